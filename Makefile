@@ -1,0 +1,28 @@
+# Thin front end: the real build is CMake + Ninja in build/.
+BUILD ?= build
+JOBS ?= 2
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: deps configure build run test bench clean
+
+deps:
+	@bash scripts/install-deps
+
+configure: deps
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j$(JOBS)
+
+run: build
+	@bash scripts/run-sample $(BUILD)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS) --timeout 600
+
+bench: build
+	cmake --build $(BUILD) --target qdx_bench qdx_bench_gen -j$(JOBS)
+	$(BUILD)/bin/qdx_bench
+
+clean:
+	rm -rf $(BUILD)

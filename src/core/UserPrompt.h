@@ -1,0 +1,70 @@
+#pragma once
+
+// One small port through which headless code talks to the person at the keyboard: message
+// boxes, questions, the password prompt, text input, file choices and the progress window.
+// The window program installs a Qt implementation, the CLI a terminal one, tests a scripted
+// one (ScriptedPrompt).
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace qdx {
+
+enum class MessageKind { Info, Warning, Error, Confirm, Text };
+
+enum class Button { None = 0, Ok = 1, Cancel = 2, Yes = 4, No = 8, Retry = 16 };
+using Buttons = int;  // a set of Button values or'ed together
+
+class UserPrompt {
+public:
+    virtual ~UserPrompt() = default;
+
+    // A modal message with the given buttons; returns the button chosen.
+    virtual Button message(MessageKind kind, const QString& text, Buttons buttons,
+                           Button defaultButton) = 0;
+    // The password prompt ("Password Dialog", "Enter password:"); nullopt on Cancel.
+    virtual std::optional<QString> password(const QString& caption, const QString& label) = 0;
+    // A new password typed twice (the protect dialog); nullopt on Cancel.
+    virtual std::optional<QString> newPassword(const QString& caption) = 0;
+    // A line of text; nullopt on Cancel.
+    virtual std::optional<QString> inputText(const QString& caption, const QString& label,
+                                             const QString& initial) = 0;
+
+    // Progress window; the default implementation shows nothing.
+    virtual void showProgress(const QString& caption, int maximum) { Q_UNUSED(caption); Q_UNUSED(maximum); }
+    virtual void setProgress(int value) { Q_UNUSED(value); }
+    virtual void startProgressTimer() {}
+    virtual void hideProgress() {}
+};
+
+// The prompt in use; a silent one (answers Cancel, shows nothing) until one is installed.
+UserPrompt& prompt();
+// Installs p (not owned); nullptr restores the silent one. Returns the previous one.
+UserPrompt* setPrompt(UserPrompt* p);
+
+// The standard message boxes. A question counts as yes only when OK is chosen.
+void ShowInfo(const QString& text);
+void ShowWarning(const QString& text);
+void ShowError(const QString& text);
+bool AskWarning(const QString& text);
+bool AskInfo(const QString& text);
+bool AskConfirm(const QString& text);
+void ShowText(const QString& text);
+
+void ShowProgress(const QString& caption, int maximum);
+void SetProgress(int value);
+void StartProgressTimer();
+void HideProgress();
+
+// Closes the progress window when the scope ends, also on early returns.
+class ProgressGuard {
+public:
+    ProgressGuard(const QString& caption, int maximum, bool running = true);
+    ~ProgressGuard();
+    ProgressGuard(const ProgressGuard&) = delete;
+    ProgressGuard& operator=(const ProgressGuard&) = delete;
+};
+
+}  // namespace qdx

@@ -1,0 +1,979 @@
+#include "XmlTree.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+
+namespace qdx {
+
+namespace {
+
+constexpr size_t kBlockSize = 64 * 1024;
+constexpr int kMaxDepth = 4096;
+
+inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void appendUtf8(char*& out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        *out++ = char(cp);
+    } else if (cp < 0x800) {
+        *out++ = char(0xC0 | (cp >> 6));
+        *out++ = char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out++ = char(0xE0 | (cp >> 12));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = char(0x80 | (cp & 0x3F));
+    } else {
+        *out++ = char(0xF0 | (cp >> 18));
+        *out++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = char(0x80 | (cp & 0x3F));
+    }
+}
+
+// Decodes one reference starting at p (pointing at '&') within [p, end). On success writes
+// the decoded bytes to out, advances p past the ';' and returns true. Unknown or malformed
+// references are left for the caller to copy literally (lenient reading).
+bool decodeReference(const char*& p, const char* end, char*& out)
+{
+    const char* q = p + 1;
+    auto match = [&](const char* word, size_t n) {
+        return size_t(end - q) >= n && std::memcmp(q, word, n) == 0;
+    };
+    if (match("lt;", 3)) { *out++ = '<'; p = q + 3; return true; }
+    if (match("gt;", 3)) { *out++ = '>'; p = q + 3; return true; }
+    if (match("amp;", 4)) { *out++ = '&'; p = q + 4; return true; }
+    if (match("quot;", 5)) { *out++ = '"'; p = q + 5; return true; }
+    if (match("apos;", 5)) { *out++ = '\''; p = q + 5; return true; }
+    if (q < end && *q == '#') {
+        ++q;
+        bool hex = false;
+        if (q < end && (*q == 'x' || *q == 'X')) { hex = true; ++q; }
+        uint32_t cp = 0;
+        int digits = 0;
+        while (q < end && digits < 8) {
+            char c = *q;
+            int d;
+            if (c >= '0' && c <= '9') d = c - '0';
+            else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+            else break;
+            cp = cp * (hex ? 16 : 10) + uint32_t(d);
+            ++digits;
+            ++q;
+        }
+        if (digits == 0 || q >= end || *q != ';') return false;
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        appendUtf8(out, cp);
+        p = q + 1;
+        return true;
+    }
+    return false;
+}
+
+// Decodes [begin, end) in place; returns the new end. For attribute values CR LF, CR, LF
+// and TAB become one blank each.
+char* decodeInPlace(char* begin, char* end, bool attribute)
+{
+    const char* p = begin;
+    char* out = begin;
+    while (p < end) {
+        char c = *p;
+        if (c == '&') {
+            if (decodeReference(p, end, out)) continue;
+            *out++ = *p++;
+        } else if (attribute && (c == '\r' || c == '\n' || c == '\t')) {
+            if (c == '\r' && p + 1 < end && p[1] == '\n') ++p;
+            *out++ = ' ';
+            ++p;
+        } else {
+            *out++ = c;
+            ++p;
+        }
+    }
+    return out;
+}
+
+bool needsDecode(const char* begin, const char* end, bool attribute)
+{
+    for (const char* p = begin; p < end; ++p) {
+        char c = *p;
+        if (c == '&') return true;
+        if (attribute && (c == '\r' || c == '\n' || c == '\t')) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Escaping
+
+void appendEscapedAttr(std::string& out, std::string_view value)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(value[i]);
+        const char* rep = nullptr;
+        char num[8];
+        if (c == '&') rep = "&amp;";
+        else if (c == '<') rep = "&lt;";
+        else if (c == '"') rep = "&quot;";
+        else if (c < 32) {
+            std::snprintf(num, sizeof num, "&#%u;", unsigned(c));
+            rep = num;
+        }
+        if (rep) {
+            out.append(value.data() + start, i - start);
+            out.append(rep);
+            start = i + 1;
+        }
+    }
+    out.append(value.data() + start, value.size() - start);
+}
+
+void appendEscapedText(std::string& out, std::string_view text)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        const char* rep = nullptr;
+        char num[8];
+        if (c == '&') rep = "&amp;";
+        else if (c == '<') rep = "&lt;";
+        else if (c == '>') rep = "&gt;";
+        else if (c < 32) {
+            std::snprintf(num, sizeof num, "&#%u;", unsigned(c));
+            rep = num;
+        }
+        if (rep) {
+            out.append(text.data() + start, i - start);
+            out.append(rep);
+            start = i + 1;
+        }
+    }
+    out.append(text.data() + start, text.size() - start);
+}
+
+// ---------------------------------------------------------------------------------------
+// XmlAttribute / XmlElement
+
+QString XmlAttribute::valueQ() const { return qs(value()); }
+QString XmlElement::nameQ() const { return qs(name()); }
+QString XmlElement::textQ() const { return qs(text()); }
+
+int XmlElement::childCount() const
+{
+    int n = 0;
+    for (auto* c = m_first; c; c = c->m_next) ++n;
+    return n;
+}
+
+XmlElement* XmlElement::childAt(int index) const
+{
+    if (index < 0) return nullptr;
+    auto* c = m_first;
+    while (c && index-- > 0) c = c->m_next;
+    return c;
+}
+
+int XmlElement::indexOf(const XmlElement* child) const
+{
+    int i = 0;
+    for (auto* c = m_first; c; c = c->m_next, ++i)
+        if (c == child) return i;
+    return -1;
+}
+
+XmlElement* XmlElement::findChild(std::string_view name) const
+{
+    for (auto* c = m_first; c; c = c->m_next)
+        if (equalsNoCase(c->name(), name)) return c;
+    return nullptr;
+}
+
+XmlElement* XmlElement::findNextSibling(std::string_view name) const
+{
+    for (auto* c = m_next; c; c = c->m_next)
+        if (equalsNoCase(c->name(), name)) return c;
+    return nullptr;
+}
+
+void XmlElement::linkLast(XmlElement* child)
+{
+    child->m_parent = this;
+    child->m_next = nullptr;
+    child->m_prev = m_last;
+    if (m_last) m_last->m_next = child;
+    else m_first = child;
+    m_last = child;
+}
+
+void XmlElement::linkBefore(XmlElement* child, XmlElement* before)
+{
+    if (!before) {
+        linkLast(child);
+        return;
+    }
+    child->m_parent = this;
+    child->m_next = before;
+    child->m_prev = before->m_prev;
+    if (before->m_prev) before->m_prev->m_next = child;
+    else m_first = child;
+    before->m_prev = child;
+}
+
+XmlElement* XmlElement::appendChild(std::string_view name)
+{
+    auto* e = m_doc->createElement(name);
+    linkLast(e);
+    return e;
+}
+
+XmlElement* XmlElement::insertChild(int index, std::string_view name)
+{
+    auto* e = m_doc->createElement(name);
+    linkBefore(e, index <= 0 ? m_first : childAt(index));
+    return e;
+}
+
+void XmlElement::removeChild(XmlElement* child)
+{
+    if (!child || child->m_parent != this) return;
+    if (child->m_prev) child->m_prev->m_next = child->m_next;
+    else m_first = child->m_next;
+    if (child->m_next) child->m_next->m_prev = child->m_prev;
+    else m_last = child->m_prev;
+    child->m_parent = child->m_next = child->m_prev = nullptr;
+}
+
+void XmlElement::deleteChild(int index) { removeChild(childAt(index)); }
+
+void XmlElement::moveChild(int from, int to)
+{
+    if (from == to) return;
+    XmlElement* child = childAt(from);
+    if (!child) return;
+    removeChild(child);
+    linkBefore(child, to <= 0 ? m_first : childAt(to));
+}
+
+void XmlElement::clearChildren()
+{
+    for (auto* c = m_first; c;) {
+        auto* next = c->m_next;
+        c->m_parent = c->m_next = c->m_prev = nullptr;
+        c = next;
+    }
+    m_first = m_last = nullptr;
+}
+
+void XmlElement::detach()
+{
+    if (m_parent) m_parent->removeChild(this);
+}
+
+int XmlElement::attributeCount() const
+{
+    int n = 0;
+    for (auto* a = m_attrs; a; a = a->m_next) ++n;
+    return n;
+}
+
+XmlAttribute* XmlElement::attributeAt(int index) const
+{
+    if (index < 0) return nullptr;
+    auto* a = m_attrs;
+    while (a && index-- > 0) a = a->m_next;
+    return a;
+}
+
+XmlAttribute* XmlElement::findAttribute(std::string_view name) const
+{
+    for (auto* a = m_attrs; a; a = a->m_next)
+        if (equalsNoCase(a->name(), name)) return a;
+    return nullptr;
+}
+
+std::string_view XmlElement::attribute(std::string_view name) const
+{
+    auto* a = findAttribute(name);
+    return a ? a->value() : std::string_view();
+}
+
+QString XmlElement::attributeQ(std::string_view name) const { return qs(attribute(name)); }
+
+XmlAttribute* XmlElement::newAttribute(std::string_view name, std::string_view value)
+{
+    return m_doc->newAttribute(m_doc->store(name), m_doc->store(value));
+}
+
+void XmlElement::appendAttribute(std::string_view name, std::string_view value)
+{
+    auto* attr = newAttribute(name, value);
+    XmlAttribute** tail = &m_attrs;
+    while (*tail) tail = &(*tail)->m_next;
+    *tail = attr;
+}
+
+void XmlElement::appendAttribute(std::string_view name, const QString& value)
+{
+    appendAttribute(name, sv(value.toUtf8()));
+}
+
+void XmlElement::setAttribute(std::string_view name, std::string_view value)
+{
+    if (auto* a = findAttribute(name)) {
+        if (a->value() != value) a->m_value = m_doc->store(value);
+        return;
+    }
+    appendAttribute(name, value);
+}
+
+void XmlElement::setAttribute(std::string_view name, const QString& value)
+{
+    setAttribute(name, sv(value.toUtf8()));
+}
+
+bool XmlElement::removeAttribute(std::string_view name)
+{
+    for (XmlAttribute** link = &m_attrs; *link; link = &(*link)->m_next) {
+        if (equalsNoCase((*link)->name(), name)) {
+            *link = (*link)->m_next;
+            return true;
+        }
+    }
+    return false;
+}
+
+void XmlElement::deleteAttribute(int index)
+{
+    if (index < 0) return;
+    for (XmlAttribute** link = &m_attrs; *link; link = &(*link)->m_next) {
+        if (index-- == 0) {
+            *link = (*link)->m_next;
+            return;
+        }
+    }
+}
+
+void XmlElement::clearAttributes() { m_attrs = nullptr; }
+
+void XmlElement::setText(std::string_view text)
+{
+    m_text = m_doc->store(text);
+    m_hasText = true;
+}
+
+void XmlElement::setText(const QString& text) { setText(sv(text.toUtf8())); }
+
+void XmlElement::clearText()
+{
+    m_text = {};
+    m_hasText = false;
+}
+
+void XmlElement::clear()
+{
+    clearAttributes();
+    clearChildren();
+    clearText();
+}
+
+void XmlElement::copyContentFrom(const XmlElement& src)
+{
+    XmlDocument* doc = m_doc;
+    const bool sameDoc = src.m_doc == doc;
+    auto copyStr = [&](XmlStr s) { return sameDoc ? s : doc->store(s.view()); };
+    auto copyAttrs = [&](const XmlElement& from, XmlElement* to) {
+        XmlAttribute** tail = &to->m_attrs;
+        while (*tail) tail = &(*tail)->m_next;
+        for (auto* a = from.m_attrs; a; a = a->m_next) {
+            *tail = doc->newAttribute(copyStr(a->m_name), copyStr(a->m_value));
+            tail = &(*tail)->m_next;
+        }
+    };
+    copyAttrs(src, this);
+
+    // Build the copies detached first, so copying into a descendant of src cannot loop.
+    std::vector<XmlElement*> tops;
+    const XmlElement* s = src.m_first;
+    XmlElement* parentCopy = nullptr;  // copy of s's parent; nullptr for src itself
+    while (s) {
+        XmlElement* c = doc->newElement(copyStr(s->m_name));
+        if (s->m_hasText) {
+            c->m_text = copyStr(s->m_text);
+            c->m_hasText = true;
+        }
+        copyAttrs(*s, c);
+        if (parentCopy) parentCopy->linkLast(c);
+        else tops.push_back(c);
+        if (s->m_first) {
+            parentCopy = c;
+            s = s->m_first;
+            continue;
+        }
+        // Advance to the next node in document order within src.
+        while (s && !s->m_next) {
+            s = s->m_parent;
+            if (s == &src) { s = nullptr; break; }
+            parentCopy = parentCopy ? parentCopy->m_parent : nullptr;
+        }
+        if (s) s = s->m_next;
+    }
+    for (auto* t : tops) linkLast(t);
+}
+
+// ---------------------------------------------------------------------------------------
+// XmlDocument
+
+XmlDocument::XmlDocument() { m_docNode.m_doc = this; }
+
+XmlDocument::~XmlDocument() = default;
+
+void* XmlDocument::allocate(size_t size, size_t align)
+{
+    size_t pad = (align - (reinterpret_cast<uintptr_t>(m_blockPtr) & (align - 1))) & (align - 1);
+    if (!m_blockPtr || pad + size > m_blockLeft) {
+        size_t blockSize = std::max(kBlockSize, size + align);
+        m_blocks.emplace_back(new char[blockSize]);
+        m_bytes += blockSize;
+        m_blockPtr = m_blocks.back().get();
+        m_blockLeft = blockSize;
+        pad = (align - (reinterpret_cast<uintptr_t>(m_blockPtr) & (align - 1))) & (align - 1);
+    }
+    char* p = m_blockPtr + pad;
+    m_blockPtr = p + size;
+    m_blockLeft -= pad + size;
+    return p;
+}
+
+XmlStr XmlDocument::store(std::string_view s)
+{
+    if (s.empty()) return {};
+    char* p = static_cast<char*>(allocate(s.size(), 1));
+    std::memcpy(p, s.data(), s.size());
+    return {p, uint32_t(s.size())};
+}
+
+XmlElement* XmlDocument::newElement(XmlStr name)
+{
+    auto* e = new (allocate(sizeof(XmlElement), alignof(XmlElement))) XmlElement();
+    e->m_doc = this;
+    e->m_name = name;
+    return e;
+}
+
+XmlAttribute* XmlDocument::newAttribute(XmlStr name, XmlStr value)
+{
+    auto* a = new (allocate(sizeof(XmlAttribute), alignof(XmlAttribute))) XmlAttribute();
+    a->m_name = name;
+    a->m_value = value;
+    return a;
+}
+
+XmlElement* XmlDocument::createElement(std::string_view name) { return newElement(store(name)); }
+
+void XmlDocument::clear()
+{
+    m_docNode.m_first = m_docNode.m_last = nullptr;
+    m_docNode.m_attrs = nullptr;
+    m_blocks.clear();
+    m_buffers.clear();
+    m_blockPtr = nullptr;
+    m_blockLeft = 0;
+    m_bytes = 0;
+    m_encoding = QStringLiteral("UTF-8");
+}
+
+size_t XmlDocument::memoryUsed() const { return m_bytes; }
+
+// ---------------------------------------------------------------------------------------
+// Parser
+
+class XmlParser {
+public:
+    XmlParser(XmlDocument& doc, char* begin, char* end) : m_doc(doc), m_begin(begin), m_p(begin), m_end(end) {}
+
+    bool parse();
+    QString error;
+    qint64 errorPos = -1;
+    std::string encoding;
+
+private:
+    bool fail(const char* at, const QString& message)
+    {
+        errorPos = at - m_begin;
+        error = message;
+        return false;
+    }
+    bool startsWith(const char* s, size_t n) const
+    {
+        return size_t(m_end - m_p) >= n && std::memcmp(m_p, s, n) == 0;
+    }
+    const char* find(const char* from, const char* needle, size_t n) const
+    {
+        if (size_t(m_end - from) < n) return nullptr;
+        const char* last = m_end - n;
+        for (const char* p = from; p <= last; ++p) {
+            p = static_cast<const char*>(std::memchr(p, needle[0], size_t(last - p) + 1));
+            if (!p) return nullptr;
+            if (std::memcmp(p, needle, n) == 0) return p;
+        }
+        return nullptr;
+    }
+    bool parseDeclaration();
+    bool parseStartTag();
+    bool parseEndTag();
+    void addText(char* begin, char* end, bool isCData);
+
+    XmlDocument& m_doc;
+    char* m_begin;
+    char* m_p;
+    char* m_end;
+    XmlElement* m_current = nullptr;
+    int m_depth = 0;
+    // Pending text run of the current element that has not been committed yet.
+    char* m_textBegin = nullptr;
+    char* m_textEnd = nullptr;
+};
+
+bool XmlParser::parse()
+{
+    m_current = &m_doc.m_docNode;
+    if (startsWith("\xEF\xBB\xBF", 3)) m_p += 3;
+    while (m_p < m_end) {
+        if (*m_p != '<') {
+            char* textStart = m_p;
+            char* lt = static_cast<char*>(std::memchr(m_p, '<', size_t(m_end - m_p)));
+            m_p = lt ? lt : m_end;
+            if (m_current != &m_doc.m_docNode) {
+                // Text directly followed by this element's end tag is its text value (even
+                // if only blanks); other runs count only when they hold more than blanks.
+                bool endsElement = m_p + 1 < m_end && m_p[1] == '/' && !m_current->m_first;
+                bool blank = std::all_of(textStart, m_p, isSpace);
+                if (endsElement || !blank) addText(textStart, m_p, false);
+            }
+            continue;
+        }
+        if (startsWith("<?", 2)) {
+            if (!parseDeclaration()) return false;
+        } else if (startsWith("<!--", 4)) {
+            const char* e = find(m_p + 4, "-->", 3);
+            if (!e) return fail(m_p, QStringLiteral("unterminated comment"));
+            m_p = const_cast<char*>(e) + 3;
+        } else if (startsWith("<![CDATA[", 9)) {
+            const char* e = find(m_p + 9, "]]>", 3);
+            if (!e) return fail(m_p, QStringLiteral("unterminated CDATA section"));
+            if (m_current != &m_doc.m_docNode) addText(m_p + 9, const_cast<char*>(e), true);
+            m_p = const_cast<char*>(e) + 3;
+        } else if (startsWith("<!", 2)) {
+            // DOCTYPE and similar: skip, honouring an internal subset in brackets.
+            int brackets = 0;
+            char* q = m_p + 2;
+            for (; q < m_end; ++q) {
+                if (*q == '[') ++brackets;
+                else if (*q == ']') --brackets;
+                else if (*q == '>' && brackets <= 0) break;
+            }
+            if (q >= m_end) return fail(m_p, QStringLiteral("unterminated declaration"));
+            m_p = q + 1;
+        } else if (startsWith("</", 2)) {
+            if (!parseEndTag()) return false;
+        } else {
+            if (!parseStartTag()) return false;
+        }
+    }
+    if (m_current != &m_doc.m_docNode)
+        return fail(m_end, QStringLiteral("unexpected end of file: element <%1> is not closed")
+                               .arg(m_current->nameQ()));
+    return true;
+}
+
+void XmlParser::addText(char* begin, char* end, bool isCData)
+{
+    if (!isCData && needsDecode(begin, end, false)) end = decodeInPlace(begin, end, false);
+    XmlElement* e = m_current;
+    if (!e->m_hasText || e->m_text.size == 0) {
+        e->m_text = {begin, uint32_t(end - begin)};
+    } else {
+        std::string joined(e->m_text.view());
+        joined.append(begin, size_t(end - begin));
+        e->m_text = m_doc.store(joined);
+    }
+    e->m_hasText = true;
+}
+
+bool XmlParser::parseDeclaration()
+{
+    const char* start = m_p;
+    const char* e = find(m_p + 2, "?>", 2);
+    if (!e) return fail(start, QStringLiteral("unterminated processing instruction"));
+    std::string_view pi(m_p + 2, size_t(e - (m_p + 2)));
+    if (pi.size() >= 3 && equalsNoCase(pi.substr(0, 3), "xml") &&
+        (pi.size() == 3 || isSpace(pi[3]))) {
+        size_t pos = pi.find("encoding");
+        if (pos != std::string_view::npos) {
+            size_t q = pi.find_first_of("\"'", pos);
+            if (q != std::string_view::npos) {
+                size_t q2 = pi.find(pi[q], q + 1);
+                if (q2 != std::string_view::npos) encoding = std::string(pi.substr(q + 1, q2 - q - 1));
+            }
+        }
+    }
+    m_p = const_cast<char*>(e) + 2;
+    return true;
+}
+
+bool XmlParser::parseStartTag()
+{
+    const char* tagStart = m_p;
+    char* p = m_p + 1;
+    char* nameBegin = p;
+    while (p < m_end && !isSpace(*p) && *p != '>' && *p != '/' && *p != '<') ++p;
+    if (p == nameBegin) return fail(tagStart, QStringLiteral("element name expected"));
+    if (p >= m_end) return fail(tagStart, QStringLiteral("unexpected end of file in a start tag"));
+    if (m_depth >= kMaxDepth) return fail(tagStart, QStringLiteral("elements nested too deeply"));
+
+    XmlElement* el = m_doc.newElement({nameBegin, uint32_t(p - nameBegin)});
+    m_current->linkLast(el);
+    XmlAttribute** tail = &el->m_attrs;
+
+    for (;;) {
+        while (p < m_end && isSpace(*p)) ++p;
+        if (p >= m_end) return fail(tagStart, QStringLiteral("unexpected end of file: start tag <%1> is not closed").arg(el->nameQ()));
+        if (*p == '>') {
+            m_p = p + 1;
+            m_current = el;
+            ++m_depth;
+            return true;
+        }
+        if (*p == '/') {
+            if (p + 1 < m_end && p[1] == '>') {
+                m_p = p + 2;
+                return true;
+            }
+            return fail(p, QStringLiteral("'>' expected after '/'"));
+        }
+        char* an = p;
+        while (p < m_end && !isSpace(*p) && *p != '=' && *p != '>' && *p != '/') ++p;
+        if (p == an) return fail(p, QStringLiteral("attribute name expected"));
+        char* anEnd = p;
+        while (p < m_end && isSpace(*p)) ++p;
+        if (p >= m_end || *p != '=') return fail(p, QStringLiteral("'=' expected after attribute name"));
+        ++p;
+        while (p < m_end && isSpace(*p)) ++p;
+        if (p >= m_end || (*p != '"' && *p != '\''))
+            return fail(p, QStringLiteral("quoted attribute value expected"));
+        char quote = *p++;
+        char* vb = p;
+        char* ve = static_cast<char*>(std::memchr(p, quote, size_t(m_end - p)));
+        if (!ve) return fail(vb - 1, QStringLiteral("unterminated attribute value"));
+        p = ve + 1;
+        if (needsDecode(vb, ve, true)) ve = decodeInPlace(vb, ve, true);
+        auto* a = m_doc.newAttribute({an, uint32_t(anEnd - an)}, {vb, uint32_t(ve - vb)});
+        *tail = a;
+        tail = &a->m_next;
+    }
+}
+
+bool XmlParser::parseEndTag()
+{
+    const char* tagStart = m_p;
+    char* p = m_p + 2;
+    char* nb = p;
+    while (p < m_end && !isSpace(*p) && *p != '>') ++p;
+    std::string_view name(nb, size_t(p - nb));
+    while (p < m_end && isSpace(*p)) ++p;
+    if (p >= m_end || *p != '>') return fail(tagStart, QStringLiteral("unterminated end tag"));
+    if (m_current == &m_doc.m_docNode)
+        return fail(tagStart, QStringLiteral("end tag </%1> without a start tag").arg(qs(name)));
+    if (!equalsNoCase(name, m_current->name()))
+        return fail(tagStart, QStringLiteral("end tag </%1> does not match <%2>")
+                                  .arg(qs(name), m_current->nameQ()));
+    m_current = m_current->m_parent;
+    --m_depth;
+    m_p = p + 1;
+    return true;
+}
+
+namespace {
+
+// Converts a single-byte or other non-UTF-8 document to UTF-8 with iconv.
+bool convertToUtf8(const std::string& encoding, std::unique_ptr<char[]>& data, size_t& size)
+{
+    iconv_t cd = iconv_open("UTF-8", encoding.c_str());
+    if (cd == iconv_t(-1)) return false;
+    size_t outCap = size * 4 + 16;
+    std::unique_ptr<char[]> out(new char[outCap + 1]);
+    char* in = data.get();
+    size_t inLeft = size;
+    char* o = out.get();
+    size_t outLeft = outCap;
+    bool ok = true;
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &o, &outLeft) == size_t(-1)) {
+            if (errno == EILSEQ || errno == EINVAL) {
+                // Undecodable byte: keep going with a replacement character.
+                if (outLeft < 3) { ok = false; break; }
+                std::memcpy(o, "\xEF\xBF\xBD", 3);
+                o += 3;
+                outLeft -= 3;
+                ++in;
+                --inLeft;
+            } else {
+                ok = false;
+                break;
+            }
+        }
+    }
+    iconv_close(cd);
+    if (!ok) return false;
+    size = size_t(o - out.get());
+    out[size] = 0;
+    data = std::move(out);
+    return true;
+}
+
+bool isUtf8Name(const std::string& e)
+{
+    return e.empty() || equalsNoCase(e, "utf-8") || equalsNoCase(e, "utf8");
+}
+
+}  // namespace
+
+bool XmlDocument::loadFromBuffer(std::unique_ptr<char[]> data, size_t size)
+{
+    clear();
+    m_error.clear();
+    m_errorOffset = -1;
+    {
+        XmlParser parser(*this, data.get(), data.get() + size);
+        // A declared non-UTF-8 encoding is converted first, then parsed again.
+        if (size >= 5 && std::memcmp(data.get(), "<?xml", 5) == 0) {
+            const char* e = static_cast<const char*>(std::memchr(data.get(), '>', size));
+            std::string_view decl(data.get(), e ? size_t(e - data.get()) : size);
+            size_t pos = decl.find("encoding");
+            if (pos != std::string_view::npos) {
+                size_t q = decl.find_first_of("\"'", pos);
+                size_t q2 = q == std::string_view::npos ? q : decl.find(decl[q], q + 1);
+                if (q2 != std::string_view::npos) {
+                    std::string enc(decl.substr(q + 1, q2 - q - 1));
+                    if (!isUtf8Name(enc) && !convertToUtf8(enc, data, size)) {
+                        m_error = QStringLiteral("unsupported encoding %1").arg(qs(enc));
+                        m_errorOffset = 0;
+                        return false;
+                    }
+                }
+            }
+        }
+    }
+    XmlParser parser(*this, data.get(), data.get() + size);
+    m_buffers.push_back(std::move(data));
+    m_bytes += size;
+    if (!parser.parse()) {
+        m_error = parser.error;
+        m_errorOffset = parser.errorPos;
+        clear();
+        return false;
+    }
+    m_encoding = QStringLiteral("UTF-8");
+    if (!parser.encoding.empty()) m_encoding = qs(parser.encoding);
+    return true;
+}
+
+bool XmlDocument::loadFromBuffer(QByteArray data)
+{
+    size_t size = size_t(data.size());
+    std::unique_ptr<char[]> buf(new char[size + 1]);
+    std::memcpy(buf.get(), data.constData(), size);
+    buf[size] = 0;
+    data = QByteArray();
+    return loadFromBuffer(std::move(buf), size);
+}
+
+bool XmlDocument::loadFromDevice(QIODevice* device)
+{
+    if (!device->isOpen() && !device->open(QIODevice::ReadOnly)) {
+        clear();
+        m_error = device->errorString();
+        return false;
+    }
+    qint64 total = device->isSequential() ? 0 : device->size() - device->pos();
+    if (total > 0) {
+        std::unique_ptr<char[]> buf(new char[size_t(total) + 1]);
+        qint64 got = 0;
+        while (got < total) {
+            qint64 n = device->read(buf.get() + got, total - got);
+            if (n <= 0) break;
+            got += n;
+        }
+        if (got != total) {
+            clear();
+            m_error = QStringLiteral("read error: %1").arg(device->errorString());
+            return false;
+        }
+        buf[size_t(got)] = 0;
+        return loadFromBuffer(std::move(buf), size_t(got));
+    }
+    return loadFromBuffer(device->readAll());
+}
+
+bool XmlDocument::loadFromFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        clear();
+        m_error = f.errorString();
+        return false;
+    }
+    return loadFromDevice(&f);
+}
+
+// ---------------------------------------------------------------------------------------
+// Writer
+
+XmlWriterCursor::XmlWriterCursor(const XmlDocument& doc) : m_doc(doc) {}
+
+bool XmlWriterCursor::atEnd() const { return m_state == 2 && m_pendingPos >= m_pending.size(); }
+
+void XmlWriterCursor::produce()
+{
+    m_pending.clear();
+    m_pendingPos = 0;
+    if (m_state == 0) {
+        m_pending.append("<?xml version=\"1.0\" encoding=\"");
+        m_pending.append(m_doc.encoding().toUtf8().constData());
+        m_pending.append("\"?>");
+        m_node = m_doc.root()->firstChild();
+        m_nodeClosing = false;
+        m_state = m_node ? 1 : 2;
+        return;
+    }
+    // Emit nodes until a reasonable chunk is pending.
+    const XmlElement* docNode = m_doc.root();
+    while (m_state == 1 && m_pending.size() < 32 * 1024) {
+        const XmlElement* n = m_node;
+        if (m_nodeClosing) {
+            m_pending.append("\r\n</");
+            m_pending.append(n->name());
+            m_pending.push_back('>');
+        } else {
+            m_pending.append("\r\n<");
+            m_pending.append(n->name());
+            for (auto* a = n->firstAttribute(); a; a = a->next()) {
+                m_pending.push_back(' ');
+                m_pending.append(a->name());
+                m_pending.append("=\"");
+                appendEscapedAttr(m_pending, a->value());
+                m_pending.push_back('"');
+            }
+            if (n->firstChild()) {
+                m_pending.push_back('>');
+                if (n->hasText()) appendEscapedText(m_pending, n->text());
+                m_node = n->firstChild();
+                continue;
+            }
+            if (n->hasText() && !n->text().empty()) {
+                m_pending.push_back('>');
+                appendEscapedText(m_pending, n->text());
+                m_pending.append("</");
+                m_pending.append(n->name());
+                m_pending.push_back('>');
+            } else {
+                m_pending.append(" />");
+            }
+        }
+        // Advance in document order.
+        if (n->nextSibling()) {
+            m_node = n->nextSibling();
+            m_nodeClosing = false;
+        } else if (n->parent() && n->parent() != docNode) {
+            m_node = n->parent();
+            m_nodeClosing = true;
+        } else {
+            m_state = 2;
+        }
+    }
+}
+
+size_t XmlWriterCursor::read(char* out, size_t max)
+{
+    size_t written = 0;
+    while (written < max) {
+        if (m_pendingPos >= m_pending.size()) {
+            if (m_state == 2) break;
+            produce();
+            continue;
+        }
+        size_t n = std::min(max - written, m_pending.size() - m_pendingPos);
+        std::memcpy(out + written, m_pending.data() + m_pendingPos, n);
+        m_pendingPos += n;
+        written += n;
+    }
+    return written;
+}
+
+bool XmlDocument::save(const XmlSink& sink) const
+{
+    XmlWriterCursor cursor(*this);
+    std::unique_ptr<char[]> buf(new char[256 * 1024]);
+    for (;;) {
+        size_t n = cursor.read(buf.get(), 256 * 1024);
+        if (n == 0) return true;
+        if (!sink(buf.get(), n)) return false;
+    }
+}
+
+bool XmlDocument::saveToDevice(QIODevice* device) const
+{
+    return save([device](const char* d, size_t n) { return device->write(d, qint64(n)) == qint64(n); });
+}
+
+QByteArray XmlDocument::toByteArray() const
+{
+    QByteArray out;
+    save([&out](const char* d, size_t n) {
+        out.append(d, qsizetype(n));
+        return true;
+    });
+    return out;
+}
+
+bool XmlDocument::saveToFile(const QString& path) const
+{
+    auto* self = const_cast<XmlDocument*>(this);
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        self->m_error = f.errorString();
+        return false;
+    }
+    if (!saveToDevice(&f)) {
+        self->m_error = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) {
+        self->m_error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qdx

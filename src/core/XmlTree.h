@@ -1,0 +1,231 @@
+#pragma once
+
+// The card-file XML element tree: an ordered tree of named elements with ordered attributes,
+// loaded leniently and written in one fixed byte-exact form (one element per line, CR LF,
+// no indentation). Names and values are UTF-8. Strings parsed from a file point into the
+// document's own buffer (decoded in place), so opening a large file copies no text.
+//
+// Elements and attributes live in their document's arena: they are never freed one by one,
+// only when the document is cleared or reloaded. Element pointers stay valid until then.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class QIODevice;
+
+namespace qdx {
+
+class XmlDocument;
+
+// Compact string: a view into the document's buffer or arena.
+struct XmlStr {
+    const char* data = nullptr;
+    uint32_t size = 0;
+    std::string_view view() const { return {data ? data : "", size}; }
+};
+
+bool equalsNoCase(std::string_view a, std::string_view b);
+
+class XmlAttribute {
+public:
+    std::string_view name() const { return m_name.view(); }
+    std::string_view value() const { return m_value.view(); }
+    QString valueQ() const;
+    XmlAttribute* next() const { return m_next; }
+
+private:
+    friend class XmlElement;
+    friend class XmlDocument;
+    friend class XmlParser;
+    XmlStr m_name;
+    XmlStr m_value;
+    XmlAttribute* m_next = nullptr;
+};
+
+class XmlElement {
+public:
+    std::string_view name() const { return m_name.view(); }
+    QString nameQ() const;
+    XmlDocument* document() const { return m_doc; }
+    XmlElement* parent() const { return m_parent; }
+
+    // Children.
+    XmlElement* firstChild() const { return m_first; }
+    XmlElement* lastChild() const { return m_last; }
+    XmlElement* nextSibling() const { return m_next; }
+    XmlElement* prevSibling() const { return m_prev; }
+    bool hasChildren() const { return m_first != nullptr; }
+    int childCount() const;
+    XmlElement* childAt(int index) const;    // nullptr outside 0..count-1
+    int indexOf(const XmlElement* child) const;  // -1 when not a child
+    // First child with that name, letter case ignored.
+    XmlElement* findChild(std::string_view name) const;
+    // First following sibling with that name, letter case ignored.
+    XmlElement* findNextSibling(std::string_view name) const;
+
+    XmlElement* appendChild(std::string_view name);
+    // Inserts a new element so that it ends up at position index (clamped to 0..count).
+    XmlElement* insertChild(int index, std::string_view name);
+    // Unlinks a child from this element (it stays in the arena, detached).
+    void removeChild(XmlElement* child);
+    void deleteChild(int index);
+    // Moves the child at position from to position to; the others shift.
+    void moveChild(int from, int to);
+    void clearChildren();
+    // Unlinks this element from its parent (no-op when detached).
+    void detach();
+
+    // Attributes (looked up ignoring letter case).
+    XmlAttribute* firstAttribute() const { return m_attrs; }
+    int attributeCount() const;
+    XmlAttribute* attributeAt(int index) const;
+    XmlAttribute* findAttribute(std::string_view name) const;
+    bool hasAttribute(std::string_view name) const { return findAttribute(name) != nullptr; }
+    // Raw value; empty when absent.
+    std::string_view attribute(std::string_view name) const;
+    QString attributeQ(std::string_view name) const;
+    // Sets the value of an existing attribute in place, or appends a new one.
+    void setAttribute(std::string_view name, std::string_view value);
+    void setAttribute(std::string_view name, const QString& value);
+    void setAttribute(std::string_view name, const char* value) { setAttribute(name, std::string_view(value)); }
+    void appendAttribute(std::string_view name, std::string_view value);
+    void appendAttribute(std::string_view name, const QString& value);
+    void appendAttribute(std::string_view name, const char* value) { appendAttribute(name, std::string_view(value)); }
+    bool removeAttribute(std::string_view name);
+    void deleteAttribute(int index);
+    void clearAttributes();
+
+    // Text value (only body elements carry one).
+    bool hasText() const { return m_hasText; }
+    std::string_view text() const { return m_text.view(); }
+    QString textQ() const;
+    void setText(std::string_view text);
+    void setText(const QString& text);
+    void setText(const char* text) { setText(std::string_view(text)); }
+    void clearText();
+
+    // Appends copies of all attributes and children (deep) of src, which may live in
+    // another document.
+    void copyContentFrom(const XmlElement& src);
+    // Empties the element: attributes, children and text.
+    void clear();
+
+private:
+    friend class XmlDocument;
+    friend class XmlParser;
+    XmlElement() = default;
+    void linkLast(XmlElement* child);
+    void linkBefore(XmlElement* child, XmlElement* before);
+    XmlAttribute* newAttribute(std::string_view name, std::string_view value);
+
+    XmlStr m_name;
+    XmlStr m_text;
+    XmlDocument* m_doc = nullptr;
+    XmlElement* m_parent = nullptr;
+    XmlElement* m_first = nullptr;
+    XmlElement* m_last = nullptr;
+    XmlElement* m_next = nullptr;
+    XmlElement* m_prev = nullptr;
+    XmlAttribute* m_attrs = nullptr;
+    bool m_hasText = false;
+};
+
+// Output sink for the writer: receives chunks in order; returns false to stop.
+using XmlSink = std::function<bool(const char* data, size_t size)>;
+
+// Resumable writer: produces the document's written form piece by piece, so a pull-based
+// consumer (a zip entry source) can serialise straight into the deflater.
+class XmlWriterCursor {
+public:
+    explicit XmlWriterCursor(const XmlDocument& doc);
+    // Fills up to max bytes into out; returns the number of bytes written, 0 at the end.
+    size_t read(char* out, size_t max);
+    bool atEnd() const;
+
+private:
+    void produce();
+    const XmlDocument& m_doc;
+    std::string m_pending;
+    size_t m_pendingPos = 0;
+    const XmlElement* m_node = nullptr;
+    bool m_nodeClosing = false;
+    int m_state = 0;  // 0 declaration, 1 walking, 2 done
+    bool m_firstLine = true;
+};
+
+class XmlDocument {
+public:
+    XmlDocument();
+    ~XmlDocument();
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+
+    // The document node: its children are the top-level elements.
+    XmlElement* root() { return &m_docNode; }
+    const XmlElement* root() const { return &m_docNode; }
+    XmlElement* documentElement() const { return m_docNode.firstChild(); }
+
+    QString encoding() const { return m_encoding; }
+    void setEncoding(const QString& encoding) { m_encoding = encoding; }
+
+    // Creates a detached element owned by this document.
+    XmlElement* createElement(std::string_view name);
+
+    // Empties the document and frees all memory.
+    void clear();
+
+    // Loading replaces everything; on failure the document is left empty and errorString()
+    // tells what and where.
+    bool loadFromFile(const QString& path);
+    bool loadFromDevice(QIODevice* device);
+    bool loadFromBuffer(QByteArray data);
+    // Takes ownership of a malloc'ed-by-new[] buffer of size bytes (may be modified in place).
+    bool loadFromBuffer(std::unique_ptr<char[]> data, size_t size);
+
+    bool saveToFile(const QString& path) const;  // safe: temporary file and rename
+    bool saveToDevice(QIODevice* device) const;
+    bool save(const XmlSink& sink) const;
+    QByteArray toByteArray() const;
+
+    QString errorString() const { return m_error; }
+    qint64 errorOffset() const { return m_errorOffset; }
+
+    // Arena storage for strings; returns a view that lives as long as the document content.
+    XmlStr store(std::string_view s);
+
+    // Bytes held by the arena and buffers (for diagnostics and benchmarks).
+    size_t memoryUsed() const;
+
+private:
+    friend class XmlElement;
+    friend class XmlParser;
+    void* allocate(size_t size, size_t align);
+    XmlElement* newElement(XmlStr name);
+    XmlAttribute* newAttribute(XmlStr name, XmlStr value);
+
+    XmlElement m_docNode;
+    QString m_encoding = QStringLiteral("UTF-8");
+    std::vector<std::unique_ptr<char[]>> m_buffers;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char* m_blockPtr = nullptr;
+    size_t m_blockLeft = 0;
+    size_t m_bytes = 0;
+    QString m_error;
+    qint64 m_errorOffset = -1;
+};
+
+// Escapes for the written form (exposed for tests and writers that build XML by hand).
+void appendEscapedAttr(std::string& out, std::string_view value);
+void appendEscapedText(std::string& out, std::string_view text);
+
+inline std::string_view sv(const QByteArray& b) { return {b.constData(), size_t(b.size())}; }
+inline QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+}  // namespace qdx

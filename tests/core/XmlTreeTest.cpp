@@ -1,0 +1,199 @@
+#include "core/XmlTree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace qdx;
+
+namespace {
+
+std::string saved(const XmlDocument& doc)
+{
+    QByteArray b = doc.toByteArray();
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+bool load(XmlDocument& doc, const std::string& text)
+{
+    return doc.loadFromBuffer(QByteArray(text.data(), qsizetype(text.size())));
+}
+
+}  // namespace
+
+TEST(XmlTree, WritesTheFixedForm)
+{
+    XmlDocument doc;
+    XmlElement* root = doc.root()->appendChild("quiddex");
+    root->appendAttribute("version", "4");
+    root->appendAttribute("subversion", "02");
+    XmlElement* cards = root->appendChild("cards");
+    XmlElement* card = cards->appendChild("card");
+    card->appendAttribute("title", "A & B <c> \"q\" \t\r\n>");
+    XmlElement* text = card->appendChild("document")->appendChild("text");
+    text->setText("x < y & z > w");
+    root->appendChild("groups");
+
+    EXPECT_EQ(saved(doc),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+              "<quiddex version=\"4\" subversion=\"02\">\r\n"
+              "<cards>\r\n"
+              "<card title=\"A &amp; B &lt;c> &quot;q&quot; &#9;&#13;&#10;>\">\r\n"
+              "<document>\r\n"
+              "<text>x &lt; y &amp; z &gt; w</text>\r\n"
+              "</document>\r\n"
+              "</card>\r\n"
+              "</cards>\r\n"
+              "<groups />\r\n"
+              "</quiddex>");
+}
+
+TEST(XmlTree, RoundTripsWhatItWrites)
+{
+    XmlDocument doc;
+    XmlElement* root = doc.root()->appendChild("quiddex");
+    root->appendAttribute("title", "tab\there, ümlaut, \x01 ctrl, & amp, <lt>, \"q\"");
+    root->appendChild("text")->setText(" ");
+    root->appendChild("text")->setText("line1\r\nline2\ttab & <x>");
+    root->appendChild("empty");
+    const std::string first = saved(doc);
+
+    XmlDocument again;
+    ASSERT_TRUE(load(again, first)) << again.errorString().toStdString();
+    EXPECT_EQ(saved(again), first);
+    XmlElement* r = again.documentElement();
+    EXPECT_EQ(r->attribute("TITLE"), "tab\there, ümlaut, \x01 ctrl, & amp, <lt>, \"q\"");
+    EXPECT_EQ(r->childAt(0)->text(), " ");
+    EXPECT_EQ(r->childAt(1)->text(), "line1\r\nline2\ttab & <x>");
+    EXPECT_FALSE(r->childAt(2)->hasText());
+}
+
+TEST(XmlTree, LenientReaderAcceptsWhatOldFilesHold)
+{
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string attr;      // value of attribute a on element e
+        std::string text;      // text of element e
+    };
+    const Case cases[] = {
+        {"unescaped & < > in value", "<e a=\"x & y < z > w\" />", "x & y < z > w", ""},
+        {"CR LF and TAB become blanks", "<e a=\"1\r\n2\t3\n4\" />", "1 2 3 4", ""},
+        {"named and numeric references", "<e a=\"&lt;&gt;&apos;&amp;&quot;&#65;&#x42;&#252;\" />",
+         "<>'&\"AB\xC3\xBC", ""},
+        {"unknown reference kept literally", "<e a=\"&nbsp; &#; &#xZZ;\" />", "&nbsp; &#; &#xZZ;", ""},
+        {"single quotes", "<e a='say \"hi\"' />", "say \"hi\"", ""},
+        {"comments skipped", "<!-- c --><e a=\"1\"><!-- inner --></e>", "1", ""},
+        {"CDATA is the text", "<e a=\"1\"><![CDATA[<b>&amp;</b>]]></e>", "1", "<b>&amp;</b>"},
+        {"declaration and BOM", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<e a=\"v\">t</e>",
+         "v", "t"},
+        {"space-only text kept", "<e a=\"\"> </e>", "", " "},
+    };
+    for (const auto& c : cases) {
+        XmlDocument doc;
+        ASSERT_TRUE(load(doc, c.input)) << c.name << ": " << doc.errorString().toStdString();
+        XmlElement* e = doc.documentElement();
+        ASSERT_NE(e, nullptr) << c.name;
+        EXPECT_EQ(e->attribute("a"), c.attr) << c.name;
+        EXPECT_EQ(e->text(), c.text) << c.name;
+    }
+}
+
+TEST(XmlTree, MalformedInputIsAnErrorWithAPosition)
+{
+    const std::string inputs[] = {
+        "<quiddex version=\"4\"",               // start tag cut off
+        "<quiddex version=\"4\">\r\n<cards>",   // elements left open
+        "<quiddex version=\"4>",                // attribute value never closed
+        "<quiddex version=4 />",                // unquoted value
+        "<a></b>",                              // mismatched end tag
+        "</a>",                                 // end tag without start
+        "<a><!-- never closed",
+        "<a><![CDATA[ never closed",
+        "<>",
+    };
+    for (const auto& in : inputs) {
+        XmlDocument doc;
+        EXPECT_FALSE(load(doc, in)) << in;
+        EXPECT_FALSE(doc.errorString().isEmpty()) << in;
+        EXPECT_GE(doc.errorOffset(), 0) << in;
+        EXPECT_EQ(doc.documentElement(), nullptr) << in;
+    }
+}
+
+TEST(XmlTree, DeepNestingIsRefusedWithoutRecursion)
+{
+    std::string deep;
+    for (int i = 0; i < 200000; ++i) deep += "<a>";
+    XmlDocument doc;
+    EXPECT_FALSE(load(doc, deep));
+    EXPECT_TRUE(doc.errorString().contains("deep"));
+}
+
+TEST(XmlTree, ChildAndAttributeOperations)
+{
+    XmlDocument doc;
+    XmlElement* g = doc.root()->appendChild("groups");
+    for (const char* t : {"A", "B", "C", "D"}) g->appendChild("group")->appendAttribute("title", t);
+    auto titles = [&] {
+        std::string s;
+        for (auto* c = g->firstChild(); c; c = c->nextSibling()) s += c->attribute("title");
+        return s;
+    };
+    g->moveChild(3, 0);
+    EXPECT_EQ(titles(), "DABC");
+    g->moveChild(0, 3);
+    EXPECT_EQ(titles(), "ABCD");
+    g->moveChild(1, 2);
+    EXPECT_EQ(titles(), "ACBD");
+    g->deleteChild(1);
+    EXPECT_EQ(titles(), "ABD");
+    g->removeChild(g->lastChild());
+    EXPECT_EQ(titles(), "AB");
+    EXPECT_EQ(g->findChild("GROUP"), g->firstChild());
+    EXPECT_EQ(g->indexOf(g->lastChild()), 1);
+    EXPECT_EQ(g->childAt(5), nullptr);
+
+    XmlElement* e = g->firstChild();
+    e->appendAttribute("UID", "g1");
+    e->setAttribute("Title", "Z");  // case-insensitive, keeps position
+    EXPECT_EQ(e->attributeAt(0)->name(), "title");
+    EXPECT_EQ(e->attributeAt(0)->value(), "Z");
+    EXPECT_TRUE(e->removeAttribute("TITLE"));
+    EXPECT_EQ(e->attributeCount(), 1);
+    e->setAttribute("title", "again");
+    EXPECT_EQ(e->attributeAt(1)->name(), "title");
+    e->clearAttributes();
+    EXPECT_EQ(e->firstAttribute(), nullptr);
+}
+
+TEST(XmlTree, CopyContentIsDeepAndWorksAcrossDocuments)
+{
+    XmlDocument src;
+    ASSERT_TRUE(load(src, "<card UID=\"c1\" title=\"T\"><document backstyle=\"tile\"><text style=\"1\">hi</text>"
+                          "<table><row><cell><text>c</text></cell></row></table></document><style /></card>"));
+    XmlDocument dst;
+    XmlElement* copy = dst.root()->appendChild("card");
+    copy->copyContentFrom(*src.documentElement());
+    src.clear();  // the copy must not point into the source
+    EXPECT_EQ(saved(dst),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<card UID=\"c1\" title=\"T\">\r\n"
+              "<document backstyle=\"tile\">\r\n<text style=\"1\">hi</text>\r\n<table>\r\n<row>\r\n"
+              "<cell>\r\n<text>c</text>\r\n</cell>\r\n</row>\r\n</table>\r\n</document>\r\n<style />\r\n"
+              "</card>");
+
+    // Copying an element into its own child terminates and copies the original content once.
+    XmlElement* inner = copy->appendChild("inner");
+    inner->copyContentFrom(*copy);
+    EXPECT_EQ(inner->childCount(), 3);
+    EXPECT_EQ(inner->lastChild()->name(), "inner");
+    EXPECT_FALSE(inner->lastChild()->hasChildren());
+}
+
+TEST(XmlTree, ConvertsADeclaredSingleByteEncoding)
+{
+    XmlDocument doc;
+    ASSERT_TRUE(load(doc, "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<e a=\"caf\xE9 \x80\" />"));
+    EXPECT_EQ(doc.documentElement()->attribute("a"), "caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(doc.encoding(), "windows-1252");
+}
