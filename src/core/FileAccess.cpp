@@ -1,0 +1,215 @@
+#include "FileAccess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStorageInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qdx {
+
+namespace {
+
+struct HeldFile {
+    int fd = -1;
+    QString name;
+    ~HeldFile()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+HeldFile g_held;
+
+bool setOfdLock(int fd, short type)
+{
+    struct flock fl = {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+bool hasNoWriteBit(const QByteArray& path)
+{
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0) return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+void HoldFileOpen(const QString& fileName)
+{
+    ReleaseHeldFile();
+    const QByteArray path = QFile::encodeName(fileName);
+    int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    // A shared lock: other readers are welcome, writers (which ask for an exclusive lock
+    // first, as our own save and access test do) are refused.
+    setOfdLock(fd, F_RDLCK);
+    g_held.fd = fd;
+    g_held.name = fileName;
+}
+
+void ReleaseHeldFile()
+{
+    if (g_held.fd >= 0) ::close(g_held.fd);
+    g_held.fd = -1;
+    g_held.name.clear();
+}
+
+QString HeldFileName() { return g_held.name; }
+
+int TestFileAccess(const QString& fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    // The mode bits are checked by hand so that a file marked read-only is read-only for
+    // every user, root included, as the read-only attribute would be.
+    if (hasNoWriteBit(path)) return 5;
+    int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        int err = errno;
+        if (err == EACCES || err == EROFS || err == EPERM) return 5;
+        if (err == ENOENT) return 2;
+        if (err == ETXTBSY) return 32;
+        return err;
+    }
+    int result = 0;
+    if (!setOfdLock(fd, F_WRLCK)) result = 32;
+    ::close(fd);
+    if (result == 0) {
+        // Saving writes a new file beside the old one, so a folder we cannot write to makes
+        // the file as read-only as its own mode would.
+        const QByteArray dir = QFile::encodeName(QFileInfo(fileName).absolutePath());
+        if (hasNoWriteBit(dir) || ::access(dir.constData(), W_OK) != 0) result = 5;
+    }
+    return result;
+}
+
+qint64 GetFileSizeOf(const QString& fileName)
+{
+    QFileInfo fi(fileName);
+    if (!fi.exists() || fi.isDir()) return -1;
+    return fi.size();
+}
+
+bool EnsurePrivateFolder(const QString& path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st;
+    if (::lstat(p.constData(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+    if ((st.st_mode & 077) != 0 && ::chmod(p.constData(), 0700) != 0) return false;
+    return true;
+}
+
+QString GetTempFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString folder;
+    if (!base.isEmpty() && EnsurePrivateFolder(base)) {
+        folder = base + QStringLiteral("/quiddex");
+    } else {
+        folder = QDir::tempPath() + QStringLiteral("/quiddex-") + QString::number(::getuid());
+    }
+    if (!EnsurePrivateFolder(folder)) {
+        // Someone else owns the usual name: fall back to a folder of our own in the cache.
+        folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/tmp");
+        QDir().mkpath(folder);
+        EnsurePrivateFolder(folder);
+    }
+    return folder + QLatin1Char('/');
+}
+
+QString GetDocumentsFolder()
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+QString GetAppDataFolder()
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+QString GetCommonAppDataFolder()
+{
+    const QStringList all = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    return all.size() > 1 ? QDir::cleanPath(all.last()) : QStringLiteral("/etc/xdg");
+}
+
+bool IsOnRemovableDrive(const QString& path)
+{
+    QStorageInfo info(path);
+    if (!info.isValid()) return false;
+    QString dev = QString::fromLocal8Bit(info.device());
+    if (!dev.startsWith(QLatin1String("/dev/"))) return false;
+    dev = QFileInfo(dev).canonicalFilePath();  // resolves /dev/disk/by-* links
+    const QString name = QFileInfo(dev).fileName();
+    // /sys/class/block/<partition> links into .../block/<disk>/<partition>; the disk holds
+    // the removable flag.
+    QString sys = QFileInfo(QStringLiteral("/sys/class/block/") + name).canonicalFilePath();
+    if (sys.isEmpty()) return false;
+    for (int up = 0; up < 2 && !sys.isEmpty(); ++up) {
+        QFile f(sys + QStringLiteral("/removable"));
+        if (f.open(QIODevice::ReadOnly)) return f.readAll().trimmed() == "1";
+        sys = QFileInfo(sys).path();
+    }
+    return false;
+}
+
+bool IsProgramOnRemovableDrive()
+{
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return !exe.isEmpty() && IsOnRemovableDrive(exe);
+}
+
+bool ShellCopyFiles(const QString& source, const QString& destination)
+{
+    QFileInfo src(source);
+    QStringList files;
+    if (source.contains(QLatin1Char('*')) || source.contains(QLatin1Char('?'))) {
+        QDir dir(src.absolutePath());
+        for (const QFileInfo& fi : dir.entryInfoList({src.fileName()}, QDir::Files | QDir::Hidden))
+            files << fi.absoluteFilePath();
+    } else if (src.isFile()) {
+        files << src.absoluteFilePath();
+    }
+    if (files.isEmpty()) return false;
+    const QFileInfo dst(destination);
+    const bool intoFolder = dst.isDir() || files.size() > 1;
+    if (intoFolder && !QDir().mkpath(destination)) return false;
+    bool ok = true;
+    for (const QString& f : files) {
+        const QString target = intoFolder ? QDir(destination).filePath(QFileInfo(f).fileName()) : destination;
+        if (QFileInfo(target).absoluteFilePath() == QFileInfo(f).absoluteFilePath()) continue;
+        QFile::remove(target);
+        ok = QFile::copy(f, target) && ok;
+    }
+    return ok;
+}
+
+bool SetFileHidden(const QString& fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    __u32 attrs = 0;
+    bool ok = ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attrs) == 0;
+    if (ok) {
+        attrs |= ATTR_HIDDEN;
+        ok = ::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &attrs) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace qdx

@@ -1,0 +1,47 @@
+#pragma once
+
+// File-access operations: the held file, the access test, folders, the removable-drive test,
+// copying and hiding files.
+
+#include <QString>
+
+namespace qdx {
+
+// Holds the file open for reading with a shared lock, so other copies of the program (and
+// anyone honouring locks) cannot write it. One held file for the whole program.
+void HoldFileOpen(const QString& fileName);
+void ReleaseHeldFile();
+QString HeldFileName();
+
+// 0 when the file can be opened for reading and writing; 5 when access is denied (read-only
+// file, folder or file system); 32 when another process holds it; 2 when it does not exist;
+// otherwise the system's errno.
+int TestFileAccess(const QString& fileName);
+
+// -1 when the file does not exist, otherwise its size in bytes.
+qint64 GetFileSizeOf(const QString& fileName);
+
+// A private per-user temporary folder (owner-only permissions), with a trailing '/'.
+QString GetTempFolder();
+QString GetDocumentsFolder();
+QString GetAppDataFolder();
+QString GetCommonAppDataFolder();
+
+// True when the program file lies on a removable drive.
+bool IsProgramOnRemovableDrive();
+// True when the file lies on a removable drive (exposed for tests and the portable wizard).
+bool IsOnRemovableDrive(const QString& path);
+
+// Copies a file, or every file matching a wildcard pattern in its folder, into the
+// destination folder (or onto the destination file), overwriting silently.
+bool ShellCopyFiles(const QString& source, const QString& destination);
+
+// Adds the hidden attribute where the file system has one (FAT/exFAT volumes, as on
+// removable drives); elsewhere nothing changes. True when the attribute was set.
+bool SetFileHidden(const QString& fileName);
+
+// Creates (when needed) a folder only the current user may enter; false when it exists but
+// belongs to someone else or is reachable by others.
+bool EnsurePrivateFolder(const QString& path);
+
+}  // namespace qdx
