@@ -410,6 +410,21 @@ void XmlElement::copyContentFrom(const XmlElement& src)
         }
     };
     copyAttrs(src, this);
+    copyChildrenFrom(src);
+}
+
+void XmlElement::copyChildrenFrom(const XmlElement& src)
+{
+    XmlDocument* doc = m_doc;
+    const bool sameDoc = src.m_doc == doc;
+    auto copyStr = [&](XmlStr s) { return sameDoc ? s : doc->store(s.view()); };
+    auto copyAttrs = [&](const XmlElement& from, XmlElement* to) {
+        XmlAttribute** tail = &to->m_attrs;
+        for (auto* a = from.m_attrs; a; a = a->m_next) {
+            *tail = doc->newAttribute(copyStr(a->m_name), copyStr(a->m_value));
+            tail = &(*tail)->m_next;
+        }
+    };
 
     // Build the copies detached first, so copying into a descendant of src cannot loop.
     std::vector<XmlElement*> tops;

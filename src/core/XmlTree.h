@@ -114,6 +114,8 @@ public:
     // Appends copies of all attributes and children (deep) of src, which may live in
     // another document.
     void copyContentFrom(const XmlElement& src);
+    // Appends deep copies of src's children only.
+    void copyChildrenFrom(const XmlElement& src);
     // Empties the element: attributes, children and text.
     void clear();
 

@@ -1,0 +1,511 @@
+#include "Container.h"
+
+#include "AnsiCodePage.h"
+#include "CardModel.h"
+#include "FileAccess.h"
+#include "UserPrompt.h"
+#include "XmlTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+namespace qdx {
+
+namespace {
+
+struct ZipCloser {
+    void operator()(zip_t* z) const
+    {
+        if (z) zip_discard(z);
+    }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+struct ZipFileCloser {
+    void operator()(zip_file_t* f) const
+    {
+        if (f) zip_fclose(f);
+    }
+};
+using ZipFilePtr = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+ZipPtr openArchive(const QString& fileName)
+{
+    int err = 0;
+    return ZipPtr(zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &err));
+}
+
+// Passwords are bytes in ZipCrypto: the ANSI code page when it can hold the text (as files
+// made on other systems expect), UTF-8 otherwise.
+QByteArray passwordBytes(const QString& password)
+{
+    if (fitsAnsi(password, ansiCodePage())) return toAnsi(password);
+    return password.toUtf8();
+}
+
+QString extensionOf(std::string_view name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return QString();
+    const size_t sep = name.find_first_of("/\\:", dot);
+    if (sep != std::string_view::npos) return QString();
+    return qs(name.substr(dot));
+}
+
+bool isEncrypted(zip_t* za, zip_uint64_t idx)
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, idx, 0, &st) != 0) return true;
+    return (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+}
+
+// Reads a whole entry; with keep false the data is only checked (a test extraction).
+// Fails on a wrong password, damaged data or a CRC mismatch.
+bool readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep,
+               std::unique_ptr<char[]>* out, size_t* outSize)
+{
+    ZipFilePtr zf(password ? zip_fopen_index_encrypted(za, idx, 0, password) : zip_fopen_index(za, idx, 0));
+    if (!zf) return false;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    zip_stat_index(za, idx, 0, &st);
+    // The declared size is only a hint: a hostile package may lie, so the buffer grows as
+    // data really arrives.
+    size_t cap = (st.valid & ZIP_STAT_SIZE) ? size_t(std::min<zip_uint64_t>(st.size, 256u << 20)) : 0;
+    cap = std::max<size_t>(cap, 64 * 1024);
+    std::unique_ptr<char[]> buf(new char[keep ? cap + 1 : 64 * 1024]);
+    size_t size = 0;
+    for (;;) {
+        if (keep && size == cap) {
+            size_t ncap = cap * 2;
+            std::unique_ptr<char[]> nbuf(new char[ncap + 1]);
+            std::memcpy(nbuf.get(), buf.get(), size);
+            buf = std::move(nbuf);
+            cap = ncap;
+        }
+        char* dst = keep ? buf.get() + size : buf.get();
+        const size_t want = keep ? cap - size : 64 * 1024;
+        const zip_int64_t n = zip_fread(zf.get(), dst, want);
+        if (n < 0) return false;
+        if (n == 0) break;
+        if (keep) size += size_t(n);
+    }
+    if (keep) {
+        buf[size] = 0;
+        *out = std::move(buf);
+        *outSize = size;
+    }
+    return true;
+}
+
+zip_int64_t findEntry(zip_t* za)
+{
+    return zip_name_locate(za, kEntryName, ZIP_FL_ENC_GUESS);
+}
+
+// Line reading as the old text-file routines did: a line ends at CR, LF or CR LF.
+QByteArray readLine(QFile& f)
+{
+    QByteArray line;
+    char c;
+    while (line.size() < 65536 && f.getChar(&c)) {
+        if (c == '\n') break;
+        if (c == '\r') {
+            char d;
+            if (f.getChar(&d) && d != '\n') f.ungetChar(d);
+            break;
+        }
+        line.append(c);
+    }
+    return line;
+}
+
+// Streams the document into libzip: the entry's data is produced as the deflater asks.
+struct DocumentSource {
+    const XmlDocument* doc = nullptr;
+    std::unique_ptr<XmlWriterCursor> cursor;
+    zip_error_t error;
+    time_t mtime = 0;
+};
+
+zip_int64_t documentSourceCallback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto* src = static_cast<DocumentSource*>(userdata);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+        src->cursor = std::make_unique<XmlWriterCursor>(*src->doc);
+        return 0;
+    case ZIP_SOURCE_READ:
+        if (!src->cursor) return -1;
+        return zip_int64_t(src->cursor->read(static_cast<char*>(data), size_t(std::min<zip_uint64_t>(len, 1u << 30))));
+    case ZIP_SOURCE_CLOSE:
+        src->cursor.reset();
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        if (len < sizeof(zip_stat_t)) return -1;
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->mtime = src->mtime;
+        st->valid |= ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&src->error, data, len);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&src->error);
+        delete src;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&src->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+bool fsyncPath(const QByteArray& path, bool directory)
+{
+    int fd = ::open(path.constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+int GetQDXfileVersion(const QString& fileName)
+{
+    QFileInfo fi(fileName);
+    if (!fi.exists()) return -1;
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray head = f.peek(2);
+    if (head == "PK") {
+        f.close();
+        ZipPtr za = openArchive(fileName);
+        if (!za) return 0;
+        int result = 0;
+        const zip_int64_t n = zip_get_num_entries(za.get(), 0);
+        for (zip_int64_t i = 0; i < n; ++i) {
+            const char* raw = zip_get_name(za.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+            if (!raw) continue;
+            const std::string_view name(raw);
+            const QString ext = extensionOf(name);
+            if (name == kEntryName) result = 4;
+            else if (ext.toUpper() == QLatin1String(".TMP") || ext == QLatin1String(".~QD")) result = 2;
+            if (ext == QLatin1String(".~i")) result = 3;
+        }
+        return result;
+    }
+    const QByteArray first = readLine(f);
+    int result = 0;
+    if (first.contains("QX4ZR Another cardfile")) result = 1;
+    if (first.contains("<?xml")) {
+        const QByteArray second = readLine(f);
+        if (second.contains("quiddex version=\"4\"")) result = 40;
+    }
+    return result;
+}
+
+bool IsFileProtected(const QString& fileName)
+{
+    ZipPtr za = openArchive(fileName);
+    if (!za) return true;
+    const zip_int64_t n = zip_get_num_entries(za.get(), 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        if (isEncrypted(za.get(), zip_uint64_t(i))) continue;
+        if (readEntry(za.get(), zip_uint64_t(i), nullptr, false, nullptr, nullptr)) return false;
+    }
+    return true;
+}
+
+std::optional<QString> AskPassword()
+{
+    return prompt().password(QStringLiteral("Password Dialog"), QStringLiteral("Enter password:"));
+}
+
+ReadResult ReadCompressedDocument(const QString& fileName, const PasswordAsker& askPassword)
+{
+    ReadResult r;
+    ZipPtr za = openArchive(fileName);
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+    bool haveData = false;
+    bool prot = true;
+    // The protection test extracts every entry without a password; the entry we need is
+    // kept from that same pass, so an unprotected file is inflated only once.
+    if (za) {
+        const zip_int64_t entry = findEntry(za.get());
+        const zip_int64_t n = zip_get_num_entries(za.get(), 0);
+        for (zip_int64_t i = 0; i < n && prot; ++i) {
+            const auto idx = zip_uint64_t(i);
+            if (isEncrypted(za.get(), idx)) continue;
+            if (i == entry) {
+                if (readEntry(za.get(), idx, nullptr, true, &data, &size)) {
+                    prot = false;
+                    haveData = true;
+                }
+            } else if (readEntry(za.get(), idx, nullptr, false, nullptr, nullptr)) {
+                prot = false;
+            }
+        }
+        if (!prot && !haveData && entry >= 0)
+            haveData = readEntry(za.get(), zip_uint64_t(entry), nullptr, true, &data, &size);
+    }
+    r.wasProtected = prot;
+    if (prot) {
+        std::optional<QString> pw = askPassword ? askPassword() : std::nullopt;
+        if (!pw) {
+            r.status = ReadResult::PasswordNotEntered;
+            return r;
+        }
+        r.password = *pw;
+        const zip_int64_t entry = za ? findEntry(za.get()) : -1;
+        if (entry >= 0) {
+            const QByteArray bytes = passwordBytes(*pw);
+            haveData = readEntry(za.get(), zip_uint64_t(entry), bytes.constData(), true, &data, &size);
+        }
+    }
+    if (!haveData) {
+        r.status = ReadResult::WrongPasswordOrDamaged;
+        return r;
+    }
+    auto doc = std::make_unique<XmlDocument>();
+    if (!doc->loadFromBuffer(std::move(data), size)) {
+        r.status = ReadResult::BadDocument;
+        r.detail = doc->errorString() + QStringLiteral(" (at byte %1)").arg(doc->errorOffset());
+        return r;
+    }
+    r.status = ReadResult::Ok;
+    r.document = std::move(doc);
+    return r;
+}
+
+ReadResult ReadUncompressedDocument(const QString& fileName)
+{
+    ReadResult r;
+    auto doc = std::make_unique<XmlDocument>();
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        r.status = ReadResult::CannotOpen;
+        r.detail = f.errorString();
+        return r;
+    }
+    if (!doc->loadFromDevice(&f)) {
+        r.status = ReadResult::BadDocument;
+        r.detail = doc->errorString() +
+                   (doc->errorOffset() >= 0 ? QStringLiteral(" (at byte %1)").arg(doc->errorOffset()) : QString());
+        return r;
+    }
+    r.status = ReadResult::Ok;
+    r.document = std::move(doc);
+    return r;
+}
+
+QString ReadFailureMessage(ReadResult::Status status, bool forImport, bool largeFile, bool wasProtected,
+                           const QString& detail)
+{
+    switch (status) {
+    case ReadResult::PasswordNotEntered:
+        return QStringLiteral("password not entered");
+    case ReadResult::WrongPasswordOrDamaged:
+        if (forImport) return wasProtected ? QStringLiteral("wrong password") : QStringLiteral("zip stream error");
+        return largeFile ? QStringLiteral("File unpack erroror or wrong password")
+                         : QStringLiteral("zip stream error or wrong password");
+    case ReadResult::BadDocument:
+        return QStringLiteral("The card file is damaged: %1").arg(detail);
+    case ReadResult::CannotOpen:
+        return QStringLiteral("The file cannot be read: %1").arg(detail);
+    case ReadResult::Ok:
+        break;
+    }
+    return QString();
+}
+
+OpenResult OpenFile_v4(tCardFile& file, const QString& fileName)
+{
+    OpenResult result;
+    ReadResult r;
+    {
+        // The progress window closes on every path, and steps aside for the password prompt.
+        std::optional<ProgressGuard> progress(std::in_place, QStringLiteral("Opening file"), 100);
+        r = ReadCompressedDocument(fileName, [&]() {
+            progress.reset();
+            auto pw = AskPassword();
+            if (pw) progress.emplace(QStringLiteral("Opening file"), 100);
+            return pw;
+        });
+    }
+    result.status = r.status;
+    if (r.status == ReadResult::Ok) {
+        file.Adopt(std::move(r.document));
+        file.setProtection(r.wasProtected ? r.password : QString(), r.wasProtected);
+        result.ok = true;
+        return result;
+    }
+    const QString msg = ReadFailureMessage(r.status, false, GetFileSizeOf(fileName) > kLargeFileSize,
+                                           r.wasProtected, r.detail);
+    const Button b = prompt().message(MessageKind::Error, msg, int(Button::Cancel) | int(Button::Retry),
+                                      Button::Cancel);
+    result.retry = b == Button::Retry;
+    return result;
+}
+
+OpenResult OpenFile_v40(tCardFile& file, const QString& fileName)
+{
+    OpenResult result;
+    ReadResult r;
+    {
+        ProgressGuard progress(QStringLiteral("Opening file"), 100);
+        r = ReadUncompressedDocument(fileName);
+    }
+    result.status = r.status;
+    if (r.status == ReadResult::Ok) {
+        file.Adopt(std::move(r.document));
+        result.ok = true;
+        return result;
+    }
+    ShowError(ReadFailureMessage(r.status, false, false, false, r.detail));
+    return result;
+}
+
+bool LoadCardfile_v4(tCardFile& target, const QString& fileName)
+{
+    bool first = true;
+    bool firstOk = false;
+    for (;;) {
+        ReadResult r;
+        {
+            ProgressGuard progress(QStringLiteral("Importing file"), 100);
+            r = ReadCompressedDocument(fileName, [] { return AskPassword(); });
+        }
+        if (r.status == ReadResult::Ok) {
+            target.Adopt(std::move(r.document));
+            if (first) firstOk = true;
+            return firstOk;
+        }
+        const QString msg = ReadFailureMessage(r.status, true, false, r.wasProtected, r.detail);
+        const Button b = prompt().message(MessageKind::Error, msg, int(Button::Cancel) | int(Button::Retry),
+                                          Button::Cancel);
+        if (b != Button::Retry) return firstOk;
+        first = false;
+    }
+}
+
+bool LoadCardfile_v40(tCardFile& target, const QString& fileName)
+{
+    ReadResult r;
+    {
+        ProgressGuard progress(QStringLiteral("Importing file"), 100);
+        r = ReadUncompressedDocument(fileName);
+    }
+    if (r.status == ReadResult::Ok) {
+        target.Adopt(std::move(r.document));
+    } else {
+        // The import goes on with an empty target; say why nothing came in.
+        ShowError(ReadFailureMessage(r.status, true, false, false, r.detail));
+    }
+    return true;
+}
+
+bool WriteContainer(tCardFile& file, const QString& fileName, QString* error)
+{
+    auto fail = [&](const QString& msg) {
+        if (error) *error = msg;
+        return false;
+    };
+    if (QFileInfo(fileName).suffix().toLower() == QLatin1String("qdxx")) {
+        if (!file.SaveToFile(fileName)) return fail(file.errorString());
+        return true;
+    }
+
+    file.UpdateSubversion();
+    const QFileInfo target(fileName);
+    const QString dir = target.absolutePath();
+    // A private name in the target's folder, so the final rename stays on one file system.
+    QByteArray tmpl = QFile::encodeName(dir + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+    const QByteArray tmpPath = tmpl;
+    auto cleanup = [&] { ::unlink(tmpPath.constData()); };
+
+    int err = 0;
+    ZipPtr za(zip_open(tmpPath.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err));
+    if (!za) {
+        cleanup();
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        const QString msg = QString::fromUtf8(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        return fail(msg);
+    }
+    auto* src = new DocumentSource;
+    src->doc = &file.XMLTree();
+    src->mtime = std::time(nullptr);
+    zip_error_init(&src->error);
+    zip_source_t* zs = zip_source_function(za.get(), documentSourceCallback, src);
+    if (!zs) {
+        zip_error_fini(&src->error);
+        delete src;
+        cleanup();
+        return fail(QString::fromUtf8(zip_strerror(za.get())));
+    }
+    const zip_int64_t idx = zip_file_add(za.get(), kEntryName, zs, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (idx < 0) {
+        zip_source_free(zs);
+        cleanup();
+        return fail(QString::fromUtf8(zip_strerror(za.get())));
+    }
+    zip_set_file_compression(za.get(), zip_uint64_t(idx), ZIP_CM_DEFLATE, 0);
+    if (file.EncryptOnSave()) {
+        const QByteArray pw = passwordBytes(file.Password());
+        if (zip_file_set_encryption(za.get(), zip_uint64_t(idx), ZIP_EM_TRAD_PKWARE, pw.constData()) != 0) {
+            cleanup();
+            return fail(QString::fromUtf8(zip_strerror(za.get())));
+        }
+    }
+    if (zip_close(za.get()) != 0) {
+        const QString msg = QString::fromUtf8(zip_strerror(za.get()));
+        cleanup();
+        return fail(msg);
+    }
+    za.release();  // zip_close freed it
+
+    // Keep the permissions of the file being replaced; a new file gets the usual ones.
+    struct stat st;
+    const QByteArray finalPath = QFile::encodeName(target.absoluteFilePath());
+    if (::stat(finalPath.constData(), &st) == 0) {
+        ::chmod(tmpPath.constData(), st.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(tmpPath.constData(), 0666 & ~mask);
+    }
+    if (!fsyncPath(tmpPath, false)) {
+        const QString msg = QString::fromLocal8Bit(std::strerror(errno));
+        cleanup();
+        return fail(msg);
+    }
+    if (::rename(tmpPath.constData(), finalPath.constData()) != 0) {
+        const QString msg = QString::fromLocal8Bit(std::strerror(errno));
+        cleanup();
+        return fail(msg);
+    }
+    fsyncPath(QFile::encodeName(dir), true);
+    return true;
+}
+
+}  // namespace qdx

@@ -1,0 +1,167 @@
+#include "core/FileAccess.h"
+#include "core/Helpers.h"
+#include "core/XmlTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace qdx;
+
+TEST(Helpers, NewUIDHasTheRegistryForm)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^c[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    const QString a = NewUID(QStringLiteral("c"));
+    const QString b = NewUID(QStringLiteral("c"));
+    EXPECT_EQ(a.size(), 37);
+    EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(NewUID(QStringLiteral("g")).startsWith(QLatin1Char('g')));
+}
+
+TEST(Helpers, TimeStamps)
+{
+    const QDateTime dt(QDate(2025, 3, 5), QTime(9, 7, 3, 45));
+    EXPECT_EQ(FormatStamp(dt), "2025.03.05 09:07:03:045");
+    EXPECT_EQ(ParseStamp(QStringLiteral("2025.03.05 09:07:03:045")), QDateTime(QDate(2025, 3, 5), QTime(9, 7, 3)));
+    EXPECT_EQ(FormatStampShort(QStringLiteral("2025.03.05 09:07:59:999")), "2025.03.05 09:07");
+
+    struct Case {
+        const char* in;
+        QDateTime expected;
+    };
+    const Case cases[] = {
+        {"2025.03.05", QDateTime(QDate(2025, 3, 5), QTime(0, 0))},
+        {"2025.03.05 23:59", QDateTime(QDate(2025, 3, 5), QTime(23, 59))},
+        {"2025.3.5 1:2:3", QDateTime(QDate(2025, 3, 5), QTime(1, 2, 3))},
+        {"", QDateTime()},
+        {"not a stamp", QDateTime()},
+        {"2025.13.05 10:00", QDateTime()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseStamp(QString::fromUtf8(c.in)), c.expected) << c.in;
+    // Stamps order by time when compared as text.
+    EXPECT_LT(FormatStamp(QDateTime(QDate(2024, 12, 31), QTime(23, 0))),
+              FormatStamp(QDateTime(QDate(2025, 1, 1), QTime(0, 0))));
+}
+
+TEST(Helpers, TagAttributesEncodeGreaterThanAndOmitDefaults)
+{
+    XmlDocument doc;
+    XmlElement* e = doc.root()->appendChild("card");
+    SetTagAttr(e, "iconID", QStringLiteral("-1"), QStringLiteral("-1"));
+    EXPECT_FALSE(e->hasAttribute("iconID"));
+    SetTagAttr(e, "title", QStringLiteral("a>b"));
+    EXPECT_EQ(e->attribute("title"), "a{[gt]}b");
+    EXPECT_EQ(GetTagAttr(e, "TITLE"), "a>b");
+    SetTagAttr(e, "iconID", QStringLiteral("3"), QStringLiteral("-1"));
+    SetTagAttr(e, "title", QStringLiteral("x{[gt]}"));  // keeps its place
+    EXPECT_EQ(e->attributeAt(0)->name(), "title");
+    EXPECT_EQ(GetTagAttr(e, "title"), "x>");
+    SetTagAttr(e, "iconID", QStringLiteral("-1"), QStringLiteral("-1"));
+    EXPECT_FALSE(e->hasAttribute("iconID"));
+    EXPECT_EQ(GetTagAttr(e, "missing"), "");
+}
+
+TEST(Helpers, Dialing)
+{
+    EXPECT_EQ(LettersToDigits(QStringLiteral("1-800-FLOWERS")), "1-800-3569377");
+    EXPECT_EQ(LettersToDigits(QStringLiteral("call me")), "2255 63");
+    EXPECT_EQ(LettersToDigits(QStringLiteral("äöü+49")), "äöü+49");
+
+    struct Tok {
+        const char* text;
+        int min;
+        bool expected;
+    };
+    const Tok toks[] = {
+        {"(0)30 123", 5, true}, {"0301a", 5, false}, {"  555  ", 3, true}, {"55", 3, false},
+        {"+1 [555] {0100}*#,./", 5, true}, {"555\t0100", 3, false}, {"555\xC2\xB2", 3, false},
+    };
+    for (const auto& t : toks)
+        EXPECT_EQ(IsPhoneNumberToken(QString::fromUtf8(t.text), t.min), t.expected) << t.text;
+
+    struct Find {
+        const char* text;
+        const char* expected;
+    };
+    const Find finds[] = {
+        {"Tel: 555-0100; fax", "555-0100"}, {"John 12", ""},           {"--- 555-0100", ""},
+        {"+1 555 0100", ""},                {"a\t12345\nb", "12345"}, {"x;(030)1234;y", "(030)1234"},
+    };
+    for (const auto& f : finds)
+        EXPECT_EQ(FindPhoneNumber(QString::fromUtf8(f.text), 5), QString::fromUtf8(f.expected)) << f.text;
+}
+
+TEST(Helpers, SearchWords)
+{
+    EXPECT_EQ(SplitSearchWords(QStringLiteral("a  \"b c\"d e")), QStringList({"a", "b c", "b cd", "e"}));
+    EXPECT_EQ(SplitSearchWords(QStringLiteral("\"big cat\" dog")), QStringList({"big cat", "dog"}));
+    EXPECT_EQ(SplitSearchWords(QStringLiteral("Dog dog DOG")), QStringList({"Dog"}));
+    EXPECT_EQ(SplitSearchWords(QStringLiteral("\"open phrase")), QStringList({"open phrase"}));
+    EXPECT_TRUE(SplitSearchWords(QStringLiteral("   ")).isEmpty());
+
+    EXPECT_EQ(PosFrom(QStringLiteral("ab"), QStringLiteral("xabxab"), 0), 2);
+    EXPECT_EQ(PosFrom(QStringLiteral("ab"), QStringLiteral("xabxab"), 3), 5);
+    EXPECT_EQ(PosFrom(QStringLiteral("AB"), QStringLiteral("xabxab"), 0), 0);
+    EXPECT_EQ(PosWholeWord(QStringLiteral("cat"), QStringLiteral("concat cat")), 8);
+    EXPECT_EQ(PosWholeWord(QStringLiteral("cat"), QStringLiteral("cat, dog")), 0);  // only blanks separate
+    EXPECT_EQ(PosWholeWord(QStringLiteral("cat"), QStringLiteral("cat")), 1);
+}
+
+TEST(FileAccess, AccessCodesAndTheHeldFile)
+{
+    QTemporaryDir dir;
+    const QString rw = dir.filePath(QStringLiteral("rw.qdx"));
+    const QString ro = dir.filePath(QStringLiteral("ro.qdx"));
+    for (const QString& p : {rw, ro}) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("data");
+    }
+    ::chmod(QFile::encodeName(ro).constData(), 0444);
+
+    EXPECT_EQ(TestFileAccess(rw), 0);
+    EXPECT_EQ(GetFileSizeOf(rw), 4);
+    EXPECT_EQ(TestFileAccess(ro), 5);  // also after another file was looked at
+    EXPECT_EQ(GetFileSizeOf(dir.filePath(QStringLiteral("none"))), -1);
+    EXPECT_EQ(TestFileAccess(dir.filePath(QStringLiteral("none"))), 2);
+
+    HoldFileOpen(rw);
+    EXPECT_EQ(HeldFileName(), rw);
+    EXPECT_EQ(TestFileAccess(rw), 32);  // held: a writer is refused
+    HoldFileOpen(dir.filePath(QStringLiteral("none")));  // a failed hold holds nothing
+    EXPECT_EQ(HeldFileName(), "");
+    EXPECT_EQ(TestFileAccess(rw), 0);
+    HoldFileOpen(rw);
+    ReleaseHeldFile();
+    EXPECT_EQ(TestFileAccess(rw), 0);
+}
+
+TEST(FileAccess, TempFolderIsPrivateAndCopiesWork)
+{
+    const QString tmp = GetTempFolder();
+    ASSERT_TRUE(tmp.endsWith(QLatin1Char('/')));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(tmp).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    QTemporaryDir src, dst;
+    for (const char* n : {"a.ini", "b.ini", "c.txt"}) {
+        QFile f(src.filePath(QString::fromUtf8(n)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(n);
+    }
+    EXPECT_TRUE(ShellCopyFiles(src.filePath(QStringLiteral("*.ini")), dst.path()));
+    EXPECT_TRUE(QFile::exists(dst.filePath(QStringLiteral("a.ini"))));
+    EXPECT_TRUE(QFile::exists(dst.filePath(QStringLiteral("b.ini"))));
+    EXPECT_FALSE(QFile::exists(dst.filePath(QStringLiteral("c.txt"))));
+    EXPECT_TRUE(ShellCopyFiles(src.filePath(QStringLiteral("c.txt")), dst.filePath(QStringLiteral("d.txt"))));
+    EXPECT_FALSE(ShellCopyFiles(src.filePath(QStringLiteral("*.none")), dst.path()));
+    EXPECT_FALSE(IsOnRemovableDrive(dst.path()));
+}
