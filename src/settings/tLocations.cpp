@@ -1,0 +1,92 @@
+#include "tLocations.h"
+
+#include "FileAccess.h"
+#include "UserPrompt.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace qdx {
+
+namespace {
+
+QString WithSlash(const QString& folder)
+{
+    return folder.endsWith(u'/') ? folder : QString(folder + u'/');
+}
+
+QString ProgramFolderOfThisProcess()
+{
+    QString dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    if (dir.isEmpty() && QCoreApplication::instance())
+        dir = QCoreApplication::applicationDirPath();
+    return WithSlash(dir.isEmpty() ? QDir::currentPath() : dir);
+}
+
+}  // namespace
+
+bool tLocations::IsPortableProgramFolder(const QString& programFolder)
+{
+    return QFileInfo::exists(WithSlash(programFolder) + PortableMarker) ||
+           IsOnRemovableDrive(programFolder);
+}
+
+tLocations tLocations::System()
+{
+    tLocations l;
+    l.ProgramFolder = ProgramFolderOfThisProcess();
+    l.Portable = IsPortableProgramFolder(l.ProgramFolder);
+    l.AppDataFolder = GetAppDataFolder();
+    l.CommonAppDataFolder = GetCommonAppDataFolder();
+    l.DocumentsFolder = GetDocumentsFolder();
+    // Installed: <prefix>/bin beside <prefix>/share/quiddex; in the build tree the data is
+    // copied to <build>/data beside <build>/bin.
+    l.DataFolders << QDir::cleanPath(l.ProgramFolder + QStringLiteral("../share/quiddex")) + u'/'
+                  << QDir::cleanPath(l.ProgramFolder + QStringLiteral("../data")) + u'/';
+    for (const QString& d : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        l.DataFolders << WithSlash(d) + QStringLiteral("quiddex/");
+    l.DataFolders.removeDuplicates();
+    return l;
+}
+
+QString tLocations::GetSettingsFilePath(bool createIfMissing) const
+{
+    const QString path = Portable ? QString(ProgramFolder + SettingsFileName)
+                                  : QString(AppDataFolder + QStringLiteral("/Quiddex/") + SettingsFileName);
+    if (createIfMissing && !QFileInfo::exists(path)) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) f.close();
+    }
+    return path;
+}
+
+QString tLocations::GetDefaultSettingsFilePath() const
+{
+    const QString primary = ProgramFolder + DefaultSettingsFileName;
+    if (QFileInfo::exists(primary)) return primary;
+    for (const QString& folder : DataFolders) {
+        const QString path = folder + DefaultSettingsFileName;
+        if (QFileInfo::exists(path)) return path;
+    }
+    ShowError(QStringLiteral("file \"") + primary + QStringLiteral("\" not found"));
+    return QString();
+}
+
+QString tLocations::GetDefaultCardFolder() const
+{
+    return Portable ? ProgramFolder : QString(DocumentsFolder + QStringLiteral("/Quiddex Files"));
+}
+
+QString tLocations::GetDictionariesFolder(bool createIfMissing) const
+{
+    const QString path = Portable ? QString(ProgramFolder + QStringLiteral("dictionaries"))
+                                  : QString(CommonAppDataFolder + QStringLiteral("/Quiddex/dictionaries"));
+    if (createIfMissing) QDir().mkpath(path);
+    return path;
+}
+
+}  // namespace qdx

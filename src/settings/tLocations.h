@@ -1,0 +1,42 @@
+#pragma once
+
+// Where the program keeps its settings, its default settings, card files and dictionaries.
+// In portable mode (the program lies on a removable drive, or a file named "portable" lies
+// beside it) everything stays in the program folder.
+
+#include <QString>
+#include <QStringList>
+
+namespace qdx {
+
+struct tLocations {
+    static inline const QString SettingsFileName = QStringLiteral("Quiddex Settings.ini");
+    static inline const QString DefaultSettingsFileName =
+        QStringLiteral("Quiddex Default Settings.ini");
+    static inline const QString PortableMarker = QStringLiteral("portable");
+
+    QString ProgramFolder;        // ends in '/'
+    bool Portable = false;
+    QString AppDataFolder;        // per-user settings base, no trailing '/'
+    QString CommonAppDataFolder;  // all-users base, no trailing '/'
+    QString DocumentsFolder;      // no trailing '/'
+    // Folders of the installed read-only data, searched after the program folder for the
+    // default settings file; each ends in '/'.
+    QStringList DataFolders;
+
+    // The running program's locations.
+    static tLocations System();
+    // Portable when the program folder is on a removable drive or holds the marker file.
+    static bool IsPortableProgramFolder(const QString& programFolder);
+
+    // When createIfMissing and the file does not exist, its folder and an empty file are
+    // created.
+    QString GetSettingsFilePath(bool createIfMissing) const;
+    // The installed default settings file; when there is none, an error box names the path
+    // where it was expected and the result is empty.
+    QString GetDefaultSettingsFilePath() const;
+    QString GetDefaultCardFolder() const;
+    QString GetDictionariesFolder(bool createIfMissing) const;
+};
+
+}  // namespace qdx
