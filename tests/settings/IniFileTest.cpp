@@ -231,6 +231,14 @@ TEST(IniFile, WithoutAMarkTheAnsiCodePageIsUsed)
     EXPECT_EQ(back.encoding(), IniFile::Encoding::Utf8);
     EXPECT_EQ(back.readString("MRU", "1", "?"), cyrillic);
     EXPECT_EQ(back.readString("S", "k", "?"), QStringLiteral("caf\u00e9 \u20ac"));
+
+    // Text that would start like a byte-order mark once the blank line is gone.
+    IniFile marked;
+    marked.loadFromBytes("\r\n\xFF\xFEkey=1\r\n");
+    IniFile again;
+    again.loadFromBytes(marked.toBytes());
+    EXPECT_EQ(again.toBytes(), marked.toBytes());
+    EXPECT_EQ(again.encoding(), IniFile::Encoding::Utf8);
 }
 
 TEST(IniFile, LoadsAndSavesFiles)
