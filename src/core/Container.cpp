@@ -81,7 +81,8 @@ bool readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep,
     zip_stat_index(za, idx, 0, &st);
     // The declared size is only a hint: a hostile package may lie, so the buffer grows as
     // data really arrives.
-    size_t cap = (st.valid & ZIP_STAT_SIZE) ? size_t(std::min<zip_uint64_t>(st.size, 256u << 20)) : 0;
+    // One byte more than announced, so the read that finds the end needs no growth.
+    size_t cap = (st.valid & ZIP_STAT_SIZE) ? size_t(std::min<zip_uint64_t>(st.size, 256u << 20)) + 1 : 0;
     cap = std::max<size_t>(cap, 64 * 1024);
     std::unique_ptr<char[]> buf(new char[keep ? cap + 1 : 64 * 1024]);
     size_t size = 0;

@@ -466,7 +466,8 @@ void* XmlDocument::allocate(size_t size, size_t align)
 {
     size_t pad = (align - (reinterpret_cast<uintptr_t>(m_blockPtr) & (align - 1))) & (align - 1);
     if (!m_blockPtr || pad + size > m_blockLeft) {
-        size_t blockSize = std::max(kBlockSize, size + align);
+        // Blocks grow with the document, so a large file needs few allocations.
+        size_t blockSize = std::max({kBlockSize, std::min<size_t>(m_bytes / 8, 16u << 20), size + align});
         m_blocks.emplace_back(new char[blockSize]);
         m_bytes += blockSize;
         m_blockPtr = m_blocks.back().get();

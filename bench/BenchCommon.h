@@ -1,0 +1,33 @@
+#pragma once
+
+// Shared pieces of the benchmark programs: a deterministic generator of realistic card files
+// and small timing helpers.
+
+#include "core/CardModel.h"
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace qdx::bench {
+
+// Fills file with n cards: titles of varying length, bodies of paragraphs made of text runs
+// in a few styles, some links, now and then a table or a small picture, a few groups.
+void generateCardFile(tCardFile& file, int n, uint32_t seed = 1);
+
+// The folder where generated files are kept between runs.
+QString benchDataFolder();
+// Path of the generated file with n cards and the given extension ("qdx" or "qdxx"),
+// generating it first when missing.
+QString generatedFile(int n, const QString& ext);
+
+// Best of reps wall-clock runs of fn, in milliseconds.
+double bestOf(int reps, const std::function<void()>& fn);
+
+// Peak resident memory (VmHWM) minus resident memory at the start, of fn run in a child
+// process, in bytes.
+qint64 peakMemoryOf(const std::function<void()>& fn);
+
+}  // namespace qdx::bench

@@ -1,0 +1,26 @@
+// Writes a generated card file: qdx_bench_gen CARDS OUT(.qdx|.qdxx)
+
+#include "BenchCommon.h"
+
+#include "core/Container.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: qdx_bench_gen CARDS OUT.qdx|OUT.qdxx\n");
+        return 2;
+    }
+    qdx::tCardFile file;
+    qdx::bench::generateCardFile(file, QString::fromLocal8Bit(argv[1]).toInt());
+    QString error;
+    if (!qdx::WriteContainer(file, QString::fromLocal8Bit(argv[2]), &error)) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(error));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// The terminal side of the user-prompt port: messages go to standard error, passwords come
+// from the terminal without echo or, when asked, from standard input one line at a time.
+
+#include "core/UserPrompt.h"
+
+#include <cstdio>
+
+namespace qdx::cli {
+
+class CliPrompt : public UserPrompt {
+public:
+    explicit CliPrompt(bool passwordFromStdin) : m_fromStdin(passwordFromStdin) {}
+
+    Button message(MessageKind kind, const QString& text, Buttons buttons, Button defaultButton) override;
+    std::optional<QString> password(const QString& caption, const QString& label) override;
+    std::optional<QString> newPassword(const QString& caption) override;
+    std::optional<QString> inputText(const QString& caption, const QString& label, const QString& initial) override;
+
+    // Whether a password can be asked for at all (standard input chosen, or a terminal).
+    bool canAskPassword() const;
+
+private:
+    std::optional<QString> readSecret(const QString& label);
+    bool m_fromStdin;
+};
+
+}  // namespace qdx::cli

@@ -1,0 +1,76 @@
+#include "Command.h"
+
+#include "CliPrompt.h"
+#include "core/CardModel.h"
+#include "core/Container.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace qdx::cli {
+
+std::unique_ptr<Command> makeVersionCommand();
+std::unique_ptr<Command> makeCardsCommand();
+std::unique_ptr<Command> makeConvertCommand();
+std::unique_ptr<Command> makeInfoCommand();
+
+std::vector<std::unique_ptr<Command>> allCommands()
+{
+    std::vector<std::unique_ptr<Command>> out;
+    out.push_back(makeInfoCommand());
+    out.push_back(makeVersionCommand());
+    out.push_back(makeCardsCommand());
+    out.push_back(makeConvertCommand());
+    return out;
+}
+
+void writeOut(const QByteArray& bytes) { std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout); }
+void writeOut(const QString& text) { writeOut(text.toUtf8()); }
+void writeErr(const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
+
+int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versionOut, bool* protectedOut)
+{
+    const int version = GetQDXfileVersion(path);
+    if (versionOut) *versionOut = version;
+    switch (version) {
+    case -1:
+        writeErr(QStringLiteral("error: %1: the file does not exist").arg(path));
+        return kUnreadable;
+    case 0:
+        writeErr(QStringLiteral("error: %1: not a card file").arg(path));
+        return kUnreadable;
+    case 1:
+    case 2:
+    case 3:
+        writeErr(QStringLiteral("error: %1: a version %2 card file; open it in Quiddex to convert it first")
+                     .arg(path)
+                     .arg(version));
+        return kUnreadable;
+    default:
+        break;
+    }
+    ReadResult r;
+    if (version == 4) {
+        r = ReadCompressedDocument(path, [&ui]() -> std::optional<QString> {
+            if (!ui.canAskPassword()) return std::nullopt;
+            return AskPassword();
+        });
+    } else {
+        r = ReadUncompressedDocument(path);
+    }
+    if (protectedOut) *protectedOut = r.wasProtected;
+    if (r.status == ReadResult::Ok) {
+        file.Adopt(std::move(r.document));
+        if (version == 4) file.setProtection(r.wasProtected ? r.password : QString(), r.wasProtected);
+        return kOk;
+    }
+    const QString msg = ReadFailureMessage(r.status, false, QFileInfo(path).size() > kLargeFileSize,
+                                           r.wasProtected, r.detail);
+    writeErr(QStringLiteral("error: %1: %2").arg(path, msg));
+    if (r.status == ReadResult::PasswordNotEntered) return kPassword;
+    if (r.status == ReadResult::WrongPasswordOrDamaged && r.wasProtected) return kPassword;
+    return kUnreadable;
+}
+
+}  // namespace qdx::cli

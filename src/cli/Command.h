@@ -1,0 +1,54 @@
+#pragma once
+
+// quiddex-cli commands: each declares its options and runs on parsed arguments. Opening a
+// card file is one shared step so every command reports failures and exit codes alike.
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace qdx {
+class tCardFile;
+}
+
+namespace qdx::cli {
+
+class CliPrompt;
+
+enum ExitCode { kOk = 0, kFailed = 1, kUsage = 2, kUnreadable = 3, kPassword = 4 };
+
+struct Args {
+    QStringList positional;
+    QSet<QString> flags;             // "--json"
+    QHash<QString, QString> values;  // "--title" -> "x"
+};
+
+class Command {
+public:
+    virtual ~Command() = default;
+    virtual QString name() const = 0;
+    virtual QString usage() const = 0;     // the line shown by --help
+    virtual QString summary() const = 0;
+    virtual QStringList flagOptions() const { return {}; }
+    virtual QStringList valueOptions() const { return {}; }
+    virtual int minArgs() const = 0;
+    virtual int maxArgs() const = 0;
+    virtual int run(const Args& args, CliPrompt& ui) = 0;
+};
+
+std::vector<std::unique_ptr<Command>> allCommands();
+
+// Reads a version-4 card file (either container) into file. Returns kOk or the exit code,
+// having told the user why. protectedOut tells whether the package needed a password.
+int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versionOut = nullptr,
+                 bool* protectedOut = nullptr);
+
+void writeOut(const QString& text);   // UTF-8 to standard output
+void writeOut(const QByteArray& bytes);
+void writeErr(const QString& text);   // a line to standard error
+
+}  // namespace qdx::cli

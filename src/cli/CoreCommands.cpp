@@ -1,0 +1,214 @@
+// The commands that need only the card-file core: version, cards, convert, info.
+
+#include "CliPrompt.h"
+#include "Command.h"
+#include "core/CardModel.h"
+#include "core/Container.h"
+#include "core/Helpers.h"
+
+#include <QFileInfo>
+
+namespace qdx::cli {
+
+namespace {
+
+QString jsonString(const QString& s)
+{
+    QString out;
+    out.reserve(s.size() + 2);
+    out += QLatin1Char('"');
+    for (const QChar c : s) {
+        switch (c.unicode()) {
+        case '"': out += QLatin1String("\\\""); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\b': out += QLatin1String("\\b"); break;
+        case '\f': out += QLatin1String("\\f"); break;
+        default:
+            if (c.unicode() < 0x20) out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+            else out += c;
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+QString versionName(int code)
+{
+    switch (code) {
+    case -1: return QStringLiteral("file does not exist");
+    case 0: return QStringLiteral("not a card file");
+    case 1: return QStringLiteral("version 1 card file");
+    case 2: return QStringLiteral("version 2 card file");
+    case 3: return QStringLiteral("version 3 card file");
+    case 4: return QStringLiteral("version 4, compressed");
+    case 40: return QStringLiteral("version 4, uncompressed");
+    }
+    return QString();
+}
+
+class VersionCommand : public Command {
+public:
+    QString name() const override { return QStringLiteral("version"); }
+    QString usage() const override { return QStringLiteral("version FILE"); }
+    QString summary() const override { return QStringLiteral("print the file's version code (-1, 0, 1, 2, 3, 4 or 40)"); }
+    int minArgs() const override { return 1; }
+    int maxArgs() const override { return 1; }
+    int run(const Args& args, CliPrompt&) override
+    {
+        writeOut(QString::number(GetQDXfileVersion(args.positional[0])) + QLatin1Char('\n'));
+        return kOk;
+    }
+};
+
+class CardsCommand : public Command {
+public:
+    QString name() const override { return QStringLiteral("cards"); }
+    QString usage() const override { return QStringLiteral("cards FILE [--json] [--password-stdin]"); }
+    QString summary() const override { return QStringLiteral("list the cards (title TAB UID), or everything as JSON"); }
+    QStringList flagOptions() const override { return {QStringLiteral("--json"), QStringLiteral("--password-stdin")}; }
+    int minArgs() const override { return 1; }
+    int maxArgs() const override { return 1; }
+    int run(const Args& args, CliPrompt& ui) override
+    {
+        tCardFile file;
+        int version = 0;
+        if (int rc = openCardFile(args.positional[0], ui, file, &version); rc != kOk) return rc;
+        const TCards& cards = file.Cards();
+        if (!args.flags.contains(QStringLiteral("--json"))) {
+            QString out;
+            for (int i = 0; i < cards.CardsCount(); ++i) {
+                const TCard* c = cards.GetCard(i);
+                out += c->Title() + QLatin1Char('\t') + c->UID() + QLatin1Char('\n');
+            }
+            writeOut(out);
+            return kOk;
+        }
+        QString out = QStringLiteral("{\"version\": %1, \"recent\": %2, \"default_group\": %3, \"cards\": [")
+                          .arg(version)
+                          .arg(jsonString(cards.RecentCard()), jsonString(file.Groups().DefaultGroup()));
+        for (int i = 0; i < cards.CardsCount(); ++i) {
+            const TCard* c = cards.GetCard(i);
+            if (i) out += QLatin1String(", ");
+            out += QStringLiteral("{\"uid\": %1, \"title\": %2, \"created\": %3, \"modified\": %4, \"phone\": %5, "
+                                  "\"icon\": %6, \"locked\": %7}")
+                       .arg(jsonString(c->UID()), jsonString(c->Title()), jsonString(c->CreatedAt()),
+                            jsonString(c->ModifiedAt()), jsonString(c->PhoneNr()), QString::number(c->IconID()),
+                            c->Locked() ? QStringLiteral("true") : QStringLiteral("false"));
+        }
+        out += QLatin1String("], \"groups\": [");
+        for (int i = 0; i < file.Groups().Count(); ++i) {
+            const tCardGroup* g = file.Groups().GetGroup(i);
+            if (i) out += QLatin1String(", ");
+            QStringList members;
+            for (const QString& m : g->Members()) members << jsonString(m);
+            out += QStringLiteral("{\"uid\": %1, \"title\": %2, \"description\": %3, \"members\": [%4]}")
+                       .arg(jsonString(g->UID()), jsonString(g->Title()), jsonString(g->Description()),
+                            members.join(QLatin1String(", ")));
+        }
+        out += QLatin1String("]}\n");
+        writeOut(out);
+        return kOk;
+    }
+};
+
+class ConvertCommand : public Command {
+public:
+    QString name() const override { return QStringLiteral("convert"); }
+    QString usage() const override { return QStringLiteral("convert IN OUT [--password-stdin] [--protect]"); }
+    QString summary() const override
+    {
+        return QStringLiteral("write a card file again in the container OUT's extension calls for");
+    }
+    QStringList flagOptions() const override { return {QStringLiteral("--protect"), QStringLiteral("--password-stdin")}; }
+    int minArgs() const override { return 2; }
+    int maxArgs() const override { return 2; }
+    int run(const Args& args, CliPrompt& ui) override
+    {
+        const QString in = args.positional[0], out = args.positional[1];
+        const bool plainOut = QFileInfo(out).suffix().toLower() == QLatin1String("qdxx");
+        const bool protect = args.flags.contains(QStringLiteral("--protect"));
+        if (protect && plainOut) {
+            writeErr(QStringLiteral("error: an uncompressed .qdxx file cannot be protected"));
+            return kUsage;
+        }
+        tCardFile file;
+        if (int rc = openCardFile(in, ui, file); rc != kOk) return rc;
+        if (protect) {
+            if (!ui.canAskPassword()) {
+                writeErr(QStringLiteral("error: no terminal to ask for the new password (use --password-stdin)"));
+                return kPassword;
+            }
+            auto pw = ui.newPassword(QStringLiteral("Protect file"));
+            if (!pw || pw->isEmpty()) {
+                writeErr(QStringLiteral("error: password not entered"));
+                return kPassword;
+            }
+            file.setProtection(*pw, true);
+        }
+        // The save preparations that need no window.
+        file.RemoveDeletedCardsFromGroups();
+        QString error;
+        if (!WriteContainer(file, out, &error)) {
+            writeErr(QStringLiteral("error: %1: %2").arg(out, error));
+            return kFailed;
+        }
+        return kOk;
+    }
+};
+
+class InfoCommand : public Command {
+public:
+    QString name() const override { return QStringLiteral("info"); }
+    QString usage() const override { return QStringLiteral("info FILE [--password-stdin]"); }
+    QString summary() const override { return QStringLiteral("a short summary: version, cards, groups, protection"); }
+    QStringList flagOptions() const override { return {QStringLiteral("--password-stdin")}; }
+    int minArgs() const override { return 1; }
+    int maxArgs() const override { return 1; }
+    int run(const Args& args, CliPrompt& ui) override
+    {
+        const QString path = args.positional[0];
+        const int version = GetQDXfileVersion(path);
+        QString out = QStringLiteral("File:      %1\nVersion:   %2 (%3)\n")
+                          .arg(QFileInfo(path).absoluteFilePath())
+                          .arg(version)
+                          .arg(versionName(version));
+        if (version != 4 && version != 40) {
+            writeOut(out);
+            return version == -1 || version == 0 ? kUnreadable : kOk;
+        }
+        const bool prot = version == 4 && IsFileProtected(path);
+        out += QStringLiteral("Protected: %1\n").arg(prot ? QStringLiteral("yes (password)") : QStringLiteral("no"));
+        if (prot && !ui.canAskPassword()) {
+            writeOut(out + QStringLiteral("Cards:     (behind the password)\n"));
+            return kOk;
+        }
+        tCardFile file;
+        if (int rc = openCardFile(path, ui, file); rc != kOk) {
+            writeOut(out);
+            return rc;
+        }
+        int locked = 0;
+        for (int i = 0; i < file.Cards().CardsCount(); ++i) locked += file.Cards().GetCard(i)->Locked();
+        out += QStringLiteral("Cards:     %1 (%2 locked)\nGroups:    %3\n")
+                   .arg(file.Cards().CardsCount())
+                   .arg(locked)
+                   .arg(file.Groups().Count());
+        QStringList titles;
+        for (int i = 0; i < file.Groups().Count(); ++i) titles << file.Groups().GetGroup(i)->Title();
+        if (!titles.isEmpty()) out += QStringLiteral("           %1\n").arg(titles.join(QLatin1String(", ")));
+        writeOut(out);
+        return kOk;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeVersionCommand() { return std::make_unique<VersionCommand>(); }
+std::unique_ptr<Command> makeCardsCommand() { return std::make_unique<CardsCommand>(); }
+std::unique_ptr<Command> makeConvertCommand() { return std::make_unique<ConvertCommand>(); }
+std::unique_ptr<Command> makeInfoCommand() { return std::make_unique<InfoCommand>(); }
+
+}  // namespace qdx::cli

@@ -1,0 +1,42 @@
+// Every test program starts pinned: no display, a fixed locale and time zone, and private
+// home and config folders, so it passes the same on every machine (run by ctest or by hand)
+// and never touches the user's real settings.
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+int main(int argc, char** argv)
+{
+    const QByteArray home = QByteArray(QDX_TEST_HOME);
+    struct Pin {
+        const char* name;
+        QByteArray value;
+    };
+    const Pin pins[] = {
+        {"QT_QPA_PLATFORM", "offscreen"},
+        {"TZ", "Europe/Berlin"},
+        {"LANG", "C.UTF-8"},
+        {"LC_ALL", "C.UTF-8"},
+        {"LANGUAGE", ""},
+        {"HOME", home},
+        {"XDG_CONFIG_HOME", home + "/.config"},
+        {"XDG_DATA_HOME", home + "/.local/share"},
+        {"XDG_CACHE_HOME", home + "/.cache"},
+        {"XDG_RUNTIME_DIR", home + "/run"},
+        {"XDG_CONFIG_DIRS", home + "/etc-xdg"},
+        {"QDX_BIN_DIR", QDX_BIN_DIR},
+    };
+    for (const Pin& p : pins) {
+        ::setenv(p.name, p.value.constData(), 1);
+    }
+    ::tzset();
+    QDir().mkpath(QString::fromUtf8(home + "/run"));
+    QFile::setPermissions(QString::fromUtf8(home + "/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,171 @@
+// quiddex-cli end to end: the real program, its exit codes, output and files.
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    QByteArray out, err;
+};
+
+CliRun cli(const QStringList& args, const QByteArray& input = QByteArray())
+{
+    QProcess p;
+    // Without a controlling terminal, so a password can only come from standard input.
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setChildProcessModifier([] { ::setsid(); });
+    p.start(QString::fromLocal8Bit(qgetenv("QDX_BIN_DIR")) + QStringLiteral("/quiddex-cli"), args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    if (p.error() != QProcess::UnknownError) ADD_FAILURE() << p.errorString().toStdString();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(QDX_TEST_DATA_DIR "/core/") + QString::fromUtf8(name);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+};
+
+}  // namespace
+
+TEST_F(CliTest, UsageErrorsAndVersionCodes)
+{
+    struct Case {
+        QStringList args;
+        int code;
+    };
+    const Case usage[] = {
+        {{}, 2}, {{"nonsense"}, 2}, {{"version"}, 2}, {{"version", "a", "b"}, 2}, {{"cards", "x", "--bogus"}, 2},
+        {{"convert", "a.qdx", "b.qdxx", "--protect"}, 2}, {{"--help"}, 0},
+    };
+    for (const auto& c : usage) EXPECT_EQ(cli(c.args).code, c.code) << c.args.join(' ').toStdString();
+
+    QFile junk(path("junk.txt"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("just text\n");
+    junk.close();
+    EXPECT_EQ(cli({"version", path("missing.qdx")}).out, "-1\n");
+    EXPECT_EQ(cli({"version", path("junk.txt")}).out, "0\n");
+    EXPECT_EQ(cli({"version", fixture("two-cards-old.qdxx")}).out, "40\n");
+    const CliRun notCards = cli({"cards", path("junk.txt")});
+    EXPECT_EQ(notCards.code, 3);
+    EXPECT_FALSE(notCards.err.isEmpty());
+    EXPECT_EQ(cli({"cards", path("missing.qdx")}).code, 3);
+}
+
+TEST_F(CliTest, CardsListsWhatTheModelReads)
+{
+    const CliRun plain = cli({"cards", fixture("two-cards-old.qdxx")});
+    ASSERT_EQ(plain.code, 0) << plain.err.toStdString();
+    EXPECT_EQ(plain.out,
+              "Tab and \"quote\" a>b\tc00000000-0000-4000-8000-000000000001\n"
+              "Locked one\tc00000000-0000-4000-8000-000000000002\n");
+
+    const CliRun json = cli({"cards", fixture("two-cards-old.qdxx"), "--json"});
+    ASSERT_EQ(json.code, 0);
+    QJsonParseError pe;
+    const QJsonObject o = QJsonDocument::fromJson(json.out, &pe).object();
+    ASSERT_EQ(pe.error, QJsonParseError::NoError) << json.out.toStdString();
+    EXPECT_EQ(o["version"].toInt(), 40);
+    EXPECT_EQ(o["recent"].toString(), "c00000000-0000-4000-8000-000000000002");
+    EXPECT_EQ(o["default_group"].toString(), "Friends");
+    const QJsonArray cards = o["cards"].toArray();
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[0]["title"].toString(), "Tab and \"quote\" a>b");
+    EXPECT_EQ(cards[0]["created"].toString(), "2025.03.05 09:07:03:045");
+    EXPECT_EQ(cards[0]["phone"].toString(), "555-0100");
+    EXPECT_EQ(cards[0]["icon"].toInt(), 7);
+    EXPECT_FALSE(cards[0]["locked"].toBool());
+    EXPECT_EQ(cards[1]["icon"].toInt(), -1);  // "x" is not a number
+    EXPECT_TRUE(cards[1]["locked"].toBool());
+    const QJsonObject g = o["groups"].toArray()[0].toObject();
+    EXPECT_EQ(g["uid"].toString(), "g00000000-0000-4000-8000-000000000001");
+    EXPECT_EQ(g["description"].toString(), "d & e");
+    EXPECT_EQ(g["members"].toArray().size(), 2);  // as loaded, stale member included
+}
+
+TEST_F(CliTest, ConvertPreparesAndWritesEachContainer)
+{
+    const CliRun r = cli({"convert", fixture("two-cards-old.qdxx"), path("out.qdx")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(cli({"version", path("out.qdx")}).out, "4\n");
+    ASSERT_EQ(cli({"convert", path("out.qdx"), path("back.qdxx")}).code, 0);
+    const QByteArray xml = readFile(path("back.qdxx"));
+    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<quiddex version=\"4\" subversion=\"02\">\r\n"));
+    EXPECT_FALSE(xml.contains("default_group"));
+    EXPECT_FALSE(xml.contains("dead"));          // the stale member went
+    EXPECT_FALSE(xml.contains("zoom"));          // editor settings were cleaned up
+    EXPECT_TRUE(xml.contains("<style />"));
+    EXPECT_TRUE(xml.contains("<document>\r\n<text style=\"0\">Hello</text>"));
+    EXPECT_TRUE(xml.contains("C00000000-0000-4000-8000-000000000001"));
+}
+
+TEST_F(CliTest, PasswordsComeFromStandardInput)
+{
+    ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("p.qdx"), "--protect", "--password-stdin"},
+                  "s3cret\n").code,
+              0);
+    EXPECT_EQ(readFile(path("p.qdx")).indexOf("Locked one"), -1);
+
+    struct Case {
+        QByteArray input;
+        QStringList extra;
+        int code;
+    };
+    const Case cases[] = {
+        {"s3cret\n", {"--password-stdin"}, 0},
+        {"wrong\n", {"--password-stdin"}, 4},
+        {"", {"--password-stdin"}, 4},  // no line at all
+        {"s3cret\n", {}, 4},            // stdin is not read without the option, and there is no terminal
+    };
+    for (const auto& c : cases) {
+        const CliRun r = cli(QStringList{"cards", path("p.qdx")} + c.extra, c.input);
+        EXPECT_EQ(r.code, c.code) << c.input.toStdString();
+        if (c.code == 0) EXPECT_TRUE(r.out.contains("Locked one"));
+    }
+
+    // A protected input keeps its password in a compressed output.
+    ASSERT_EQ(cli({"convert", path("p.qdx"), path("p2.qdx"), "--password-stdin"}, "s3cret\n").code, 0);
+    EXPECT_EQ(cli({"cards", path("p2.qdx"), "--password-stdin"}, "s3cret\n").code, 0);
+    EXPECT_EQ(cli({"cards", path("p2.qdx"), "--password-stdin"}, "other\n").code, 4);
+    // --protect on a protected input: the old password first, then the new one.
+    ASSERT_EQ(cli({"convert", path("p2.qdx"), path("p3.qdx"), "--protect", "--password-stdin"}, "s3cret\nnew\n").code, 0);
+    EXPECT_EQ(cli({"cards", path("p3.qdx"), "--password-stdin"}, "new\n").code, 0);
+
+    // A failed read leaves the output as it was.
+    QFile keep(path("keep.qdx"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("previous");
+    keep.close();
+    EXPECT_EQ(cli({"convert", path("p.qdx"), path("keep.qdx"), "--password-stdin"}, "bad\n").code, 4);
+    EXPECT_EQ(readFile(path("keep.qdx")), "previous");
+
+    const CliRun info = cli({"info", path("p.qdx")});
+    EXPECT_EQ(info.code, 0);
+    EXPECT_TRUE(info.out.contains("Protected: yes"));
+}
