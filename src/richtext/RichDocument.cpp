@@ -1,0 +1,1336 @@
+#include "richtext/RichDocument.h"
+
+#include "core/XmlTree.h"
+#include "richtext/RichInternal.h"
+
+#include <QTextDocumentFragment>
+#include <QUrl>
+
+#include <charconv>
+
+namespace qdx {
+
+using namespace detail;
+
+QString detectPictureFormat(const QByteArray& data)
+{
+    if (data.startsWith("\x89PNG\r\n\x1a\n")) return QStringLiteral("png");
+    if (data.startsWith("\xFF\xD8\xFF")) return QStringLiteral("jpeg");
+    if (data.startsWith("GIF87a") || data.startsWith("GIF89a")) return QStringLiteral("gif");
+    return {};
+}
+
+namespace detail {
+
+QString paragraphText(QString text)
+{
+    if (text.contains(QLatin1Char('\r'))) text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    for (QChar& c : text) {
+        switch (c.unicode()) {
+        case '\r':
+        case '\n':
+        case 0x0B:
+        case 0x2029:
+            c = QChar::LineSeparator;
+            break;
+        case 0xFDD0:  // frame markers of QTextDocument
+        case 0xFDD1:
+        case 0xFFFC:  // object replacement
+            c = QChar::ReplacementCharacter;
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+QTextTableFormat defaultTableFormat()
+{
+    QTextTableFormat f;
+    f.setBorder(1);
+    f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    f.setCellPadding(2);
+    f.setCellSpacing(0);
+    f.setBorderCollapse(true);
+    return f;
+}
+
+BodyBuilder::BodyBuilder(RichDocument& doc, QTextCursor cursor, bool fresh)
+    : m_doc(doc), m_cursor(std::move(cursor)), m_fresh(fresh)
+{
+}
+
+void BodyBuilder::startParagraph(int paraNo, int styleNo, int listNo, int level)
+{
+    QTextBlockFormat bf = m_doc.blockFormatFor(paraNo);
+    if (m_pendingBreak) {
+        bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        m_pendingBreak = false;
+    }
+    const QTextCharFormat cf = m_doc.charFormatFor(styleNo);
+    if (m_fresh) {
+        m_cursor.setBlockFormat(bf);
+        m_cursor.setBlockCharFormat(cf);
+        m_fresh = false;
+    } else {
+        m_cursor.insertBlock(bf, cf);
+    }
+    if (listNo >= 0 || m_cursor.currentList()) m_doc.setBlockList(m_cursor, listNo, level);
+    m_inParagraph = true;
+    m_lastWasText = false;
+}
+
+void BodyBuilder::ensureParagraph()
+{
+    if (!m_inParagraph) startParagraph(0, 0);
+}
+
+void BodyBuilder::text(const QString& text, int styleNo, const QString& tag)
+{
+    ensureParagraph();
+    if (text.isEmpty()) return;
+    QTextCharFormat f = m_doc.itemFormat(styleNo, tag);
+    // Two runs in one style side by side stay two items.
+    if (m_lastWasText && m_lastStyle == styleNo && m_lastTag == tag)
+        f.setProperty(RichProp::ItemSerial, m_doc.freshSerial());
+    m_cursor.insertText(paragraphText(text), f);
+    m_lastWasText = !text.endsWith(QLatin1Char('\t'));
+    m_lastStyle = styleNo;
+    m_lastTag = tag;
+}
+
+void BodyBuilder::picture(const PictureData& p, int styleNo, const QString& tag)
+{
+    ensureParagraph();
+    QTextImageFormat f;
+    f.merge(m_doc.itemFormat(styleNo, tag));
+    f.setObjectType(QTextFormat::ImageObject);
+    const QString name = QStringLiteral("qdx-picture:%1").arg(++m_doc.m_nextPicture);
+    f.setName(name);
+    if (p.width > 0) f.setWidth(p.width);
+    if (p.height > 0) f.setHeight(p.height);
+    f.setProperty(RichProp::PictureData, p.data);
+    f.setProperty(RichProp::PictureFormat, p.format.isEmpty() ? detectPictureFormat(p.data) : p.format);
+    m_doc.textDocument()->addResource(QTextDocument::ImageResource, QUrl(name), p.data);
+    m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
+    m_lastWasText = false;
+}
+
+void BodyBuilder::horizontalLine()
+{
+    ensureParagraph();
+    QTextBlockFormat bf;
+    bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+    m_cursor.mergeBlockFormat(bf);
+    m_lastWasText = false;
+}
+
+void BodyBuilder::object(int id, int styleNo)
+{
+    ensureParagraph();
+    QTextCharFormat f = m_doc.itemFormat(styleNo, {});
+    f.setObjectType(kForeignObjectType);
+    f.setProperty(RichProp::ObjectId, id);
+    m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
+    m_lastWasText = false;
+}
+
+QTextTable* BodyBuilder::table(int rows, int columns, QTextTableFormat format)
+{
+    // The block before a table always exists; an unused fresh block simply becomes it.
+    m_fresh = false;
+    if (m_pendingBreak) {
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        m_pendingBreak = false;
+    }
+    QTextCursor c = m_cursor;
+    c.movePosition(QTextCursor::EndOfBlock);
+    QTextTable* t = c.insertTable(rows, columns, format);
+    return t;
+}
+
+BodyBuilder BodyBuilder::cell(QTextTable* table, int row, int column)
+{
+    QTextCursor c = table->cellAt(row, column).firstCursorPosition();
+    return BodyBuilder(m_doc, c, true);
+}
+
+void BodyBuilder::endTable(QTextTable* table)
+{
+    m_cursor.setPosition(table->lastPosition() + 1);
+    m_fresh = m_cursor.block().length() == 1;
+    m_inParagraph = false;
+    m_lastWasText = false;
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------- document
+
+RichDocument::RichDocument()
+    : m_doc(std::make_unique<QTextDocument>()), m_sheet(StyleSheet::cardDefault()),
+      m_objects(std::make_unique<XmlDocument>())
+{
+    m_doc->setUndoRedoEnabled(false);
+    clear();
+}
+
+RichDocument::~RichDocument() = default;
+
+void RichDocument::setStyleSheet(const StyleSheet& sheet)
+{
+    m_sheet = sheet;
+    m_sheet.ensureNotEmpty();
+    refreshFormats();
+}
+
+void RichDocument::clear()
+{
+    m_doc->clear();
+    m_objects->clear();
+    m_objectList.clear();
+    m_sheet.ensureNotEmpty();
+    m_cacheValid = false;
+    m_cursor = QTextCursor(m_doc.get());
+    m_cursor.setBlockFormat(blockFormatFor(0));
+    m_cursor.setBlockCharFormat(charFormatFor(0));
+}
+
+bool RichDocument::isEmpty() const { return m_doc->isEmpty(); }
+
+void RichDocument::rebuildFormatCache() const
+{
+    if (m_cacheValid && m_charCache.size() == m_sheet.textStyles.size() &&
+        m_blockCache.size() == m_sheet.paraStyles.size())
+        return;
+    m_charCache.clear();
+    m_blockCache.clear();
+    for (int i = 0; i < m_sheet.textStyles.size(); ++i) {
+        const TextStyle& s = m_sheet.textStyles[i];
+        QTextCharFormat f;
+        f.setFontFamilies(QStringList{s.fontName});
+        f.setFontPointSize(s.size > 0 ? s.size : 10);
+        f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
+        f.setFontItalic(s.italic);
+        f.setFontUnderline(s.underline);
+        f.setFontStrikeOut(s.strikeout);
+        f.setFontOverline(s.overline);
+        if (s.scriptType == ScriptType::Superscript) f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        else if (s.scriptType == ScriptType::Subscript) f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+        if (s.vshift != 0) f.setBaselineOffset(s.vshift);
+        if (s.color.isValid()) f.setForeground(s.color);
+        if (s.backColor.isValid()) f.setBackground(s.backColor);
+        if (s.charScale != 100 && s.charScale > 0) f.setFontStretch(s.charScale);
+        if (s.charSpacing != 0) {
+            f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            f.setFontLetterSpacing(s.charSpacing / 20.0);
+        }
+        f.setProperty(RichProp::TextStyleNo, i);
+        m_charCache.append(f);
+    }
+    for (int i = 0; i < m_sheet.paraStyles.size(); ++i) {
+        const ParaStyle& s = m_sheet.paraStyles[i];
+        QTextBlockFormat f;
+        switch (s.alignment) {
+        case ParaAlignment::Right: f.setAlignment(Qt::AlignRight | Qt::AlignAbsolute); break;
+        case ParaAlignment::Center: f.setAlignment(Qt::AlignHCenter); break;
+        case ParaAlignment::Justify: f.setAlignment(Qt::AlignJustify); break;
+        default: f.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); break;
+        }
+        // Points to pixels at 96 dpi.
+        constexpr double px = 96.0 / 72.0;
+        f.setLeftMargin(s.leftIndent * px);
+        f.setRightMargin(s.rightIndent * px);
+        f.setTextIndent(s.firstIndent * px);
+        f.setTopMargin(s.spaceBefore * px);
+        f.setBottomMargin(s.spaceAfter * px);
+        switch (s.lineSpacingType) {
+        case LineSpacingType::Percent:
+            if (s.lineSpacing != 100 && s.lineSpacing > 0)
+                f.setLineHeight(s.lineSpacing, QTextBlockFormat::ProportionalHeight);
+            break;
+        case LineSpacingType::Exactly: f.setLineHeight(s.lineSpacing * px, QTextBlockFormat::FixedHeight); break;
+        case LineSpacingType::AtLeast: f.setLineHeight(s.lineSpacing * px, QTextBlockFormat::MinimumHeight); break;
+        case LineSpacingType::SpaceBetween: f.setLineHeight(s.lineSpacing * px, QTextBlockFormat::LineDistanceHeight); break;
+        }
+        if (s.backgroundColor.isValid()) f.setBackground(s.backgroundColor);
+        if (s.keepLinesTogether) f.setNonBreakableLines(true);
+        if (s.bidiMode == 2) f.setLayoutDirection(Qt::RightToLeft);
+        if (!s.tabs.isEmpty()) {
+            QList<QTextOption::Tab> tabs;
+            for (const TabStop& t : s.tabs) {
+                auto type = t.align == 1 ? QTextOption::RightTab
+                            : t.align == 2 ? QTextOption::CenterTab
+                            : t.align == 3 ? QTextOption::DelimiterTab : QTextOption::LeftTab;
+                tabs.append(QTextOption::Tab(t.position * px, type));
+            }
+            f.setTabPositions(tabs);
+        }
+        f.setProperty(RichProp::ParaStyleNo, i);
+        m_blockCache.append(f);
+    }
+    m_cacheValid = true;
+}
+
+QTextCharFormat RichDocument::charFormatFor(int styleNo) const
+{
+    rebuildFormatCache();
+    if (styleNo < 0 || styleNo >= m_charCache.size()) styleNo = 0;
+    return m_charCache.value(styleNo);
+}
+
+QTextBlockFormat RichDocument::blockFormatFor(int paraNo) const
+{
+    rebuildFormatCache();
+    if (paraNo < 0 || paraNo >= m_blockCache.size()) paraNo = 0;
+    return m_blockCache.value(paraNo);
+}
+
+int RichDocument::styleNoOf(const QTextCharFormat& f) const
+{
+    const int n = f.intProperty(RichProp::TextStyleNo);
+    return n >= 0 && n < m_sheet.textStyles.size() ? n : 0;
+}
+
+int RichDocument::paraNoOf(const QTextBlockFormat& f) const
+{
+    const int n = f.intProperty(RichProp::ParaStyleNo);
+    return n >= 0 && n < m_sheet.paraStyles.size() ? n : 0;
+}
+
+QTextCharFormat RichDocument::itemFormat(int styleNo, const QString& tag) const
+{
+    QTextCharFormat f = charFormatFor(styleNo);
+    if (!tag.isEmpty()) {
+        f.setProperty(RichProp::Tag, tag);
+        f.setAnchor(true);
+        f.setAnchorHref(tag);
+    }
+    return f;
+}
+
+namespace {
+// Properties that belong to the item, not to its text style.
+constexpr int kItemProps[] = {
+    RichProp::Tag,          RichProp::ItemSerial,    RichProp::PictureData,
+    RichProp::PictureFormat, RichProp::ObjectId,     QTextFormat::ObjectType,
+    QTextFormat::ImageName, QTextFormat::ImageWidth, QTextFormat::ImageHeight,
+    QTextFormat::IsAnchor,  QTextFormat::AnchorHref, QTextFormat::AnchorName,
+};
+}  // namespace
+
+QTextCharFormat RichDocument::restyled(const QTextCharFormat& old, int styleNo) const
+{
+    QTextCharFormat f = charFormatFor(styleNo);
+    for (int p : kItemProps)
+        if (old.hasProperty(p)) f.setProperty(p, old.property(p));
+    return f;
+}
+
+void RichDocument::refreshFormats()
+{
+    m_cacheValid = false;
+    rebuildFormatCache();
+    struct Change {
+        int from, to;
+        QTextCharFormat format;
+    };
+    QList<Change> changes;
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+        QTextCursor bc(b);
+        bc.setBlockFormat([&] {
+            QTextBlockFormat f = blockFormatFor(paraNoOf(b.blockFormat()));
+            const QTextBlockFormat old = b.blockFormat();
+            for (int p : {int(QTextFormat::PageBreakPolicy), int(QTextFormat::BlockTrailingHorizontalRulerWidth),
+                          int(RichProp::ListStyleNo), int(RichProp::ListLevel)})
+                if (old.hasProperty(p)) f.setProperty(p, old.property(p));
+            return f;
+        }());
+        bc.setBlockCharFormat(restyled(b.charFormat(), styleNoOf(b.charFormat())));
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            changes.append({fr.position(), fr.position() + fr.length(),
+                            restyled(fr.charFormat(), styleNoOf(fr.charFormat()))});
+        }
+    }
+    QTextCursor c(m_doc.get());
+    for (const Change& ch : changes) {
+        c.setPosition(ch.from);
+        c.setPosition(ch.to, QTextCursor::KeepAnchor);
+        c.setCharFormat(ch.format);
+    }
+}
+
+int RichDocument::storeForeignObject(const XmlElement* src)
+{
+    XmlElement* e = m_objects->createElement(src->name());
+    e->copyContentFrom(*src);
+    if (src->hasText()) e->setText(src->text());
+    m_objectList.append(e);
+    return int(m_objectList.size() - 1);
+}
+
+const XmlElement* RichDocument::storedObject(int id) const
+{
+    return id >= 0 && id < m_objectList.size() ? m_objectList[id] : nullptr;
+}
+
+QString RichDocument::objectName(const XmlElement* e) const { return e ? e->nameQ() : QString(); }
+
+void RichDocument::setBlockList(QTextCursor& c, int listNo, int level)
+{
+    QTextBlock block = c.block();
+    if (listNo < 0 || listNo >= m_sheet.listStyles.size()) {
+        if (QTextList* l = block.textList()) l->remove(block);
+        QTextBlockFormat bf = c.blockFormat();
+        bf.clearProperty(RichProp::ListStyleNo);
+        bf.clearProperty(RichProp::ListLevel);
+        bf.setIndent(0);
+        c.setBlockFormat(bf);
+        return;
+    }
+    const ListStyle& ls = m_sheet.listStyles[listNo];
+    level = std::clamp(level, 0, 8);
+    QTextBlockFormat bf;
+    bf.setProperty(RichProp::ListStyleNo, listNo);
+    bf.setProperty(RichProp::ListLevel, level);
+    c.mergeBlockFormat(bf);
+    // Consecutive paragraphs of one list and level share a QTextList (and its numbering).
+    const QTextBlock prev = block.previous();
+    if (QTextList* pl = prev.isValid() ? prev.textList() : nullptr) {
+        const QTextListFormat pf = pl->format();
+        if (pf.intProperty(RichProp::ListStyleNo) == listNo && pf.intProperty(RichProp::ListLevel) == level &&
+            prev.blockFormat().hasProperty(RichProp::ListStyleNo)) {
+            if (block.textList() != pl) {
+                if (QTextList* old = block.textList()) old->remove(block);
+                pl->add(block);
+            }
+            return;
+        }
+    }
+    const ListLevel lv = ls.levels.isEmpty() ? ListLevel() : ls.levels.value(std::min<int>(level, int(ls.levels.size()) - 1));
+    QTextListFormat lf;
+    switch (lv.type) {
+    case ListType::Bullet: lf.setStyle(QTextListFormat::ListDisc); break;
+    case ListType::Decimal: lf.setStyle(QTextListFormat::ListDecimal); break;
+    case ListType::LowerAlpha: lf.setStyle(QTextListFormat::ListLowerAlpha); break;
+    case ListType::UpperAlpha: lf.setStyle(QTextListFormat::ListUpperAlpha); break;
+    case ListType::LowerRoman: lf.setStyle(QTextListFormat::ListLowerRoman); break;
+    case ListType::UpperRoman: lf.setStyle(QTextListFormat::ListUpperRoman); break;
+    }
+    lf.setIndent(level + 1);
+    lf.setProperty(RichProp::ListStart, lv.startFrom);
+    lf.setNumberSuffix(lv.suffix);
+    lf.setProperty(RichProp::ListStyleNo, listNo);
+    lf.setProperty(RichProp::ListLevel, level);
+    if (QTextList* old = block.textList()) old->remove(block);
+    c.createList(lf);
+}
+
+// ---------------------------------------------------------------- XML body
+
+namespace {
+
+int attrInt(const XmlElement* e, std::string_view name, int def)
+{
+    const std::string_view v = e->attribute(name);
+    if (v.empty()) return def;
+    int out = def;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+    return ec == std::errc() ? out : def;
+}
+
+std::string_view num(int v, char (&buf)[16])
+{
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return {buf, size_t(p - buf)};
+}
+
+bool named(const XmlElement* e, std::string_view n) { return equalsNoCase(e->name(), n); }
+
+struct StyleMaps {
+    const QList<int>* text = nullptr;
+    const QList<int>* para = nullptr;
+    const QList<int>* list = nullptr;
+    int textCount = 1, paraCount = 1, listCount = 0;
+    static int map(const QList<int>* m, int count, int n, int def)
+    {
+        if (n < 0 || n >= count) return def;
+        return m ? m->value(n, def) : n;
+    }
+    int t(int n) const { return map(text, textCount, n, 0); }
+    int p(int n) const { return map(para, paraCount, n, 0); }
+    int l(int n) const { return map(list, listCount, n, -1); }
+};
+
+constexpr int kMaxDepth = 16;
+
+void loadScope(RichDocument& doc, const XmlElement* parent, BodyBuilder& b, const StyleMaps& maps, int depth);
+
+void loadTable(RichDocument& doc, const XmlElement* e, BodyBuilder& b, const StyleMaps& maps, int depth)
+{
+    if (depth >= kMaxDepth) return;
+    // Lay the cells out on a grid first: spans shape it.
+    struct Placed {
+        const XmlElement* cell;
+        int row, col, rowSpan, colSpan;
+    };
+    QList<Placed> placed;
+    QList<QList<bool>> taken;
+    int rows = 0, cols = std::clamp(attrInt(e, "cols", 1), 1, 256);
+    for (const XmlElement* r = e->firstChild(); r; r = r->nextSibling()) {
+        if (!named(r, "row")) continue;
+        if (rows >= 10000) break;
+        if (taken.size() <= rows) taken.resize(rows + 1);
+        int col = 0;
+        for (const XmlElement* c = r->firstChild(); c; c = c->nextSibling()) {
+            if (!named(c, "cell")) continue;
+            while (col < taken[rows].size() && taken[rows][col]) ++col;
+            if (col >= 256) break;
+            const int rs = std::clamp(attrInt(c, "rowspan", 1), 1, 256);
+            const int cs = std::clamp(attrInt(c, "colspan", 1), 1, 256 - col);
+            for (int i = 0; i < rs; ++i) {
+                if (taken.size() <= rows + i) taken.resize(rows + i + 1);
+                auto& line = taken[rows + i];
+                if (line.size() < col + cs) line.resize(col + cs, false);
+                for (int j = 0; j < cs; ++j) line[col + j] = true;
+            }
+            placed.append({c, rows, col, rs, cs});
+            col += cs;
+            cols = std::max(cols, col);
+        }
+        ++rows;
+    }
+    if (rows == 0) return;
+    for (Placed& p : placed) p.rowSpan = std::min(p.rowSpan, rows - p.row);
+
+    QTextTableFormat tf = defaultTableFormat();
+    if (e->hasAttribute("border")) tf.setBorder(e->attributeQ("border").toDouble());
+    if (e->hasAttribute("cellpadding")) tf.setCellPadding(e->attributeQ("cellpadding").toDouble());
+    if (e->hasAttribute("cellspacing")) tf.setCellSpacing(e->attributeQ("cellspacing").toDouble());
+    const QString width = e->attributeQ("width");
+    if (width.endsWith(QLatin1Char('%'))) tf.setWidth(QTextLength(QTextLength::PercentageLength, width.chopped(1).toDouble()));
+    else if (!width.isEmpty()) tf.setWidth(QTextLength(QTextLength::FixedLength, width.toDouble()));
+    const std::string_view align = e->attribute("align");
+    if (align == "center") tf.setAlignment(Qt::AlignHCenter);
+    else if (align == "right") tf.setAlignment(Qt::AlignRight);
+    if (e->hasAttribute("color")) tf.setBackground(colorFromText(e->attributeQ("color")));
+
+    QTextTable* t = b.table(rows, cols, tf);
+    for (const Placed& p : placed)
+        if (p.rowSpan > 1 || p.colSpan > 1) t->mergeCells(p.row, p.col, p.rowSpan, p.colSpan);
+    for (const Placed& p : placed) {
+        QTextTableCell cell = t->cellAt(p.row, p.col);
+        QTextTableCellFormat cf = cell.format().toTableCellFormat();
+        bool changed = false;
+        if (p.cell->hasAttribute("color")) {
+            cf.setBackground(colorFromText(p.cell->attributeQ("color")));
+            changed = true;
+        }
+        const std::string_view va = p.cell->attribute("valign");
+        if (!va.empty()) {
+            cf.setVerticalAlignment(va == "middle"   ? QTextCharFormat::AlignMiddle
+                                    : va == "bottom" ? QTextCharFormat::AlignBottom
+                                                     : QTextCharFormat::AlignTop);
+            changed = true;
+        }
+        if (changed) cell.setFormat(cf);
+        BodyBuilder cb = b.cell(t, p.row, p.col);
+        loadScope(doc, p.cell, cb, maps, depth + 1);
+    }
+    b.endTable(t);
+}
+
+void loadScope(RichDocument& doc, const XmlElement* parent, BodyBuilder& b, const StyleMaps& maps, int depth)
+{
+    for (const XmlElement* e = parent->firstChild(); e; e = e->nextSibling()) {
+        const bool continues = e->attribute("br") == "0" && b.inParagraph();
+        const int style = maps.t(attrInt(e, "style", 0));
+        auto start = [&] {
+            if (!continues)
+                b.startParagraph(maps.p(attrInt(e, "para", 0)), style,
+                                 e->hasAttribute("list") ? maps.l(attrInt(e, "list", -1)) : -1,
+                                 attrInt(e, "level", 0));
+        };
+        if (named(e, "text") || named(e, "utext")) {
+            start();
+            if (e->hasText()) b.text(e->textQ(), style, e->attributeQ("tag"));
+        } else if (named(e, "tab")) {
+            start();
+            b.text(QStringLiteral("\t"), style, e->attributeQ("tag"));
+        } else if (named(e, "picture")) {
+            start();
+            PictureData p;
+            const std::string_view t = e->text();
+            p.data = QByteArray::fromBase64(QByteArray::fromRawData(t.data(), qsizetype(t.size())));
+            p.format = e->attributeQ("format");
+            p.width = std::max(0, attrInt(e, "width", 0));
+            p.height = std::max(0, attrInt(e, "height", 0));
+            b.picture(p, style, e->attributeQ("tag"));
+        } else if (named(e, "hr")) {
+            start();
+            b.horizontalLine();
+        } else if (named(e, "pagebreak")) {
+            b.pageBreak();
+        } else if (named(e, "table")) {
+            loadTable(doc, e, b, maps, depth);
+        } else {
+            // Kept as it came, in its place.
+            b.object(doc.storeForeignObject(e), b.inParagraph() ? style : 0);
+        }
+    }
+}
+
+void writeText(XmlElement* parent, const ItemInfo& item, const QString& text, int styleNo)
+{
+    char buf[16];
+    XmlElement* e = parent->appendChild("text");
+    e->appendAttribute("style", num(styleNo, buf));
+    if (item.startsParagraph) {
+        e->appendAttribute("para", num(item.paraNo, buf));
+        const QTextBlockFormat bf = item.block.blockFormat();
+        if (bf.hasProperty(RichProp::ListStyleNo) && item.block.textList()) {
+            e->appendAttribute("list", num(bf.intProperty(RichProp::ListStyleNo), buf));
+            e->appendAttribute("level", num(bf.intProperty(RichProp::ListLevel), buf));
+        }
+    } else {
+        e->appendAttribute("br", "0");
+    }
+    if (!item.tag.isEmpty() && !text.isEmpty()) e->appendAttribute("tag", item.tag);
+    if (!text.isEmpty()) e->setText(text);
+}
+
+void saveScope(const RichDocument& doc, QTextFrame::iterator it, XmlElement* parent, int depth);
+
+void saveTable(const RichDocument& doc, QTextTable* t, XmlElement* parent, int depth)
+{
+    char buf[16];
+    XmlElement* e = parent->appendChild("table");
+    const QTextTableFormat tf = t->format();
+    e->appendAttribute("cols", num(t->columns(), buf));
+    e->appendAttribute("border", QString::number(tf.border()));
+    e->appendAttribute("cellpadding", QString::number(tf.cellPadding()));
+    e->appendAttribute("cellspacing", QString::number(tf.cellSpacing()));
+    const QTextLength w = tf.width();
+    if (w.type() == QTextLength::PercentageLength) e->appendAttribute("width", QString::number(w.rawValue()) + QLatin1Char('%'));
+    else if (w.type() == QTextLength::FixedLength) e->appendAttribute("width", QString::number(w.rawValue()));
+    if (tf.alignment() & Qt::AlignHCenter) e->appendAttribute("align", "center");
+    else if (tf.alignment() & Qt::AlignRight) e->appendAttribute("align", "right");
+    if (tf.background().style() != Qt::NoBrush) e->appendAttribute("color", colorToText(tf.background().color()));
+    for (int r = 0; r < t->rows(); ++r) {
+        XmlElement* row = e->appendChild("row");
+        for (int c = 0; c < t->columns(); ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c) continue;  // covered by a span
+            XmlElement* ce = row->appendChild("cell");
+            if (cell.columnSpan() > 1) ce->appendAttribute("colspan", num(cell.columnSpan(), buf));
+            if (cell.rowSpan() > 1) ce->appendAttribute("rowspan", num(cell.rowSpan(), buf));
+            const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            if (cf.background().style() != Qt::NoBrush) ce->appendAttribute("color", colorToText(cf.background().color()));
+            if (cf.hasProperty(QTextFormat::TextVerticalAlignment)) {
+                const auto va = cf.verticalAlignment();
+                ce->appendAttribute("valign", va == QTextCharFormat::AlignMiddle   ? "middle"
+                                              : va == QTextCharFormat::AlignBottom ? "bottom"
+                                                                                   : "top");
+            }
+            if (depth < kMaxDepth) saveScope(doc, cell.begin(), ce, depth + 1);
+        }
+    }
+}
+
+void saveScope(const RichDocument& doc, QTextFrame::iterator it, XmlElement* parent, int depth)
+{
+    char buf[16];
+    walkItems(doc, it, [&](const ItemInfo& item) {
+        if (item.startsParagraph && item.kind != ItemKind::Text) {
+            ItemInfo start = item;
+            writeText(parent, start, QString(), styleOf(item.block.charFormat()));
+        }
+        ItemInfo cont = item;
+        cont.startsParagraph = false;
+        switch (item.kind) {
+        case ItemKind::Text: writeText(parent, item, item.text, item.styleNo); break;
+        case ItemKind::PageBreak: parent->appendChild("pagebreak"); break;
+        case ItemKind::Table: saveTable(doc, item.table, parent, depth); break;
+        case ItemKind::Tab: {
+            XmlElement* e = parent->appendChild("tab");
+            e->appendAttribute("style", num(item.styleNo, buf));
+            e->appendAttribute("br", "0");
+            if (!item.tag.isEmpty()) e->appendAttribute("tag", item.tag);
+            break;
+        }
+        case ItemKind::Picture: {
+            XmlElement* e = parent->appendChild("picture");
+            e->appendAttribute("style", num(item.styleNo, buf));
+            e->appendAttribute("br", "0");
+            if (!item.tag.isEmpty()) e->appendAttribute("tag", item.tag);
+            const QTextImageFormat f = item.format.toImageFormat();
+            e->appendAttribute("format", f.stringProperty(RichProp::PictureFormat));
+            if (f.hasProperty(QTextFormat::ImageWidth)) e->appendAttribute("width", num(int(f.width()), buf));
+            if (f.hasProperty(QTextFormat::ImageHeight)) e->appendAttribute("height", num(int(f.height()), buf));
+            const QByteArray b64 = f.property(RichProp::PictureData).toByteArray().toBase64();
+            e->setText(sv(b64));
+            break;
+        }
+        case ItemKind::HorizontalLine: parent->appendChild("hr")->appendAttribute("br", "0"); break;
+        case ItemKind::Object: {
+            if (const XmlElement* src = doc.storedObject(item.format.intProperty(RichProp::ObjectId))) {
+                XmlElement* e = parent->appendChild(src->name());
+                e->copyContentFrom(*src);
+                if (src->hasText()) e->setText(src->text());
+            }
+            break;
+        }
+        }
+        return true;
+    });
+}
+
+const char* placementWord(BackgroundPlacement p)
+{
+    switch (p) {
+    case BackgroundPlacement::Stretch: return "stretch";
+    case BackgroundPlacement::Tile: return "tile";
+    case BackgroundPlacement::FixedTile: return "fixedtile";
+    case BackgroundPlacement::Center: return "center";
+    default: return "color";
+    }
+}
+
+Background readBackground(const XmlElement* d)
+{
+    Background bg;
+    bg.color = colorFromText(d->attributeQ("backcolor"));
+    const std::string_view s = d->attribute("backstyle");
+    if (equalsNoCase(s, "stretch")) bg.placement = BackgroundPlacement::Stretch;
+    else if (equalsNoCase(s, "tile")) bg.placement = BackgroundPlacement::Tile;
+    else if (equalsNoCase(s, "fixedtile")) bg.placement = BackgroundPlacement::FixedTile;
+    else if (equalsNoCase(s, "center")) bg.placement = BackgroundPlacement::Center;
+    else if (bg.color.isValid()) bg.placement = BackgroundPlacement::Color;
+    const std::string_view img = d->attribute("backimg");
+    if (!img.empty()) bg.picture = QByteArray::fromBase64(QByteArray(img.data(), qsizetype(img.size())));
+    return bg;
+}
+
+void writeBackground(const Background& bg, XmlElement* d)
+{
+    // Written exactly as the card clean-up keeps it: a plain colour as backstyle="color"
+    // followed by backcolor; a picture as its placement word, colour and picture.
+    const bool picturePlacement = bg.placement != BackgroundPlacement::None && bg.placement != BackgroundPlacement::Color;
+    if (picturePlacement) {
+        d->appendAttribute("backstyle", placementWord(bg.placement));
+        if (bg.color.isValid()) d->appendAttribute("backcolor", colorToText(bg.color));
+        if (!bg.picture.isEmpty()) d->appendAttribute("backimg", sv(bg.picture.toBase64()));
+    } else if (bg.color.isValid()) {
+        d->appendAttribute("backstyle", "color");
+        d->appendAttribute("backcolor", colorToText(bg.color));
+    }
+}
+
+}  // namespace
+
+void RichDocument::loadFromCard(const XmlElement* card)
+{
+    const XmlElement* style = card ? card->findChild("style") : nullptr;
+    m_sheet.loadFromXml(style);
+    m_cacheValid = false;
+    clear();
+    m_background = Background();
+    const XmlElement* document = card ? card->findChild("document") : nullptr;
+    if (!document) return;
+    m_background = readBackground(document);
+    StyleMaps maps;
+    maps.textCount = int(m_sheet.textStyles.size());
+    maps.paraCount = int(m_sheet.paraStyles.size());
+    maps.listCount = int(m_sheet.listStyles.size());
+    BodyBuilder b(*this, QTextCursor(m_doc.get()), true);
+    loadScope(*this, document, b, maps, 0);
+    m_cursor = QTextCursor(m_doc.get());
+}
+
+void RichDocument::saveToCard(XmlElement* card) const
+{
+    XmlElement* style = card->findChild("style");
+    if (!style) style = card->appendChild("style");
+    m_sheet.saveToXml(style);
+    XmlElement* document = card->findChild("document");
+    if (!document) document = card->appendChild("document");
+    saveDocumentElement(document);
+}
+
+void RichDocument::saveDocumentElement(XmlElement* document) const
+{
+    document->clearAttributes();
+    document->clearChildren();
+    document->clearText();
+    writeBackground(m_background, document);
+    saveScope(*this, m_doc->rootFrame()->begin(), document, 0);
+}
+
+void RichDocument::insertBody(const XmlElement* card, QTextCursor at, bool fresh, bool pageBreakBefore)
+{
+    const XmlElement* document = card ? card->findChild("document") : nullptr;
+    if (!document) return;
+    StyleSheet src;
+    src.loadFromXml(card->findChild("style"));
+    QList<int> textMap, paraMap, listMap;
+    for (const TextStyle& s : src.textStyles) {
+        int found = -1;
+        for (int i = 0; i < m_sheet.textStyles.size() && found < 0; ++i)
+            if (identicalTextStyle(m_sheet.textStyles[i], s)) found = i;
+        if (found < 0) {
+            m_sheet.textStyles.append(s);
+            found = int(m_sheet.textStyles.size() - 1);
+        }
+        textMap.append(found);
+    }
+    for (const ParaStyle& s : src.paraStyles) {
+        int found = -1;
+        for (int i = 0; i < m_sheet.paraStyles.size() && found < 0; ++i)
+            if (identicalParaStyle(m_sheet.paraStyles[i], s)) found = i;
+        if (found < 0) {
+            m_sheet.paraStyles.append(s);
+            found = int(m_sheet.paraStyles.size() - 1);
+        }
+        paraMap.append(found);
+    }
+    for (const ListStyle& s : src.listStyles) {
+        int found = -1;
+        for (int i = 0; i < m_sheet.listStyles.size() && found < 0; ++i)
+            if (identicalListStyle(m_sheet.listStyles[i], s)) found = i;
+        if (found < 0) {
+            m_sheet.listStyles.append(s);
+            found = int(m_sheet.listStyles.size() - 1);
+        }
+        listMap.append(found);
+    }
+    m_cacheValid = false;
+    StyleMaps maps{&textMap, &paraMap, &listMap, int(textMap.size()), int(paraMap.size()), int(listMap.size())};
+    BodyBuilder b(*this, at, fresh);
+    if (pageBreakBefore) b.pageBreak();
+    loadScope(*this, document, b, maps, 0);
+}
+
+void RichDocument::insertCard(const XmlElement* card)
+{
+    insertBody(card, m_cursor, m_cursor.block().length() == 1 && !m_cursor.hasSelection(), false);
+}
+
+void RichDocument::appendCard(const XmlElement* card, bool pageBreakBefore)
+{
+    QTextCursor c(m_doc.get());
+    c.movePosition(QTextCursor::End);
+    insertBody(card, c, isEmpty(), pageBreakBefore);
+}
+
+// ---------------------------------------------------------------- other formats in
+
+void RichDocument::loadPlainText(const QString& text)
+{
+    clear();
+    insertText(text);
+    m_cursor.movePosition(QTextCursor::Start);
+}
+
+void RichDocument::insertText(const QString& text)
+{
+    const int styleNo = currentTextStyle();
+    const QTextCharFormat cf = itemFormat(styleNo, {});
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList lines = t.split(QLatin1Char('\n'));
+    m_cursor.beginEditBlock();
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+            QTextBlockFormat bf = m_cursor.blockFormat();
+            bf.clearProperty(QTextFormat::PageBreakPolicy);
+            bf.clearProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+            m_cursor.insertBlock(bf, cf);
+        }
+        if (!lines[i].isEmpty()) m_cursor.insertText(paragraphText(lines[i]), cf);
+    }
+    m_cursor.endEditBlock();
+}
+
+void RichDocument::appendParagraph(const QString& text, int styleNo, int paraNo, bool pageBreakBefore)
+{
+    QTextCursor c(m_doc.get());
+    c.movePosition(QTextCursor::End);
+    BodyBuilder b(*this, c, isEmpty());
+    if (pageBreakBefore) b.pageBreak();
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    for (const QString& line : t.split(QLatin1Char('\n'))) {
+        b.startParagraph(paraNo, styleNo);
+        b.text(line, styleNo);
+    }
+}
+
+void RichDocument::insertPicture(const PictureData& picture, int styleNo)
+{
+    BodyBuilder b(*this, m_cursor, false);
+    // Continue the caret's paragraph.
+    b.text(QString(), -1);
+    b.picture(picture, styleNo < 0 ? currentTextStyle() : styleNo);
+}
+
+void RichDocument::insertHorizontalLine()
+{
+    m_cursor.beginEditBlock();
+    if (m_cursor.block().length() > 1) m_cursor.insertBlock();
+    QTextBlockFormat bf;
+    bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+    m_cursor.mergeBlockFormat(bf);
+    QTextBlockFormat next = blockFormatFor(paraNoOf(m_cursor.blockFormat()));
+    m_cursor.insertBlock(next, charFormatFor(currentTextStyle()));
+    m_cursor.endEditBlock();
+}
+
+QTextTable* RichDocument::insertTable(int rows, int columns)
+{
+    const int paraNo = currentParaStyle();
+    const int styleNo = currentTextStyle();
+    QTextTable* t = m_cursor.insertTable(std::max(1, rows), std::max(1, columns), defaultTableFormat());
+    for (int r = 0; r < t->rows(); ++r)
+        for (int c = 0; c < t->columns(); ++c) {
+            QTextCursor cc = t->cellAt(r, c).firstCursorPosition();
+            cc.setBlockFormat(blockFormatFor(paraNo));
+            cc.setBlockCharFormat(charFormatFor(styleNo));
+        }
+    return t;
+}
+
+// ---------------------------------------------------------------- styles
+
+int RichDocument::currentTextStyle() const { return styleNoOf(m_cursor.charFormat()); }
+int RichDocument::currentParaStyle() const { return paraNoOf(m_cursor.blockFormat()); }
+
+void RichDocument::applyTextStyle(int styleNo)
+{
+    if (m_cursor.hasSelection()) applyTextStyle(styleNo, m_cursor.selectionStart(), m_cursor.selectionEnd());
+}
+
+void RichDocument::applyTextStyle(int styleNo, int from, int to)
+{
+    if (from > to) std::swap(from, to);
+    if (from == to || styleNo < 0 || styleNo >= m_sheet.textStyles.size()) return;
+    struct Change {
+        int from, to;
+        QTextCharFormat format;
+    };
+    QList<Change> changes;
+    QList<QTextBlock> emptyBlocks;
+    for (QTextBlock b = m_doc->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+        if (b.length() == 1 && b.position() >= from) emptyBlocks.append(b);
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            const int s = std::max(from, fr.position()), e = std::min(to, fr.position() + fr.length());
+            if (s < e) changes.append({s, e, restyled(fr.charFormat(), styleNo)});
+        }
+    }
+    QTextCursor c(m_doc.get());
+    c.beginEditBlock();
+    for (const Change& ch : changes) {
+        c.setPosition(ch.from);
+        c.setPosition(ch.to, QTextCursor::KeepAnchor);
+        c.setCharFormat(ch.format);
+    }
+    for (const QTextBlock& b : emptyBlocks) QTextCursor(b).setBlockCharFormat(charFormatFor(styleNo));
+    c.endEditBlock();
+}
+
+void RichDocument::applyParaStyle(int paraNo)
+{
+    applyParaStyle(paraNo, m_cursor.selectionStart(), m_cursor.selectionEnd());
+}
+
+void RichDocument::applyParaStyle(int paraNo, int from, int to)
+{
+    if (from > to) std::swap(from, to);
+    if (paraNo < 0 || paraNo >= m_sheet.paraStyles.size()) return;
+    QList<QTextBlock> blocks;
+    for (QTextBlock b = m_doc->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) blocks.append(b);
+    QTextCursor c(m_doc.get());
+    c.beginEditBlock();
+    for (const QTextBlock& b : blocks) {
+        QTextBlockFormat f = blockFormatFor(paraNo);
+        const QTextBlockFormat old = b.blockFormat();
+        for (int p : {int(QTextFormat::PageBreakPolicy), int(QTextFormat::BlockTrailingHorizontalRulerWidth),
+                      int(RichProp::ListStyleNo), int(RichProp::ListLevel), int(QTextFormat::BlockIndent)})
+            if (old.hasProperty(p)) f.setProperty(p, old.property(p));
+        QTextCursor(b).setBlockFormat(f);
+    }
+    c.endEditBlock();
+}
+
+void RichDocument::applyListStyle(int listNo, int level, int from, int to)
+{
+    if (from > to) std::swap(from, to);
+    QList<QTextBlock> blocks;
+    for (QTextBlock b = m_doc->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) blocks.append(b);
+    for (const QTextBlock& b : blocks) {
+        QTextCursor c(b);
+        setBlockList(c, listNo, level);
+    }
+}
+
+void RichDocument::deleteUnusedStyles(bool text, bool para, bool lists)
+{
+    QList<bool> usedText(m_sheet.textStyles.size(), false), usedPara(m_sheet.paraStyles.size(), false),
+        usedList(m_sheet.listStyles.size(), false);
+    auto mark = [](QList<bool>& used, int n) {
+        if (n >= 0 && n < used.size()) used[n] = true;
+    };
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+        mark(usedPara, b.blockFormat().intProperty(RichProp::ParaStyleNo));
+        if (b.blockFormat().hasProperty(RichProp::ListStyleNo))
+            mark(usedList, b.blockFormat().intProperty(RichProp::ListStyleNo));
+        if (b.length() == 1) mark(usedText, styleOf(b.charFormat()));
+        for (auto it = b.begin(); !it.atEnd(); ++it) mark(usedText, styleOf(it.fragment().charFormat()));
+    }
+    auto plan = [](QList<bool>& used, auto& styles, bool enabled) {
+        QList<int> map(styles.size());
+        int next = 0;
+        for (int i = 0; i < styles.size(); ++i) {
+            const bool keep = !enabled || i == 0 || used[i] || styles[i].standard;
+            map[i] = keep ? next++ : -1;
+        }
+        for (int i = int(styles.size()) - 1; i >= 0; --i)
+            if (map[i] < 0) styles.removeAt(i);
+        return map;
+    };
+    const QList<int> tMap = plan(usedText, m_sheet.textStyles, text);
+    const QList<int> pMap = plan(usedPara, m_sheet.paraStyles, para);
+    const QList<int> lMap = plan(usedList, m_sheet.listStyles, lists);
+    auto remap = [](const QList<int>& m, int n) { return n >= 0 && n < m.size() ? m[n] : -1; };
+    for (TextStyle& s : m_sheet.textStyles) {
+        s.nextStyleNo = remap(tMap, s.nextStyleNo);
+        s.baseStyleNo = remap(tMap, s.baseStyleNo);
+    }
+    for (ParaStyle& s : m_sheet.paraStyles) {
+        s.nextParaNo = remap(pMap, s.nextParaNo);
+        s.defStyleNo = remap(tMap, s.defStyleNo);
+    }
+    // Renumber what the document holds.
+    struct Change {
+        int from, to, styleNo;
+    };
+    QList<Change> changes;
+    QList<QTextList*> listsSeen;
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
+        QTextCursor bc(b);
+        QTextBlockFormat bf;
+        bf.setProperty(RichProp::ParaStyleNo, std::max(0, remap(pMap, b.blockFormat().intProperty(RichProp::ParaStyleNo))));
+        if (b.blockFormat().hasProperty(RichProp::ListStyleNo))
+            bf.setProperty(RichProp::ListStyleNo, remap(lMap, b.blockFormat().intProperty(RichProp::ListStyleNo)));
+        bc.mergeBlockFormat(bf);
+        if (QTextList* l = b.textList(); l && !listsSeen.contains(l)) {
+            listsSeen.append(l);
+            QTextListFormat lf = l->format();
+            lf.setProperty(RichProp::ListStyleNo, remap(lMap, lf.intProperty(RichProp::ListStyleNo)));
+            l->setFormat(lf);
+        }
+        QTextCharFormat bcf = b.charFormat();
+        bcf.setProperty(RichProp::TextStyleNo, std::max(0, remap(tMap, styleOf(bcf))));
+        bc.setBlockCharFormat(bcf);
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            changes.append({fr.position(), fr.position() + fr.length(),
+                            std::max(0, remap(tMap, styleOf(fr.charFormat())))});
+        }
+    }
+    QTextCursor c(m_doc.get());
+    for (const Change& ch : changes) {
+        c.setPosition(ch.from);
+        c.setPosition(ch.to, QTextCursor::KeepAnchor);
+        QTextCharFormat f;
+        f.setProperty(RichProp::TextStyleNo, ch.styleNo);
+        c.mergeCharFormat(f);
+    }
+    m_cacheValid = false;
+}
+
+// ---------------------------------------------------------------- items
+
+void RichDocument::forEachTopItem(const ItemVisitor& visit) const
+{
+    walkItems(*this, m_doc->rootFrame()->begin(), [&](const ItemInfo& i) { return visit(i); });
+}
+
+void RichDocument::forEachCellItem(QTextTable* table, int row, int column, const ItemVisitor& visit) const
+{
+    if (!table || row < 0 || column < 0 || row >= table->rows() || column >= table->columns()) return;
+    walkItems(*this, table->cellAt(row, column).begin(), [&](const ItemInfo& i) { return visit(i); });
+}
+
+int RichDocument::itemCount() const
+{
+    int n = 0;
+    walkItems(*this, m_doc->rootFrame()->begin(), [&](const ItemInfo&) {
+        ++n;
+        return true;
+    });
+    return n;
+}
+
+RichItem RichDocument::item(int index) const
+{
+    RichItem found;
+    found.styleNo = -1;
+    int n = 0;
+    walkItems(*this, m_doc->rootFrame()->begin(), [&](const ItemInfo& i) {
+        if (n++ == index) {
+            found = i;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+QList<RichItem> RichDocument::items() const
+{
+    QList<RichItem> out;
+    forEachTopItem([&](const RichItem& i) {
+        out.append(i);
+        return true;
+    });
+    return out;
+}
+
+QList<RichItem> RichDocument::cellItems(int tableItem, int row, int column) const
+{
+    QList<RichItem> out;
+    const RichItem t = item(tableItem);
+    if (t.kind != ItemKind::Table) return out;
+    forEachCellItem(t.table, row, column, [&](const RichItem& i) {
+        out.append(i);
+        return true;
+    });
+    return out;
+}
+
+namespace {
+bool isInline(ItemKind k) { return k == ItemKind::Text || k == ItemKind::Tab || k == ItemKind::Picture || k == ItemKind::Object; }
+}  // namespace
+
+bool RichDocument::splitTextItem(int index, int offset)
+{
+    const RichItem it = item(index);
+    if (it.kind != ItemKind::Text || offset <= 0 || offset >= it.length) return false;
+    QTextCursor c(m_doc.get());
+    c.setPosition(it.position + offset + 1);
+    QTextCharFormat f = c.charFormat();
+    f.setProperty(RichProp::ItemSerial, freshSerial());
+    c.setPosition(it.position + offset);
+    c.setPosition(it.position + it.length, QTextCursor::KeepAnchor);
+    c.setCharFormat(f);
+    return true;
+}
+
+int RichDocument::insertTextItemAfter(int index, const QString& text, int styleNo, const QString& tag)
+{
+    const RichItem it = item(index);
+    if (it.styleNo < 0 || text.isEmpty() || it.kind == ItemKind::Table) return -1;
+    int pos = it.position + it.length;
+    if (it.kind == ItemKind::PageBreak) pos = it.position;
+    QTextCharFormat f = itemFormat(styleNo, tag);
+    // Keep it apart from its neighbours even when they share style and tag.
+    f.setProperty(RichProp::ItemSerial, freshSerial());
+    QTextCursor c(m_doc.get());
+    c.setPosition(pos);
+    c.insertText(paragraphText(text), f);
+    int n = 0, result = -1;
+    forEachTopItem([&](const RichItem& i) {
+        if (i.position == pos && isInline(i.kind)) {
+            result = n;
+            return false;
+        }
+        ++n;
+        return true;
+    });
+    return result;
+}
+
+int RichDocument::insertPictureAfter(int index, const PictureData& picture, int styleNo)
+{
+    const RichItem it = item(index);
+    if (it.styleNo < 0 || it.kind == ItemKind::Table) return -1;
+    const int pos = it.kind == ItemKind::PageBreak ? it.position : it.position + it.length;
+    QTextCursor c(m_doc.get());
+    c.setPosition(pos);
+    BodyBuilder b(*this, c, false);
+    b.text(QString(), -1);
+    b.picture(picture, styleNo);
+    return index + (it.length == 0 && it.kind == ItemKind::Text ? 0 : 1);
+}
+
+bool RichDocument::setItemTag(int index, const QString& tag)
+{
+    const RichItem it = item(index);
+    if (!isInline(it.kind) || it.length == 0) return false;
+    QTextCursor c(m_doc.get());
+    c.setPosition(it.position + 1);
+    QTextCharFormat f = c.charFormat();
+    if (tag.isEmpty()) {
+        f.clearProperty(RichProp::Tag);
+        f.clearProperty(QTextFormat::IsAnchor);
+        f.clearProperty(QTextFormat::AnchorHref);
+    } else {
+        f.setProperty(RichProp::Tag, tag);
+        f.setAnchor(true);
+        f.setAnchorHref(tag);
+    }
+    c.setPosition(it.position);
+    c.setPosition(it.position + it.length, QTextCursor::KeepAnchor);
+    c.setCharFormat(f);
+    return true;
+}
+
+bool RichDocument::setItemStyle(int index, int styleNo)
+{
+    const RichItem it = item(index);
+    if (!isInline(it.kind) && it.kind != ItemKind::Text) return false;
+    if (styleNo < 0 || styleNo >= m_sheet.textStyles.size()) return false;
+    if (it.length == 0) {
+        QTextCursor(m_doc->findBlock(it.position)).setBlockCharFormat(charFormatFor(styleNo));
+        return true;
+    }
+    applyTextStyle(styleNo, it.position, it.position + it.length);
+    return true;
+}
+
+bool RichDocument::setItemText(int index, const QString& text)
+{
+    const RichItem it = item(index);
+    if (it.kind != ItemKind::Text) return false;
+    QTextCursor c(m_doc.get());
+    QTextCharFormat f;
+    if (it.length > 0) {
+        c.setPosition(it.position + 1);
+        f = c.charFormat();
+    } else {
+        f = itemFormat(it.styleNo, {});
+    }
+    c.setPosition(it.position);
+    c.setPosition(it.position + it.length, QTextCursor::KeepAnchor);
+    c.insertText(paragraphText(text), f);
+    return true;
+}
+
+PictureData RichDocument::picture(int index) const
+{
+    PictureData p;
+    const RichItem it = item(index);
+    if (it.kind != ItemKind::Picture) return p;
+    QTextCursor c(m_doc.get());
+    c.setPosition(it.position + 1);
+    const QTextImageFormat f = c.charFormat().toImageFormat();
+    p.data = f.property(RichProp::PictureData).toByteArray();
+    p.format = f.stringProperty(RichProp::PictureFormat);
+    if (f.hasProperty(QTextFormat::ImageWidth)) p.width = int(f.width());
+    if (f.hasProperty(QTextFormat::ImageHeight)) p.height = int(f.height());
+    return p;
+}
+
+const XmlElement* RichDocument::foreignObject(int index) const
+{
+    const RichItem it = item(index);
+    if (it.kind != ItemKind::Object) return nullptr;
+    QTextCursor c(m_doc.get());
+    c.setPosition(it.position + 1);
+    return storedObject(c.charFormat().intProperty(RichProp::ObjectId));
+}
+
+// ---------------------------------------------------------------- caret
+
+int RichDocument::positionOf(ItemPosition at) const
+{
+    const RichItem it = item(at.item);
+    if (it.styleNo < 0) return m_cursor.position();
+    switch (it.kind) {
+    case ItemKind::Text: return it.position + std::clamp(at.offset, 0, it.length);
+    case ItemKind::Table: return at.offset > 0 ? it.position + it.length : it.table->firstPosition();
+    case ItemKind::PageBreak:
+    case ItemKind::HorizontalLine: return it.position;
+    default: return it.position + (at.offset > 0 ? 1 : 0);
+    }
+}
+
+ItemPosition RichDocument::itemPositionAt(int position) const
+{
+    ItemPosition inside, atEnd;
+    int n = 0;
+    forEachTopItem([&](const RichItem& i) {
+        const int idx = n++;
+        if (i.kind == ItemKind::Table) {
+            if (position > i.position && position < i.position + i.length) {
+                inside = {idx, 0};
+                return false;
+            }
+            return true;
+        }
+        if (i.kind == ItemKind::PageBreak) return true;
+        if (position >= i.position && position < i.position + i.length) {
+            inside = {idx, i.kind == ItemKind::Text ? position - i.position : 0};
+            return false;
+        }
+        if (position == i.position + i.length) atEnd = {idx, i.kind == ItemKind::Text ? i.length : 1};
+        return position >= i.position;
+    });
+    return inside.item >= 0 ? inside : atEnd;
+}
+
+void RichDocument::setCaret(ItemPosition at) { m_cursor.setPosition(positionOf(at)); }
+
+void RichDocument::setSelection(ItemPosition from, ItemPosition to)
+{
+    m_cursor.setPosition(positionOf(from));
+    m_cursor.setPosition(positionOf(to), QTextCursor::KeepAnchor);
+}
+
+ItemPosition RichDocument::caret() const { return itemPositionAt(m_cursor.position()); }
+ItemPosition RichDocument::selectionStart() const { return itemPositionAt(m_cursor.selectionStart()); }
+ItemPosition RichDocument::selectionEnd() const { return itemPositionAt(m_cursor.selectionEnd()); }
+
+QString RichDocument::selectedText() const
+{
+    QString t = m_cursor.selectedText();
+    t.remove(QChar::ObjectReplacementCharacter);
+    t.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
+    t.replace(QChar::LineSeparator, QLatin1String("\r\n"));
+    return t;
+}
+
+void RichDocument::selectWordAtCaret() { m_cursor.select(QTextCursor::WordUnderCursor); }
+
+// ---------------------------------------------------------------- search
+
+SearchResult RichDocument::find(const QString& text, const SearchOptions& options)
+{
+    const int from = options.backward ? m_cursor.selectionStart() : m_cursor.selectionEnd();
+    return find(text, from, options);
+}
+
+SearchResult RichDocument::find(const QString& text, int from, const SearchOptions& options)
+{
+    SearchResult r;
+    if (text.isEmpty()) return r;
+    QTextDocument::FindFlags flags;
+    if (options.matchCase) flags |= QTextDocument::FindCaseSensitively;
+    if (options.wholeWords) flags |= QTextDocument::FindWholeWords;
+    if (options.backward) flags |= QTextDocument::FindBackward;
+    const QTextCursor found = m_doc->find(text, from, flags);
+    if (found.isNull()) return r;
+    m_cursor = found;
+    r.found = true;
+    r.start = found.selectionStart();
+    r.end = found.selectionEnd();
+    r.startItem = itemPositionAt(r.start);
+    r.endItem = itemPositionAt(r.end);
+    return r;
+}
+
+}  // namespace qdx

@@ -1,0 +1,172 @@
+#pragma once
+
+// Shared by the document, its readers and writers: the item walk and the sequential builder.
+
+#include "richtext/RichDocument.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+namespace qdx::detail {
+
+struct ItemInfo : RichItem {
+    QTextBlock block;
+    QTextCharFormat format;
+};
+
+inline bool isHorizontalLine(const QTextBlockFormat& f)
+{
+    return f.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+}
+
+inline int styleOf(const QTextFormat& f) { return f.intProperty(RichProp::TextStyleNo); }
+
+// Visits the items of one scope (the root frame or a table cell) in order; stops when the
+// visitor returns false, and then returns false itself.
+template <typename F>
+bool walkItems(const RichDocument& doc, QTextFrame::iterator it, F&& visit)
+{
+    int paragraph = 0;
+    for (; !it.atEnd(); ++it) {
+        if (QTextFrame* frame = it.currentFrame()) {
+            auto* table = qobject_cast<QTextTable*>(frame);
+            if (!table) continue;
+            ItemInfo info;
+            info.paragraph = paragraph;
+            info.position = table->firstPosition() - 1;
+            info.length = table->lastPosition() - table->firstPosition() + 2;
+            if (table->format().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) {
+                ItemInfo pb = info;
+                pb.kind = ItemKind::PageBreak;
+                pb.length = 0;
+                if (!visit(pb)) return false;
+            }
+            info.kind = ItemKind::Table;
+            info.table = table;
+            if (!visit(info)) return false;
+            ++paragraph;
+            continue;
+        }
+        const QTextBlock block = it.currentBlock();
+        if (!block.isValid()) continue;
+        const QTextBlockFormat bf = block.blockFormat();
+        ItemInfo base;
+        base.block = block;
+        base.paragraph = paragraph;
+        base.paraNo = bf.intProperty(RichProp::ParaStyleNo);
+        bool first = true;
+        auto emit = [&](ItemInfo& item) {
+            item.startsParagraph = first;
+            first = false;
+            return visit(item);
+        };
+        if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) {
+            ItemInfo pb = base;
+            pb.kind = ItemKind::PageBreak;
+            pb.position = block.position();
+            pb.styleNo = styleOf(block.charFormat());
+            if (!visit(pb)) return false;
+        }
+        for (auto fit = block.begin(); !fit.atEnd(); ++fit) {
+            const QTextFragment frag = fit.fragment();
+            if (!frag.isValid()) continue;
+            const QTextCharFormat cf = frag.charFormat();
+            const QString text = frag.text();
+            const int pos = frag.position();
+            ItemInfo item = base;
+            item.format = cf;
+            item.styleNo = styleOf(cf);
+            item.tag = cf.stringProperty(RichProp::Tag);
+            const int objType = cf.objectType();
+            if (objType == QTextFormat::ImageObject || objType == kForeignObjectType) {
+                for (int i = 0; i < text.size(); ++i) {
+                    item.kind = objType == QTextFormat::ImageObject ? ItemKind::Picture : ItemKind::Object;
+                    item.position = pos + i;
+                    item.length = 1;
+                    if (item.kind == ItemKind::Object) {
+                        const XmlElement* e = doc.storedObject(cf.intProperty(RichProp::ObjectId));
+                        item.text = e ? doc.objectName(e) : QString();
+                    }
+                    if (!emit(item)) return false;
+                }
+                continue;
+            }
+            int start = 0;
+            for (int i = 0; i <= text.size(); ++i) {
+                if (i < text.size() && text[i] != QLatin1Char('\t')) continue;
+                if (i > start) {
+                    item.kind = ItemKind::Text;
+                    item.text = text.mid(start, i - start);
+                    item.position = pos + start;
+                    item.length = i - start;
+                    if (!emit(item)) return false;
+                }
+                if (i < text.size()) {
+                    item.kind = ItemKind::Tab;
+                    item.text = QStringLiteral("\t");
+                    item.position = pos + i;
+                    item.length = 1;
+                    if (!emit(item)) return false;
+                }
+                start = i + 1;
+            }
+        }
+        if (isHorizontalLine(bf)) {
+            ItemInfo hr = base;
+            hr.kind = ItemKind::HorizontalLine;
+            hr.position = block.position() + block.length() - 1;
+            hr.styleNo = styleOf(block.charFormat());
+            if (!emit(hr)) return false;
+        }
+        if (first) {
+            ItemInfo empty = base;
+            empty.kind = ItemKind::Text;
+            empty.position = block.position();
+            empty.format = block.charFormat();
+            empty.styleNo = styleOf(empty.format);
+            if (!emit(empty)) return false;
+        }
+        ++paragraph;
+    }
+    return true;
+}
+
+// Makes text safe for one paragraph: line ends become line separators, and characters that
+// QTextDocument reserves for its own structure are replaced.
+QString paragraphText(QString text);
+
+// Appends content in order at a cursor: paragraphs, runs, pictures, tables.
+class BodyBuilder {
+public:
+    // fresh: the cursor's block is empty and unused, so the first paragraph takes it.
+    BodyBuilder(RichDocument& doc, QTextCursor cursor, bool fresh);
+    void startParagraph(int paraNo, int styleNo, int listNo = -1, int level = 0);
+    bool inParagraph() const { return m_inParagraph; }
+    void text(const QString& text, int styleNo, const QString& tag = {});
+    void picture(const PictureData& p, int styleNo, const QString& tag = {});
+    void horizontalLine();
+    void object(int id, int styleNo);
+    void pageBreak() { m_pendingBreak = true; }
+    QTextTable* table(int rows, int columns, QTextTableFormat format);
+    BodyBuilder cell(QTextTable* table, int row, int column);
+    void endTable(QTextTable* table);
+    QTextCursor& cursor() { return m_cursor; }
+
+private:
+    void ensureParagraph();
+    RichDocument& m_doc;
+    QTextCursor m_cursor;
+    bool m_fresh;
+    bool m_inParagraph = false;
+    bool m_pendingBreak = false;
+    bool m_lastWasText = false;
+    int m_lastStyle = -1;
+    QString m_lastTag;
+};
+
+QTextTableFormat defaultTableFormat();
+
+}  // namespace qdx::detail

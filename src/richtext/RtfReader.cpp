@@ -1,0 +1,953 @@
+#include "richtext/RtfReader.h"
+
+#include "core/AnsiCodePage.h"
+#include "richtext/RichDocument.h"
+#include "richtext/RichInternal.h"
+
+#include <QHash>
+
+#include <cstring>
+
+namespace qdx {
+
+using namespace detail;
+
+namespace {
+
+enum class Dest { Normal, Skip, FontTable, ColorTable, Pict, FldInst, FldRslt, ListTable, ListOverride, Pn, Object };
+
+struct CharProps {
+    int font = -1;
+    int halfPoints = 24;
+    bool bold = false, italic = false, underline = false, strike = false, hidden = false;
+    ScriptType script = ScriptType::Normal;
+    int up = 0;  // half points, negative down
+    int fg = 0, bg = 0;
+    int spacing = 0, scale = 100;
+    bool operator==(const CharProps&) const = default;
+};
+
+struct ParaProps {
+    int align = 0;  // ParaAlignment
+    int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;
+    bool slmult = false, keep = false, keepn = false, pagebb = false, intbl = false;
+    int ls = -1, ilvl = 0;
+    int pnType = -1, pnStart = 1;
+    int cbpat = 0;
+    int tabAlign = 0;
+    QList<TabStop> tabs;
+};
+
+struct State {
+    Dest dest = Dest::Normal;
+    CharProps chr;
+    ParaProps para;
+    int uc = 1;
+    int field = -1;
+    QString tag;
+    bool star = false;
+};
+
+struct Run {
+    enum Kind { Text, Picture } kind = Text;
+    QString text;
+    CharProps chr;
+    QString tag;
+    PictureData picture;
+};
+
+struct Para {
+    int paraNo = 0;
+    int styleNo = 0;
+    int listNo = -1, level = 0;
+    bool pageBreak = false;
+    QList<Run> runs;
+};
+
+struct CellDef {
+    bool hMergeFirst = false, hMerge = false, vMergeFirst = false, vMerge = false;
+};
+
+struct TableRow {
+    QList<QList<Para>> cells;
+    QList<CellDef> defs;
+};
+
+struct Font {
+    QString name;
+    int charset = 0;
+};
+
+struct Pict {
+    QString format;
+    QByteArray hex;
+    QByteArray bin;
+    int wgoal = 0, hgoal = 0, scalex = 100, scaley = 100, w = 0, h = 0;
+};
+
+struct ListDef {
+    QHash<int, int> nfcByLevel;
+    QHash<int, int> startByLevel;
+};
+
+constexpr int kMaxColumns = 64;
+constexpr int kMaxRows = 20000;
+
+class Parser {
+public:
+    Parser(RichDocument& doc, QString& error)
+        : m_doc(doc), m_error(error),
+          m_builder(doc, [&] {
+              QTextCursor c(doc.textDocument());
+              c.movePosition(QTextCursor::End);
+              return c;
+          }(), doc.isEmpty())
+    {
+        m_codePage = ansiCodePage();
+    }
+
+    bool run(const QByteArray& data)
+    {
+        m_p = data.constData();
+        m_end = m_p + data.size();
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\r' || *m_p == '\n' || *m_p == '\t')) ++m_p;
+        if (m_end - m_p < 5 || std::memcmp(m_p, "{\\rtf", 5) != 0) return fail(QStringLiteral("Not an RTF document"));
+        bool ok = parse();
+        finish();
+        return ok;
+    }
+
+private:
+    bool fail(const QString& why)
+    {
+        m_error = why;
+        return false;
+    }
+
+    // ------------------------------------------------------------ tokens
+    bool parse()
+    {
+        while (m_p < m_end) {
+            const char c = *m_p;
+            if (c == '{') {
+                ++m_p;
+                flushAnsi();
+                if (int(m_stack.size()) >= RtfReader::kMaxDepth) return fail(QStringLiteral("RTF groups are nested too deeply"));
+                State s = m_stack.isEmpty() ? State() : m_stack.last();
+                s.star = false;
+                m_stack.append(s);
+                m_skip = 0;
+            } else if (c == '}') {
+                ++m_p;
+                flushAnsi();
+                if (m_stack.isEmpty()) return true;
+                popGroup();
+                m_skip = 0;
+                if (m_stack.isEmpty()) return true;  // the document's own group ended
+            } else if (c == '\\') {
+                ++m_p;
+                if (!controlWord()) return false;
+            } else if (c == '\r' || c == '\n') {
+                ++m_p;
+            } else {
+                if (m_stack.isEmpty()) return fail(QStringLiteral("Text outside the RTF document"));
+                // A run of plain bytes.
+                const char* start = m_p;
+                while (m_p < m_end && *m_p != '\\' && *m_p != '{' && *m_p != '}' && *m_p != '\r' && *m_p != '\n') ++m_p;
+                plainBytes(start, m_p);
+            }
+        }
+        return true;  // a missing closing brace is tolerated
+    }
+
+    bool controlWord()
+    {
+        if (m_p >= m_end) return true;
+        const char c = *m_p;
+        if (!std::isalpha(static_cast<unsigned char>(c))) {
+            ++m_p;
+            return controlSymbol(c);
+        }
+        const char* start = m_p;
+        while (m_p < m_end && std::isalpha(static_cast<unsigned char>(*m_p)) && m_p - start < 32) ++m_p;
+        const QByteArray word(start, m_p - start);
+        bool hasParam = false;
+        long long param = 0;
+        bool neg = false;
+        if (m_p < m_end && *m_p == '-') {
+            neg = true;
+            ++m_p;
+        }
+        int digits = 0;
+        while (m_p < m_end && std::isdigit(static_cast<unsigned char>(*m_p))) {
+            if (digits < 10) param = param * 10 + (*m_p - '0');
+            ++digits;
+            ++m_p;
+        }
+        hasParam = digits > 0;
+        if (neg) param = -param;
+        param = std::clamp<long long>(param, -2147483647LL, 2147483647LL);
+        if (m_p < m_end && *m_p == ' ') ++m_p;
+        return word == "bin" ? binary(hasParam ? int(param) : 0) : handleWord(word, hasParam, int(param));
+    }
+
+    bool binary(int n)
+    {
+        if (n < 0 || n > m_end - m_p) return fail(QStringLiteral("The RTF document is damaged (binary data runs past its end)"));
+        if (!m_stack.isEmpty() && m_stack.last().dest == Dest::Pict) m_pict.bin.append(m_p, n);
+        m_p += n;
+        return true;
+    }
+
+    bool controlSymbol(char c)
+    {
+        if (m_stack.isEmpty()) return true;
+        switch (c) {
+        case '\'': {
+            if (m_end - m_p < 2) return true;
+            const QByteArray hex(m_p, 2);
+            m_p += 2;
+            bool ok = false;
+            const int v = hex.toInt(&ok, 16);
+            if (!ok) return true;
+            if (m_skip > 0) {
+                --m_skip;
+                return true;
+            }
+            const char b = char(v);
+            textBytes(&b, &b + 1);
+            return true;
+        }
+        case '*': m_stack.last().star = true; return true;
+        case '\\':
+        case '{':
+        case '}': {
+            if (m_skip > 0) {
+                --m_skip;
+                return true;
+            }
+            textBytes(&c, &c + 1);
+            return true;
+        }
+        case '~': text(QString(QChar::Nbsp)); return true;
+        case '_': text(QString(QChar(0x2011))); return true;
+        case '\r':
+        case '\n': endParagraph(); return true;
+        case '\t': text(QStringLiteral("\t")); return true;
+        default: return true;  // \- optional hyphen, \: index, \| formula
+        }
+    }
+
+    // ------------------------------------------------------------ words
+    bool handleWord(const QByteArray& w, bool hasParam, int n)
+    {
+        if (m_stack.isEmpty()) return true;
+        State& s = m_stack.last();
+        const bool star = s.star;
+        s.star = false;
+        if (s.dest == Dest::Skip) return true;
+        if (s.dest == Dest::Object) {
+            if (w == "result") s.dest = Dest::Normal;
+            return true;
+        }
+        if (s.dest == Dest::Pict) return pictWord(w, n);
+        if (s.dest == Dest::FontTable) return fontWord(w, n, star);
+        if (s.dest == Dest::ColorTable) return colorWord(w, n);
+        if (s.dest == Dest::ListTable) return listWord(w, n, star);
+        if (s.dest == Dest::ListOverride) {
+            if (w == "listid") m_overrideListId = n;
+            else if (w == "ls") m_overrides.insert(n, m_overrideListId);
+            return true;
+        }
+        if (s.dest == Dest::Pn) return pnWord(w, n, star);
+
+        // Destinations.
+        if (w == "fonttbl") return dest(Dest::FontTable);
+        if (w == "colortbl") {
+            m_colors.clear();
+            m_colorStarted = false;
+            return dest(Dest::ColorTable);
+        }
+        if (w == "pict") {
+            m_pict = Pict();
+            return dest(Dest::Pict);
+        }
+        if (w == "field") {
+            m_fields.append(QString());
+            s.field = int(m_fields.size() - 1);
+            return true;
+        }
+        if (w == "fldinst") return dest(Dest::FldInst);
+        if (w == "fldrslt") {
+            s.dest = Dest::Normal;
+            if (s.field >= 0) s.tag = hyperlinkTarget(m_fields[s.field]);
+            return true;
+        }
+        if (w == "listtable") return dest(Dest::ListTable);
+        if (w == "listoverridetable") return dest(Dest::ListOverride);
+        if (w == "pn") return dest(Dest::Pn);
+        if (w == "object") return dest(Dest::Object);
+        if (w == "shppict" || w == "shprslt") return true;  // containers whose content we read
+        static const char* const skipped[] = {
+            "stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr",
+            "footerf", "footnote", "annotation", "pntext", "listtext", "nonshppict", "shp", "xe", "tc",
+            "themedata", "colorschememapping", "latentstyles", "datastore", "rsidtbl", "generator",
+            "pgdsctbl", "filetbl", "revtbl", "fchars", "lchars", "private", "userprops", "docvar",
+            "bkmkstart", "bkmkend", "atnid", "atnauthor", "template", "mmathPr", "xmlnstbl", "wgrffmtfilter",
+            "pnseclvl", "listpicture", "objdata", "do", "nesttableprops", "sp", "pntxta", "pntxtb",
+        };
+        for (const char* d : skipped)
+            if (w == d) return dest(Dest::Skip);
+        if (star) return dest(Dest::Skip);
+
+        // Character formatting.
+        CharProps& c = s.chr;
+        const bool on = !hasParam || n != 0;
+        if (w == "plain") {
+            c = CharProps();
+            c.font = m_defaultFont;
+        } else if (w == "f") c.font = n;
+        else if (w == "fs") c.halfPoints = std::clamp(n, 2, 3276);
+        else if (w == "b") c.bold = on;
+        else if (w == "i") c.italic = on;
+        else if (w == "ul" || w == "uld" || w == "uldb" || w == "uldash" || w == "ulw" || w == "ulth" || w == "ulwave")
+            c.underline = on;
+        else if (w == "ulnone") c.underline = false;
+        else if (w == "strike" || w == "striked") c.strike = on;
+        else if (w == "v") c.hidden = on;
+        else if (w == "super") c.script = ScriptType::Superscript;
+        else if (w == "sub") c.script = ScriptType::Subscript;
+        else if (w == "nosupersub") c.script = ScriptType::Normal, c.up = 0;
+        else if (w == "up") c.up = hasParam ? n : 6;
+        else if (w == "dn") c.up = -(hasParam ? n : 6);
+        else if (w == "cf") c.fg = n;
+        else if (w == "cb" || w == "highlight" || w == "chcbpat") c.bg = n;
+        else if (w == "expndtw") c.spacing = n;
+        else if (w == "expnd") c.spacing = n * 5;
+        else if (w == "charscalex") c.scale = std::clamp(n, 1, 600);
+        // Paragraph formatting.
+        else if (w == "pard") {
+            const ParaProps old = s.para;
+            s.para = ParaProps();
+            Q_UNUSED(old);
+        } else if (w == "ql") s.para.align = int(ParaAlignment::Left);
+        else if (w == "qr") s.para.align = int(ParaAlignment::Right);
+        else if (w == "qc") s.para.align = int(ParaAlignment::Center);
+        else if (w == "qj" || w == "qd") s.para.align = int(ParaAlignment::Justify);
+        else if (w == "li") s.para.li = n;
+        else if (w == "ri") s.para.ri = n;
+        else if (w == "fi") s.para.fi = n;
+        else if (w == "sb") s.para.sb = n;
+        else if (w == "sa") s.para.sa = n;
+        else if (w == "sl") s.para.sl = n;
+        else if (w == "slmult") s.para.slmult = n != 0;
+        else if (w == "keep") s.para.keep = true;
+        else if (w == "keepn") s.para.keepn = true;
+        else if (w == "pagebb") s.para.pagebb = true;
+        else if (w == "intbl") s.para.intbl = true;
+        else if (w == "ls") s.para.ls = n;
+        else if (w == "ilvl") s.para.ilvl = std::clamp(n, 0, 8);
+        else if (w == "cbpat") s.para.cbpat = n;
+        else if (w == "tqr") s.para.tabAlign = 1;
+        else if (w == "tqc") s.para.tabAlign = 2;
+        else if (w == "tqdec") s.para.tabAlign = 3;
+        else if (w == "tx") {
+            if (s.para.tabs.size() < 64) s.para.tabs.append({n / 20.0, s.para.tabAlign, QString()});
+            s.para.tabAlign = 0;
+        }
+        // Document.
+        else if (w == "ansicpg") {
+            if (n > 0) m_codePage = QStringLiteral("CP%1").arg(n);
+        } else if (w == "deff") m_defaultFont = n;
+        else if (w == "uc") s.uc = std::clamp(n, 0, 10);
+        else if (w == "u") {
+            text(QString(QChar(char16_t(n < 0 ? n + 65536 : n))));
+            m_skip = s.uc;
+        }
+        // Breaks and special characters.
+        else if (w == "par" || w == "sect") endParagraph();
+        else if (w == "line") text(QString(QChar::LineSeparator));
+        else if (w == "tab") text(QStringLiteral("\t"));
+        else if (w == "page") {
+            if (!m_para.runs.isEmpty()) endParagraph();
+            m_pageBreak = true;
+        } else if (w == "cell" || w == "nestcell") {
+            if (w == "cell") endCell();
+            else endParagraph();
+        } else if (w == "row") endRow();
+        else if (w == "trowd") {
+            m_defs.clear();
+            m_pendingDef = CellDef();
+        } else if (w == "clmgf") m_pendingDef.hMergeFirst = true;
+        else if (w == "clmrg") m_pendingDef.hMerge = true;
+        else if (w == "clvmgf") m_pendingDef.vMergeFirst = true;
+        else if (w == "clvmrg") m_pendingDef.vMerge = true;
+        else if (w == "cellx") {
+            if (m_defs.size() < kMaxColumns) m_defs.append(m_pendingDef);
+            m_pendingDef = CellDef();
+        } else if (w == "emdash") text(QString(QChar(0x2014)));
+        else if (w == "endash") text(QString(QChar(0x2013)));
+        else if (w == "bullet") text(QString(QChar(0x2022)));
+        else if (w == "lquote") text(QString(QChar(0x2018)));
+        else if (w == "rquote") text(QString(QChar(0x2019)));
+        else if (w == "ldblquote") text(QString(QChar(0x201C)));
+        else if (w == "rdblquote") text(QString(QChar(0x201D)));
+        else if (w == "emspace") text(QString(QChar(0x2003)));
+        else if (w == "enspace") text(QString(QChar(0x2002)));
+        return true;
+    }
+
+    bool dest(Dest d)
+    {
+        m_stack.last().dest = d;
+        return true;
+    }
+
+    bool pictWord(const QByteArray& w, int n)
+    {
+        if (w == "pngblip") m_pict.format = QStringLiteral("png");
+        else if (w == "jpegblip") m_pict.format = QStringLiteral("jpeg");
+        else if (w == "emfblip" || w == "wmetafile" || w == "macpict" || w == "dibitmap" || w == "wbitmap" ||
+                 w == "pmmetafile")
+            m_pict.format = QStringLiteral("unsupported");
+        else if (w == "picwgoal") m_pict.wgoal = n;
+        else if (w == "pichgoal") m_pict.hgoal = n;
+        else if (w == "picscalex") m_pict.scalex = std::clamp(n, 1, 1000);
+        else if (w == "picscaley") m_pict.scaley = std::clamp(n, 1, 1000);
+        else if (w == "picw") m_pict.w = n;
+        else if (w == "pich") m_pict.h = n;
+        else if (m_stack.last().star) m_stack.last().dest = Dest::Skip;
+        return true;
+    }
+
+    bool fontWord(const QByteArray& w, int n, bool star)
+    {
+        if (star) {
+            m_stack.last().dest = Dest::Skip;  // \*\panose, \*\falt
+        } else if (w == "f") {
+            m_curFont = n;
+            m_fonts[n] = Font();
+        } else if (w == "fcharset") {
+            m_fonts[m_curFont].charset = n;
+        }
+        return true;
+    }
+
+    bool colorWord(const QByteArray& w, int n)
+    {
+        const int v = std::clamp(n, 0, 255);
+        if (w == "red") m_color.setRed(v);
+        else if (w == "green") m_color.setGreen(v);
+        else if (w == "blue") m_color.setBlue(v);
+        else return true;
+        m_colorStarted = true;
+        return true;
+    }
+
+    bool listWord(const QByteArray& w, int n, bool star)
+    {
+        if (w == "list") {
+            m_listDef = ListDef();
+            m_listLevel = -1;
+        } else if (w == "listlevel") {
+            ++m_listLevel;
+        } else if (w == "levelnfc" || w == "levelnfcn") {
+            m_listDef.nfcByLevel.insert(m_listLevel, n);
+        } else if (w == "levelstartat") {
+            m_listDef.startByLevel.insert(m_listLevel, n);
+        } else if (w == "listid") {
+            if (m_lists.size() < 1000) m_lists.insert(n, m_listDef);
+        } else if (star || w == "leveltext" || w == "levelnumbers" || w == "listname") {
+            m_stack.last().dest = Dest::Skip;
+        }
+        return true;
+    }
+
+    bool pnWord(const QByteArray& w, int n, bool star)
+    {
+        ParaProps& p = m_stack.last().para;
+        if (w == "pnlvlblt") p.pnType = int(ListType::Bullet);
+        else if (w == "pndec" || w == "pnlvlbody") {
+            if (w == "pndec" || p.pnType < 0) p.pnType = int(ListType::Decimal);
+        } else if (w == "pnlcltr") p.pnType = int(ListType::LowerAlpha);
+        else if (w == "pnucltr") p.pnType = int(ListType::UpperAlpha);
+        else if (w == "pnlcrm") p.pnType = int(ListType::LowerRoman);
+        else if (w == "pnucrm") p.pnType = int(ListType::UpperRoman);
+        else if (w == "pnstart") p.pnStart = n;
+        else if (star || w == "pntxta" || w == "pntxtb") m_stack.last().dest = Dest::Skip;
+        return true;
+    }
+
+    void popGroup()
+    {
+        const State closed = m_stack.takeLast();
+        if (closed.dest == Dest::Pict && (m_stack.isEmpty() || m_stack.last().dest != Dest::Pict)) picture();
+        if (closed.dest == Dest::Pn && !m_stack.isEmpty()) {
+            m_stack.last().para.pnType = closed.para.pnType;
+            m_stack.last().para.pnStart = closed.para.pnStart;
+        }
+        if (closed.dest == Dest::FldInst && closed.field >= 0 && closed.field < m_fields.size() && !m_stack.isEmpty() &&
+            m_stack.last().dest != Dest::FldInst)
+            m_fields[closed.field] = m_fields[closed.field].trimmed();
+    }
+
+    // ------------------------------------------------------------ text
+    void plainBytes(const char* b, const char* e)
+    {
+        while (m_skip > 0 && b < e) {
+            ++b;
+            --m_skip;
+        }
+        if (b < e) textBytes(b, e);
+    }
+
+    QString codePageOf(int font) const
+    {
+        auto it = m_fonts.constFind(font);
+        if (it != m_fonts.constEnd()) {
+            switch (it->charset) {
+            case 128: return QStringLiteral("CP932");
+            case 129: return QStringLiteral("CP949");
+            case 134: return QStringLiteral("CP936");
+            case 136: return QStringLiteral("CP950");
+            case 161: return QStringLiteral("CP1253");
+            case 162: return QStringLiteral("CP1254");
+            case 163: return QStringLiteral("CP1258");
+            case 177: return QStringLiteral("CP1255");
+            case 178: return QStringLiteral("CP1256");
+            case 186: return QStringLiteral("CP1257");
+            case 204: return QStringLiteral("CP1251");
+            case 222: return QStringLiteral("CP874");
+            case 238: return QStringLiteral("CP1250");
+            default: break;
+            }
+        }
+        return m_codePage;
+    }
+
+    void textBytes(const char* b, const char* e)
+    {
+        State& s = m_stack.last();
+        switch (s.dest) {
+        case Dest::FontTable: {
+            Font& f = m_fonts[m_curFont];
+            for (const char* p = b; p < e; ++p) {
+                if (*p == ';') m_fontDone = true;
+                else if (!m_fontDone || f.name.isEmpty()) f.name += QLatin1Char(*p);
+            }
+            if (m_fontDone) {
+                f.name = fromAnsi(f.name.toLatin1(), codePageOf(m_curFont)).trimmed();
+                m_fontDone = false;
+            }
+            return;
+        }
+        case Dest::ColorTable:
+            for (const char* p = b; p < e; ++p)
+                if (*p == ';' && m_colors.size() < 10000) {
+                    m_colors.append(m_colorStarted ? m_color : QColor());
+                    m_color = QColor(0, 0, 0);
+                    m_colorStarted = false;
+                }
+            return;
+        case Dest::Pict:
+            if (m_pict.hex.size() + (e - b) <= 64 * 1024 * 1024) m_pict.hex.append(b, e - b);
+            return;
+        case Dest::FldInst:
+            if (s.field >= 0 && s.field < m_fields.size() && m_fields[s.field].size() < 4096)
+                m_fields[s.field] += fromAnsi(QByteArray(b, e - b), m_codePage);
+            return;
+        case Dest::Normal:
+        case Dest::FldRslt: {
+            const QString cp = codePageOf(s.chr.font);
+            if (cp != m_ansiCp) flushAnsi();
+            m_ansiCp = cp;
+            m_ansi.append(b, e - b);
+            return;
+        }
+        default: return;
+        }
+    }
+
+    void flushAnsi()
+    {
+        if (m_ansi.isEmpty()) return;
+        const QByteArray bytes = m_ansi;
+        m_ansi.clear();
+        text(fromAnsi(bytes, m_ansiCp));
+    }
+
+    void text(const QString& t)
+    {
+        if (m_stack.isEmpty()) return;
+        const State& s = m_stack.last();
+        if (s.dest == Dest::FldInst) {
+            if (s.field >= 0 && s.field < m_fields.size() && m_fields[s.field].size() < 4096) m_fields[s.field] += t;
+            return;
+        }
+        if (s.dest != Dest::Normal || s.chr.hidden || t.isEmpty()) return;
+        if (!m_ansi.isEmpty()) {
+            const QByteArray bytes = m_ansi;
+            m_ansi.clear();
+            text(fromAnsi(bytes, m_ansiCp));
+        }
+        m_paraProps = s.para;
+        m_paraChr = s.chr;
+        if (!m_para.runs.isEmpty()) {
+            Run& last = m_para.runs.last();
+            if (last.kind == Run::Text && last.chr == s.chr && last.tag == s.tag) {
+                last.text += t;
+                return;
+            }
+        }
+        Run r;
+        r.text = t;
+        r.chr = s.chr;
+        r.tag = s.tag;
+        m_para.runs.append(r);
+    }
+
+    static QString hyperlinkTarget(const QString& inst)
+    {
+        const QString t = inst.trimmed();
+        if (!t.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive)) return {};
+        QString rest = t.mid(9).trimmed();
+        QString target, anchor;
+        while (!rest.isEmpty()) {
+            QString token;
+            if (rest.startsWith(QLatin1Char('"'))) {
+                const int q = int(rest.indexOf(QLatin1Char('"'), 1));
+                token = q < 0 ? rest.mid(1) : rest.mid(1, q - 1);
+                rest = q < 0 ? QString() : rest.mid(q + 1).trimmed();
+                if (target.isEmpty()) target = token;
+                continue;
+            }
+            const int sp = int(rest.indexOf(QLatin1Char(' ')));
+            token = sp < 0 ? rest : rest.left(sp);
+            rest = sp < 0 ? QString() : rest.mid(sp + 1).trimmed();
+            if (token == QLatin1String("\\l") && rest.startsWith(QLatin1Char('"'))) {
+                const int q = int(rest.indexOf(QLatin1Char('"'), 1));
+                anchor = q < 0 ? rest.mid(1) : rest.mid(1, q - 1);
+                rest = q < 0 ? QString() : rest.mid(q + 1).trimmed();
+            } else if (token.startsWith(QLatin1Char('\\'))) {
+                // Other switches carry one quoted argument.
+                if (rest.startsWith(QLatin1Char('"'))) {
+                    const int q = int(rest.indexOf(QLatin1Char('"'), 1));
+                    rest = q < 0 ? QString() : rest.mid(q + 1).trimmed();
+                }
+            } else if (target.isEmpty()) {
+                target = token;
+            }
+        }
+        if (!anchor.isEmpty()) target += QLatin1Char('#') + anchor;
+        return target;
+    }
+
+    void picture()
+    {
+        QByteArray data = m_pict.bin.isEmpty() ? QByteArray::fromHex(m_pict.hex) : m_pict.bin;
+        if (m_pict.format == QLatin1String("unsupported") || data.isEmpty()) return;
+        PictureData p;
+        p.data = data;
+        p.format = detectPictureFormat(data);
+        if (p.format.isEmpty()) return;
+        if (m_pict.wgoal > 0) p.width = std::clamp(int(m_pict.wgoal / 15LL * m_pict.scalex / 100), 1, 10000);
+        if (m_pict.hgoal > 0) p.height = std::clamp(int(m_pict.hgoal / 15LL * m_pict.scaley / 100), 1, 10000);
+        if (m_stack.isEmpty()) return;
+        const State& s = m_stack.last();
+        if (s.dest != Dest::Normal && s.dest != Dest::Object) return;
+        m_paraProps = s.para;
+        m_paraChr = s.chr;
+        Run r;
+        r.kind = Run::Picture;
+        r.chr = s.chr;
+        r.tag = s.tag;
+        r.picture = p;
+        m_para.runs.append(r);
+    }
+
+    // ------------------------------------------------------------ styles
+    int textStyle(const CharProps& c, const QString& tag)
+    {
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                                .arg(c.font)
+                                .arg(c.halfPoints)
+                                .arg(int(c.bold) | int(c.italic) << 1 | int(c.underline) << 2 | int(c.strike) << 3 |
+                                     int(!tag.isEmpty()) << 4)
+                                .arg(int(c.script))
+                                .arg(c.up)
+                                .arg(c.fg)
+                                .arg(c.bg)
+                                .arg(c.spacing)
+                                .arg(c.scale);
+        auto it = m_textCache.constFind(key);
+        if (it != m_textCache.constEnd()) return *it;
+        TextStyle t;
+        t.name = QStringLiteral("Font Style");
+        t.standard = false;
+        auto f = m_fonts.constFind(c.font);
+        t.fontName = f != m_fonts.constEnd() && !f->name.isEmpty() ? f->name : QStringLiteral("Times New Roman");
+        t.charset = f != m_fonts.constEnd() ? f->charset : 0;
+        t.size = c.halfPoints / 2.0;
+        t.bold = c.bold;
+        t.italic = c.italic;
+        t.underline = c.underline;
+        t.strikeout = c.strike;
+        t.scriptType = c.script;
+        if (c.up != 0 && c.halfPoints > 0) t.vshift = c.up * 100 / c.halfPoints;
+        if (c.fg > 0 && c.fg < m_colors.size() && m_colors[c.fg].isValid()) t.color = m_colors[c.fg];
+        if (c.bg > 0 && c.bg < m_colors.size()) t.backColor = m_colors[c.bg];
+        t.charSpacing = c.spacing;
+        t.charScale = c.scale;
+        t.jump = !tag.isEmpty();
+        const int n = m_doc.styleSheet().findOrAddTextStyle(t);
+        m_textCache.insert(key, n);
+        return n;
+    }
+
+    int paraStyle(const ParaProps& p)
+    {
+        ParaStyle s;
+        s.name = QStringLiteral("Paragraph Style");
+        s.standard = false;
+        s.alignment = ParaAlignment(std::clamp(p.align, 0, 3));
+        s.leftIndent = p.li / 20.0;
+        s.rightIndent = p.ri / 20.0;
+        s.firstIndent = p.fi / 20.0;
+        s.spaceBefore = p.sb / 20.0;
+        s.spaceAfter = p.sa / 20.0;
+        if (p.sl != 0) {
+            if (p.slmult && p.sl > 0) {
+                s.lineSpacingType = LineSpacingType::Percent;
+                s.lineSpacing = std::clamp(p.sl * 100 / 240, 10, 1000);
+            } else {
+                s.lineSpacingType = p.sl < 0 ? LineSpacingType::Exactly : LineSpacingType::AtLeast;
+                s.lineSpacing = std::min(std::abs(p.sl) / 20, 1000);
+            }
+        }
+        s.keepLinesTogether = p.keep;
+        s.keepWithNext = p.keepn;
+        if (p.cbpat > 0 && p.cbpat < m_colors.size()) s.backgroundColor = m_colors[p.cbpat];
+        s.tabs = p.tabs;
+        return m_doc.styleSheet().findOrAddParaStyle(s);
+    }
+
+    int listStyle(const ParaProps& p, int* level)
+    {
+        *level = 0;
+        int type = -1, start = 1;
+        if (p.ls > 0) {
+            const ListDef def = m_lists.value(m_overrides.value(p.ls, -1));
+            const int nfc = def.nfcByLevel.value(p.ilvl, 23);
+            switch (nfc) {
+            case 0: type = int(ListType::Decimal); break;
+            case 1: type = int(ListType::UpperRoman); break;
+            case 2: type = int(ListType::LowerRoman); break;
+            case 3: type = int(ListType::UpperAlpha); break;
+            case 4: type = int(ListType::LowerAlpha); break;
+            default: type = int(ListType::Bullet); break;
+            }
+            start = def.startByLevel.value(p.ilvl, 1);
+            *level = p.ilvl;
+        } else if (p.pnType >= 0) {
+            type = p.pnType;
+            start = p.pnStart;
+        }
+        if (type < 0) return -1;
+        ListStyle ls;
+        ls.name = QStringLiteral("List Style");
+        ls.standard = false;
+        ListLevel lv;
+        lv.type = ListType(type);
+        lv.startFrom = start;
+        ls.levels.append(lv);
+        return m_doc.styleSheet().findOrAddListStyle(ls);
+    }
+
+    // ------------------------------------------------------------ structure
+    Para takeParagraph()
+    {
+        flushAnsi();
+        const State s = m_stack.isEmpty() ? State() : m_stack.last();
+        const ParaProps& pp = m_para.runs.isEmpty() ? s.para : m_paraProps;
+        const CharProps& cp = m_para.runs.isEmpty() ? s.chr : m_paraChr;
+        Para p = m_para;
+        m_para = Para();
+        p.paraNo = paraStyle(pp);
+        p.styleNo = textStyle(cp, QString());
+        p.listNo = listStyle(pp, &p.level);
+        p.pageBreak = m_pageBreak || pp.pagebb;
+        m_pageBreak = false;
+        m_lastWasTable = pp.intbl;
+        return p;
+    }
+
+    void endParagraph()
+    {
+        if (m_stack.isEmpty() || (m_stack.last().dest != Dest::Normal && m_stack.last().dest != Dest::Object)) return;
+        flushAnsi();
+        const bool inTable = m_para.runs.isEmpty() ? m_stack.last().para.intbl : m_paraProps.intbl;
+        Para p = takeParagraph();
+        if (inTable) {
+            if (m_cell.size() < 10000) m_cell.append(p);
+            return;
+        }
+        flushTable();
+        emitParagraph(m_builder, p);
+    }
+
+    void endCell()
+    {
+        flushAnsi();
+        if (!m_para.runs.isEmpty() || m_cell.isEmpty()) {
+            Para p = takeParagraph();
+            m_cell.append(p);
+        }
+        if (m_row.cells.size() < kMaxColumns) m_row.cells.append(m_cell);
+        else m_row.cells.last().append(m_cell);
+        m_cell.clear();
+    }
+
+    void endRow()
+    {
+        flushAnsi();
+        if (!m_para.runs.isEmpty() || !m_cell.isEmpty()) endCell();
+        if (m_row.cells.isEmpty()) return;
+        m_row.defs = m_defs;
+        if (m_rows.size() < kMaxRows) m_rows.append(m_row);
+        m_row = TableRow();
+    }
+
+    void flushTable()
+    {
+        if (!m_row.cells.isEmpty() || !m_cell.isEmpty()) endRow();
+        if (m_rows.isEmpty()) return;
+        int cols = 1;
+        for (const TableRow& r : m_rows) cols = std::max(cols, int(r.cells.size()));
+        const int rows = int(m_rows.size());
+        QTextTable* t = m_builder.table(rows, cols, defaultTableFormat());
+        // Horizontal merges first, then vertical ones where the grid still allows.
+        QList<QList<bool>> covered(rows, QList<bool>(cols, false));
+        for (int r = 0; r < rows; ++r) {
+            const TableRow& row = m_rows[r];
+            for (int c = 0; c < row.defs.size() && c < cols; ++c) {
+                if (!row.defs[c].hMergeFirst) continue;
+                int span = 1;
+                while (c + span < row.defs.size() && c + span < cols && row.defs[c + span].hMerge) ++span;
+                if (span > 1) {
+                    t->mergeCells(r, c, 1, span);
+                    for (int k = 1; k < span; ++k) covered[r][c + k] = true;
+                }
+            }
+        }
+        for (int r = 0; r < rows; ++r) {
+            const TableRow& row = m_rows[r];
+            for (int c = 0; c < row.defs.size() && c < cols; ++c) {
+                if (!row.defs[c].vMergeFirst || covered[r][c]) continue;
+                int span = 1;
+                while (r + span < rows && c < m_rows[r + span].defs.size() && m_rows[r + span].defs[c].vMerge &&
+                       !covered[r + span][c])
+                    ++span;
+                if (span > 1 && t->cellAt(r, c).columnSpan() == 1) {
+                    t->mergeCells(r, c, span, 1);
+                    for (int k = 1; k < span; ++k) covered[r + k][c] = true;
+                }
+            }
+        }
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < m_rows[r].cells.size() && c < cols; ++c) {
+                if (covered[r][c]) continue;
+                BodyBuilder cb = m_builder.cell(t, r, c);
+                for (const Para& p : m_rows[r].cells[c]) emitParagraph(cb, p);
+            }
+        m_builder.endTable(t);
+        m_rows.clear();
+    }
+
+    void emitParagraph(BodyBuilder& b, const Para& p)
+    {
+        if (p.pageBreak) b.pageBreak();
+        b.startParagraph(p.paraNo, p.styleNo, p.listNo, p.level);
+        for (const Run& r : p.runs) {
+            const int style = textStyle(r.chr, r.tag);
+            if (r.kind == Run::Picture) b.picture(r.picture, style, r.tag);
+            else b.text(r.text, style, r.tag);
+        }
+    }
+
+    void finish()
+    {
+        flushAnsi();
+        const bool pending = !m_para.runs.isEmpty();
+        if (pending) {
+            // Text after the last \par still forms a paragraph.
+            if (m_stack.isEmpty()) m_stack.append(State());
+            const bool inTable = m_paraProps.intbl;
+            Para p = takeParagraph();
+            if (inTable) m_cell.append(p);
+            else {
+                flushTable();
+                emitParagraph(m_builder, p);
+            }
+        }
+        flushTable();
+    }
+
+    RichDocument& m_doc;
+    QString& m_error;
+    BodyBuilder m_builder;
+    const char* m_p = nullptr;
+    const char* m_end = nullptr;
+    QList<State> m_stack;
+    int m_skip = 0;
+    QString m_codePage;
+    QString m_ansiCp;
+    QByteArray m_ansi;
+    int m_defaultFont = 0;
+    QHash<int, Font> m_fonts;
+    int m_curFont = 0;
+    bool m_fontDone = false;
+    QList<QColor> m_colors;
+    QColor m_color = QColor(0, 0, 0);
+    bool m_colorStarted = false;
+    QList<QString> m_fields;
+    Pict m_pict;
+    QHash<int, ListDef> m_lists;
+    ListDef m_listDef;
+    int m_listLevel = -1;
+    QHash<int, int> m_overrides;
+    int m_overrideListId = -1;
+    QHash<QString, int> m_textCache;
+    Para m_para;
+    ParaProps m_paraProps;
+    CharProps m_paraChr;
+    bool m_pageBreak = false;
+    bool m_lastWasTable = false;
+    QList<Para> m_cell;
+    TableRow m_row;
+    QList<TableRow> m_rows;
+    QList<CellDef> m_defs;
+    CellDef m_pendingDef;
+};
+
+}  // namespace
+
+RtfReader::RtfReader(RichDocument& doc) : m_doc(doc) {}
+
+bool RtfReader::read(const QByteArray& data)
+{
+    m_error.clear();
+    Parser p(m_doc, m_error);
+    return p.run(data);
+}
+
+bool RichDocument::loadRtf(const QByteArray& rtf, QString* error)
+{
+    clear();
+    RtfReader reader(*this);
+    const bool ok = reader.read(rtf);
+    if (error) *error = reader.errorString();
+    m_cursor = QTextCursor(m_doc.get());
+    return ok;
+}
+
+}  // namespace qdx

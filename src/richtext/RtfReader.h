@@ -1,0 +1,28 @@
+#pragma once
+
+// Reads RTF as word processors and the RichEdit control write it into a RichDocument. The
+// input is treated as hostile: bounded nesting, checked lengths; bad input ends in an error.
+
+#include <QByteArray>
+#include <QString>
+
+namespace qdx {
+
+class RichDocument;
+
+class RtfReader {
+public:
+    explicit RtfReader(RichDocument& doc);
+    // Appends the content at the end of the document; styles are found in or added to the
+    // document's sheet. On failure what was read so far stays and errorString() says why.
+    bool read(const QByteArray& data);
+    QString errorString() const { return m_error; }
+
+    static constexpr int kMaxDepth = 200;
+
+private:
+    RichDocument& m_doc;
+    QString m_error;
+};
+
+}  // namespace qdx
