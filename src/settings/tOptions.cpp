@@ -295,7 +295,12 @@ bool tOptions::ReadFromINI(bool DlgOnly, const QString& fName)
         m_lastError = ini.errorString();
         return false;
     }
+    ReadFromINI(DlgOnly, ini);
+    return true;
+}
 
+void tOptions::ReadFromINI(bool DlgOnly, const IniFile& ini)
+{
     for (const tOptionKey& k : OptionKeys)
         if (!(DlgOnly && (k.Flags & F::Geometry))) ReadKey(ini, k);
 
@@ -326,7 +331,6 @@ bool tOptions::ReadFromINI(bool DlgOnly, const QString& fName)
 
     ListSize_W_buf = ListSize_W;
     if (ReadToolbarLayout) ReadToolbarLayout(ini);
-    return true;
 }
 
 bool tOptions::SaveToINI(const QString& fName)
@@ -338,7 +342,16 @@ bool tOptions::SaveToINI(const QString& fName)
         m_lastError = ini.errorString();
         return false;
     }
+    SaveToINI(ini);
+    if (!ini.save(file)) {
+        m_lastError = ini.errorString();
+        return false;
+    }
+    return true;
+}
 
+void tOptions::SaveToINI(IniFile& ini) const
+{
     for (const tOptionKey& k : OptionKeys) WriteKey(ini, k);
 
     ini.eraseSection(HeaderStyleSection);
@@ -360,11 +373,6 @@ bool tOptions::SaveToINI(const QString& fName)
     for (const QString& language : Dictionaries) ini.writeBool(DictionariesSection, language, true);
 
     if (SaveToolbarLayout) SaveToolbarLayout(ini);
-    if (!ini.save(file)) {
-        m_lastError = ini.errorString();
-        return false;
-    }
-    return true;
 }
 
 bool tOptions::ReadStartMinimizedFromINI(const QString& fName)

@@ -85,10 +85,14 @@ public:
     // window geometry and the recently-used list stay as they are. A file that does not
     // exist reads as empty; one that cannot be read changes nothing and gives false.
     bool ReadFromINI(bool DlgOnly, const QString& fName = QString());
+    // The same from a copy already in memory.
+    void ReadFromINI(bool DlgOnly, const IniFile& ini);
     // Writes everything to fName, or to the settings file (created if missing). Sections and
     // keys of the file that the record does not write stay. False when the file could not
     // be read or written (LastError() says why); the file is then unchanged.
     bool SaveToINI(const QString& fName = QString());
+    // Writes everything into a copy in memory.
+    void SaveToINI(IniFile& ini) const;
     // Reads only whether to start minimised (fName empty: sIniFile).
     bool ReadStartMinimizedFromINI(const QString& fName = QString());
     QString LastError() const { return m_lastError; }
