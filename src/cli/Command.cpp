@@ -14,6 +14,7 @@ std::unique_ptr<Command> makeVersionCommand();
 std::unique_ptr<Command> makeCardsCommand();
 std::unique_ptr<Command> makeConvertCommand();
 std::unique_ptr<Command> makeInfoCommand();
+std::unique_ptr<Command> makeImportCommand();
 
 std::vector<std::unique_ptr<Command>> allCommands()
 {
@@ -22,6 +23,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     out.push_back(makeVersionCommand());
     out.push_back(makeCardsCommand());
     out.push_back(makeConvertCommand());
+    out.push_back(makeImportCommand());
     return out;
 }
 

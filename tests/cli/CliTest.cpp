@@ -169,3 +169,42 @@ TEST_F(CliTest, PasswordsComeFromStandardInput)
     EXPECT_EQ(info.code, 0);
     EXPECT_TRUE(info.out.contains("Protected: yes"));
 }
+
+TEST_F(CliTest, ImportMergesAndSaves)
+{
+    // Into a missing target: everything comes in, groups included, with new UIDs.
+    ASSERT_EQ(cli({"import", path("t.qdx"), fixture("two-cards-old.qdxx")}).code, 0);
+    CliRun listed = cli({"cards", path("t.qdx"), "--json"});
+    QJsonObject o = QJsonDocument::fromJson(listed.out).object();
+    ASSERT_EQ(o["cards"].toArray().size(), 2);
+    EXPECT_NE(o["cards"].toArray()[0].toObject()["uid"].toString(), "c00000000-0000-4000-8000-000000000001");
+    ASSERT_EQ(o["groups"].toArray().size(), 1);
+    EXPECT_EQ(o["groups"].toArray()[0].toObject()["members"].toArray().size(), 1);  // the stale member stayed behind
+
+    struct Case {
+        QStringList options;
+        int cards;        // after importing the same file a second time
+        int inDupGroup;   // members of the group named by --group
+    };
+    const Case cases[] = {
+        {{}, 2, -1},                                    // keep most recent: equal stamps, skipped
+        {{"--duplicates", "skip", "--group", "Dup"}, 2, -1},
+        {{"--duplicates", "add", "--group", "Dup"}, 4, 2},
+        {{"--duplicates", "rename"}, 4, -1},
+        {{"--duplicates", "overwrite"}, 2, -1},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(path("u.qdx"));
+        ASSERT_TRUE(QFile::copy(path("t.qdx"), path("u.qdx")));
+        const CliRun r = cli(QStringList{"import", path("u.qdx"), path("t.qdx")} + c.options);
+        ASSERT_EQ(r.code, 0) << c.options.join(' ').toStdString() << r.err.toStdString();
+        o = QJsonDocument::fromJson(cli({"cards", path("u.qdx"), "--json"}).out).object();
+        EXPECT_EQ(o["cards"].toArray().size(), c.cards) << c.options.join(' ').toStdString();
+        int members = -1;
+        for (const auto& g : o["groups"].toArray())
+            if (g.toObject()["title"].toString() == "Dup") members = int(g.toObject()["members"].toArray().size());
+        EXPECT_EQ(members, c.inDupGroup) << c.options.join(' ').toStdString();
+    }
+    EXPECT_EQ(cli({"import", path("u.qdx"), path("t.qdx"), "--duplicates", "maybe"}).code, 2);
+    EXPECT_EQ(cli({"import", path("u.qdx"), path("nothing.qdx")}).code, 3);
+}

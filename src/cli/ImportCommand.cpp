@@ -1,0 +1,102 @@
+// quiddex-cli import: the merge of the Import command, without a window.
+
+#include "CliPrompt.h"
+#include "Command.h"
+#include "core/CardModel.h"
+#include "core/Container.h"
+#include "exchange/ImportMerge.h"
+
+#include <QFileInfo>
+
+namespace qdx::cli {
+
+namespace {
+
+class ImportCommand : public Command {
+public:
+    QString name() const override { return QStringLiteral("import"); }
+    QString usage() const override
+    {
+        return QStringLiteral("import TARGET SOURCE [--duplicates keep-recent|overwrite|skip|add|rename] "
+                              "[--group TITLE] [--password-stdin]");
+    }
+    QString summary() const override
+    {
+        return QStringLiteral("merge the cards and groups of SOURCE into TARGET (created when missing) and save it");
+    }
+    QStringList flagOptions() const override { return {QStringLiteral("--password-stdin")}; }
+    QStringList valueOptions() const override { return {QStringLiteral("--duplicates"), QStringLiteral("--group")}; }
+    int minArgs() const override { return 2; }
+    int maxArgs() const override { return 2; }
+
+    int run(const Args& args, CliPrompt& ui) override
+    {
+        const QString targetPath = args.positional[0], sourcePath = args.positional[1];
+        // The policy applies to every duplicate, as "Do the same with other duplicated cards".
+        DuplicateChoice policy;
+        policy.doTheSame = true;
+        const QString dup = args.values.value(QStringLiteral("--duplicates"), QStringLiteral("keep-recent"));
+        if (dup == QLatin1String("keep-recent")) policy.solution = DuplicateChoice::KeepMostRecent;
+        else if (dup == QLatin1String("overwrite")) policy.solution = DuplicateChoice::Overwrite;
+        else if (dup == QLatin1String("skip")) policy.solution = DuplicateChoice::Skip;
+        else if (dup == QLatin1String("add")) policy.solution = DuplicateChoice::AddAsNewCard;
+        else if (dup == QLatin1String("rename")) policy.rename = true;
+        else {
+            writeErr(QStringLiteral("error: unknown --duplicates value \"%1\"\nusage: quiddex-cli %2").arg(dup, usage()));
+            return kUsage;
+        }
+        if (args.values.contains(QStringLiteral("--group"))) {
+            policy.addToGroup = true;
+            policy.groupTitle = args.values.value(QStringLiteral("--group"));
+        }
+
+        tCardFile target;
+        if (QFileInfo::exists(targetPath)) {
+            if (int rc = openCardFile(targetPath, ui, target); rc != kOk) return rc;
+        }
+        tCardFile scratch;
+        const int type = ImportTypeOfExtension(sourcePath);
+        if (type == 2) {
+            if (int rc = openCardFile(sourcePath, ui, scratch); rc != kOk) return rc;
+        } else if (type == 3) {
+            if (!QFileInfo::exists(sourcePath)) {
+                writeErr(QStringLiteral("error: %1: the file does not exist").arg(sourcePath));
+                return kUnreadable;
+            }
+            if (!scratch.LoadFromFile(sourcePath)) {
+                writeErr(QStringLiteral("error: %1: %2").arg(sourcePath, scratch.errorString()));
+                return kUnreadable;
+            }
+        } else {
+            writeErr(QStringLiteral("error: %1: this kind of file cannot be imported here (use .qdx, .qdxx or .xml)")
+                         .arg(sourcePath));
+            return kUnreadable;
+        }
+
+        CardMerger merger(target, [policy](DuplicateChoice& c) {
+            const QString title = c.title, renameTo = c.renameTo;
+            c = policy;
+            c.title = title;
+            c.renameTo = renameTo;
+        });
+        merger.Merge(scratch);
+
+        target.RemoveDeletedCardsFromGroups();
+        QString error;
+        if (!WriteContainer(target, targetPath, &error)) {
+            writeErr(QStringLiteral("error: %1: %2").arg(targetPath, error));
+            return kFailed;
+        }
+        writeErr(QStringLiteral("%1 of %2 cards imported into %3")
+                     .arg(merger.ImportedCount())
+                     .arg(scratch.Cards().CardsCount())
+                     .arg(targetPath));
+        return kOk;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeImportCommand() { return std::make_unique<ImportCommand>(); }
+
+}  // namespace qdx::cli

@@ -1,0 +1,174 @@
+#include "ImportMerge.h"
+
+#include "core/CardModel.h"
+#include "core/Container.h"
+#include "core/UserPrompt.h"
+
+#include <QFileInfo>
+
+namespace qdx {
+
+DuplicateDecision DecideDuplicate(const DuplicateChoice& choice, const QString& scratchModified,
+                                  const QString& existingModified)
+{
+    DuplicateDecision d;
+    if (choice.rename) {
+        d.import = true;
+        d.newTitle = choice.renameTo;
+    } else {
+        switch (choice.solution) {
+        case DuplicateChoice::KeepMostRecent:
+            // Stamps have a fixed width, so comparing them as text orders them in time.
+            d.import = d.deleteExisting = QString::compare(scratchModified, existingModified, Qt::CaseSensitive) > 0;
+            break;
+        case DuplicateChoice::Overwrite:
+            d.import = d.deleteExisting = true;
+            break;
+        case DuplicateChoice::Skip:
+            break;
+        case DuplicateChoice::AddAsNewCard:
+            d.import = true;
+            break;
+        }
+    }
+    d.joinGroup = d.import && choice.addToGroup;
+    return d;
+}
+
+int ImportTypeOfExtension(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("qdx") || ext == QLatin1String("qdxx")) return 2;
+    if (ext == QLatin1String("crd")) return 4;
+    if (ext == QLatin1String("txt") || ext == QLatin1String("csv")) return 5;
+    if (ext == QLatin1String("xml")) return 3;
+    if (ext == QLatin1String("xmldb")) return 6;
+    return 0;
+}
+
+QString ImportDialogFilter()
+{
+    return QStringLiteral(
+        "files for importing (*.qdx *.qdxx *.xml *.crd *.txt *.csv *.xmldb);;quiddex (*.qdx *.qdxx);;"
+        "xml files (*.xml);;MS cardfile (*.crd);;text files (*.txt *.csv);;XML database (*.xmldb)");
+}
+
+void LoadCardfile_QDX(tCardFile& scratch, const QString& path)
+{
+    switch (GetQDXfileVersion(path)) {
+    case -1:
+        ShowWarning(QStringLiteral("file ") + path + QStringLiteral(" not found"));
+        break;
+    case 0:
+        ShowWarning(QStringLiteral("file ") + path + QStringLiteral(" is not ") + QStringLiteral("Quiddex") +
+                    QStringLiteral(" file"));
+        break;
+    case 1:
+    case 2:
+    case 3:
+        ShowWarning(QStringLiteral("file ") + path +
+                    QStringLiteral(" is a card file of an older version, which this build cannot read yet"));
+        break;
+    case 4:
+        LoadCardfile_v4(scratch, path);
+        break;
+    case 40:
+        LoadCardfile_v40(scratch, path);
+        break;
+    }
+}
+
+bool LoadForImport(tCardFile& scratch, const QString& path, int fileType)
+{
+    if (fileType == 1) fileType = ImportTypeOfExtension(path);
+    switch (fileType) {
+    case 2:
+        LoadCardfile_QDX(scratch, path);
+        return true;
+    case 3:
+        if (!scratch.LoadFromFile(path)) ShowError(QStringLiteral("file ") + path + QStringLiteral(": ") + scratch.errorString());
+        return true;
+    default:
+        return false;
+    }
+}
+
+CardMerger::CardMerger(tCardFile& target, DuplicateAsker asker, tCardGroup* currentGroup,
+                       std::function<tCardGroup*(const QString&)> createGroup)
+    : m_target(target), m_asker(std::move(asker)), m_currentGroup(currentGroup), m_createGroup(std::move(createGroup))
+{
+    m_targetHadCards = target.Cards().CardsCount() > 0;
+}
+
+void CardMerger::Merge(tCardFile& scratch)
+{
+    if (scratch.Cards().CardsCount() > 0) MergeCards(scratch);
+    if (scratch.Groups().Count() > 0) MergeGroups(scratch);
+}
+
+void CardMerger::MergeCards(tCardFile& scratch)
+{
+    const int n = scratch.Cards().CardsCount();
+    ProgressGuard progress(QStringLiteral("Processing Cards"), n - 1, false);
+    for (int i = 0; i < n; ++i) {
+        SetProgress(i);
+        mergeCard(scratch.Cards().GetCard(i));
+    }
+}
+
+tCardGroup* CardMerger::groupByTitle(const QString& title)
+{
+    if (tCardGroup* g = m_target.Groups().GetGroupbyTitle(title)) return g;
+    return m_createGroup ? m_createGroup(title) : m_target.Groups().AddNewGroup(title);
+}
+
+TCard* CardMerger::importCard(TCard* c)
+{
+    TCard* copy = m_target.Cards().ImportCard(c);
+    if (m_targetHadCards) copy->MarkForSelection();
+    c->sTag = copy->UID();
+    if (m_currentGroup) m_currentGroup->AddCard(copy);
+    ++m_imported;
+    return copy;
+}
+
+void CardMerger::mergeCard(TCard* c)
+{
+    c->sTag.clear();
+    TCard* existing = m_target.Cards().GetCardbyTitle(c->Title());
+    if (!existing) {
+        importCard(c);
+        return;
+    }
+    m_choice.title = c->Title();
+    m_choice.renameTo = c->Title() + QStringLiteral(" 1");
+    if (!m_choice.doTheSame && m_asker) m_asker(m_choice);
+    const DuplicateDecision d = DecideDuplicate(m_choice, c->ModifiedAt(), existing->ModifiedAt());
+    if (!d.import) return;
+    if (d.deleteExisting) m_target.DeleteCard(existing);
+    if (!d.newTitle.isNull()) c->setTitle(d.newTitle);
+    TCard* copy = importCard(c);
+    if (d.joinGroup) {
+        if (tCardGroup* g = groupByTitle(m_choice.groupTitle)) g->AddCard(copy);
+    }
+}
+
+void CardMerger::MergeGroups(tCardFile& scratch)
+{
+    for (int i = 0; i < scratch.Groups().Count(); ++i) {
+        const tCardGroup* sg = scratch.Groups().GetGroup(i);
+        tCardGroup* g = m_target.Groups().GetGroupbyTitle(sg->Title());
+        if (!g) {
+            // Without a tab yet: the tabs are added for all new groups at the end.
+            g = m_target.Groups().AddNewGroup(sg->Title());
+            g->setDescription(sg->Description());
+        }
+        for (const QString& uid : sg->Members()) {
+            const TCard* sc = scratch.Cards().GetCardbyUID(uid);
+            if (!sc || sc->sTag.isEmpty()) continue;
+            g->AddCard(m_target.Cards().GetCardbyUID(sc->sTag));
+        }
+    }
+}
+
+}  // namespace qdx
