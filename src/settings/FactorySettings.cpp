@@ -16,6 +16,8 @@ IniFile FactoryDefaultSettings()
     o.LV__Font = font;
     o.ts_Groups__Font = font;
     o.e_Filter__Font = tFont{font.Name, tFont::DEFAULT_CHARSET, clYellow, 8, tFont::fsBold};
+    o.HeaderSheet = StyleSheet::factoryHeader();
+    o.TemplateSheet = StyleSheet::factoryTemplates();
 
     IniFile ini;
     o.SaveToINI(ini);

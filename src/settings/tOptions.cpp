@@ -1,6 +1,6 @@
 #include "tOptions.h"
 
-#include "StyleCompareKeys.h"
+#include "richtext/StyleProperties.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -196,8 +196,10 @@ tOptions::tOptions(tLocations locations) : m_locations(std::move(locations))
     e_Filter__Font.Color = clYellow;
     e_Filter__Font.Style = tFont::fsBold;
     e_Filter__Font.Size = 8;
-    TextIgnoreSet = DefaultTextIgnoreSet();
-    ParaIgnoreSet = DefaultParaIgnoreSet();
+    HeaderSheet = StyleSheet::builtinDefault();
+    TemplateSheet = StyleSheet::builtinDefault();
+    TextIgnoreSet = defaultTextIgnoreSet();
+    ParaIgnoreSet = defaultParaIgnoreSet();
     ListSize_W_buf = ListSize_W;
     sIniFile = m_locations.GetSettingsFilePath(false);
 }
@@ -304,17 +306,17 @@ void tOptions::ReadFromINI(bool DlgOnly, const IniFile& ini)
     for (const tOptionKey& k : OptionKeys)
         if (!(DlgOnly && (k.Flags & F::Geometry))) ReadKey(ini, k);
 
-    HeaderStyle = ini.readSection(HeaderStyleSection);
-    CustomStyles = ini.readSection(CustomStylesSection);
+    HeaderSheet.fromIni(ini.readSection(HeaderStyleSection));
+    TemplateSheet.fromIni(ini.readSection(CustomStylesSection));
 
     TextIgnoreSet.clear();
-    for (const tCompareKey& p : TextCompareKeys())
-        if (ini.readBool(SameTextSection, L1(p.Name), p.IgnoredByDefault))
-            TextIgnoreSet.insert(L1(p.Name));
+    for (const StylePropertyName& p : kSameTextProperties)
+        if (ini.readBool(SameTextSection, L1(p.name), p.ignoredByDefault))
+            TextIgnoreSet.insert(L1(p.name));
     ParaIgnoreSet.clear();
-    for (const tCompareKey& p : ParaCompareKeys())
-        if (ini.readBool(SameParaSection, L1(p.Name), p.IgnoredByDefault))
-            ParaIgnoreSet.insert(L1(p.Name));
+    for (const StylePropertyName& p : kSameParaProperties)
+        if (ini.readBool(SameParaSection, L1(p.name), p.ignoredByDefault))
+            ParaIgnoreSet.insert(L1(p.name));
 
     if (!DlgOnly) RecentFiles.readFromIni(ini);
 
@@ -354,15 +356,14 @@ void tOptions::SaveToINI(IniFile& ini) const
 {
     for (const tOptionKey& k : OptionKeys) WriteKey(ini, k);
 
-    ini.eraseSection(HeaderStyleSection);
-    if (!HeaderStyle.isEmpty()) ini.writeSection(HeaderStyleSection, HeaderStyle);
-    ini.eraseSection(CustomStylesSection);
-    if (!CustomStyles.isEmpty()) ini.writeSection(CustomStylesSection, CustomStyles);
+    // A sheet replaces its whole section.
+    ini.writeSection(HeaderStyleSection, HeaderSheet.toIni());
+    ini.writeSection(CustomStylesSection, TemplateSheet.toIni());
 
-    for (const tCompareKey& p : TextCompareKeys())
-        ini.writeBool(SameTextSection, L1(p.Name), TextIgnoreSet.contains(L1(p.Name)));
-    for (const tCompareKey& p : ParaCompareKeys())
-        ini.writeBool(SameParaSection, L1(p.Name), ParaIgnoreSet.contains(L1(p.Name)));
+    for (const StylePropertyName& p : kSameTextProperties)
+        ini.writeBool(SameTextSection, L1(p.name), TextIgnoreSet.contains(L1(p.name)));
+    for (const StylePropertyName& p : kSameParaProperties)
+        ini.writeBool(SameParaSection, L1(p.name), ParaIgnoreSet.contains(L1(p.name)));
 
     RecentFiles.saveToIni(ini);
 

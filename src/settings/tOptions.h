@@ -13,6 +13,8 @@
 #include "tLocations.h"
 #include "tRecentFiles.h"
 
+#include "richtext/StyleSheet.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -211,10 +213,11 @@ public:
 
     // What else the settings file carries for other parts of the program.
 
-    // The card-header and template style sheets as their sections hold them; empty when the
-    // section is missing, which stands for the built-in default sheet.
-    IniPairs HeaderStyle;
-    IniPairs CustomStyles;
+    // The card header uses text style 0 and paragraph style 0 of HeaderSheet; TemplateSheet
+    // holds the templates of the Styles panel. A missing section reads as the built-in
+    // default sheet.
+    StyleSheet HeaderSheet;
+    StyleSheet TemplateSheet;
 
     // Style properties left out when styles are compared.
     QSet<QString> TextIgnoreSet;

@@ -58,6 +58,8 @@ TEST(DefaultSettingsFile, RestoringItGivesBackTheInitialValues)
     }
     o.TextIgnoreSet.clear();
     o.ParaIgnoreSet.clear();
+    o.TemplateSheet = StyleSheet::cardDefault();
+    o.HeaderSheet = StyleSheet::cardDefault();
     const tOptions used = o;
 
     ASSERT_TRUE(o.ReadFromINI(true, InstalledFile));
@@ -80,4 +82,26 @@ TEST(DefaultSettingsFile, RestoringItGivesBackTheInitialValues)
     }
     EXPECT_EQ(o.TextIgnoreSet, initial.TextIgnoreSet);
     EXPECT_EQ(o.ParaIgnoreSet, initial.ParaIgnoreSet);
+    EXPECT_TRUE(o.TemplateSheet == StyleSheet::factoryTemplates());
+    EXPECT_TRUE(o.HeaderSheet == StyleSheet::factoryHeader());
+}
+
+TEST(DefaultSettingsFile, HoldsTheFactoryTemplatesAndHeader)
+{
+    IniFile ini;
+    ASSERT_TRUE(ini.load(InstalledFile));
+    StyleSheet templates;
+    ASSERT_TRUE(templates.fromIni(ini.readSection(tOptions::CustomStylesSection)));
+    StyleSheet header;
+    ASSERT_TRUE(header.fromIni(ini.readSection(tOptions::HeaderStyleSection)));
+
+    QStringList names;
+    for (const TextStyle& t : templates.textStyles) names << t.name;
+    EXPECT_EQ(names, QStringList({"Default text", "Heading", "Subheading", "Keywords", "Jump"}));
+    EXPECT_EQ(templates.paraStyles.size(), 5);
+    EXPECT_TRUE(templates.textStyles[4].jump);
+    ASSERT_EQ(header.textStyles.size(), 1);
+    EXPECT_EQ(header.textStyles[0].name, "Card Header");
+    EXPECT_TRUE(header.textStyles[0].bold);
+    EXPECT_EQ(header.paraStyles[0].alignment, ParaAlignment::Center);
 }

@@ -126,8 +126,8 @@ TEST_F(OptionsTest, FirstStartUsesTheInitialValuesAndTheFirstSaveCreatesTheFile)
     EXPECT_TRUE(o.chb_DialLetters__checked);
     EXPECT_EQ(o.e_DefaultLocation__Text, loc.DocumentsFolder + "/Quiddex Files");
     EXPECT_EQ(o.RecentFiles.maxEntries(), tRecentFiles::InitialMaxEntries);
-    EXPECT_TRUE(o.HeaderStyle.isEmpty());
-    EXPECT_TRUE(o.CustomStyles.isEmpty());
+    EXPECT_TRUE(o.HeaderSheet == StyleSheet::builtinDefault());
+    EXPECT_TRUE(o.TemplateSheet == StyleSheet::builtinDefault());
     EXPECT_TRUE(o.TextIgnoreSet.contains("Charset"));
     EXPECT_FALSE(o.TextIgnoreSet.contains("FontName"));
     EXPECT_TRUE(o.ParaIgnoreSet.contains("Tabs"));
@@ -146,8 +146,10 @@ TEST_F(OptionsTest, EveryKeyOfEverySectionRoundTrips)
     ChangeEveryKey(saved);
     saved.e_DefaultLocation__Text = path("cards");  // must name an existing folder
     QDir().mkpath(saved.e_DefaultLocation__Text);
-    saved.HeaderStyle = {{"TextStyles", "1"}, {"Text0_Name", "Card Header"}};
-    saved.CustomStyles = {{"TextStyles", "2"}, {"Text0_Name", "Default text"}, {"Text1_Name", "Heading"}};
+    saved.HeaderSheet = StyleSheet::factoryHeader();
+    saved.TemplateSheet = StyleSheet::factoryTemplates();
+    saved.TemplateSheet.textStyles[1].name = QStringLiteral("\u00dcberschrift = 1");
+    saved.TemplateSheet.listStyles.append(ListStyle{QStringLiteral("Bullets"), true, {ListLevel{}}});
     saved.TextIgnoreSet = {"FontName", "RTFCode"};
     saved.ParaIgnoreSet = {"Alignment"};
     for (const char* f : {"/c/three.qdx", "/b/two.qdx", "/a/one.qdx"}) saved.RecentFiles.add(f);
@@ -160,8 +162,9 @@ TEST_F(OptionsTest, EveryKeyOfEverySectionRoundTrips)
     ASSERT_TRUE(read.ReadFromINI(false, path("all.ini")));
     ExpectSameKeyedFields(saved, read);
     EXPECT_EQ(read.ListSizeWBuf(), saved.ListSize_W);
-    EXPECT_EQ(read.HeaderStyle, saved.HeaderStyle);
-    EXPECT_EQ(read.CustomStyles, saved.CustomStyles);
+    EXPECT_TRUE(read.HeaderSheet == saved.HeaderSheet);
+    EXPECT_TRUE(read.TemplateSheet == saved.TemplateSheet);
+    EXPECT_EQ(read.TemplateSheet.textStyles[1].name, QStringLiteral("\u00dcberschrift = 1"));
     EXPECT_EQ(read.TextIgnoreSet, saved.TextIgnoreSet);
     EXPECT_EQ(read.ParaIgnoreSet, saved.ParaIgnoreSet);
     EXPECT_EQ(read.RecentFiles.files(), QStringList({"/a/one.qdx", "/b/two.qdx", "/c/three.qdx"}));
@@ -221,8 +224,8 @@ TEST_F(OptionsTest, MissingKeysAndBadNumbersKeepTheCurrentValues)
 
     tOptions before(loc);
     ChangeEveryKey(before);
-    before.HeaderStyle = {{"TextStyles", "1"}};
-    before.CustomStyles = {{"TextStyles", "1"}};
+    before.HeaderSheet = StyleSheet::factoryHeader();
+    before.TemplateSheet = StyleSheet::factoryTemplates();
     before.TextIgnoreSet = {"FontName"};
     before.ParaIgnoreSet.clear();
     before.Dictionaries = {"en_US"};
@@ -244,8 +247,8 @@ TEST_F(OptionsTest, MissingKeysAndBadNumbersKeepTheCurrentValues)
     ExpectSameKeyedFields(before, o);
 
     // Sheets, ignore sets and dictionaries are whole-file things: what the file lacks is gone.
-    EXPECT_TRUE(o.HeaderStyle.isEmpty());
-    EXPECT_TRUE(o.CustomStyles.isEmpty());
+    EXPECT_TRUE(o.HeaderSheet == StyleSheet::builtinDefault());
+    EXPECT_TRUE(o.TemplateSheet == StyleSheet::builtinDefault());
     EXPECT_EQ(o.TextIgnoreSet, tOptions(loc).TextIgnoreSet);
     EXPECT_EQ(o.ParaIgnoreSet, tOptions(loc).ParaIgnoreSet);
     EXPECT_TRUE(o.Dictionaries.isEmpty());
