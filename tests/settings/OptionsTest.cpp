@@ -459,3 +459,21 @@ TEST_F(OptionsTest, AFileThatCannotBeReadChangesNothing)
     o.sIniFile.clear();
     EXPECT_FALSE(o.ReadFromINI(false));
 }
+
+TEST_F(OptionsTest, PortableProgramKeepsEverythingBesideItself)
+{
+    loc.Portable = true;
+    tOptions o(loc);
+    EXPECT_EQ(o.sIniFile, loc.ProgramFolder + "Quiddex Settings.ini");
+    EXPECT_EQ(o.e_DefaultLocation__Text, loc.ProgramFolder);
+    o.chb_OpenLast__checked = true;
+    ASSERT_TRUE(o.SaveToINI());
+    EXPECT_TRUE(QFile::exists(loc.ProgramFolder + "Quiddex Settings.ini"));
+    EXPECT_FALSE(QFile::exists(settingsFile()));
+
+    tOptions next(loc);
+    ASSERT_TRUE(next.ReadFromINI(false));
+    EXPECT_TRUE(next.chb_OpenLast__checked);
+    EXPECT_EQ(next.e_DefaultLocation__Text, loc.ProgramFolder);
+    EXPECT_TRUE(QFileInfo(loc.ProgramFolder + "dictionaries").isDir());
+}
