@@ -7,10 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <cstdio>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace qdx::bench {
 
@@ -173,29 +172,15 @@ qint64 statusField(const char* field)
 }
 }  // namespace
 
-qint64 peakMemoryOf(const std::function<void()>& fn)
+qint64 residentNow() { return statusField("VmRSS:"); }
+qint64 residentPeak() { return statusField("VmHWM:"); }
+
+qint64 peakMemoryOfOpening(const QString& file)
 {
-    int fds[2];
-    if (::pipe(fds) != 0) return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        // Reset the high-water mark to what the child holds now.
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-        clear.close();
-        const qint64 start = statusField("VmRSS:");
-        fn();
-        const qint64 peak = statusField("VmHWM:") - start;
-        (void)::write(fds[1], &peak, sizeof peak);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    qint64 peak = -1;
-    if (::read(fds[0], &peak, sizeof peak) != sizeof peak) peak = -1;
-    ::close(fds[0]);
-    ::waitpid(pid, nullptr, 0);
-    return peak;
+    QProcess p;
+    p.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(), {QStringLiteral("--memory"), file});
+    p.waitForFinished(-1);
+    return p.readAllStandardOutput().trimmed().toLongLong();
 }
 
 }  // namespace qdx::bench

@@ -26,8 +26,11 @@ QString generatedFile(int n, const QString& ext);
 // Best of reps wall-clock runs of fn, in milliseconds.
 double bestOf(int reps, const std::function<void()>& fn);
 
-// Peak resident memory (VmHWM) minus resident memory at the start, of fn run in a child
-// process, in bytes.
-qint64 peakMemoryOf(const std::function<void()>& fn);
+// Resident memory of this process: current (VmRSS) and peak (VmHWM), in bytes.
+qint64 residentNow();
+qint64 residentPeak();
+// Runs this program again as "PROGRAM --memory FILE" in a fresh process and returns what it
+// printed: the peak resident memory minus the resident memory before opening, in bytes.
+qint64 peakMemoryOfOpening(const QString& file);
 
 }  // namespace qdx::bench

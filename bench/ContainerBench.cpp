@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 using namespace qdx;
 using namespace qdx::bench;
@@ -62,6 +63,16 @@ void row(const char* what, double ours, double base, double target)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::string_view(argv[1]) == "--memory") {
+        // A fresh process: what opening a package costs, and nothing else.
+        const qint64 before = residentNow();
+        tCardFile f;
+        ReadResult r = ReadCompressedDocument(QString::fromLocal8Bit(argv[2]), {});
+        if (r.status != ReadResult::Ok) return 1;
+        f.Adopt(std::move(r.document));
+        std::printf("%lld\n", residentPeak() - before);
+        return 0;
+    }
     QList<int> sizes;
     for (int i = 1; i < argc; ++i) sizes << QString::fromLocal8Bit(argv[i]).toInt();
     if (sizes.isEmpty()) sizes = {10000, 100000};
@@ -74,12 +85,7 @@ int main(int argc, char** argv)
         const qint64 docSize = QFileInfo(qdxx).size();
         std::printf("%d cards: document %.1f MB, package %.1f MB\n", n, docSize / 1e6, QFileInfo(qdx).size() / 1e6);
 
-        // Memory first, in a child process, before this process has grown.
-        const qint64 peak = peakMemoryOf([&] {
-            tCardFile f;
-            ReadResult r = ReadCompressedDocument(qdx, {});
-            f.Adopt(std::move(r.document));
-        });
+        const qint64 peak = peakMemoryOfOpening(qdx);
 
         const double oursOpenX = bestOf(reps, [&] {
             tCardFile f;

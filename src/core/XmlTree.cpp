@@ -340,7 +340,7 @@ void XmlElement::appendAttribute(std::string_view name, const QString& value)
 void XmlElement::setAttribute(std::string_view name, std::string_view value)
 {
     if (auto* a = findAttribute(name)) {
-        if (a->value() != value) a->m_value = m_doc->store(value);
+        if (a->value() != value) a->setValue(m_doc->store(value));
         return;
     }
     appendAttribute(name, value);
@@ -377,16 +377,15 @@ void XmlElement::clearAttributes() { m_attrs = nullptr; }
 
 void XmlElement::setText(std::string_view text)
 {
-    m_text = m_doc->store(text);
-    m_hasText = true;
+    setTextStr(m_doc->store(text));
 }
 
 void XmlElement::setText(const QString& text) { setText(sv(text.toUtf8())); }
 
 void XmlElement::clearText()
 {
-    m_text = {};
-    m_hasText = false;
+    m_t = nullptr;
+    m_tl = 0;
 }
 
 void XmlElement::clear()
@@ -405,7 +404,7 @@ void XmlElement::copyContentFrom(const XmlElement& src)
         XmlAttribute** tail = &to->m_attrs;
         while (*tail) tail = &(*tail)->m_next;
         for (auto* a = from.m_attrs; a; a = a->m_next) {
-            *tail = doc->newAttribute(copyStr(a->m_name), copyStr(a->m_value));
+            *tail = doc->newAttribute(copyStr(a->nameStr()), copyStr(a->valueStr()));
             tail = &(*tail)->m_next;
         }
     };
@@ -421,7 +420,7 @@ void XmlElement::copyChildrenFrom(const XmlElement& src)
     auto copyAttrs = [&](const XmlElement& from, XmlElement* to) {
         XmlAttribute** tail = &to->m_attrs;
         for (auto* a = from.m_attrs; a; a = a->m_next) {
-            *tail = doc->newAttribute(copyStr(a->m_name), copyStr(a->m_value));
+            *tail = doc->newAttribute(copyStr(a->nameStr()), copyStr(a->valueStr()));
             tail = &(*tail)->m_next;
         }
     };
@@ -431,11 +430,8 @@ void XmlElement::copyChildrenFrom(const XmlElement& src)
     const XmlElement* s = src.m_first;
     XmlElement* parentCopy = nullptr;  // copy of s's parent; nullptr for src itself
     while (s) {
-        XmlElement* c = doc->newElement(copyStr(s->m_name));
-        if (s->m_hasText) {
-            c->m_text = copyStr(s->m_text);
-            c->m_hasText = true;
-        }
+        XmlElement* c = doc->newElement(copyStr(s->nameStr()));
+        if (s->hasText()) c->setTextStr(copyStr(s->textStr()));
         copyAttrs(*s, c);
         if (parentCopy) parentCopy->linkLast(c);
         else tops.push_back(c);
@@ -492,15 +488,15 @@ XmlElement* XmlDocument::newElement(XmlStr name)
 {
     auto* e = new (allocate(sizeof(XmlElement), alignof(XmlElement))) XmlElement();
     e->m_doc = this;
-    e->m_name = name;
+    e->setName(name);
     return e;
 }
 
 XmlAttribute* XmlDocument::newAttribute(XmlStr name, XmlStr value)
 {
     auto* a = new (allocate(sizeof(XmlAttribute), alignof(XmlAttribute))) XmlAttribute();
-    a->m_name = name;
-    a->m_value = value;
+    a->setName(name);
+    a->setValue(value);
     return a;
 }
 
@@ -565,9 +561,6 @@ private:
     char* m_end;
     XmlElement* m_current = nullptr;
     int m_depth = 0;
-    // Pending text run of the current element that has not been committed yet.
-    char* m_textBegin = nullptr;
-    char* m_textEnd = nullptr;
 };
 
 bool XmlParser::parse()
@@ -626,14 +619,13 @@ void XmlParser::addText(char* begin, char* end, bool isCData)
 {
     if (!isCData && needsDecode(begin, end, false)) end = decodeInPlace(begin, end, false);
     XmlElement* e = m_current;
-    if (!e->m_hasText || e->m_text.size == 0) {
-        e->m_text = {begin, uint32_t(end - begin)};
+    if (!e->hasText() || e->text().empty()) {
+        e->setTextStr({begin, uint32_t(end - begin)});
     } else {
-        std::string joined(e->m_text.view());
+        std::string joined(e->text());
         joined.append(begin, size_t(end - begin));
-        e->m_text = m_doc.store(joined);
+        e->setTextStr(m_doc.store(joined));
     }
-    e->m_hasText = true;
 }
 
 bool XmlParser::parseDeclaration()
@@ -779,6 +771,12 @@ bool XmlDocument::loadFromBuffer(std::unique_ptr<char[]> data, size_t size)
     clear();
     m_error.clear();
     m_errorOffset = -1;
+    if (size >= 0x7FFFFFFFu) {
+        // Lengths are kept in 31 bits.
+        m_error = QStringLiteral("the document is larger than 2 GB");
+        m_errorOffset = 0;
+        return false;
+    }
     {
         XmlParser parser(*this, data.get(), data.get() + size);
         // A declared non-UTF-8 encoding is converted first, then parsed again.

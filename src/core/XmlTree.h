@@ -35,8 +35,8 @@ bool equalsNoCase(std::string_view a, std::string_view b);
 
 class XmlAttribute {
 public:
-    std::string_view name() const { return m_name.view(); }
-    std::string_view value() const { return m_value.view(); }
+    std::string_view name() const { return {m_n ? m_n : "", m_nl}; }
+    std::string_view value() const { return {m_v ? m_v : "", m_vl}; }
     QString valueQ() const;
     XmlAttribute* next() const { return m_next; }
 
@@ -44,14 +44,21 @@ private:
     friend class XmlElement;
     friend class XmlDocument;
     friend class XmlParser;
-    XmlStr m_name;
-    XmlStr m_value;
+    XmlStr nameStr() const { return {m_n, m_nl}; }
+    XmlStr valueStr() const { return {m_v, m_vl}; }
+    void setName(XmlStr s) { m_n = s.data; m_nl = s.size; }
+    void setValue(XmlStr s) { m_v = s.data; m_vl = s.size; }
+    // Packed: a file holds millions of these.
+    const char* m_n = nullptr;
+    const char* m_v = nullptr;
     XmlAttribute* m_next = nullptr;
+    uint32_t m_nl = 0;
+    uint32_t m_vl = 0;
 };
 
 class XmlElement {
 public:
-    std::string_view name() const { return m_name.view(); }
+    std::string_view name() const { return {m_n ? m_n : "", m_nl}; }
     QString nameQ() const;
     XmlDocument* document() const { return m_doc; }
     XmlElement* parent() const { return m_parent; }
@@ -103,8 +110,8 @@ public:
     void clearAttributes();
 
     // Text value (only body elements carry one).
-    bool hasText() const { return m_hasText; }
-    std::string_view text() const { return m_text.view(); }
+    bool hasText() const { return (m_tl & kHasText) != 0; }
+    std::string_view text() const { return {m_t ? m_t : "", m_tl & ~kHasText}; }
     QString textQ() const;
     void setText(std::string_view text);
     void setText(const QString& text);
@@ -127,8 +134,15 @@ private:
     void linkBefore(XmlElement* child, XmlElement* before);
     XmlAttribute* newAttribute(std::string_view name, std::string_view value);
 
-    XmlStr m_name;
-    XmlStr m_text;
+    static constexpr uint32_t kHasText = 0x80000000u;
+    XmlStr nameStr() const { return {m_n, m_nl}; }
+    XmlStr textStr() const { return {m_t, m_tl & ~kHasText}; }
+    void setName(XmlStr s) { m_n = s.data; m_nl = s.size; }
+    void setTextStr(XmlStr s) { m_t = s.data; m_tl = s.size | kHasText; }
+
+    // Packed: a file holds millions of these.
+    const char* m_n = nullptr;
+    const char* m_t = nullptr;
     XmlDocument* m_doc = nullptr;
     XmlElement* m_parent = nullptr;
     XmlElement* m_first = nullptr;
@@ -136,7 +150,8 @@ private:
     XmlElement* m_next = nullptr;
     XmlElement* m_prev = nullptr;
     XmlAttribute* m_attrs = nullptr;
-    bool m_hasText = false;
+    uint32_t m_nl = 0;
+    uint32_t m_tl = 0;  // length, and kHasText
 };
 
 // Output sink for the writer: receives chunks in order; returns false to stop.
