@@ -71,7 +71,7 @@ void BodyBuilder::startParagraph(int paraNo, int styleNo, int listNo, int level)
     const QTextCharFormat cf = m_doc.charFormatFor(styleNo);
     if (m_fresh) {
         m_cursor.setBlockFormat(bf);
-        m_cursor.setBlockCharFormat(cf);
+        setBlockCharFormat(m_cursor, cf);
         m_fresh = false;
     } else {
         m_cursor.insertBlock(bf, cf);
@@ -347,7 +347,7 @@ void RichDocument::refreshFormats()
                 if (old.hasProperty(p)) f.setProperty(p, old.property(p));
             return f;
         }());
-        bc.setBlockCharFormat(restyled(b.charFormat(), styleNoOf(b.charFormat())));
+        setBlockCharFormat(bc, restyled(b.charFormat(), styleNoOf(b.charFormat())));
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fr = it.fragment();
             changes.append({fr.position(), fr.position() + fr.length(),
@@ -871,15 +871,16 @@ void RichDocument::appendParagraph(const QString& text, int styleNo, int paraNo,
 void RichDocument::insertPicture(const PictureData& picture, int styleNo)
 {
     BodyBuilder b(*this, m_cursor, false);
-    // Continue the caret's paragraph.
-    b.text(QString(), -1);
+    b.continueParagraph();
     b.picture(picture, styleNo < 0 ? currentTextStyle() : styleNo);
 }
 
 void RichDocument::insertHorizontalLine()
 {
     m_cursor.beginEditBlock();
-    if (m_cursor.block().length() > 1) m_cursor.insertBlock();
+    // The line's paragraph takes the caret's style, never its page break.
+    if (m_cursor.block().length() > 1)
+        m_cursor.insertBlock(blockFormatFor(paraNoOf(m_cursor.blockFormat())), charFormatFor(currentTextStyle()));
     QTextBlockFormat bf;
     bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
     m_cursor.mergeBlockFormat(bf);
@@ -897,7 +898,7 @@ QTextTable* RichDocument::insertTable(int rows, int columns)
         for (int c = 0; c < t->columns(); ++c) {
             QTextCursor cc = t->cellAt(r, c).firstCursorPosition();
             cc.setBlockFormat(blockFormatFor(paraNo));
-            cc.setBlockCharFormat(charFormatFor(styleNo));
+            setBlockCharFormat(cc, charFormatFor(styleNo));
         }
     return t;
 }
@@ -937,7 +938,10 @@ void RichDocument::applyTextStyle(int styleNo, int from, int to)
         c.setPosition(ch.to, QTextCursor::KeepAnchor);
         c.setCharFormat(ch.format);
     }
-    for (const QTextBlock& b : emptyBlocks) QTextCursor(b).setBlockCharFormat(charFormatFor(styleNo));
+    for (const QTextBlock& b : emptyBlocks) {
+        QTextCursor bc(b);
+        setBlockCharFormat(bc, charFormatFor(styleNo));
+    }
     c.endEditBlock();
 }
 
@@ -990,20 +994,20 @@ void RichDocument::deleteUnusedStyles(bool text, bool para, bool lists)
         if (b.length() == 1) mark(usedText, styleOf(b.charFormat()));
         for (auto it = b.begin(); !it.atEnd(); ++it) mark(usedText, styleOf(it.fragment().charFormat()));
     }
-    auto plan = [](QList<bool>& used, auto& styles, bool enabled) {
+    auto plan = [](QList<bool>& used, auto& styles, bool enabled, bool keepFirst) {
         QList<int> map(styles.size());
         int next = 0;
         for (int i = 0; i < styles.size(); ++i) {
-            const bool keep = !enabled || i == 0 || used[i] || styles[i].standard;
+            const bool keep = !enabled || (keepFirst && i == 0) || used[i] || styles[i].standard;
             map[i] = keep ? next++ : -1;
         }
         for (int i = int(styles.size()) - 1; i >= 0; --i)
             if (map[i] < 0) styles.removeAt(i);
         return map;
     };
-    const QList<int> tMap = plan(usedText, m_sheet.textStyles, text);
-    const QList<int> pMap = plan(usedPara, m_sheet.paraStyles, para);
-    const QList<int> lMap = plan(usedList, m_sheet.listStyles, lists);
+    const QList<int> tMap = plan(usedText, m_sheet.textStyles, text, true);
+    const QList<int> pMap = plan(usedPara, m_sheet.paraStyles, para, true);
+    const QList<int> lMap = plan(usedList, m_sheet.listStyles, lists, false);
     auto remap = [](const QList<int>& m, int n) { return n >= 0 && n < m.size() ? m[n] : -1; };
     for (TextStyle& s : m_sheet.textStyles) {
         s.nextStyleNo = remap(tMap, s.nextStyleNo);
@@ -1034,7 +1038,7 @@ void RichDocument::deleteUnusedStyles(bool text, bool para, bool lists)
         }
         QTextCharFormat bcf = b.charFormat();
         bcf.setProperty(RichProp::TextStyleNo, std::max(0, remap(tMap, styleOf(bcf))));
-        bc.setBlockCharFormat(bcf);
+        setBlockCharFormat(bc, bcf);
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fr = it.fragment();
             changes.append({fr.position(), fr.position() + fr.length(),
@@ -1162,7 +1166,7 @@ int RichDocument::insertPictureAfter(int index, const PictureData& picture, int 
     QTextCursor c(m_doc.get());
     c.setPosition(pos);
     BodyBuilder b(*this, c, false);
-    b.text(QString(), -1);
+    b.continueParagraph();
     b.picture(picture, styleNo);
     return index + (it.length == 0 && it.kind == ItemKind::Text ? 0 : 1);
 }
@@ -1195,7 +1199,8 @@ bool RichDocument::setItemStyle(int index, int styleNo)
     if (!isInline(it.kind) && it.kind != ItemKind::Text) return false;
     if (styleNo < 0 || styleNo >= m_sheet.textStyles.size()) return false;
     if (it.length == 0) {
-        QTextCursor(m_doc->findBlock(it.position)).setBlockCharFormat(charFormatFor(styleNo));
+        QTextCursor bc(m_doc->findBlock(it.position));
+        setBlockCharFormat(bc, charFormatFor(styleNo));
         return true;
     }
     applyTextStyle(styleNo, it.position, it.position + it.length);

@@ -134,6 +134,25 @@ bool walkItems(const RichDocument& doc, QTextFrame::iterator it, F&& visit)
     return true;
 }
 
+// The char format of a cell's first block is the cell's own format (spans, padding,
+// background): setting a paragraph's style there must keep those.
+inline void setBlockCharFormat(QTextCursor& c, QTextCharFormat f)
+{
+    if (auto* t = qobject_cast<QTextTable*>(c.currentFrame())) {
+        const QTextTableCell cell = t->cellAt(c.position());
+        if (cell.isValid() && cell.firstPosition() == c.block().position()) {
+            const auto props = cell.format().properties();
+            for (auto it = props.cbegin(); it != props.cend(); ++it) {
+                const int k = it.key();
+                if ((k >= QTextFormat::TableCellRowSpan && k < QTextFormat::TableCellRowSpan + 0x30) ||
+                    k == QTextFormat::BackgroundBrush || k == QTextFormat::TextVerticalAlignment)
+                    f.setProperty(k, it.value());
+            }
+        }
+    }
+    c.setBlockCharFormat(f);
+}
+
 // Makes text safe for one paragraph: line ends become line separators, and characters that
 // QTextDocument reserves for its own structure are replaced.
 QString paragraphText(QString text);
@@ -145,6 +164,12 @@ public:
     BodyBuilder(RichDocument& doc, QTextCursor cursor, bool fresh);
     void startParagraph(int paraNo, int styleNo, int listNo = -1, int level = 0);
     bool inParagraph() const { return m_inParagraph; }
+    // Items added next continue the cursor's paragraph.
+    void continueParagraph()
+    {
+        m_inParagraph = true;
+        m_fresh = false;
+    }
     void text(const QString& text, int styleNo, const QString& tag = {});
     void picture(const PictureData& p, int styleNo, const QString& tag = {});
     void horizontalLine();

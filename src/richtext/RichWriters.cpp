@@ -82,10 +82,13 @@ void plainScope(const RichDocument& doc, QTextFrame::iterator it, QString& out, 
             QTextTable* t = item.table;
             for (int r = 0; r < t->rows(); ++r) {
                 if (r > 0) out += sep;
+                bool firstCell = true;
                 for (int c = 0; c < t->columns(); ++c) {
                     const QTextTableCell cell = t->cellAt(r, c);
-                    if (c > 0) out += QLatin1Char('\t');
-                    if (cell.row() != r || cell.column() != c || depth > 16) continue;
+                    if (cell.column() != c) continue;  // covered by a cell spanning columns
+                    if (!firstCell) out += QLatin1Char('\t');
+                    firstCell = false;
+                    if (cell.row() != r || depth > 16) continue;
                     plainScope(doc, cell.begin(), out, lineWidth, QStringLiteral(" "), depth + 1);
                 }
             }
@@ -542,8 +545,11 @@ struct RtfWriter {
                 open = true;
             }
             if (item.kind == ItemKind::HorizontalLine) {
-                out += "\\par\n\\pard";
-                if (inCell) out += "\\intbl";
+                // RTF has no rule: a paragraph with a bottom border stands for it.
+                if (!item.startsParagraph) {
+                    out += "\\par\n\\pard";
+                    if (inCell) out += "\\intbl";
+                }
                 out += "\\brdrb\\brdrs\\brdrw15\\brsp20 ";
             } else if (!(item.kind == ItemKind::Text && item.text.isEmpty())) {
                 inlineItem(item);

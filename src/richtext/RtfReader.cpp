@@ -166,8 +166,11 @@ private:
         const char c = *m_p;
         if (!std::isalpha(static_cast<unsigned char>(c))) {
             ++m_p;
+            if (c != '\'' && c != '\\' && c != '{' && c != '}') flushAnsi();
             return controlSymbol(c);
         }
+        // Text read so far belongs to the formatting before this word.
+        flushAnsi();
         const char* start = m_p;
         while (m_p < m_end && std::isalpha(static_cast<unsigned char>(*m_p)) && m_p - start < 32) ++m_p;
         const QByteArray word(start, m_p - start);

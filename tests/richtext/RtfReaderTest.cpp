@@ -1,0 +1,149 @@
+#include "TestUtil.h"
+#include "core/AnsiCodePage.h"
+#include "richtext/RichDocument.h"
+#include "richtext/RtfReader.h"
+
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+using namespace qdx;
+using namespace qdx::test;
+
+namespace {
+
+RichItem itemWithText(const RichDocument& doc, const QString& text)
+{
+    for (const RichItem& i : doc.items())
+        if (i.text == text) return i;
+    return {};
+}
+
+}  // namespace
+
+TEST(RtfReader, RichEditSample)
+{
+    setAnsiCodePage(QStringLiteral("CP1252"));
+    RichDocument doc;
+    QString error;
+    ASSERT_TRUE(doc.loadRtf(fixture("wordpad.rtf"), &error)) << error.toStdString();
+    EXPECT_EQ(doc.toPlainText().toStdString(),
+              QStringLiteral("Title\r\nred italic and \u041f\u0440\u0438\u0432\u0435\u0442 \u20ac\r\n"
+                             "\u2022 bullet one\r\n\u2022 bullet two\r\ncode\tx\r\ny\r\nexample").toStdString());
+    const StyleSheet& s = doc.styleSheet();
+    const RichItem title = itemWithText(doc, QStringLiteral("Title"));
+    EXPECT_TRUE(s.textStyles[title.styleNo].bold);
+    EXPECT_EQ(s.textStyles[title.styleNo].size, 14);
+    EXPECT_EQ(s.textStyles[title.styleNo].fontName, QStringLiteral("Calibri"));
+    EXPECT_EQ(s.paraStyles[title.paraNo].alignment, ParaAlignment::Center);
+    EXPECT_EQ(s.paraStyles[title.paraNo].spaceAfter, 10);
+    EXPECT_EQ(s.paraStyles[title.paraNo].lineSpacing, 115);
+    const RichItem red = itemWithText(doc, QStringLiteral("red italic"));
+    EXPECT_EQ(s.textStyles[red.styleNo].color, QColor(255, 0, 0));
+    EXPECT_TRUE(s.textStyles[red.styleNo].italic);
+    const RichItem link = itemWithText(doc, QStringLiteral("example"));
+    EXPECT_EQ(link.tag, QStringLiteral("https://example.org/"));
+    EXPECT_TRUE(s.textStyles[link.styleNo].underline);
+    EXPECT_EQ(s.textStyles[link.styleNo].color, QColor(0, 0, 255));
+    EXPECT_EQ(s.textStyles[itemWithText(doc, QStringLiteral("code")).styleNo].fontName, QStringLiteral("Courier New"));
+}
+
+TEST(RtfReader, WordProcessorSampleWithTableListAndPicture)
+{
+    RichDocument doc;
+    QString error;
+    ASSERT_TRUE(doc.loadRtf(fixture("writer_table_picture.rtf"), &error)) << error.toStdString();
+    EXPECT_EQ(doc.toPlainText().toStdString(),
+              QStringLiteral("Report\r\nBefore the table.\r\nWide\tright\r\na1 second line\ta2\tjump\r\n"
+                             "3. first item\r\n4. second item\r\nPicture:  done.\r\nGreen on a new page.").toStdString());
+    const QList<RichItem> items = doc.items();
+    RichItem table;
+    int pictures = 0, breaks = 0;
+    for (const RichItem& i : items) {
+        if (i.kind == ItemKind::Table) table = i;
+        pictures += i.kind == ItemKind::Picture;
+        breaks += i.kind == ItemKind::PageBreak;
+    }
+    ASSERT_NE(table.table, nullptr);
+    EXPECT_EQ(table.table->rows(), 2);
+    EXPECT_EQ(table.table->columns(), 3);
+    EXPECT_EQ(table.table->cellAt(0, 0).columnSpan(), 2);
+    EXPECT_EQ(pictures, 1);  // the metafile copy is skipped
+    EXPECT_EQ(breaks, 1);
+    int pictureIndex = -1, tableIndex = -1;
+    for (int i = 0; i < items.size(); ++i) {
+        if (items[i].kind == ItemKind::Picture) pictureIndex = i;
+        if (items[i].kind == ItemKind::Table) tableIndex = i;
+    }
+    const PictureData p = doc.picture(pictureIndex);
+    EXPECT_EQ(p.format, QStringLiteral("png"));
+    EXPECT_EQ(QImage::fromData(p.data).size(), QSize(3, 2));
+    EXPECT_EQ(p.width, 30);
+    EXPECT_EQ(p.height, 20);
+
+    const QList<RichItem> cell = doc.cellItems(tableIndex, 1, 2);
+    ASSERT_EQ(cell.size(), 1);
+    EXPECT_EQ(cell[0].tag, QStringLiteral("#sec2"));
+    const StyleSheet& s = doc.styleSheet();
+    EXPECT_EQ(s.textStyles[itemWithText(doc, QStringLiteral("Report")).styleNo].fontName, QStringLiteral("Arial"));
+    EXPECT_TRUE(s.paraStyles[itemWithText(doc, QStringLiteral("Report")).paraNo].keepWithNext);
+    EXPECT_EQ(s.textStyles[itemWithText(doc, QStringLiteral("Green on a new page.")).styleNo].color, QColor(0, 128, 0));
+}
+
+TEST(RtfReader, UnicodeSkipsItsFallbackAndCodePagesApply)
+{
+    struct Case {
+        const char* rtf;
+        QString text;
+    } cases[] = {
+        {"{\\rtf1\\uc2 a\\u8364\\'80\\'80b}", QStringLiteral("a\u20acb")},
+        {"{\\rtf1 {\\uc0 \\u8364}x\\u-3913?}", QStringLiteral("\u20acx\uf0b7")},
+        {"{\\rtf1\\ansi\\ansicpg1251 \\'c0\\'e1}", QStringLiteral("\u0410\u0431")},
+        {"{\\rtf1\\ansi\\ansicpg1252 \\'93q\\'94 \\'e9}", QStringLiteral("\u201cq\u201d \u00e9")},
+        {"{\\rtf1 a\\~b\\emdash c\\{\\}\\\\}", QStringLiteral("a\u00a0b\u2014c{}\\")},
+        {"{\\rtf1 {\\*\\unknowndest hidden}{\\info{\\title t}}shown{\\v invisible}}", QStringLiteral("shown")},
+    };
+    for (const Case& c : cases) {
+        RichDocument doc;
+        ASSERT_TRUE(doc.loadRtf(QByteArray(c.rtf))) << c.rtf;
+        EXPECT_EQ(doc.toPlainText(), c.text) << c.rtf;
+    }
+}
+
+TEST(RtfReader, HostileInputEndsInAnErrorOrStaysBounded)
+{
+    struct Case {
+        const char* what;
+        QByteArray rtf;
+        bool ok;
+    } cases[] = {
+        {"not rtf", "hello", false},
+        {"empty", "", false},
+        {"deep nesting", "{\\rtf1 " + QByteArray(100000, '{') + "x", false},
+        {"binary past the end", "{\\rtf1 {\\pict\\pngblip\\bin999999 ab}}", false},
+        {"negative binary", "{\\rtf1 {\\pict\\bin-5 ab}}", false},
+        {"truncated", "{\\rtf1 {\\b half", true},
+        {"extra closing braces", "{\\rtf1 a}}}}b", true},
+        {"huge numbers", "{\\rtf1\\fs99999999999999999999\\u99999999999 \\cf-7\\f-3 x\\par}", true},
+        {"frame markers", "{\\rtf1 a\\u64976?\\u64977?b}", true},
+        {"thousands of cells", "{\\rtf1 " + QByteArray("\\intbl x\\cell ").repeated(5000) + "\\row}", true},
+        {"broken hex", "{\\rtf1 \\'zz\\'4}", true},
+        {"garbage picture", "{\\rtf1 {\\pict\\pngblip 0102zz}}", true},
+        {"long control word", "{\\rtf1 \\" + QByteArray(5000, 'a') + " x}", true},
+    };
+    for (const Case& c : cases) {
+        RichDocument doc;
+        QString error;
+        EXPECT_EQ(doc.loadRtf(c.rtf, &error), c.ok) << c.what;
+        EXPECT_EQ(error.isEmpty(), c.ok) << c.what;
+        // Whatever was read is a consistent document.
+        CardXml x;
+        doc.saveToCard(x.card);
+        RichDocument back;
+        back.loadFromCard(x.card);
+        EXPECT_EQ(back.toPlainText(), doc.toPlainText()) << c.what;
+    }
+    RichDocument cells;
+    cells.loadRtf("{\\rtf1 " + QByteArray("\\intbl x\\cell ").repeated(5000) + "\\row}");
+    EXPECT_LE(cells.item(1).table->columns(), 64);
+}

@@ -1,0 +1,156 @@
+#include "TestUtil.h"
+#include "core/AnsiCodePage.h"
+#include "richtext/RichDocument.h"
+#include "richtext/RtfReader.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+using namespace qdx;
+using namespace qdx::test;
+
+namespace {
+
+// A body with something of every kind the writers treat specially.
+void buildSample(RichDocument& doc)
+{
+    StyleSheet s = StyleSheet::cardDefault();
+    TextStyle big = s.textStyles[0];
+    big.fontName = QStringLiteral("Arial");
+    big.size = 14;
+    big.bold = true;
+    big.color = QColor(0, 0, 255);
+    s.textStyles.append(big);  // 1
+    TextStyle link = s.textStyles[0];
+    link.jump = true;
+    link.underline = true;
+    s.textStyles.append(link);  // 2
+    TextStyle sup = s.textStyles[0];
+    sup.scriptType = ScriptType::Superscript;
+    sup.italic = true;
+    sup.strikeout = true;
+    s.textStyles.append(sup);  // 3
+    ParaStyle centred = s.paraStyles[0];
+    centred.alignment = ParaAlignment::Center;
+    centred.spaceAfter = 6;
+    s.paraStyles.append(centred);
+    ListStyle numbers;
+    ListLevel lv;
+    lv.type = ListType::Decimal;
+    numbers.levels = {lv};
+    s.listStyles.append(numbers);
+    doc.setStyleSheet(s);
+
+    doc.appendParagraph(QStringLiteral("Heading \u00e9\u20ac\u4e2d {x} \\"), 1, 1);
+    doc.appendParagraph(QStringLiteral("Go "), 0, 0);
+    doc.insertTextItemAfter(1, QStringLiteral("here"), 2, QStringLiteral("https://example.org/a?b=1"));
+    doc.insertTextItemAfter(2, QStringLiteral("2"), 3);
+    doc.appendParagraph(QStringLiteral("a\tb"), 0, 0);
+    doc.appendParagraph(QStringLiteral("first\r\nsecond"), 0, 0);
+    const int listStart = doc.item(doc.itemCount() - 2).position;
+    doc.applyListStyle(0, 0, listStart, doc.textDocument()->characterCount() - 1);
+    doc.appendParagraph(QStringLiteral("after list"), 0, 0);
+    doc.cursor().movePosition(QTextCursor::End);
+    QTextTable* t = doc.insertTable(2, 2);
+    t->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("cell A"), doc.charFormatFor(0));
+    t->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("cell D"), doc.charFormatFor(1));
+    doc.appendParagraph(QStringLiteral("new page"), 0, 0, true);
+    doc.insertPictureAfter(doc.itemCount() - 1, {pngBytes(4, 3), QStringLiteral("png"), 0, 0}, 0);
+    doc.cursor().movePosition(QTextCursor::End);
+    doc.insertHorizontalLine();
+}
+
+}  // namespace
+
+TEST(Writers, PlainTextWithLineWidth)
+{
+    RichDocument doc;
+    buildSample(doc);
+    const QString text = doc.toPlainText(10);
+    EXPECT_EQ(text,
+              QStringLiteral("Heading \u00e9\u20ac\u4e2d {x} \\\r\nGo here2\r\na\tb\r\n1. first\r\n2. second\r\n"
+                             "after list\r\ncell A\t\r\n\tcell D\r\n\r\nnew page\r\n----------\r\n"));
+}
+
+TEST(Writers, HtmlWritesPicturesAsPrefixedFiles)
+{
+    RichDocument doc;
+    buildSample(doc);
+    doc.background() = {QColor(255, 255, 200), BackgroundPlacement::Color, {}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString page = dir.filePath(QStringLiteral("out.html"));
+    ASSERT_TRUE(doc.saveHtml(page, QStringLiteral("Quiddex & co")));
+    QFile f(page);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(html.contains(QLatin1String("<title>Quiddex &amp; co</title>")));
+    EXPECT_TRUE(html.contains(QLatin1String("<a href=\"https://example.org/a?b=1\"><span class=\"t2\">here</span></a>")));
+    EXPECT_TRUE(html.contains(QLatin1String("<img src=\"img_1.png\"")));
+    EXPECT_TRUE(html.contains(QLatin1String("page-break-before:always")));
+    EXPECT_TRUE(html.contains(QLatin1String("background-color:#ffffc8")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Heading \u00e9\u20ac\u4e2d {x} \\")));
+    EXPECT_TRUE(html.contains(QLatin1String("<td>")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{"img_1.png", "out.html"}));
+    QFile img(dir.filePath(QStringLiteral("img_1.png")));
+    ASSERT_TRUE(img.open(QIODevice::ReadOnly));
+    int picture = -1;
+    for (const RichItem& i : doc.items()) {
+        ++picture;
+        if (i.kind == ItemKind::Picture) break;
+    }
+    EXPECT_EQ(img.readAll(), doc.picture(picture).data);
+
+    // Another prefix, and pictures embedded for a single stream.
+    QList<RichDocument::HtmlImage> images;
+    EXPECT_TRUE(QString::fromUtf8(doc.toHtml(QStringLiteral("t"), QStringLiteral("pic_"), &images)).contains(QLatin1String("src=\"pic_1.png\"")));
+    EXPECT_EQ(images.size(), 1);
+    EXPECT_TRUE(QString::fromUtf8(doc.toHtml(QStringLiteral("t"), QStringLiteral("img_"), nullptr, true))
+                    .contains(QLatin1String("src=\"data:image/png;base64,")));
+}
+
+TEST(Writers, RtfCarriesFormattingLinksAndReadsBack)
+{
+    setAnsiCodePage(QStringLiteral("CP1252"));
+    RichDocument doc;
+    buildSample(doc);
+    const QByteArray rtf = doc.toRtf();
+    if (qEnvironmentVariableIsSet("DUMP_RTF")) fprintf(stderr, "%s\n", rtf.constData());
+    for (const char* part : {"\\ansicpg1252", "{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a?b=1\"}}",
+                             "\\b", "\\fs28", "\\qc", "\\super", "\\strike", "\\pagebb", "\\trowd", "\\cell",
+                             "\\row", "{\\pict\\pngblip", "\\u233\\'e9", "\\u8364\\'80", "\\u20013?", "\\{x\\} \\\\",
+                             "\\pndec", "\\tab"})
+        EXPECT_TRUE(rtf.contains(part)) << part;
+
+    RichDocument back;
+    QString error;
+    ASSERT_TRUE(back.loadRtf(rtf, &error)) << error.toStdString();
+        // RTF has no horizontal line: it comes back as an empty bordered paragraph.
+    EXPECT_EQ(back.toPlainText(10).toStdString(),
+              doc.toPlainText(10).replace(QStringLiteral("----------"), QString()).toStdString());
+    const QList<RichItem> items = back.items();
+    auto find = [&](const QString& text) {
+        for (const RichItem& i : items)
+            if (i.text == text) return i;
+        return RichItem();
+    };
+    EXPECT_EQ(find(QStringLiteral("here")).tag, QStringLiteral("https://example.org/a?b=1"));
+    const TextStyle heading = back.styleSheet().textStyles[find(QStringLiteral("Heading \u00e9\u20ac\u4e2d {x} \\")).styleNo];
+    EXPECT_EQ(heading.fontName, QStringLiteral("Arial"));
+    EXPECT_EQ(heading.size, 14);
+    EXPECT_TRUE(heading.bold);
+    EXPECT_EQ(heading.color, QColor(0, 0, 255));
+    EXPECT_EQ(back.styleSheet().textStyles[find(QStringLiteral("2")).styleNo].scriptType, ScriptType::Superscript);
+    int pictures = 0, tables = 0, breaks = 0;
+    for (const RichItem& i : items) {
+        pictures += i.kind == ItemKind::Picture;
+        tables += i.kind == ItemKind::Table;
+        breaks += i.kind == ItemKind::PageBreak;
+    }
+    EXPECT_EQ(pictures, 1);
+    EXPECT_EQ(tables, 1);
+    EXPECT_EQ(breaks, 1);
+}
