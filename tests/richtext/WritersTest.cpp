@@ -118,7 +118,6 @@ TEST(Writers, RtfCarriesFormattingLinksAndReadsBack)
     RichDocument doc;
     buildSample(doc);
     const QByteArray rtf = doc.toRtf();
-    if (qEnvironmentVariableIsSet("DUMP_RTF")) fprintf(stderr, "%s\n", rtf.constData());
     for (const char* part : {"\\ansicpg1252", "{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a?b=1\"}}",
                              "\\b", "\\fs28", "\\qc", "\\super", "\\strike", "\\pagebb", "\\trowd", "\\cell",
                              "\\row", "{\\pict\\pngblip", "\\u233\\'e9", "\\u8364\\'80", "\\u20013?", "\\{x\\} \\\\",
