@@ -15,6 +15,8 @@ std::unique_ptr<Command> makeCardsCommand();
 std::unique_ptr<Command> makeConvertCommand();
 std::unique_ptr<Command> makeInfoCommand();
 std::unique_ptr<Command> makeImportCommand();
+std::unique_ptr<Command> makeAddCommand();
+std::unique_ptr<Command> makeCatCommand();
 
 std::vector<std::unique_ptr<Command>> allCommands()
 {
@@ -23,6 +25,8 @@ std::vector<std::unique_ptr<Command>> allCommands()
     out.push_back(makeVersionCommand());
     out.push_back(makeCardsCommand());
     out.push_back(makeConvertCommand());
+    out.push_back(makeAddCommand());
+    out.push_back(makeCatCommand());
     out.push_back(makeImportCommand());
     return out;
 }

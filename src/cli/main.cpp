@@ -5,7 +5,7 @@
 #include "core/AnsiCodePage.h"
 #include "core/UserPrompt.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 using namespace qdx::cli;
 
@@ -28,7 +28,11 @@ void printHelp(const std::vector<std::unique_ptr<Command>>& commands)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Card bodies need fonts, hence a GUI application, but never a display; the toolkit's own
+    // chatter stays out of the output scripts read.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QDX_DEBUG")) qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quiddex"));
     const QStringList argsIn = app.arguments().mid(1);
     auto commands = allCommands();

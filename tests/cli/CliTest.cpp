@@ -208,3 +208,40 @@ TEST_F(CliTest, ImportMergesAndSaves)
     EXPECT_EQ(cli({"import", path("u.qdx"), path("t.qdx"), "--duplicates", "maybe"}).code, 2);
     EXPECT_EQ(cli({"import", path("u.qdx"), path("nothing.qdx")}).code, 3);
 }
+
+TEST_F(CliTest, AddAndCatCardBodies)
+{
+    // A plain-text body from standard input into a file that does not exist yet.
+    const CliRun added = cli({"add", path("n.qdx"), "--title", "Notes"}, "First line\r\nSecond: caf\xC3\xA9\n");
+    ASSERT_EQ(added.code, 0) << added.err.toStdString();
+    const QByteArray uid = added.out.trimmed();
+    EXPECT_EQ(uid.size(), 37);
+    EXPECT_EQ(cli({"cat", path("n.qdx"), "Notes"}).out, "First line\r\nSecond: caf\xC3\xA9\r\n");
+    EXPECT_EQ(cli({"cat", path("n.qdx"), QString::fromLatin1(uid).toLower()}).code, 0);  // UIDs ignore case
+
+    // An RTF body keeps its formatting through the file and comes out as RTF again.
+    QFile rtf(path("b.rtf"));
+    ASSERT_TRUE(rtf.open(QIODevice::WriteOnly));
+    rtf.write("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Plain \\b bold\\b0  and caf\\'e9\\par}");
+    rtf.close();
+    ASSERT_EQ(cli({"add", path("n.qdx"), "--title", "Styled", "--from", path("b.rtf")}).code, 0);
+    EXPECT_EQ(cli({"cat", path("n.qdx"), "Styled"}).out, "Plain bold and caf\xC3\xA9\r\n");
+    const QByteArray out = cli({"cat", path("n.qdx"), "Styled", "--format", "rtf"}).out;
+    EXPECT_TRUE(out.startsWith("{\\rtf1"));
+    EXPECT_TRUE(out.contains("\\b") && out.contains("bold"));
+    const QByteArray html = cli({"cat", path("n.qdx"), "Styled", "--format", "html"}).out;
+    EXPECT_TRUE(html.contains("<title>Styled</title>"));
+
+    struct Case {
+        QStringList args;
+        int code;
+    };
+    const Case errors[] = {
+        {{"cat", path("n.qdx"), "Nobody"}, 1},
+        {{"cat", path("n.qdx"), "Notes", "--format", "pdf"}, 2},
+        {{"add", path("n.qdx")}, 2},
+        {{"add", path("n.qdx"), "--title", "x", "--from", path("missing.txt")}, 3},
+    };
+    for (const auto& e : errors) EXPECT_EQ(cli(e.args).code, e.code) << e.args.join(' ').toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(cli({"cards", path("n.qdx"), "--json"}).out)["cards"].toArray().size(), 2);
+}

@@ -1,0 +1,179 @@
+// quiddex-cli add and cat: card bodies in and out through the rich-text component.
+
+#include "CliPrompt.h"
+#include "Command.h"
+#include "core/AnsiCodePage.h"
+#include "core/CardModel.h"
+#include "core/Container.h"
+#include "richtext/RichDocument.h"
+#include "richtext/StyleSheet.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <cstdio>
+
+namespace qdx::cli {
+
+namespace {
+
+QByteArray readAllStdin()
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) return QByteArray();
+    return in.readAll();
+}
+
+// Text files: a byte-order mark decides; otherwise UTF-8 when the bytes are valid UTF-8,
+// else the ANSI code page.
+QString decodeText(const QByteArray& bytes)
+{
+    if (auto enc = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder dec(*enc);
+        QString s = dec(bytes);
+        if (!s.isEmpty() && s.front() == QChar(0xFEFF)) s.remove(0, 1);
+        return s;
+    }
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString s = utf8(bytes);
+    if (!utf8.hasError()) return s;
+    return fromAnsi(bytes);
+}
+
+TCard* findCard(const tCardFile& file, const QString& key)
+{
+    if (TCard* c = file.Cards().GetCardbyUID(key)) return c;
+    return file.Cards().GetCardbyTitle(key);
+}
+
+class AddCommand : public Command {
+public:
+    QString name() const override { return QStringLiteral("add"); }
+    QString usage() const override
+    {
+        return QStringLiteral("add FILE --title TITLE [--from PATH] [--password-stdin]");
+    }
+    QString summary() const override
+    {
+        return QStringLiteral("add a card whose body is a .txt, .rtf or .html file (plain text from standard input "
+                              "when PATH is - or absent); FILE is created when missing");
+    }
+    QStringList flagOptions() const override { return {QStringLiteral("--password-stdin")}; }
+    QStringList valueOptions() const override { return {QStringLiteral("--title"), QStringLiteral("--from")}; }
+    int minArgs() const override { return 1; }
+    int maxArgs() const override { return 1; }
+    int run(const Args& args, CliPrompt& ui) override
+    {
+        const QString path = args.positional[0];
+        if (!args.values.contains(QStringLiteral("--title"))) {
+            writeErr(QStringLiteral("usage: quiddex-cli %1").arg(usage()));
+            return kUsage;
+        }
+        const QString from = args.values.value(QStringLiteral("--from"), QStringLiteral("-"));
+        if (args.flags.contains(QStringLiteral("--password-stdin")) && from == QLatin1String("-")) {
+            writeErr(QStringLiteral("error: standard input cannot carry both the password and the body"));
+            return kUsage;
+        }
+
+        tCardFile file;
+        if (QFileInfo::exists(path)) {
+            if (int rc = openCardFile(path, ui, file); rc != kOk) return rc;
+        }
+
+        RichDocument body;
+        body.setStyleSheet(StyleSheet::factoryTemplates());
+        body.clear();
+        if (from == QLatin1String("-")) {
+            // The final line end closes the last line; it does not start another paragraph.
+            QString text = decodeText(readAllStdin());
+            if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+            if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
+            body.loadPlainText(text);
+        } else {
+            QFile f(from);
+            if (!f.open(QIODevice::ReadOnly)) {
+                writeErr(QStringLiteral("error: %1: %2").arg(from, f.errorString()));
+                return kUnreadable;
+            }
+            const QByteArray bytes = f.readAll();
+            const QString ext = QFileInfo(from).suffix().toLower();
+            if (ext == QLatin1String("rtf")) {
+                QString error;
+                if (!body.loadRtf(bytes, &error)) {
+                    writeErr(QStringLiteral("error: %1: not readable as RTF: %2").arg(from, error));
+                    return kUnreadable;
+                }
+            } else if (ext == QLatin1String("html") || ext == QLatin1String("htm")) {
+                body.loadHtml(decodeText(bytes));
+            } else if (ext == QLatin1String("txt") || ext.isEmpty()) {
+                body.loadPlainText(decodeText(bytes));
+            } else {
+                writeErr(QStringLiteral("error: %1: a body comes from a .txt, .rtf or .html file").arg(from));
+                return kUsage;
+            }
+        }
+
+        TCard* card = file.Cards().AddNewCard(args.values.value(QStringLiteral("--title")));
+        body.saveToCard(card->XMLtag());
+        card->CleanUp();
+
+        file.RemoveDeletedCardsFromGroups();
+        QString error;
+        if (!WriteContainer(file, path, &error)) {
+            writeErr(QStringLiteral("error: %1: %2").arg(path, error));
+            return kFailed;
+        }
+        writeOut(card->UID() + QLatin1Char('\n'));
+        return kOk;
+    }
+};
+
+class CatCommand : public Command {
+public:
+    QString name() const override { return QStringLiteral("cat"); }
+    QString usage() const override
+    {
+        return QStringLiteral("cat FILE CARD [--format txt|rtf|html] [--password-stdin]");
+    }
+    QString summary() const override
+    {
+        return QStringLiteral("write one card's body (CARD: a UID, or the first card with that exact title)");
+    }
+    QStringList flagOptions() const override { return {QStringLiteral("--password-stdin")}; }
+    QStringList valueOptions() const override { return {QStringLiteral("--format")}; }
+    int minArgs() const override { return 2; }
+    int maxArgs() const override { return 2; }
+    int run(const Args& args, CliPrompt& ui) override
+    {
+        const QString format = args.values.value(QStringLiteral("--format"), QStringLiteral("txt"));
+        if (format != QLatin1String("txt") && format != QLatin1String("rtf") && format != QLatin1String("html")) {
+            writeErr(QStringLiteral("error: --format is txt, rtf or html"));
+            return kUsage;
+        }
+        tCardFile file;
+        if (int rc = openCardFile(args.positional[0], ui, file); rc != kOk) return rc;
+        const TCard* card = findCard(file, args.positional[1]);
+        if (!card) {
+            writeErr(QStringLiteral("error: no card \"%1\" in %2").arg(args.positional[1], args.positional[0]));
+            return kFailed;
+        }
+        RichDocument body;
+        body.loadFromCard(card->XMLtag());
+        if (format == QLatin1String("rtf")) writeOut(body.toRtf());
+        else if (format == QLatin1String("html")) writeOut(body.toHtml(card->Title(), QStringLiteral("img_"), nullptr, true));
+        else {
+            // The writer separates paragraphs; the last line still gets its line end.
+            const QString text = body.toPlainText(80);
+            writeOut(text.isEmpty() ? text : text + QStringLiteral("\r\n"));
+        }
+        return kOk;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeAddCommand() { return std::make_unique<AddCommand>(); }
+std::unique_ptr<Command> makeCatCommand() { return std::make_unique<CatCommand>(); }
+
+}  // namespace qdx::cli
