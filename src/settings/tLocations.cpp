@@ -72,7 +72,11 @@ QString tLocations::GetDefaultSettingsFilePath() const
         const QString path = folder + DefaultSettingsFileName;
         if (QFileInfo::exists(path)) return path;
     }
-    ShowError(QStringLiteral("file \"") + primary + QStringLiteral("\" not found"));
+    // Name the place the file is installed to.
+    const QString expected = Portable || DataFolders.isEmpty()
+                                 ? primary
+                                 : QString(DataFolders.first() + DefaultSettingsFileName);
+    ShowError(QStringLiteral("file \"") + expected + QStringLiteral("\" not found"));
     return QString();
 }
 

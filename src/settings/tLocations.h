@@ -32,8 +32,9 @@ struct tLocations {
     // When createIfMissing and the file does not exist, its folder and an empty file are
     // created.
     QString GetSettingsFilePath(bool createIfMissing) const;
-    // The installed default settings file; when there is none, an error box names the path
-    // where it was expected and the result is empty.
+    // The default settings file beside the program, else in the first data folder holding
+    // it; when there is none, an error box names the path where it is installed (beside the
+    // program in portable mode) and the result is empty.
     QString GetDefaultSettingsFilePath() const;
     QString GetDefaultCardFolder() const;
     QString GetDictionariesFolder(bool createIfMissing) const;

@@ -77,6 +77,12 @@ TEST(Locations, DefaultSettingsFileBesideTheProgramOrInTheDataFolder)
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_EQ(prompt.messages[0].kind, MessageKind::Error);
     EXPECT_EQ(prompt.messages[0].text,
+              "file \"" + dir.filePath("share/quiddex/Quiddex Default Settings.ini") + "\" not found");
+    tLocations portable = l;
+    portable.Portable = true;
+    EXPECT_EQ(portable.GetDefaultSettingsFilePath(), QString());
+    ASSERT_EQ(prompt.messages.size(), 2u);
+    EXPECT_EQ(prompt.messages[1].text,
               "file \"" + l.ProgramFolder + "Quiddex Default Settings.ini\" not found");
 
     const QString installed = dir.filePath("share/quiddex/Quiddex Default Settings.ini");
@@ -88,7 +94,7 @@ TEST(Locations, DefaultSettingsFileBesideTheProgramOrInTheDataFolder)
     QDir().mkpath(l.ProgramFolder);
     QFile(beside).open(QIODevice::WriteOnly);
     EXPECT_EQ(l.GetDefaultSettingsFilePath(), beside);
-    EXPECT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages.size(), 2u);
 }
 
 TEST(Locations, MarkerFileBesideTheProgramMeansPortable)
