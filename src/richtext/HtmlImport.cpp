@@ -160,6 +160,7 @@ void RichDocument::loadHtml(const QString& html)
     BodyBuilder b(*this, QTextCursor(m_doc.get()), true);
     imp.scope(src.rootFrame()->begin(), b, 0);
     m_cursor = QTextCursor(m_doc.get());
+    m_doc->setModified(false);
 }
 
 }  // namespace qdx

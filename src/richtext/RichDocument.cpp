@@ -195,6 +195,7 @@ void RichDocument::clear()
     m_cursor = QTextCursor(m_doc.get());
     m_cursor.setBlockFormat(blockFormatFor(0));
     m_cursor.setBlockCharFormat(charFormatFor(0));
+    m_doc->setModified(false);
 }
 
 bool RichDocument::isEmpty() const { return m_doc->isEmpty(); }
@@ -747,6 +748,7 @@ void RichDocument::loadFromCard(const XmlElement* card)
     BodyBuilder b(*this, QTextCursor(m_doc.get()), true);
     loadScope(*this, document, b, maps, 0);
     m_cursor = QTextCursor(m_doc.get());
+    m_doc->setModified(false);
 }
 
 void RichDocument::saveToCard(XmlElement* card) const
@@ -831,6 +833,7 @@ void RichDocument::loadPlainText(const QString& text)
     clear();
     insertText(text);
     m_cursor.movePosition(QTextCursor::Start);
+    m_doc->setModified(false);
 }
 
 void RichDocument::insertText(const QString& text)

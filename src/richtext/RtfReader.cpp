@@ -950,6 +950,7 @@ bool RichDocument::loadRtf(const QByteArray& rtf, QString* error)
     const bool ok = reader.read(rtf);
     if (error) *error = reader.errorString();
     m_cursor = QTextCursor(m_doc.get());
+    m_doc->setModified(false);
     return ok;
 }
 

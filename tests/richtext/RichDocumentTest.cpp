@@ -129,7 +129,10 @@ TEST_P(BodyRoundTrip, SavedBodyLoadsBackUnchanged)
 
     RichDocument back;  // starts from another sheet: loading replaces it
     back.setStyleSheet(StyleSheet::factoryTemplates());
+    back.insertText(QStringLiteral("edited"));
+    ASSERT_TRUE(back.textDocument()->isModified());
     back.loadFromCard(first.card);
+    EXPECT_FALSE(back.textDocument()->isModified());
     EXPECT_TRUE(back.styleSheet() == doc.styleSheet());
     EXPECT_EQ(itemsSummary(back), itemsSummary(doc));
     EXPECT_EQ(back.toPlainText(), doc.toPlainText());
