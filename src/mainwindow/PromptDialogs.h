@@ -1,0 +1,95 @@
+#pragma once
+
+// The small dialogs behind the user-prompt port: the password prompt, the protect dialog, a
+// one-line input box and the progress window.
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace qdx {
+
+// Asks for the password of a protected file.
+class Tf_Password : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tf_Password(QWidget* parent = nullptr);
+    void setTexts(const QString& caption, const QString& label);
+    QString password() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    QLabel* m_label;
+    QLineEdit* m_edit;
+};
+
+// What the protect dialog accepts: the two typed passwords must be equal. Plain logic, so a
+// test checks it without a window.
+struct ProtectInput {
+    static constexpr int MaxLength = 80;
+    static QString MismatchMessage();
+    static bool Matches(const QString& password, const QString& confirm)
+    {
+        return password == confirm;
+    }
+};
+
+// Sets, changes or removes the password of the open file.
+class Tf_Protect : public QDialog {
+    Q_OBJECT
+public:
+    // Result codes besides Accepted and Rejected.
+    static constexpr int Unprotect = 2;
+
+    explicit Tf_Protect(QWidget* parent = nullptr);
+    // Unprotect is offered only while the file is protected.
+    void prepare(bool unprotectEnabled);
+    QString password() const;
+
+private:
+    void onOk();
+    void onUnprotect();
+    QLineEdit* m_password;
+    QLineEdit* m_confirm;
+    QPushButton* m_unprotect;
+};
+
+// One line of text.
+class InputBox : public QDialog {
+    Q_OBJECT
+public:
+    InputBox(const QString& caption, const QString& label, const QString& initial,
+             QWidget* parent = nullptr);
+    QString text() const;
+
+private:
+    QLineEdit* m_edit;
+};
+
+// The progress window: a borderless tool window with one bar, centred on its parent.
+class Tf_progress : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tf_progress(QWidget* parent = nullptr);
+    void start(const QString& caption, int maximum);
+    void setValue(int value);
+    int value() const;
+    int maximum() const;
+    // The running indicator: one step per second, from the maximum back to the minimum.
+    void startTimer();
+    bool timerRunning() const;
+    void step();
+
+private:
+    QProgressBar* m_bar;
+    QTimer* m_timer;
+};
+
+}  // namespace qdx

@@ -1,0 +1,154 @@
+#pragma once
+
+// The main window: the command hub. It builds the regions (toolbars, card-list panel, task
+// panel, card pane, status bar), composes the areas that own the commands (file workflow,
+// tray and start-up, help, task panel) and runs start-up, first show and close in order.
+
+#include "FileWorkflow.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QStringList>
+
+class QDockWidget;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QMenuBar;
+class QStringListModel;
+class QTabBar;
+class QTextEdit;
+class QToolBar;
+class QToolButton;
+
+namespace qdx {
+
+class HelpArea;
+class IniFile;
+class LinkLabel;
+class TasksPanel;
+class TrayArea;
+class tCardFile;
+class tOptions;
+
+class Tf_Main : public QMainWindow {
+    Q_OBJECT
+public:
+    // args: the command line without the program name (file, filter text, group tab).
+    Tf_Main(tCardFile& file, tOptions& options, const QStringList& args,
+            const QStringList& helpFolders, QWidget* parent = nullptr);
+    ~Tf_Main() override;
+
+    FileWorkflow& Files() const { return *m_files; }
+    TrayArea& Tray() const { return *m_tray; }
+    HelpArea& Help() const { return *m_help; }
+    TasksPanel& Tasks() const { return *m_tasks; }
+    tCardFile& CardFile() const { return m_file; }
+    tOptions& Options() const { return m_options; }
+
+    // ---- entry points other areas call
+    bool OpenFile(const QString& fileName) { return m_files->OpenFile(fileName); }
+    bool CheckDirty() { return m_files->CheckDirty(); }
+    void SetModified(bool on) { m_files->SetModified(on); }
+    void UpdateFormCaption();
+    void PrepareMRUlabels();
+    void InitDefaultFilesLocation();
+    // Selects the group tab with that caption (letter case ignored); false when there is none.
+    bool GoToTab(const QString& caption);
+    void UpdateStatusBar();
+    void ShowFileIsOpen(bool open);
+    QString ClipboardFileName() const;
+
+    // ---- settings (the settings record <-> this window)
+    void GetFromForm(bool DlgOnly);
+    void SetToForm(bool DlgOnly);
+    void ReadToolbarLayout(const IniFile& ini);
+    void SaveToolbarLayout(IniFile& ini) const;
+    void ApplyToolbarButtons();
+
+    // ---- regions
+    QList<QToolBar*> Toolbars() const { return m_toolbars; }
+    QToolBar* Toolbar(const QString& name) const;
+    QMenu* MainMenu(const QString& name) const;
+    QMenu* ToolbarsMenu() const { return m_pmToolbars; }
+    QDockWidget* ListPanel() const { return m_pnList; }
+    QDockWidget* TaskPanel() const { return m_pnTask; }
+    QLineEdit* FilterBox() const { return m_filter; }
+    QTabBar* GroupTabs() const { return m_groups; }
+    QLabel* NoFilePanel() const { return m_noFile; }
+    QList<QLabel*> StatusPanels() const { return m_statusPanels; }
+    QMenu* RecentMenu() const { return m_recentMenu; }
+    QMenu* OpenButtonMenu() const { return m_openButtonMenu; }
+
+    bool FirstShowPending() const { return m_firstShow; }
+    bool ExitRequested() const { return m_exitRequested; }
+
+    QMenu* createPopupMenu() override;
+
+Q_SIGNALS:
+    void firstShowDone();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void BuildRegions();
+    void BuildCentre();
+    void BuildListPanel();
+    void BuildTaskPanel();
+    void BuildStatusBar();
+    void BuildMenusAndToolbars();
+    void BuildViewToggles(QMenu* view);
+    QToolBar* AddToolbar(const QString& name, const QString& caption);
+    void RefreshRecentMenus();
+    void RefreshFromFile();
+    void LockToolbars(bool on);
+    void RequestExit();
+
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+
+    tCardFile& m_file;
+    tOptions& m_options;
+    QStringList m_args;
+    FileWorkflow* m_files = nullptr;
+    TrayArea* m_tray = nullptr;
+    HelpArea* m_help = nullptr;
+    TasksPanel* m_tasks = nullptr;
+
+    QList<QToolBar*> m_toolbars;
+    QMenuBar* m_menuBar = nullptr;
+    QMenu* m_pmToolbars = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    QMenu* m_openButtonMenu = nullptr;
+    QDockWidget* m_pnList = nullptr;
+    QDockWidget* m_pnTask = nullptr;
+    QWidget* m_pnGroups = nullptr;
+    QTabBar* m_groups = nullptr;
+    QLineEdit* m_filter = nullptr;
+    QToolButton* m_filterButton = nullptr;
+    QListView* m_list = nullptr;
+    QStringListModel* m_listModel = nullptr;
+    QLabel* m_groupHeader = nullptr;
+    QLabel* m_cardIcon = nullptr;
+    LinkLabel* m_noCard = nullptr;
+    QTextEdit* m_header = nullptr;
+    QWidget* m_ruler = nullptr;
+    QTextEdit* m_editor = nullptr;
+    QTextEdit* m_buffer = nullptr;
+    QLabel* m_noFile = nullptr;
+    QList<QLabel*> m_statusPanels;
+
+    bool m_firstShow = true;
+    bool m_exitRequested = false;
+    bool m_layoutKnown = false;  // the window has been laid out on screen once
+    bool m_hintsShown = true;
+};
+
+}  // namespace qdx
