@@ -1,0 +1,463 @@
+// Opening every kind of file, saving, backups, protection, autosave and the recent files.
+
+#include "Container.h"
+#include "FileAccess.h"
+#include "GuiFixture.h"
+#include "LinkLabel.h"
+#include "MainActions.h"
+#include "SingleInstance.h"
+#include "TasksPanel.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include <zip.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace qdx::test {
+namespace {
+
+using OpenSaveTest = GuiTest;
+
+QString WriteZipWithEntry(const QString& target, const char* entry)
+{
+    int err = 0;
+    zip_t* za = zip_open(QFile::encodeName(target).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    EXPECT_NE(za, nullptr);
+    static const char data[] = "old card data";
+    zip_source_t* src = zip_source_buffer(za, data, sizeof data, 0);
+    zip_file_add(za, entry, src, ZIP_FL_OVERWRITE);
+    EXPECT_EQ(zip_close(za), 0);
+    return target;
+}
+
+TEST_F(OpenSaveTest, OpensCompressedAndUncompressedFilesAndHoldsThem)
+{
+    for (const QString name : {QStringLiteral("home.qdx"), QStringLiteral("plain.qdxx")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString f = writeCardFile(name, {"Alpha", "Beta"}, {"Family"});
+        makeWindow();
+        showAndStart();
+        openAnswers.push_back(f);
+        trigger("ac_File_Open");
+
+        EXPECT_EQ(window->Files().FileName(), f);
+        EXPECT_EQ(window->windowTitle(), f + " - Quiddex 4.1.15");
+        EXPECT_EQ(titlesOf(*file), (QStringList{"Alpha", "Beta"}));
+        EXPECT_EQ(options->RecentFiles.at(0), f);
+        EXPECT_FALSE(window->Files().Modified());
+        EXPECT_FALSE(Action(window.get(), "ac_File_Save")->isEnabled());
+        EXPECT_TRUE(window->NoFilePanel()->isHidden());
+        EXPECT_EQ(window->GroupTabs()->tabText(1), "Family");
+        // Held: another writer is refused.
+        EXPECT_EQ(HeldFileName(), f);
+        EXPECT_EQ(TestFileAccess(f), 32);
+        EXPECT_TRUE(prompt.messages.empty()) << shownTexts().join('|').toStdString();
+        window.reset();
+        ReleaseHeldFile();
+        file = std::make_unique<tCardFile>();
+    }
+}
+
+TEST_F(OpenSaveTest, FilesThatCannotBeOpenedLeaveThePreviousFileOpen)
+{
+    const QString good = writeCardFile("good.qdx", {"Kept"});
+    const QString junk = path("junk.qdx");
+    QFile j(junk);
+    ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+    j.write("this is not a card file\n");
+    j.close();
+    const QString v1 = path("old1.qdx");
+    QFile o(v1);
+    ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+    o.write("QX4ZR Another cardfile\r\n");
+    o.close();
+    const QString v2 = WriteZipWithEntry(path("old2.qdx"), "cards.TMP");
+    const QString v3 = WriteZipWithEntry(path("old3.qdx"), "cards.~i");
+    const QString missing = path("missing.qdx");
+
+    struct Case {
+        QString file;
+        QString message;
+        Buttons buttons;
+    };
+    const Case cases[] = {
+        {junk, "file " + junk + " is not Quiddex file", int(Button::Ok)},
+        {v1, "file " + v1 + " is a card file of version 1; files of versions 1 to 3 cannot be opened by this build yet", int(Button::Ok)},
+        {v2, "file " + v2 + " is a card file of version 2; files of versions 1 to 3 cannot be opened by this build yet", int(Button::Ok)},
+        {v3, "file " + v3 + " is a card file of version 3; files of versions 1 to 3 cannot be opened by this build yet", int(Button::Ok)},
+        // The access test runs first and gives the system's reason.
+        {missing, "\"missing.qdx\": \rNo such file or directory", int(Button::Ok) | int(Button::Cancel)},
+    };
+    makeWindow({good});
+    showAndStart();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        prompt.messages.clear();
+        EXPECT_FALSE(window->OpenFile(c.file));
+        ASSERT_EQ(prompt.messages.size(), 1u) << shownTexts().join('|').toStdString();
+        EXPECT_EQ(prompt.messages[0].text, c.message);
+        EXPECT_EQ(prompt.messages[0].buttons, c.buttons);
+        EXPECT_EQ(window->Files().FileName(), good);
+        EXPECT_EQ(titlesOf(*file), QStringList{"Kept"});
+    }
+}
+
+TEST_F(OpenSaveTest, ProtectedFileAsksForThePasswordAndRetryStartsAgain)
+{
+    const QString f = writeCardFile("secret.qdx", {"Hidden"}, {}, "pw1");
+    makeWindow();
+    showAndStart();
+    // Cancel the prompt, choose Retry, then give the right password.
+    prompt.passwords = {std::nullopt, QString("pw1")};
+    prompt.answers = {Button::Retry};
+    EXPECT_TRUE(window->OpenFile(f));
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].text, "password not entered");
+    EXPECT_EQ(prompt.messages[0].buttons, int(Button::Cancel) | int(Button::Retry));
+    EXPECT_EQ(titlesOf(*file), QStringList{"Hidden"});
+    EXPECT_EQ(file->Password(), "pw1");
+    EXPECT_TRUE(file->EncryptOnSave());
+
+    // Saving keeps the password: the file on disk still needs it.
+    window->SetModified(true);
+    trigger("ac_File_Save");
+    EXPECT_TRUE(IsFileProtected(f));
+
+    // A wrong password for another file leaves this one open, protection unchanged.
+    const QString other = writeCardFile("other.qdx", {"Other"}, {}, "pw2");
+    prompt.messages.clear();
+    prompt.passwords = {QString("nope")};
+    EXPECT_FALSE(window->OpenFile(other));
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].text, "zip stream error or wrong password");
+    EXPECT_EQ(window->Files().FileName(), f);
+    EXPECT_EQ(file->Password(), "pw1");
+}
+
+TEST_F(OpenSaveTest, ReadOnlyFileOffersANewFileInstead)
+{
+    const QString current = writeCardFile("current.qdx", {"Current"});
+    const QString ro = writeCardFile("readonly.qdx", {"Locked"});
+    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    QStringList imported;
+    makeWindow({current});
+    window->Files().hooks.ImportCards = [&](const QString& f) { imported << f; };
+    showAndStart();
+
+    const QString text = "\"readonly.qdx\": \rRead-only File.\rThe cards will be copied to the new file.";
+    prompt.answers = {Button::Cancel};
+    EXPECT_FALSE(window->OpenFile(ro));
+    EXPECT_EQ(shownTexts(), QStringList{text});
+    EXPECT_EQ(window->Files().FileName(), current);
+    EXPECT_TRUE(imported.isEmpty());
+
+    prompt.messages.clear();
+    prompt.answers = {Button::Ok};
+    EXPECT_FALSE(window->OpenFile(ro));
+    EXPECT_EQ(shownTexts(), QStringList{text});
+    EXPECT_EQ(window->Files().FileName(), "Untitled");
+    EXPECT_TRUE(titlesOf(*file).isEmpty());
+    EXPECT_EQ(imported, QStringList{ro});
+    EXPECT_EQ(HeldFileName(), QString());
+}
+
+TEST_F(OpenSaveTest, AFileOpenInAnotherWindowBringsThatWindowForward)
+{
+    const QString mine = writeCardFile("mine.qdx", {"Mine"});
+    const QString theirs = writeCardFile("theirs.qdx", {"Theirs"});
+    SingleInstance other;
+    int shown = 0;
+    QObject::connect(&other, &SingleInstance::showRequested, [&] { ++shown; });
+    ASSERT_TRUE(other.claim(theirs));
+
+    makeWindow({mine});
+    showAndStart();
+    EXPECT_FALSE(window->OpenFile(theirs));
+    EXPECT_TRUE(instanceEnded);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 1; }, 3000));
+    EXPECT_EQ(window->Files().FileName(), mine);
+    EXPECT_EQ(titlesOf(*file), QStringList{"Mine"});
+
+    // The file of this very window is not read again.
+    instanceEnded = false;
+    file->Cards().AddNewCard("Unsaved");
+    EXPECT_FALSE(window->OpenFile(mine));
+    EXPECT_FALSE(instanceEnded);
+    EXPECT_EQ(titlesOf(*file), (QStringList{"Mine", "Unsaved"}));
+}
+
+TEST_F(OpenSaveTest, SaveOfAnUntitledFileAsksForANameAndTheSampleNameIsConfirmed)
+{
+    makeWindow();
+    showAndStart();
+    file->Cards().AddNewCard("Fresh");
+    window->SetModified(true);
+
+    // Cancelled dialog: nothing written, still modified.
+    trigger("ac_File_Save");
+    EXPECT_EQ(saveDialogs, 1);
+    EXPECT_TRUE(window->Files().Modified());
+
+    const QString sample = cardFolder() + "/sample.QDX";
+    saveAnswers = {sample};
+    prompt.answers = {Button::Cancel};
+    trigger("ac_File_Save");
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].text,
+              "It is not recommended keep your data in file with name \"Sample.qdx\".\r\nWhen you "
+              "upgrade to new Quiddex version, this file could be overwritten.\r\nDo you want to continue?");
+    EXPECT_FALSE(QFile::exists(sample));
+
+    saveAnswers = {sample};
+    prompt.answers = {Button::Ok};
+    trigger("ac_File_Save");
+    EXPECT_TRUE(QFile::exists(sample));
+    EXPECT_FALSE(window->Files().Modified());
+    // The default folder shows as "..".
+    EXPECT_EQ(window->windowTitle(), "../sample.QDX - Quiddex 4.1.15");
+    EXPECT_EQ(options->RecentFiles.at(0), sample);
+
+    // Saving the sample file again goes through Save As.
+    window->SetModified(true);
+    trigger("ac_File_Save");
+    EXPECT_EQ(saveDialogs, 4);
+}
+
+TEST_F(OpenSaveTest, BackupHoldsThePreviousVersionInTheBackupFolder)
+{
+    const QString f = writeCardFile("home.qdx", {"One"});
+    const QString firstVersion = QString::fromLatin1(ReadBytes(f).toHex());
+    options->chb_Backup__checked = true;
+    makeWindow({f});
+    showAndStart();
+    options->chb_Backup__checked = true;
+
+    // Beside the file.
+    file->Cards().AddNewCard("Two");
+    window->SetModified(true);
+    trigger("ac_File_Save");
+    EXPECT_EQ(QString::fromLatin1(ReadBytes(f + ".bak").toHex()), firstVersion);
+    const QByteArray secondVersion = ReadBytes(f);
+
+    // In a backup folder created with its missing parents.
+    options->e_BackupLocation__Text = path("bak/deeper");
+    file->Cards().AddNewCard("Three");
+    window->SetModified(true);
+    trigger("ac_File_Save");
+    EXPECT_EQ(ReadBytes(path("bak/deeper/home.qdx.bak")), secondVersion);
+
+    // Off: no new backup.
+    options->chb_Backup__checked = false;
+    QFile::remove(path("bak/deeper/home.qdx.bak"));
+    window->SetModified(true);
+    trigger("ac_File_Save");
+    EXPECT_FALSE(QFile::exists(path("bak/deeper/home.qdx.bak")));
+}
+
+TEST_F(OpenSaveTest, AFailedSaveLeavesTheFileAsItWasAndStaysModified)
+{
+    // A big body so the new file cannot fit under the size limit.
+    QStringList titles;
+    for (int i = 0; i < 300; ++i) titles << QString("Card %1 %2").arg(i).arg(QString(40, QChar('a' + i % 26)));
+    const QString f = writeCardFile("big.qdx", titles);
+    const QByteArray before = ReadBytes(f);
+    options->chb_Backup__checked = false;
+    makeWindow({f});
+    showAndStart();
+    for (int i = 0; i < 200; ++i) file->Cards().AddNewCard(QString::number(i * 7919));
+    window->SetModified(true);
+
+    // Writing beyond the limit fails with EFBIG instead of a signal.
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 2048;
+    setrlimit(RLIMIT_FSIZE, &small);
+    trigger("ac_File_Save");
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].kind, MessageKind::Error);
+    EXPECT_TRUE(prompt.messages[0].text.contains("File too large")) << prompt.messages[0].text.toStdString();
+    EXPECT_EQ(ReadBytes(f), before);
+    EXPECT_TRUE(window->Files().Modified());
+    EXPECT_TRUE(Action(window.get(), "ac_File_Save")->isEnabled());
+    EXPECT_EQ(window->Files().Status(), tStatus::st_Idle);
+    EXPECT_EQ(prompt.progressOpen, 0);
+    // No temporary file is left beside the target.
+    EXPECT_EQ(QDir(path("")).entryList({"big*"}, QDir::Files), QStringList{"big.qdx"});
+}
+
+TEST_F(OpenSaveTest, SaveIsNotReenteredAndTheWindowDoesNotCloseDuringASave)
+{
+    const QString f = writeCardFile("busy.qdx", {"Busy"});
+    makeWindow({f});
+    showAndStart();
+    int writes = 0;
+    bool closedDuringSave = true;
+    window->Files().hooks.UpdateCurrentCard = [&] {
+        ++writes;
+        trigger("ac_File_Save");  // as the autosave timer would
+        closedDuringSave = window->close();
+    };
+    window->SetModified(true);
+    trigger("ac_File_Save");
+    EXPECT_EQ(writes, 1);
+    EXPECT_FALSE(closedDuringSave);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->Files().Modified());
+}
+
+TEST_F(OpenSaveTest, ProtectAndUnprotectTakeEffectOnDisk)
+{
+    const QString f = writeCardFile("guard.qdx", {"Card"});
+    makeWindow({f});
+    showAndStart();
+    prompt.passwords = {QString("s3cret")};
+    trigger("ac_File_Protect");
+    EXPECT_TRUE(IsFileProtected(f));
+    EXPECT_EQ(file->Password(), "s3cret");
+
+    prompt.passwords = {std::nullopt};  // Cancel changes nothing
+    trigger("ac_File_Protect");
+    EXPECT_TRUE(IsFileProtected(f));
+
+    prompt.passwords = {QString()};  // Unprotect
+    trigger("ac_File_Protect");
+    EXPECT_FALSE(IsFileProtected(f));
+    EXPECT_FALSE(file->EncryptOnSave());
+}
+
+TEST_F(OpenSaveTest, UnsavedChangesQuestionDecidesWhetherNewGoesOn)
+{
+    const QString f = writeCardFile("dirty.qdx", {"Card"});
+    struct Case {
+        Button answer;
+        QString fileAfter;
+        bool savedOnDisk;
+    };
+    const Case cases[] = {{Button::Cancel, f, false}, {Button::No, "Untitled", false}, {Button::Yes, "Untitled", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        makeWindow({f});
+        showAndStart();
+        file->Cards().AddNewCard("Added");
+        window->SetModified(true);
+        prompt.messages.clear();
+        prompt.answers = {c.answer};
+        trigger("ac_File_New");
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(prompt.messages[0].text, "Save changes to \"" + f + "\" ?");
+        EXPECT_EQ(prompt.messages[0].buttons, int(Button::Yes) | int(Button::No) | int(Button::Cancel));
+        EXPECT_EQ(window->Files().FileName(), c.fileAfter);
+        window.reset();
+        ReleaseHeldFile();
+        tCardFile check;
+        ASSERT_TRUE(OpenFile_v4(check, f).ok);
+        EXPECT_EQ(check.Cards().CardsCount(), c.savedOnDisk ? 2 : 1);
+        file = std::make_unique<tCardFile>();
+        writeCardFile("dirty.qdx", {"Card"});
+    }
+}
+
+TEST_F(OpenSaveTest, AutosaveSavesModifiedFilesAndAsksANameForUntitledOnes)
+{
+    const QString f = writeCardFile("auto.qdx", {"Card"});
+    options->chb_Backup__checked = false;
+    makeWindow({f});
+    showAndStart();
+    QTimer* timer = window->Files().AutoSaveTimer();
+    window->Files().SetAutoSave(true, 10);
+    EXPECT_EQ(timer->interval(), 600000);
+    timer->setInterval(20);
+
+    const QByteArray before = ReadBytes(f);
+    QTest::qWait(100);
+    EXPECT_EQ(ReadBytes(f), before);  // nothing changed, nothing written
+
+    file->Cards().AddNewCard("Later");
+    window->SetModified(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Files().Modified(); }, 3000));
+    EXPECT_NE(ReadBytes(f), before);
+
+    trigger("ac_File_New");
+    window->SetModified(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return saveDialogs >= 2; }, 3000));
+    timer->stop();
+}
+
+TEST_F(OpenSaveTest, RecentFilesListsLabelsAndDeleteLink)
+{
+    const QString a = writeCardFile("a.qdx", {"A"});
+    const QString b = writeCardFile("b.qdx", {"B"});
+    const QString c = writeCardFile("c.qdx", {"C"});
+    options->e_MRU__value = 2;
+    makeWindow();
+    showAndStart();
+    // The settings file said 5 entries (absent key); make the record's maximum count.
+    options->e_MRU__value = 2;
+    window->SetToForm(true);
+    for (const QString& f : {a, b, c, a}) window->OpenFile(f);
+
+    EXPECT_EQ(options->RecentFiles.files(), (QStringList{a, c}));
+    TasksPanel& tasks = window->Tasks();
+    EXPECT_EQ(tasks.mruLabel(0)->text(), "a.qdx");
+    EXPECT_EQ(tasks.mruLabel(0)->toolTip(), a);
+    EXPECT_EQ(tasks.mruLabel(1)->text(), "c.qdx");
+    EXPECT_FALSE(tasks.mruLabel(1)->isHidden());
+    EXPECT_TRUE(tasks.mruLabel(2)->isHidden());
+    EXPECT_EQ(window->RecentMenu()->actions().size(), 2);
+    EXPECT_EQ(window->OpenButtonMenu()->actions().size(), 2);
+
+    // Clicking label 1 opens its file; the recent menus open theirs.
+    QTest::mouseClick(tasks.mruLabel(1), Qt::LeftButton);
+    EXPECT_EQ(window->Files().FileName(), c);
+    window->OpenButtonMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(window->Files().FileName(), a);
+
+    // Delete link of label 1 from its pop-up menu.
+    Q_EMIT tasks.mruLabel(1)->customContextMenuRequested(QPoint(1, 1));
+    tasks.mruMenu()->hide();
+    EXPECT_EQ(tasks.mruMenu()->defaultAction(), Action(window.get(), "ac_MRU_Open"));
+    trigger("ac_MRU_Delete");
+    EXPECT_EQ(options->RecentFiles.files(), QStringList{a});
+    EXPECT_TRUE(tasks.mruLabel(1)->isHidden());
+    EXPECT_EQ(window->RecentMenu()->actions().size(), 1);
+    EXPECT_TRUE(QFile::exists(c));
+}
+
+TEST_F(OpenSaveTest, NewKeepsProtectionAndConvertToUnicodeMarksTheFileModified)
+{
+    const QString f = writeCardFile("prot.qdx", {"Card"}, {"G"}, "pw");
+    makeWindow();
+    showAndStart();
+    prompt.passwords = {QString("pw")};
+    ASSERT_TRUE(window->OpenFile(f));
+    trigger("ac_File_New");
+    EXPECT_EQ(window->Files().FileName(), "Untitled");
+    EXPECT_EQ(file->Cards().CardsCount(), 0);
+    EXPECT_EQ(file->Groups().Count(), 0);
+    EXPECT_EQ(window->windowTitle(), "Untitled - Quiddex 4.1.15");
+
+    trigger("ac_Tools_ConvertToUnicode");
+    EXPECT_EQ(shownTexts().last(), "Cards converted to Unicode (UTF-8)");
+    EXPECT_TRUE(window->Files().Modified());
+
+    // The new file saved as .qdx carries the old password.
+    saveAnswers = {path("new.qdx")};
+    trigger("ac_File_Save");
+    EXPECT_TRUE(IsFileProtected(path("new.qdx")));
+}
+
+}  // namespace
+}  // namespace qdx::test

@@ -1,0 +1,163 @@
+// The Qt side of the user prompt: message boxes, the password and protect dialogs and the
+// progress window, driven by clicking their buttons.
+
+#include "GuiFixture.h"
+#include "PromptDialogs.h"
+#include "QtPrompt.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace qdx::test {
+namespace {
+
+using PromptTest = GuiTest;
+
+// Runs `act` on the modal dialog as soon as it is up.
+void WhenModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
+
+QAbstractButton* ButtonWithText(QWidget* w, const QString& text)
+{
+    for (auto* b : w->findChildren<QAbstractButton*>())
+        if (b->text().remove('&') == text) return b;
+    return nullptr;
+}
+
+TEST_F(PromptTest, MessageBoxesShowTheTextAndReturnTheButtonClicked)
+{
+    QtPrompt qt;
+    struct Case {
+        Buttons buttons;
+        QString click;
+        Button expected;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {int(Button::Ok), "OK", Button::Ok, {"OK"}},
+        {int(Button::Ok) | int(Button::Cancel), "Cancel", Button::Cancel, {"OK", "Cancel"}},
+        {int(Button::Yes) | int(Button::No) | int(Button::Cancel), "No", Button::No, {"Yes", "No", "Cancel"}},
+        {int(Button::Cancel) | int(Button::Retry), "Retry", Button::Retry, {"Retry", "Cancel"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.click.toStdString());
+        QString text;
+        QStringList shown;
+        WhenModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            for (QAbstractButton* b : box->buttons()) shown << b->text().remove('&');
+            ButtonWithText(w, c.click)->click();
+        });
+        EXPECT_EQ(qt.message(MessageKind::Warning, "\"a.qdx\": \rLine two\r\nthree", c.buttons, Button::Ok), c.expected);
+        EXPECT_EQ(text, "\"a.qdx\": \nLine two\nthree");
+        shown.sort();
+        QStringList expected = c.shown;
+        expected.sort();
+        EXPECT_EQ(shown, expected);
+    }
+}
+
+TEST_F(PromptTest, PasswordDialogReturnsTheTypedTextOrNothing)
+{
+    QtPrompt qt;
+    QString caption, label;
+    WhenModal([&](QWidget* w) {
+        caption = w->windowTitle();
+        label = w->findChild<QLabel*>()->text();
+        w->findChild<QLineEdit*>("e_Password")->setText("typed");
+        ButtonWithText(w, "OK")->click();
+    });
+    EXPECT_EQ(qt.password("Password Dialog", "Enter password:"), QString("typed"));
+    EXPECT_EQ(caption, "Password Dialog");
+    EXPECT_EQ(label, "Enter password:");
+
+    WhenModal([&](QWidget* w) { ButtonWithText(w, "Cancel")->click(); });
+    EXPECT_EQ(qt.password("Password Dialog", "Enter password:"), std::nullopt);
+}
+
+TEST_F(PromptTest, ProtectDialogChecksTheConfirmationAndOffersUnprotect)
+{
+    QtPrompt qt;
+    bool protectedNow = false;
+    qt.setUnprotectAvailable([&] { return protectedNow; });
+
+    // Mismatch: the error is shown and the dialog stays; Cancel still closes it unchanged.
+    bool stillOpen = false;
+    bool unprotectEnabled = true;
+    WhenModal([&](QWidget* w) {
+        unprotectEnabled = w->findChild<QPushButton*>("b_Unprotect")->isEnabled();
+        w->findChild<QLineEdit*>("e_Password")->setText("one");
+        w->findChild<QLineEdit*>("Confirm")->setText("two");
+        ButtonWithText(w, "OK")->click();
+        stillOpen = w->isVisible();
+        ButtonWithText(w, "Cancel")->click();
+    });
+    EXPECT_EQ(qt.newPassword("Protect file"), std::nullopt);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(unprotectEnabled);
+    EXPECT_EQ(shownTexts(), QStringList{"The passwords you typed do not match. Please type and confirm password again."});
+
+    WhenModal([&](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), "Protect file");
+        EXPECT_EQ(w->findChild<QLineEdit*>("e_Password")->maxLength(), 80);
+        EXPECT_EQ(w->findChild<QLineEdit*>("e_Password")->echoMode(), QLineEdit::Password);
+        w->findChild<QLineEdit*>("e_Password")->setText("same");
+        w->findChild<QLineEdit*>("Confirm")->setText("same");
+        ButtonWithText(w, "OK")->click();
+    });
+    EXPECT_EQ(qt.newPassword("Protect file"), QString("same"));
+
+    protectedNow = true;
+    WhenModal([&](QWidget* w) {
+        EXPECT_TRUE(w->findChild<QLineEdit*>("e_Password")->text().isEmpty());
+        ButtonWithText(w, "Unprotect")->click();
+    });
+    EXPECT_EQ(qt.newPassword("Protect file"), QString());
+}
+
+TEST_F(PromptTest, ProgressWindowStepsAndWrapsAround)
+{
+    QWidget parent;
+    QtPrompt qt;
+    qt.setParentWindow(&parent);
+    qt.showProgress("Saving file", 3);
+    Tf_progress* p = qt.progressWindow();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->windowTitle(), "Saving file");
+    qt.setProgress(2);
+    EXPECT_EQ(p->value(), 2);
+    qt.setProgress(7);  // outside the range: ignored
+    EXPECT_EQ(p->value(), 2);
+    qt.startProgressTimer();
+    EXPECT_TRUE(p->timerRunning());
+    p->step();
+    EXPECT_EQ(p->value(), 3);
+    p->step();
+    EXPECT_EQ(p->value(), 0);
+    qt.hideProgress();
+    EXPECT_EQ(qt.progressWindow(), nullptr);
+}
+
+}  // namespace
+}  // namespace qdx::test

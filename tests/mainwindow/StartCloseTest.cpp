@@ -1,0 +1,184 @@
+// Start-up (command line, last file, start group, start minimised) and the close sequence.
+
+#include "FileAccess.h"
+#include "GuiFixture.h"
+#include "IniFile.h"
+#include "MainActions.h"
+#include "TrayArea.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QTest>
+#include <QToolBar>
+
+namespace qdx::test {
+namespace {
+
+using StartCloseTest = GuiTest;
+
+void WriteIni(const QString& fileName, const QString& text)
+{
+    QDir().mkpath(QFileInfo(fileName).path());
+    QFile f(fileName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+}
+
+TEST_F(StartCloseTest, CommandLineAndLastFileDecideWhatOpensFirst)
+{
+    const QString arg = writeCardFile("arg.qdx", {"From argument"}, {"Family", "Work"});
+    const QString last = writeCardFile("last.qdx", {"From list"});
+    struct Case {
+        const char* what;
+        QStringList args;
+        bool openLast;
+        QStringList recent;
+        QString opened;
+    };
+    const Case cases[] = {
+        {"argument wins over open-last", {arg}, true, {last}, arg},
+        {"argument wins with open-last off", {arg}, false, {last}, arg},
+        {"missing argument falls back to the last file", {path("nope.qdx")}, true, {last}, last},
+        {"open-last off starts untitled", {}, false, {last}, "Untitled"},
+        {"open-last on with an empty list starts untitled", {}, true, {}, "Untitled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString mru = c.recent.isEmpty() ? QString() : "[MRU]\n1=" + c.recent.first() + "\n";
+        WriteIni(settingsFile(), QString("[General]\nchb_OpenLast__checked=%1\n").arg(c.openLast ? 1 : 0) + mru);
+        options = std::make_unique<tOptions>(loc);
+        file = std::make_unique<tCardFile>();
+        makeWindow(c.args);
+        EXPECT_EQ(window->Files().FileName(), "Untitled");  // nothing before the first show
+        showAndStart();
+        EXPECT_EQ(window->Files().FileName(), c.opened);
+        EXPECT_TRUE(prompt.messages.empty()) << shownTexts().join('|').toStdString();
+        window.reset();
+        ReleaseHeldFile();
+    }
+}
+
+TEST_F(StartCloseTest, FilterAndGroupArgumentsApplyAfterTheStartGroup)
+{
+    const QString f = writeCardFile("groups.qdx", {"Smith", "Jones"}, {"Family", "Work"});
+    WriteIni(settingsFile(), "[Groups]\ngb_StartGroup_ItemIndex=2\ncb_StartupGroup__text=work\n");
+    options = std::make_unique<tOptions>(loc);
+    makeWindow({f});
+    showAndStart();
+    EXPECT_EQ(window->GroupTabs()->tabText(window->GroupTabs()->currentIndex()), "Work");
+    window.reset();
+    ReleaseHeldFile();
+
+    // Arguments 2 and 3 count even when argument 1 names no file.
+    file = std::make_unique<tCardFile>();
+    WriteIni(settingsFile(), "[General]\nchb_OpenLast__checked=1\n[MRU]\n1=" + f + "\n");
+    options = std::make_unique<tOptions>(loc);
+    makeWindow({path("absent.qdx"), "smith", "family"});
+    showAndStart();
+    EXPECT_EQ(window->Files().FileName(), f);
+    EXPECT_EQ(window->FilterBox()->text(), "smith");
+    EXPECT_EQ(window->GroupTabs()->tabText(window->GroupTabs()->currentIndex()), "Family");
+}
+
+TEST_F(StartCloseTest, StartMinimisedOpensNothingUntilTheWindowIsFirstShown)
+{
+    const QString f = writeCardFile("later.qdx", {"Later"});
+    WriteIni(settingsFile(), "[Window]\nchb_StartMinimized__checked=1\n");
+    makeWindow({f});
+    EXPECT_FALSE(window->Tray().TrayIconStartup());
+    QTest::qWait(50);
+    EXPECT_TRUE(window->FirstShowPending());
+    EXPECT_EQ(window->Files().FileName(), "Untitled");
+
+    // "Open Quiddex" of the tray menu shows it, and the start-up runs then.
+    window->Tray().menu()->defaultAction()->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->FirstShowPending(); }, 3000));
+    EXPECT_EQ(window->Files().FileName(), f);
+
+    WriteIni(settingsFile(), "[Window]\nchb_StartMinimized__checked=0\n");
+    EXPECT_TRUE(window->Tray().TrayIconStartup());
+}
+
+TEST_F(StartCloseTest, ClosingWritesTheSettingsAndAsksAboutTheSharedClipboard)
+{
+    for (const Button answer : {Button::No, Button::Yes}) {
+        SCOPED_TRACE(int(answer));
+        QFile::remove(settingsFile());
+        options = std::make_unique<tOptions>(loc);
+        makeWindow();
+        showAndStart();
+        const QString clip = window->ClipboardFileName();
+        QFile c(clip);
+        ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+        c.close();
+        trigger("ac_LockToolbars");
+        prompt.messages.clear();
+        prompt.answers = {answer};
+        trigger("ac_File_Exit");
+
+        EXPECT_FALSE(window->isVisible());
+        ASSERT_EQ(prompt.messages.size(), 1u);
+        EXPECT_EQ(prompt.messages[0].text, "Leave contents of the Clipboard to other Quiddex applications?");
+        EXPECT_EQ(prompt.messages[0].buttons, int(Button::Yes) | int(Button::No));
+        EXPECT_EQ(QFile::exists(clip), answer == Button::Yes);
+        IniFile ini;
+        ASSERT_TRUE(ini.load(settingsFile()));
+        EXPECT_TRUE(ini.readBool("Window", "ac_LockToolbars__checked", false)) << ReadBytes(settingsFile()).left(600).toStdString();
+        EXPECT_EQ(ini.readString("Groups", "LastUsedGroup", {}), "all");
+        QFile::remove(clip);
+    }
+}
+
+TEST_F(StartCloseTest, CloseIsRefusedByCancelAndMinimisesWhenAskedTo)
+{
+    const QString f = writeCardFile("keep.qdx", {"Keep"});
+    makeWindow({f});
+    showAndStart();
+    window->SetModified(true);
+    prompt.answers = {Button::Cancel};
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(QFile::exists(settingsFile()));
+
+    // The close button minimises; Exit still closes.
+    options->chb_MinimizeOnClosing__checked = true;
+    window->SetModified(false);
+    prompt.messages.clear();
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_TRUE(prompt.messages.empty());
+    window->Tray().showWindow();
+    trigger("ac_File_Exit");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QFile::exists(settingsFile()));
+    EXPECT_EQ(HeldFileName(), QString());
+}
+
+TEST_F(StartCloseTest, ToolbarLayoutAndLockSurviveARestart)
+{
+    makeWindow();
+    showAndStart();
+    QToolBar* dial = window->Toolbar("tb_Dial");
+    window->addToolBar(Qt::LeftToolBarArea, dial);
+    window->Toolbar("tb_Edit")->hide();
+    trigger("ac_LockToolbars");
+    for (QToolBar* tb : window->Toolbars()) EXPECT_FALSE(tb->isMovable()) << tb->objectName().toStdString();
+    trigger("ac_File_Exit");
+
+    makeWindow();
+    showAndStart();
+    EXPECT_EQ(window->toolBarArea(window->Toolbar("tb_Dial")), Qt::LeftToolBarArea);
+    EXPECT_EQ(window->toolBarArea(window->Toolbar("tb_Standard")), Qt::TopToolBarArea);
+    EXPECT_TRUE(window->Toolbar("tb_Edit")->isHidden());
+    EXPECT_TRUE(Action(window.get(), "ac_LockToolbars")->isChecked());
+    EXPECT_FALSE(window->Toolbar("tb_Standard")->isMovable());
+    trigger("ac_LockToolbars");
+    for (QToolBar* tb : window->Toolbars()) EXPECT_TRUE(tb->isMovable());
+}
+
+}  // namespace
+}  // namespace qdx::test
