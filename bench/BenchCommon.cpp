@@ -2,6 +2,7 @@
 
 #include "core/Container.h"
 #include "core/Helpers.h"
+#include "richtext/StyleSheet.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -57,7 +58,7 @@ void addParagraph(XmlElement* parent, Rng& r, int styleCount)
         const bool link = r.below(12) == 0;
         XmlElement* t = parent->appendChild("text");
         t->setAttribute("style", std::to_string(link ? 4 : r.below(styleCount)));
-        if (i == 0) t->setAttribute("para", std::to_string(r.below(2)));
+        if (i == 0) t->setAttribute("para", std::to_string(r.below(3) == 0 ? 1 : 0));
         else t->setAttribute("br", "0");
         if (link) t->setAttribute("tag", QStringLiteral("https://example.org/") + words(r, 1));
         t->setText(words(r, link ? 2 : 4 + r.below(20)));
@@ -75,6 +76,9 @@ void generateCardFile(tCardFile& file, int n, uint32_t seed)
 {
     Rng r{seed ? seed : 1};
     TCards& cards = file.Cards();
+    XmlDocument sheetDoc;
+    XmlElement* sheet = sheetDoc.root()->appendChild("style");
+    StyleSheet::factoryTemplates().saveToXml(sheet);
     std::vector<TCard*> made;
     made.reserve(size_t(n));
     QDateTime t(QDate(2019, 1, 1), QTime(8, 0));
@@ -87,18 +91,8 @@ void generateCardFile(tCardFile& file, int n, uint32_t seed)
         if (r.below(3) == 0) c->setIconID(r.below(316));
         if (r.below(50) == 0) c->setLocked(true);
         XmlElement* el = c->XMLtag();
-        XmlElement* style = el->appendChild("style");
-        static const char* const kFonts[] = {"Verdana", "Arial", "Times New Roman"};
-        for (int s = 0; s < 5; ++s) {
-            XmlElement* ts = style->appendChild("textstyle");
-            ts->setAttribute("name", s == 0 ? "Default text" : s == 4 ? "Jump" : "Font Style");
-            ts->setAttribute("FontName", kFonts[s % 3]);
-            ts->setAttribute("Size", std::to_string(10 + 2 * (s % 3)));
-            if (s == 1) ts->setAttribute("Style", "bold");
-            if (s == 4) ts->setAttribute("Jump", "1");
-        }
-        style->appendChild("parastyle")->setAttribute("name", "Normal");
-        style->appendChild("parastyle")->setAttribute("name", "Heading");
+        // Every card carries its own style sheet, as the editor writes it.
+        el->appendChild("style")->copyChildrenFrom(*sheet);
         XmlElement* doc = el->appendChild("document");
         if (r.below(20) == 0) {
             doc->setAttribute("backstyle", "color");
@@ -108,6 +102,8 @@ void generateCardFile(tCardFile& file, int n, uint32_t seed)
         for (int p = 0; p < paragraphs; ++p) addParagraph(doc, r, 4);
         if (r.below(15) == 0) {
             XmlElement* table = doc->appendChild("table");
+            table->setAttribute("cols", "3");
+            table->setAttribute("border", "1");
             for (int row = 0; row < 2; ++row) {
                 XmlElement* re = table->appendChild("row");
                 for (int col = 0; col < 3; ++col) addParagraph(re->appendChild("cell"), r, 2);
@@ -115,8 +111,10 @@ void generateCardFile(tCardFile& file, int n, uint32_t seed)
         }
         if (r.below(25) == 0) {
             XmlElement* pic = doc->appendChild("picture");
+            pic->setAttribute("style", "0");
+            pic->setAttribute("br", "0");
             pic->setAttribute("format", "png");
-            pic->setAttribute("data", kPicture);
+            pic->setText(kPicture);
         }
         made.push_back(c);
     }

@@ -6,7 +6,7 @@
 
 #include "core/Container.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -62,7 +62,8 @@ void row(const char* what, double ours, double base, double target)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     if (argc == 3 && std::string_view(argv[1]) == "--memory") {
         // A fresh process: what opening a package costs, and nothing else.
         const qint64 before = residentNow();

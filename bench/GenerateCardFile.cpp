@@ -4,13 +4,14 @@
 
 #include "core/Container.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: qdx_bench_gen CARDS OUT.qdx|OUT.qdxx\n");
         return 2;

@@ -100,16 +100,37 @@ void TCard::GetFromXML(XmlElement* aXML)
 
 void TCard::CopyFromXML(XmlElement*)
 {
-    const XmlElement* t = fXMLtag;
-    setUID(GetTagAttr(t, "UID"));
-    setTitle(GetTagAttr(t, "title"));
-    setCreatedAt(GetTagAttr(t, "created"));
-    setModifiedAt(GetTagAttr(t, "modified"));
-    setPhoneNr(GetTagAttr(t, "phone"));
+    // One walk over the attributes; the first of each name counts, as a look-up would find.
+    const XmlAttribute *uid = nullptr, *title = nullptr, *created = nullptr, *modified = nullptr,
+                       *phone = nullptr, *icon = nullptr, *locked = nullptr;
+    for (const XmlAttribute* a = fXMLtag ? fXMLtag->firstAttribute() : nullptr; a; a = a->next()) {
+        const std::string_view n = a->name();
+        auto take = [&](const XmlAttribute*& slot, const char* want) {
+            if (!slot && equalsNoCase(n, want)) slot = a;
+        };
+        switch (n.size()) {
+        case 3: take(uid, "UID"); break;
+        case 5: take(title, "title"); take(phone, "phone"); break;
+        case 6: take(icon, "iconID"); take(locked, "locked"); break;
+        case 7: take(created, "created"); break;
+        case 8: take(modified, "modified"); break;
+        default: break;
+        }
+    }
+    auto text = [](const XmlAttribute* a) -> QString {
+        if (!a) return QString();
+        const QString v = a->valueQ();
+        return a->value().find("{[gt]}") == std::string_view::npos ? v : DecodeAttrText(v);
+    };
+    setUID(text(uid));
+    setTitle(text(title));
+    setCreatedAt(text(created));
+    setModifiedAt(text(modified));
+    setPhoneNr(text(phone));
     bool ok = false;
-    const int icon = GetTagAttr(t, "iconID").toInt(&ok, 10);
-    setIconID(ok ? icon : -1);
-    setLocked(GetTagAttr(t, "locked") == QLatin1String("Y"));
+    const int iconValue = text(icon).toInt(&ok, 10);
+    setIconID(ok ? iconValue : -1);
+    setLocked(text(locked) == QLatin1String("Y"));
 }
 
 void TCard::Clear()
@@ -293,6 +314,13 @@ void TCards::ClearCards()
             if (e.card) e.card->Clear();
     fList.clear();
     invalidateIndex();
+}
+
+void TCards::ReleaseAll()
+{
+    fList.clear();
+    invalidateIndex();
+    fXMLtag = nullptr;
 }
 
 void TCards::ClearList()
@@ -515,6 +543,13 @@ void tCardGroups::DeleteGroup(tCardGroup* aGroup)
     if (it != fList.end()) fList.erase(it);
 }
 
+void tCardGroups::ReleaseAll()
+{
+    for (auto& g : fList) g->setXMLtag(nullptr);
+    fList.clear();
+    fXMLtag = nullptr;
+}
+
 void tCardGroups::ClearGroups()
 {
     while (!fList.empty()) fList.erase(fList.begin());
@@ -568,10 +603,9 @@ tCardFile::tCardFile() : fXMLTree(std::make_unique<XmlDocument>())
 
 tCardFile::~tCardFile()
 {
-    // Objects first: they unlink their elements from the tree they point into.
-    fCards.reset();
-    fGroups.reset();
-    fXMLTree.reset();
+    // The whole tree goes, so the objects need not unlink their elements one by one.
+    fCards->ReleaseAll();
+    fGroups->ReleaseAll();
 }
 
 void tCardFile::SetXMLTags()
@@ -601,9 +635,9 @@ void tCardFile::bindLists()
 
 void tCardFile::Adopt(std::unique_ptr<XmlDocument> doc)
 {
-    // The old objects go first, while the tree they point into still exists.
-    fCards->ClearCards();
-    fGroups->ClearGroups();
+    // The old tree is discarded whole, so its objects are simply let go.
+    fCards->ReleaseAll();
+    fGroups->ReleaseAll();
     fXMLTree = std::move(doc);
     fXMLRoot = fXMLCards = fXMLGroups = nullptr;
     bindLists();

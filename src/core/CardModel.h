@@ -120,6 +120,8 @@ public:
     void ClearCards();
     // Empties a view's list without touching the cards.
     void ClearList();
+    // Frees the cards without touching their elements (the tree is being discarded).
+    void ReleaseAll();
     void LoadFromXMLtree();
     void Sort();
 
@@ -207,6 +209,8 @@ public:
     bool ContainsCard(const TCard* aCard) const;
     void DeleteGroup(tCardGroup* aGroup);
     void ClearGroups();
+    // Frees the groups without touching their elements (the tree is being discarded).
+    void ReleaseAll();
     void LoadFromXMLtree();
     void ReaarangeXMLByStrings(const QStringList& theStrings);
     // Moves a group within the list (tab order).

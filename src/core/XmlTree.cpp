@@ -104,17 +104,32 @@ char* decodeInPlace(char* begin, char* end, bool attribute)
 
 bool needsDecode(const char* begin, const char* end, bool attribute)
 {
+    if (!attribute) return std::memchr(begin, '&', size_t(end - begin)) != nullptr;
     for (const char* p = begin; p < end; ++p) {
         char c = *p;
-        if (c == '&') return true;
-        if (attribute && (c == '\r' || c == '\n' || c == '\t')) return true;
+        if (c == '&' || c == '\r' || c == '\n' || c == '\t') return true;
     }
     return false;
 }
 
+// Character classes for the hot loops of the parser.
+struct CharTable {
+    bool nameEnd[256] = {};     // ends an element or attribute name
+    bool valueStop[2][256] = {};  // [0] for "..." values, [1] for '...': quote, '&', CR, LF, TAB
+    constexpr CharTable()
+    {
+        for (unsigned char c : {' ', '\t', '\r', '\n', '>', '/', '<', '='}) nameEnd[c] = true;
+        for (int q = 0; q < 2; ++q)
+            for (unsigned char c : {'&', '\r', '\n', '\t'}) valueStop[q][c] = true;
+        valueStop[0][static_cast<unsigned char>('"')] = true;
+        valueStop[1][static_cast<unsigned char>('\'')] = true;
+    }
+};
+constexpr CharTable kChars;
+
 }  // namespace
 
-bool equalsNoCase(std::string_view a, std::string_view b)
+bool equalsNoCaseSlow(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -654,7 +669,7 @@ bool XmlParser::parseStartTag()
     const char* tagStart = m_p;
     char* p = m_p + 1;
     char* nameBegin = p;
-    while (p < m_end && !isSpace(*p) && *p != '>' && *p != '/' && *p != '<') ++p;
+    while (p < m_end && !kChars.nameEnd[static_cast<unsigned char>(*p)]) ++p;
     if (p == nameBegin) return fail(tagStart, QStringLiteral("element name expected"));
     if (p >= m_end) return fail(tagStart, QStringLiteral("unexpected end of file in a start tag"));
     if (m_depth >= kMaxDepth) return fail(tagStart, QStringLiteral("elements nested too deeply"));
@@ -680,7 +695,7 @@ bool XmlParser::parseStartTag()
             return fail(p, QStringLiteral("'>' expected after '/'"));
         }
         char* an = p;
-        while (p < m_end && !isSpace(*p) && *p != '=' && *p != '>' && *p != '/') ++p;
+        while (p < m_end && !kChars.nameEnd[static_cast<unsigned char>(*p)]) ++p;
         if (p == an) return fail(p, QStringLiteral("attribute name expected"));
         char* anEnd = p;
         while (p < m_end && isSpace(*p)) ++p;
@@ -691,10 +706,19 @@ bool XmlParser::parseStartTag()
             return fail(p, QStringLiteral("quoted attribute value expected"));
         char quote = *p++;
         char* vb = p;
-        char* ve = static_cast<char*>(std::memchr(p, quote, size_t(m_end - p)));
-        if (!ve) return fail(vb - 1, QStringLiteral("unterminated attribute value"));
+        // One pass finds the closing quote and whether anything needs decoding.
+        const bool* stop = kChars.valueStop[quote == '"' ? 0 : 1];
+        char* q = p;
+        while (q < m_end && !stop[static_cast<unsigned char>(*q)]) ++q;
+        char* ve = q;
+        bool decode = false;
+        if (q < m_end && *q != quote) {
+            decode = true;
+            ve = static_cast<char*>(std::memchr(q, quote, size_t(m_end - q)));
+        }
+        if (!ve || ve >= m_end) return fail(vb - 1, QStringLiteral("unterminated attribute value"));
         p = ve + 1;
-        if (needsDecode(vb, ve, true)) ve = decodeInPlace(vb, ve, true);
+        if (decode) ve = decodeInPlace(vb, ve, true);
         auto* a = m_doc.newAttribute({an, uint32_t(anEnd - an)}, {vb, uint32_t(ve - vb)});
         *tail = a;
         tail = &a->m_next;

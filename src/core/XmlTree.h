@@ -31,7 +31,12 @@ struct XmlStr {
     std::string_view view() const { return {data ? data : "", size}; }
 };
 
-bool equalsNoCase(std::string_view a, std::string_view b);
+bool equalsNoCaseSlow(std::string_view a, std::string_view b);
+// ASCII comparison ignoring letter case; the exact match, by far the most common, is tried first.
+inline bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && (a == b || equalsNoCaseSlow(a, b));
+}
 
 class XmlAttribute {
 public:
