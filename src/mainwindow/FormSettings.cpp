@@ -55,7 +55,8 @@ void Tf_Main::GetFromForm(bool DlgOnly)
     tOptions& o = m_options;
     if (!DlgOnly) {
         if (!isMaximized()) {
-            const QRect g = isMinimized() || isHidden() ? normalGeometry() : geometry();
+            // Position of the frame, size of the window's inside, as move() and resize() take them.
+            const QRect g = isMinimized() || isHidden() ? normalGeometry() : QRect(pos(), size());
             (SingleMonitor() ? o.f_Main__Left : o.f_Main__Left_2) = g.x();
             (SingleMonitor() ? o.f_Main__Top : o.f_Main__Top_2) = g.y();
             o.f_Main__Width = g.width();
@@ -97,8 +98,8 @@ void Tf_Main::SetToForm(bool DlgOnly)
         const bool single = SingleMonitor();
         const int w = o.f_Main__Width > 0 ? o.f_Main__Width : width();
         const int h = o.f_Main__Height > 0 ? o.f_Main__Height : height();
-        setGeometry(single ? o.f_Main__Left : o.f_Main__Left_2,
-                    single ? o.f_Main__Top : o.f_Main__Top_2, w, h);
+        move(single ? o.f_Main__Left : o.f_Main__Left_2, single ? o.f_Main__Top : o.f_Main__Top_2);
+        resize(w, h);
         if (o.f_Main__WindowState == 2)
             setWindowState(windowState() | Qt::WindowMaximized);
         else if (o.f_Main__WindowState == 1)

@@ -38,7 +38,8 @@ namespace {
 
 QIcon ThemeIcon(const char* theme, QStyle::StandardPixmap fallback)
 {
-    return QIcon::fromTheme(QString::fromLatin1(theme), qApp->style()->standardIcon(fallback));
+    const QIcon alt = fallback == QStyle::SP_CustomBase ? QIcon() : qApp->style()->standardIcon(fallback);
+    return QIcon::fromTheme(QString::fromLatin1(theme), alt);
 }
 
 struct IconSpec {
@@ -65,6 +66,22 @@ const IconSpec kIcons[] = {
     {"ac_Card_Properties", "document-properties", QStyle::SP_FileDialogDetailedView},
     {"ac_Edit_InsertDateTime", "x-office-calendar", QStyle::SP_FileDialogListView},
     {"ac_Dial", "call-start", QStyle::SP_DriveNetIcon},
+    {"ac_File_Print", "document-print", QStyle::SP_CustomBase},
+    {"ac_File_PrintPreview", "document-print-preview", QStyle::SP_CustomBase},
+    {"ac_File_SaveAs", "document-save-as", QStyle::SP_CustomBase},
+    {"ac_edit_AdvancedSearch", "system-search", QStyle::SP_CustomBase},
+    {"ac_Card_Cut", "edit-cut", QStyle::SP_CustomBase},
+    {"ac_Card_Copy", "edit-copy", QStyle::SP_CustomBase},
+    {"ac_Card_Paste", "edit-paste", QStyle::SP_CustomBase},
+    {"ac_Card_Duplicate", "edit-select-all", QStyle::SP_CustomBase},
+    {"ac_Format_Styles", "preferences-desktop-font", QStyle::SP_CustomBase},
+    {"ac_Format_Default", "format-text-bold", QStyle::SP_CustomBase},
+    {"ac_FormatPainter", "edit-paste", QStyle::SP_CustomBase},
+    {"ac_CurrStyleToHeader", "format-justify-fill", QStyle::SP_CustomBase},
+    {"ac_Edit_ScanURL", "insert-link", QStyle::SP_CustomBase},
+    {"ac_Tools_Spelling", "tools-check-spelling", QStyle::SP_CustomBase},
+    {"ac_Options", "preferences-system", QStyle::SP_CustomBase},
+    {"ac_Help_About", "help-about", QStyle::SP_CustomBase},
 };
 
 // The toolbars the pop-up menu lists, with the captions it shows.
@@ -129,6 +146,9 @@ void Tf_Main::BuildRegions()
     setWindowIcon(AppIcon());
     setMinimumSize(400, 400);
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+    // Outside a desktop session no icon theme is set; the common one still has our icons.
+    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     for (const IconSpec& i : kIcons)
         Action(this, QString::fromLatin1(i.action))->setIcon(ThemeIcon(i.theme, i.fallback));
     // No insert-object service on this platform: the command stays out of sight.

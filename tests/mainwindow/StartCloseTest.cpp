@@ -9,7 +9,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QDockWidget>
 #include <QLineEdit>
+#include <QStatusBar>
+#include <QTimer>
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
@@ -178,6 +181,52 @@ TEST_F(StartCloseTest, ToolbarLayoutAndLockSurviveARestart)
     EXPECT_FALSE(window->Toolbar("tb_Standard")->isMovable());
     trigger("ac_LockToolbars");
     for (QToolBar* tb : window->Toolbars()) EXPECT_TRUE(tb->isMovable());
+}
+
+TEST_F(StartCloseTest, SettingsReachTheWindowAndComeBackUnchanged)
+{
+    const QString ini =
+        "[Window]\nf_Main__Left=30\nf_Main__Top=40\nf_Main__Width=900\nf_Main__Height=650\n"
+        "rv_Header__Visible=0\nRVRuler__Visible=1\nStatusBar__Visible=0\nchb_SystemTray__checked=1\n"
+        "chb_stayOnTop__checked=1\n"
+        "[General]\ncb_SortCards__ItemIndex=2\ncb_SortOrder__ItemIndex=1\ne_MRU__value=3\n"
+        "chb_AutoSave__checked=1\ne_AutoSave__value=7\n"
+        "[List]\nac_Card_ShowIcons__checked=1\npn_List__ShowCaption=1\n"
+        "[Groups]\nts_Groups__Visible=0\nd_cb_Groups_Position__ItemIndex=1\n"
+        "[Filter]\nFontSize=14\nFontStyle=1\n";
+    WriteIni(settingsFile(), ini);
+    options = std::make_unique<tOptions>(loc);
+    makeWindow();
+    showAndStart();
+
+    EXPECT_EQ(window->geometry().size(), QSize(900, 650));
+    EXPECT_TRUE(window->findChild<QWidget*>("RV_header")->isHidden());
+    EXPECT_FALSE(window->findChild<QWidget*>("RVRuler")->isHidden());
+    EXPECT_TRUE(window->statusBar()->isHidden());
+    EXPECT_TRUE(window->findChild<QWidget*>("pn_Groups")->isHidden());
+    EXPECT_TRUE(Action(window.get(), "ac_SortByModified")->isChecked());
+    EXPECT_TRUE(Action(window.get(), "ac_SortDescending")->isChecked());
+    EXPECT_TRUE(Action(window.get(), "ac_Card_ShowIcons")->isChecked());
+    EXPECT_TRUE(Action(window.get(), "ac_Tools_StayOnTop")->isChecked());
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(options->RecentFiles.maxEntries(), 3);
+    EXPECT_TRUE(window->Files().AutoSaveTimer()->isActive());
+    EXPECT_EQ(window->Files().AutoSaveTimer()->interval(), 7 * 60000);
+    EXPECT_TRUE(window->Tray().minimizeToTray());
+    EXPECT_EQ(window->GroupTabs()->shape(), QTabBar::RoundedNorth);
+    EXPECT_EQ(window->FilterBox()->font().pointSize(), 14);
+    EXPECT_TRUE(window->FilterBox()->font().bold());
+    EXPECT_EQ(window->ListPanel()->titleBarWidget(), nullptr);
+
+    trigger("ac_File_Exit");
+    IniFile saved;
+    ASSERT_TRUE(saved.load(settingsFile()));
+    IniFile given;
+    given.loadFromBytes(ini.toUtf8());
+    for (const QString& section : given.sections())
+        for (const QString& key : given.keys(section))
+            EXPECT_EQ(saved.readString(section, key, "missing"), given.readString(section, key, {}))
+                << section.toStdString() << "/" << key.toStdString();
 }
 
 }  // namespace
