@@ -307,7 +307,7 @@ void XmlElement::detach()
 int XmlElement::attributeCount() const
 {
     int n = 0;
-    for (auto* a = m_attrs; a; a = a->m_next) ++n;
+    for (auto* a = m_attrs; a; a = a->next()) ++n;
     return n;
 }
 
@@ -315,13 +315,13 @@ XmlAttribute* XmlElement::attributeAt(int index) const
 {
     if (index < 0) return nullptr;
     auto* a = m_attrs;
-    while (a && index-- > 0) a = a->m_next;
+    while (a && index-- > 0) a = a->next();
     return a;
 }
 
 XmlAttribute* XmlElement::findAttribute(std::string_view name) const
 {
-    for (auto* a = m_attrs; a; a = a->m_next)
+    for (auto* a = m_attrs; a; a = a->next())
         if (equalsNoCase(a->name(), name)) return a;
     return nullptr;
 }
@@ -334,17 +334,30 @@ std::string_view XmlElement::attribute(std::string_view name) const
 
 QString XmlElement::attributeQ(std::string_view name) const { return qs(attribute(name)); }
 
-XmlAttribute* XmlElement::newAttribute(std::string_view name, std::string_view value)
+XmlAttribute* XmlElement::growAttributes()
 {
-    return m_doc->newAttribute(m_doc->store(name), m_doc->store(value));
+    const int count = attributeCount();
+    if (uint32_t(count) >= attrCapacity()) {
+        const uint32_t cap = std::min<uint32_t>(0xFFFFu, std::max<uint32_t>(4, uint32_t(count) * 2));
+        if (uint32_t(count) >= cap) return nullptr;  // an element holds at most 65535 attributes
+        XmlAttribute* arr = m_doc->newAttributes(cap);
+        if (count) std::memcpy(static_cast<void*>(arr), m_attrs, sizeof(XmlAttribute) * size_t(count));
+        m_attrs = arr;
+        setAttrCapacity(cap);
+    }
+    if (count) m_attrs[count - 1].setLast(false);
+    XmlAttribute* a = m_attrs ? m_attrs + count : nullptr;
+    *a = XmlAttribute();
+    a->setLast(true);
+    return a;
 }
 
 void XmlElement::appendAttribute(std::string_view name, std::string_view value)
 {
-    auto* attr = newAttribute(name, value);
-    XmlAttribute** tail = &m_attrs;
-    while (*tail) tail = &(*tail)->m_next;
-    *tail = attr;
+    if (XmlAttribute* a = growAttributes()) {
+        a->setName(m_doc->store(name));
+        a->setValue(m_doc->store(value));
+    }
 }
 
 void XmlElement::appendAttribute(std::string_view name, const QString& value)
@@ -368,9 +381,10 @@ void XmlElement::setAttribute(std::string_view name, const QString& value)
 
 bool XmlElement::removeAttribute(std::string_view name)
 {
-    for (XmlAttribute** link = &m_attrs; *link; link = &(*link)->m_next) {
-        if (equalsNoCase((*link)->name(), name)) {
-            *link = (*link)->m_next;
+    int i = 0;
+    for (auto* a = m_attrs; a; a = a->next(), ++i) {
+        if (equalsNoCase(a->name(), name)) {
+            deleteAttribute(i);
             return true;
         }
     }
@@ -379,16 +393,23 @@ bool XmlElement::removeAttribute(std::string_view name)
 
 void XmlElement::deleteAttribute(int index)
 {
-    if (index < 0) return;
-    for (XmlAttribute** link = &m_attrs; *link; link = &(*link)->m_next) {
-        if (index-- == 0) {
-            *link = (*link)->m_next;
-            return;
-        }
+    const int count = attributeCount();
+    if (index < 0 || index >= count) return;
+    std::memmove(static_cast<void*>(m_attrs + index), m_attrs + index + 1,
+                 sizeof(XmlAttribute) * size_t(count - index - 1));
+    if (count == 1) {
+        m_attrs = nullptr;
+        setAttrCapacity(0);
+    } else {
+        m_attrs[count - 2].setLast(true);
     }
 }
 
-void XmlElement::clearAttributes() { m_attrs = nullptr; }
+void XmlElement::clearAttributes()
+{
+    m_attrs = nullptr;
+    setAttrCapacity(0);
+}
 
 void XmlElement::setText(std::string_view text)
 {
@@ -416,11 +437,11 @@ void XmlElement::copyContentFrom(const XmlElement& src)
     const bool sameDoc = src.m_doc == doc;
     auto copyStr = [&](XmlStr s) { return sameDoc ? s : doc->store(s.view()); };
     auto copyAttrs = [&](const XmlElement& from, XmlElement* to) {
-        XmlAttribute** tail = &to->m_attrs;
-        while (*tail) tail = &(*tail)->m_next;
-        for (auto* a = from.m_attrs; a; a = a->m_next) {
-            *tail = doc->newAttribute(copyStr(a->nameStr()), copyStr(a->valueStr()));
-            tail = &(*tail)->m_next;
+        for (auto* a = from.m_attrs; a; a = a->next()) {
+            XmlAttribute* n = to->growAttributes();
+            if (!n) break;
+            n->setName(copyStr(a->nameStr()));
+            n->setValue(copyStr(a->valueStr()));
         }
     };
     copyAttrs(src, this);
@@ -432,12 +453,19 @@ void XmlElement::copyChildrenFrom(const XmlElement& src)
     XmlDocument* doc = m_doc;
     const bool sameDoc = src.m_doc == doc;
     auto copyStr = [&](XmlStr s) { return sameDoc ? s : doc->store(s.view()); };
+    // A fresh copy gets an array of exactly the source's size.
     auto copyAttrs = [&](const XmlElement& from, XmlElement* to) {
-        XmlAttribute** tail = &to->m_attrs;
-        for (auto* a = from.m_attrs; a; a = a->m_next) {
-            *tail = doc->newAttribute(copyStr(a->nameStr()), copyStr(a->valueStr()));
-            tail = &(*tail)->m_next;
+        const int n = from.attributeCount();
+        if (n == 0) return;
+        XmlAttribute* arr = doc->newAttributes(size_t(n));
+        int i = 0;
+        for (auto* a = from.m_attrs; a; a = a->next(), ++i) {
+            arr[i].setName(copyStr(a->nameStr()));
+            arr[i].setValue(copyStr(a->valueStr()));
         }
+        arr[n - 1].setLast(true);
+        to->m_attrs = arr;
+        to->setAttrCapacity(uint32_t(n));
     };
 
     // Build the copies detached first, so copying into a descendant of src cannot loop.
@@ -507,11 +535,10 @@ XmlElement* XmlDocument::newElement(XmlStr name)
     return e;
 }
 
-XmlAttribute* XmlDocument::newAttribute(XmlStr name, XmlStr value)
+XmlAttribute* XmlDocument::newAttributes(size_t count)
 {
-    auto* a = new (allocate(sizeof(XmlAttribute), alignof(XmlAttribute))) XmlAttribute();
-    a->setName(name);
-    a->setValue(value);
+    auto* a = static_cast<XmlAttribute*>(allocate(sizeof(XmlAttribute) * count, alignof(XmlAttribute)));
+    for (size_t i = 0; i < count; ++i) new (a + i) XmlAttribute();
     return a;
 }
 
@@ -521,6 +548,7 @@ void XmlDocument::clear()
 {
     m_docNode.m_first = m_docNode.m_last = nullptr;
     m_docNode.m_attrs = nullptr;
+    m_docNode.m_nl = 0;
     m_blocks.clear();
     m_buffers.clear();
     m_blockPtr = nullptr;
@@ -576,6 +604,7 @@ private:
     char* m_end;
     XmlElement* m_current = nullptr;
     int m_depth = 0;
+    std::vector<XmlAttribute> m_attrs;
 };
 
 bool XmlParser::parse()
@@ -674,14 +703,28 @@ bool XmlParser::parseStartTag()
     if (p >= m_end) return fail(tagStart, QStringLiteral("unexpected end of file in a start tag"));
     if (m_depth >= kMaxDepth) return fail(tagStart, QStringLiteral("elements nested too deeply"));
 
+    if (p - nameBegin > 0xFFFF) return fail(tagStart, QStringLiteral("element name too long"));
+
     XmlElement* el = m_doc.newElement({nameBegin, uint32_t(p - nameBegin)});
     m_current->linkLast(el);
-    XmlAttribute** tail = &el->m_attrs;
+    m_attrs.clear();
+    // The attributes are gathered first, then stored side by side in one exact array.
+    auto commitAttributes = [&]() -> bool {
+        if (m_attrs.empty()) return true;
+        if (m_attrs.size() > 0xFFFF) return fail(tagStart, QStringLiteral("too many attributes"));
+        XmlAttribute* arr = m_doc.newAttributes(m_attrs.size());
+        std::memcpy(static_cast<void*>(arr), m_attrs.data(), sizeof(XmlAttribute) * m_attrs.size());
+        arr[m_attrs.size() - 1].setLast(true);
+        el->m_attrs = arr;
+        el->setAttrCapacity(uint32_t(m_attrs.size()));
+        return true;
+    };
 
     for (;;) {
         while (p < m_end && isSpace(*p)) ++p;
         if (p >= m_end) return fail(tagStart, QStringLiteral("unexpected end of file: start tag <%1> is not closed").arg(el->nameQ()));
         if (*p == '>') {
+            if (!commitAttributes()) return false;
             m_p = p + 1;
             m_current = el;
             ++m_depth;
@@ -689,6 +732,7 @@ bool XmlParser::parseStartTag()
         }
         if (*p == '/') {
             if (p + 1 < m_end && p[1] == '>') {
+                if (!commitAttributes()) return false;
                 m_p = p + 2;
                 return true;
             }
@@ -719,9 +763,10 @@ bool XmlParser::parseStartTag()
         if (!ve || ve >= m_end) return fail(vb - 1, QStringLiteral("unterminated attribute value"));
         p = ve + 1;
         if (decode) ve = decodeInPlace(vb, ve, true);
-        auto* a = m_doc.newAttribute({an, uint32_t(anEnd - an)}, {vb, uint32_t(ve - vb)});
-        *tail = a;
-        tail = &a->m_next;
+        XmlAttribute a;
+        a.setName({an, uint32_t(anEnd - an)});
+        a.setValue({vb, uint32_t(ve - vb)});
+        m_attrs.push_back(a);
     }
 }
 

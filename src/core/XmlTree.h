@@ -40,30 +40,33 @@ inline bool equalsNoCase(std::string_view a, std::string_view b)
 
 class XmlAttribute {
 public:
-    std::string_view name() const { return {m_n ? m_n : "", m_nl}; }
+    std::string_view name() const { return {m_n ? m_n : "", m_nl & ~kLast}; }
     std::string_view value() const { return {m_v ? m_v : "", m_vl}; }
     QString valueQ() const;
-    XmlAttribute* next() const { return m_next; }
+    // Attributes of an element lie side by side; the last one says so.
+    XmlAttribute* next() const { return (m_nl & kLast) ? nullptr : const_cast<XmlAttribute*>(this + 1); }
 
 private:
     friend class XmlElement;
     friend class XmlDocument;
     friend class XmlParser;
-    XmlStr nameStr() const { return {m_n, m_nl}; }
+    static constexpr uint32_t kLast = 0x80000000u;
+    XmlStr nameStr() const { return {m_n, m_nl & ~kLast}; }
     XmlStr valueStr() const { return {m_v, m_vl}; }
-    void setName(XmlStr s) { m_n = s.data; m_nl = s.size; }
+    void setName(XmlStr s) { m_n = s.data; m_nl = s.size | (m_nl & kLast); }
     void setValue(XmlStr s) { m_v = s.data; m_vl = s.size; }
+    bool isLast() const { return (m_nl & kLast) != 0; }
+    void setLast(bool last) { m_nl = last ? (m_nl | kLast) : (m_nl & ~kLast); }
     // Packed: a file holds millions of these.
     const char* m_n = nullptr;
     const char* m_v = nullptr;
-    XmlAttribute* m_next = nullptr;
     uint32_t m_nl = 0;
     uint32_t m_vl = 0;
 };
 
 class XmlElement {
 public:
-    std::string_view name() const { return {m_n ? m_n : "", m_nl}; }
+    std::string_view name() const { return {m_n ? m_n : "", m_nl & 0xFFFFu}; }
     QString nameQ() const;
     XmlDocument* document() const { return m_doc; }
     XmlElement* parent() const { return m_parent; }
@@ -137,12 +140,17 @@ private:
     XmlElement() = default;
     void linkLast(XmlElement* child);
     void linkBefore(XmlElement* child, XmlElement* before);
-    XmlAttribute* newAttribute(std::string_view name, std::string_view value);
+    // The attribute array: m_attrs points at its first entry; its capacity lives in the high
+    // half of m_nl (names are at most 65535 bytes).
+    uint32_t attrCapacity() const { return m_nl >> 16; }
+    void setAttrCapacity(uint32_t cap) { m_nl = (m_nl & 0xFFFFu) | (cap << 16); }
+    // Room for one more attribute at the end; returns the new, last entry.
+    XmlAttribute* growAttributes();
 
     static constexpr uint32_t kHasText = 0x80000000u;
-    XmlStr nameStr() const { return {m_n, m_nl}; }
+    XmlStr nameStr() const { return {m_n, m_nl & 0xFFFFu}; }
     XmlStr textStr() const { return {m_t, m_tl & ~kHasText}; }
-    void setName(XmlStr s) { m_n = s.data; m_nl = s.size; }
+    void setName(XmlStr s) { m_n = s.data; m_nl = (s.size & 0xFFFFu) | (m_nl & 0xFFFF0000u); }
     void setTextStr(XmlStr s) { m_t = s.data; m_tl = s.size | kHasText; }
 
     // Packed: a file holds millions of these.
@@ -155,7 +163,7 @@ private:
     XmlElement* m_next = nullptr;
     XmlElement* m_prev = nullptr;
     XmlAttribute* m_attrs = nullptr;
-    uint32_t m_nl = 0;
+    uint32_t m_nl = 0;  // name length, and the attribute capacity
     uint32_t m_tl = 0;  // length, and kHasText
 };
 
@@ -230,7 +238,7 @@ private:
     friend class XmlParser;
     void* allocate(size_t size, size_t align);
     XmlElement* newElement(XmlStr name);
-    XmlAttribute* newAttribute(XmlStr name, XmlStr value);
+    XmlAttribute* newAttributes(size_t count);
 
     XmlElement m_docNode;
     QString m_encoding = QStringLiteral("UTF-8");

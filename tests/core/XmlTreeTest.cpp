@@ -197,3 +197,26 @@ TEST(XmlTree, ConvertsADeclaredSingleByteEncoding)
     EXPECT_EQ(doc.documentElement()->attribute("a"), "caf\xC3\xA9 \xE2\x82\xAC");
     EXPECT_EQ(doc.encoding(), "windows-1252");
 }
+
+TEST(XmlTree, AttributesGrowAndShrinkInOrder)
+{
+    XmlDocument doc;
+    XmlElement* e = doc.root()->appendChild("e");
+    for (int i = 0; i < 40; ++i) e->appendAttribute("a" + std::to_string(i), std::to_string(i));
+    e->removeAttribute("a0");
+    e->removeAttribute("A39");
+    e->deleteAttribute(10);  // a11
+    e->setAttribute("a20", "twenty");
+    std::string seen;
+    int n = 0;
+    for (auto* a = e->firstAttribute(); a; a = a->next(), ++n) seen += std::string(a->value()) + ",";
+    EXPECT_EQ(n, 37);
+    EXPECT_EQ(e->attributeCount(), 37);
+    EXPECT_EQ(seen.substr(0, 30), "1,2,3,4,5,6,7,8,9,10,12,13,14,");
+    EXPECT_NE(seen.find("19,twenty,21"), std::string::npos);
+    EXPECT_EQ(seen.substr(seen.size() - 3), "38,");
+    while (e->firstAttribute()) e->deleteAttribute(0);
+    e->appendAttribute("again", "1");
+    EXPECT_EQ(e->attributeCount(), 1);
+    EXPECT_EQ(e->attribute("AGAIN"), "1");
+}
