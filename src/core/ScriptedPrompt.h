@@ -66,9 +66,11 @@ private:
     static std::optional<QString> take(std::deque<std::optional<QString>>& q)
     {
         if (q.empty()) return std::nullopt;
-        auto v = q.front();
+        const bool answered = q.front().has_value();
+        const QString text = answered ? *q.front() : QString();
         q.pop_front();
-        return v;
+        if (!answered) return std::nullopt;
+        return text;
     }
 };
 
