@@ -31,6 +31,8 @@ Tf_Password::Tf_Password(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_label);
     layout->addWidget(m_edit);
     layout->addWidget(buttons);
+    // Wide enough for the caption to show whole in the title bar.
+    setMinimumWidth(300);
     setTexts(QStringLiteral("Password Dialog"), QStringLiteral("Enter password:"));
 }
 
