@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::unique_ptr<char[]> buf(new char[size + 1]);
+    qdx::XmlBuffer buf = qdx::allocateXmlBuffer(size);
     std::memcpy(buf.get(), data, size);
     buf[size] = 0;
     qdx::tCardFile file;

@@ -645,7 +645,7 @@ void tCardFile::Adopt(std::unique_ptr<XmlDocument> doc)
 
 void tCardFile::Reset() { Adopt(std::make_unique<XmlDocument>()); }
 
-bool tCardFile::LoadFromBuffer(std::unique_ptr<char[]> data, size_t size)
+bool tCardFile::LoadFromBuffer(XmlBuffer data, size_t size)
 {
     auto doc = std::make_unique<XmlDocument>();
     if (!doc->loadFromBuffer(std::move(data), size)) {

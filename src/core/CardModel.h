@@ -246,7 +246,7 @@ public:
     // exactly as it was and returns false with errorString().
     bool LoadFromFile(const QString& fName);
     bool LoadFromStream(QIODevice* aStream);
-    bool LoadFromBuffer(std::unique_ptr<char[]> data, size_t size);
+    bool LoadFromBuffer(XmlBuffer data, size_t size);
     // Replaces the content with an already parsed document.
     void Adopt(std::unique_ptr<XmlDocument> doc);
     // Empties the file: no cards, no groups, a fresh document.

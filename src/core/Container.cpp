@@ -72,7 +72,7 @@ bool isEncrypted(zip_t* za, zip_uint64_t idx)
 // Reads a whole entry; with keep false the data is only checked (a test extraction).
 // Fails on a wrong password, damaged data or a CRC mismatch.
 bool readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep,
-               std::unique_ptr<char[]>* out, size_t* outSize)
+               XmlBuffer* out, size_t* outSize)
 {
     ZipFilePtr zf(password ? zip_fopen_index_encrypted(za, idx, 0, password) : zip_fopen_index(za, idx, 0));
     if (!zf) return false;
@@ -84,12 +84,12 @@ bool readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep,
     // One byte more than announced, so the read that finds the end needs no growth.
     size_t cap = (st.valid & ZIP_STAT_SIZE) ? size_t(std::min<zip_uint64_t>(st.size, 256u << 20)) + 1 : 0;
     cap = std::max<size_t>(cap, 64 * 1024);
-    std::unique_ptr<char[]> buf(new char[keep ? cap + 1 : 64 * 1024]);
+    XmlBuffer buf = allocateXmlBuffer(keep ? cap : 64 * 1024);
     size_t size = 0;
     for (;;) {
         if (keep && size == cap) {
             size_t ncap = cap * 2;
-            std::unique_ptr<char[]> nbuf(new char[ncap + 1]);
+            XmlBuffer nbuf = allocateXmlBuffer(ncap);
             std::memcpy(nbuf.get(), buf.get(), size);
             buf = std::move(nbuf);
             cap = ncap;
@@ -241,7 +241,7 @@ ReadResult ReadCompressedDocument(const QString& fileName, const PasswordAsker& 
 {
     ReadResult r;
     ZipPtr za = openArchive(fileName);
-    std::unique_ptr<char[]> data;
+    XmlBuffer data;
     size_t size = 0;
     bool haveData = false;
     bool prot = true;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <new>
 
 namespace qdx {
 
@@ -501,13 +502,29 @@ XmlDocument::XmlDocument() { m_docNode.m_doc = this; }
 
 XmlDocument::~XmlDocument() = default;
 
+void XmlBufferFree::operator()(char* p) const { std::free(p); }
+
+namespace {
+char* allocateBlock(size_t size)
+{
+    char* p = static_cast<char*>(std::malloc(size));
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+}  // namespace
+
+XmlBuffer allocateXmlBuffer(size_t size)
+{
+    return XmlBuffer(allocateBlock(size + 1));
+}
+
 void* XmlDocument::allocate(size_t size, size_t align)
 {
     size_t pad = (align - (reinterpret_cast<uintptr_t>(m_blockPtr) & (align - 1))) & (align - 1);
     if (!m_blockPtr || pad + size > m_blockLeft) {
         // Blocks grow with the document, so a large file needs few allocations.
         size_t blockSize = std::max({kBlockSize, std::min<size_t>(m_bytes / 8, 16u << 20), size + align});
-        m_blocks.emplace_back(new char[blockSize]);
+        m_blocks.emplace_back(allocateBlock(blockSize));
         m_bytes += blockSize;
         m_blockPtr = m_blocks.back().get();
         m_blockLeft = blockSize;
@@ -793,12 +810,12 @@ bool XmlParser::parseEndTag()
 namespace {
 
 // Converts a single-byte or other non-UTF-8 document to UTF-8 with iconv.
-bool convertToUtf8(const std::string& encoding, std::unique_ptr<char[]>& data, size_t& size)
+bool convertToUtf8(const std::string& encoding, XmlBuffer& data, size_t& size)
 {
     iconv_t cd = iconv_open("UTF-8", encoding.c_str());
     if (cd == iconv_t(-1)) return false;
     size_t outCap = size * 4 + 16;
-    std::unique_ptr<char[]> out(new char[outCap + 1]);
+    XmlBuffer out = allocateXmlBuffer(outCap);
     char* in = data.get();
     size_t inLeft = size;
     char* o = out.get();
@@ -835,7 +852,7 @@ bool isUtf8Name(const std::string& e)
 
 }  // namespace
 
-bool XmlDocument::loadFromBuffer(std::unique_ptr<char[]> data, size_t size)
+bool XmlDocument::loadFromBuffer(XmlBuffer data, size_t size)
 {
     clear();
     m_error.clear();
@@ -884,7 +901,7 @@ bool XmlDocument::loadFromBuffer(std::unique_ptr<char[]> data, size_t size)
 bool XmlDocument::loadFromBuffer(QByteArray data)
 {
     size_t size = size_t(data.size());
-    std::unique_ptr<char[]> buf(new char[size + 1]);
+    XmlBuffer buf = allocateXmlBuffer(size);
     std::memcpy(buf.get(), data.constData(), size);
     buf[size] = 0;
     data = QByteArray();
@@ -900,7 +917,7 @@ bool XmlDocument::loadFromDevice(QIODevice* device)
     }
     qint64 total = device->isSequential() ? 0 : device->size() - device->pos();
     if (total > 0) {
-        std::unique_ptr<char[]> buf(new char[size_t(total) + 1]);
+        XmlBuffer buf = allocateXmlBuffer(size_t(total));
         qint64 got = 0;
         while (got < total) {
             qint64 n = device->read(buf.get() + got, total - got);

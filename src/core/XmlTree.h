@@ -167,6 +167,14 @@ private:
     uint32_t m_tl = 0;  // length, and kHasText
 };
 
+// A document's raw bytes; parsed in place and kept by the document.
+struct XmlBufferFree {
+    void operator()(char* p) const;
+};
+using XmlBuffer = std::unique_ptr<char[], XmlBufferFree>;
+// Room for size bytes plus a terminating zero.
+XmlBuffer allocateXmlBuffer(size_t size);
+
 // Output sink for the writer: receives chunks in order; returns false to stop.
 using XmlSink = std::function<bool(const char* data, size_t size)>;
 
@@ -216,8 +224,8 @@ public:
     bool loadFromFile(const QString& path);
     bool loadFromDevice(QIODevice* device);
     bool loadFromBuffer(QByteArray data);
-    // Takes ownership of a malloc'ed-by-new[] buffer of size bytes (may be modified in place).
-    bool loadFromBuffer(std::unique_ptr<char[]> data, size_t size);
+    // Takes ownership of a buffer of size bytes (it is modified in place).
+    bool loadFromBuffer(XmlBuffer data, size_t size);
 
     bool saveToFile(const QString& path) const;  // safe: temporary file and rename
     bool saveToDevice(QIODevice* device) const;
@@ -242,8 +250,8 @@ private:
 
     XmlElement m_docNode;
     QString m_encoding = QStringLiteral("UTF-8");
-    std::vector<std::unique_ptr<char[]>> m_buffers;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::vector<XmlBuffer> m_buffers;
+    std::vector<XmlBuffer> m_blocks;
     char* m_blockPtr = nullptr;
     size_t m_blockLeft = 0;
     size_t m_bytes = 0;
