@@ -1,0 +1,98 @@
+#pragma once
+
+// The card editor's standard commands: clipboard, undo, find and replace in the card, text and
+// paragraph formatting, lists, inserting breaks, pictures, symbols, lines and links. Every
+// format change goes through the card style sheet (an equal style is reused, otherwise one is
+// added), so what the toolbars do is saved with the card.
+
+#include "richtext/StyleSheet.h"
+
+#include <QFont>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QFontComboBox;
+class QKeyEvent;
+
+namespace qdx {
+
+class CardPane;
+class RichDocument;
+class Tf_Main;
+
+class EditorCommands : public QObject {
+    Q_OBJECT
+public:
+    EditorCommands(Tf_Main& window, CardPane& pane);
+
+    QAction* action(const QString& name) const;
+
+    // ---- operations on the editor's selection (or the caret's paragraph / typing format)
+    void ChangeTextStyle(const std::function<void(TextStyle&)>& change);
+    void ChangeParaStyle(const std::function<void(ParaStyle&)>& change);
+    void SetFontName(const QString& family);
+    void SetFontSize(double points);
+    void GrowFont(int points);
+    void SetAlignment(ParaAlignment a);
+    void SetLineSpacing(int percent);
+    void ToggleList(ListType type);
+    void Indent(double points);
+    void ChangeCase();
+    void InsertPageBreak();
+    void InsertHyperlink(const QString& text, const QString& target);
+    void InsertSymbol(const QString& symbol);
+    bool InsertPictureFile(const QString& fileName);
+    void PasteAsText();
+    // Gives every run and paragraph of the range a style of the sheet matching its formats
+    // (pasted content comes without style numbers).
+    void AdoptFormats(int from, int to);
+
+    void FindInCard();
+    bool FindNext();
+    void ReplaceInCard();
+    void EditorKey(QKeyEvent* e);
+
+    // The boxes and toggles show the formatting at the caret.
+    void UpdateToolbars();
+    void UpdateEnabled();
+    bool UpdatingRVtoolbars() const { return m_updatingToolbars; }
+
+    // Dialogs; tests answer them. nullopt / false means Cancel.
+    std::function<std::optional<QFont>(const QFont&)> ChooseFont;
+    std::function<std::optional<QColor>(const QColor&)> ChooseColor;
+    std::function<bool(ParaStyle&)> ChooseParagraph;
+    std::function<std::optional<QString>()> ChoosePictureFile;
+    std::function<std::optional<QString>()> ChooseSymbol;
+    std::function<bool(QString& text, QString& target)> ChooseHyperlink;
+    std::function<std::optional<int>(const QStringList&)> ChoosePasteFormat;
+    std::function<bool(QString& text, QString& replacement, bool& matchCase, bool& wholeWords, bool replace)>
+        ChooseFind;
+
+    const QString& LastSearch() const { return m_search; }
+
+private:
+    QAction* make(const char* name, const QString& caption, const char* key = nullptr,
+                  const char* icon = nullptr, bool checkable = false);
+    void build();
+    void fillBars();
+    RichDocument& doc() const;
+    bool writable() const;
+    void replaceAll();
+
+    Tf_Main& m_window;
+    CardPane& m_pane;
+    QFontComboBox* m_font = nullptr;
+    QComboBox* m_size = nullptr;
+    bool m_updatingToolbars = false;
+    QString m_search;
+    QString m_replacement;
+    bool m_matchCase = false;
+    bool m_wholeWords = false;
+};
+
+}  // namespace qdx

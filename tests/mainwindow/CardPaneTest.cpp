@@ -1,0 +1,419 @@
+// The card pane: showing cards, writing edits back with a new stamp, locked cards, the card
+// command captions, the placeholder, editor keys and link hints, and formatting made with the
+// toolbars surviving a save and a reopening.
+
+#include "CardListArea.h"
+#include "CardPane.h"
+#include "Container.h"
+#include "EditorCommands.h"
+#include "FileAccess.h"
+#include "GuiFixture.h"
+#include "LinkLabel.h"
+#include "MainActions.h"
+#include "XmlTree.h"
+#include "richtext/BodyText.h"
+#include "richtext/RichDocument.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QToolBar>
+
+namespace qdx::test {
+namespace {
+
+const QString kOldStamp = QStringLiteral("2001.02.03 04:05:06:007");
+
+class CardPaneTest : public GuiTest {
+protected:
+    // A card file whose cards hold the given paragraphs; every card carries an old stamp.
+    QString writeBodies(const QString& name, const QList<QPair<QString, QStringList>>& cards)
+    {
+        tCardFile f;
+        for (const auto& [title, paragraphs] : cards) {
+            TCard* c = f.Cards().AddNewCard(title);
+            RichDocument d;
+            for (const QString& p : paragraphs) d.appendParagraph(p, 0, 0);
+            d.saveToCard(c->XMLtag());
+            c->setModifiedAt(kOldStamp);
+        }
+        const QString target = path(name);
+        QString error;
+        EXPECT_TRUE(WriteContainer(f, target, &error)) << error.toStdString();
+        return target;
+    }
+
+    void openWindowOn(const QString& fileName)
+    {
+        makeWindow();
+        showAndStart();
+        ASSERT_TRUE(window->OpenFile(fileName));
+    }
+
+    CardPane& pane() { return window->Card(); }
+    CardEditor* rv() { return pane().Editor(); }
+    TCard* card(const QString& title) { return file->Cards().GetCardbyTitle(title); }
+    QString bodyOf(const QString& title) { return cardPlainText(card(title)->XMLtag()); }
+
+    void focusEditor()
+    {
+        QApplication::setActiveWindow(window.get());
+        rv()->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return rv()->hasFocus(); }, 2000));
+    }
+    void selectParagraph(int n)
+    {
+        const QTextBlock b = rv()->document()->findBlockByNumber(n);
+        QTextCursor c(b);
+        c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        rv()->setTextCursor(c);
+    }
+};
+
+TEST_F(CardPaneTest, EditingThenLeavingWritesTheBodyBackWithANewStamp)
+{
+    openWindowOn(writeBodies("a.qdx", {{"Alpha", {"first body"}}, {"Beta", {"second body"}}}));
+    window->ShowCard(card("Alpha"));
+    ASSERT_EQ(window->CurrentCard(), card("Alpha"));
+    EXPECT_FALSE(window->Files().Modified());
+    focusEditor();
+    QTest::keyClicks(rv(), "New ");
+    EXPECT_TRUE(window->Files().Modified());
+    // Nothing reaches the card while the user types.
+    EXPECT_EQ(bodyOf("Alpha"), "first body");
+
+    const QString before = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd"));
+    window->ShowCard(card("Beta"));
+    EXPECT_EQ(bodyOf("Alpha"), "New first body");
+    EXPECT_TRUE(card("Alpha")->ModifiedAt().startsWith(before)) << card("Alpha")->ModifiedAt().toStdString();
+    EXPECT_EQ(card("Beta")->ModifiedAt(), kOldStamp);
+    EXPECT_EQ(rv()->toPlainText(), "second body");
+    EXPECT_FALSE(rv()->document()->isModified());
+
+    // Leaving an unedited card touches neither its body nor its stamp.
+    window->ShowCard(card("Alpha"));
+    EXPECT_EQ(card("Beta")->ModifiedAt(), kOldStamp);
+    EXPECT_EQ(bodyOf("Beta"), "second body");
+
+    // Saving writes back pending edits too.
+    QTest::keyClicks(rv(), "X");
+    const QString out = path("saved.qdx");
+    ASSERT_TRUE(window->Files().SaveFile(out));
+    tCardFile reread;
+    ASSERT_TRUE(OpenFile_v4(reread, out).ok);
+    EXPECT_EQ(cardPlainText(reread.Cards().GetCardbyTitle("Alpha")->XMLtag()), "XNew first body");
+}
+
+TEST_F(CardPaneTest, LockedCardIsReadOnlyAndTheNextCardFollowsTheSetting)
+{
+    tCardFile f;
+    f.Cards().AddNewCard("Free");
+    f.Cards().AddNewCard("Locked")->setLocked(true);
+    const QString name = path("l.qdx");
+    ASSERT_TRUE(WriteContainer(f, name));
+    QAction* lock = nullptr;
+    struct Case {
+        bool setting;
+        bool freeReadOnly;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.setting);
+        options->ac_File_Lock__checked = c.setting;
+        window.reset();
+        ReleaseHeldFile();
+        openWindowOn(name);
+        options->ac_File_Lock__checked = c.setting;
+        lock = Action(window.get(), "ac_File_Lock");
+        window->ShowCard(card("Locked"));
+        EXPECT_TRUE(rv()->isReadOnly());
+        EXPECT_TRUE(lock->isChecked());
+        EXPECT_FALSE(Action(window.get(), "ac_Card_New")->isEnabled());
+        EXPECT_FALSE(pane().Commands().action("rvActionBold")->isEnabled());
+        window->ShowCard(card("Free"));
+        EXPECT_EQ(rv()->isReadOnly(), c.freeReadOnly);
+        EXPECT_EQ(Action(window.get(), "ac_Card_New")->isEnabled(), !c.freeReadOnly);
+        EXPECT_EQ(pane().Commands().action("rvActionBold")->isEnabled(), !c.freeReadOnly);
+    }
+    // Typing into a locked card changes nothing.
+    window->ShowCard(card("Locked"));
+    focusEditor();
+    QTest::keyClicks(rv(), "abc");
+    window->ShowCard(card("Free"));
+    EXPECT_EQ(bodyOf("Locked"), "");
+    EXPECT_EQ(card("Locked")->ModifiedAt(), card("Locked")->CreatedAt());
+}
+
+TEST_F(CardPaneTest, CardCommandCaptionsFollowTheSelectionAndReadOnlyMode)
+{
+    openWindowOn(writeBodies("c.qdx", {{"One", {"1"}}, {"Two", {"2"}}}));
+    CardListArea& list = window->CardList();
+    const auto text = [this](const char* n) { return Action(window.get(), n)->text().toStdString(); };
+    const auto enabled = [this](const char* n) { return Action(window.get(), n)->isEnabled(); };
+
+    list.GotoCardInd(0);
+    ASSERT_EQ(list.SelectedCount(), 1);
+    EXPECT_EQ(text("ac_Card_Copy"), "Copy Card");
+    EXPECT_EQ(text("ac_Card_Delete"), "Delete Card");
+    EXPECT_EQ(text("ac_Card_Icon"), "Set Card Icon");
+    EXPECT_TRUE(enabled("ac_FormatBackground"));
+
+    list.SelectAll();
+    ASSERT_EQ(list.SelectedCount(), 2);
+    const std::pair<const char*, const char*> plural[] = {
+        {"ac_Card_Copy", "Copy Cards"},       {"ac_Card_Delete", "Delete Cards"},
+        {"ac_Card_Rename", "Rename Cards"},   {"ac_Card_Duplicate", "Duplicate Cards"},
+        {"ac_Card_Cut", "Cut Cards"},         {"ac_Card_Icon", "Set Cards Icons"},
+    };
+    for (const auto& [name, caption] : plural) EXPECT_EQ(text(name), caption) << name;
+
+    // Read-only: copying stays, changing commands go.
+    Action(window.get(), "ac_File_Lock")->setChecked(true);
+    EXPECT_TRUE(enabled("ac_Card_Copy"));
+    EXPECT_TRUE(enabled("ac_Card_Properties"));
+    for (const char* n : {"ac_Card_Delete", "ac_Card_Rename", "ac_Card_Cut", "ac_FormatBackground"})
+        EXPECT_FALSE(enabled(n)) << n;
+    EXPECT_FALSE(enabled("ac_Card_RemoveIcon"));
+
+    Action(window.get(), "ac_File_Lock")->setChecked(false);
+    list.ClearFilter();
+    window->FilterBox()->setText(QStringLiteral("nothing matches"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.SelectedCount() == 0; }, 2000));
+    for (const char* n : {"ac_Card_Copy", "ac_Card_Delete", "ac_Card_Properties", "ac_FormatBackground"})
+        EXPECT_FALSE(enabled(n)) << n;
+}
+
+TEST_F(CardPaneTest, PlaceholderWithoutACardAndItsClick)
+{
+    makeWindow();
+    showAndStart();
+    LinkLabel* label = pane().Placeholder();
+    window->ShowCard(nullptr);
+    EXPECT_TRUE(rv()->isHidden());
+    EXPECT_EQ(pane().Header()->toPlainText(), "no card selected");
+    window->Card().Header()->show();
+    window->ShowCard(nullptr);
+    EXPECT_EQ(label->text(), "Click here to add a new card ...");
+    window->Card().Header()->hide();
+    window->ShowCard(nullptr);
+    EXPECT_EQ(label->text(), "No cards selected.\nClick here to add a new card ...");
+
+    prompt.texts.push_back(std::nullopt);
+    Q_EMIT label->clicked();
+    EXPECT_EQ(file->Cards().CardsCount(), 0);
+    prompt.texts.push_back(QStringLiteral("Shopping"));
+    Q_EMIT label->clicked();
+    ASSERT_EQ(file->Cards().CardsCount(), 1);
+    EXPECT_EQ(window->CurrentCard(), card("Shopping"));
+    EXPECT_FALSE(rv()->isHidden());
+    EXPECT_EQ(pane().Header()->toPlainText(), "Shopping");
+}
+
+TEST_F(CardPaneTest, EditorKeys)
+{
+    openWindowOn(writeBodies("k.qdx", {{"Keys", {"one two", "three"}}}));
+    focusEditor();
+    RichDocument& d = pane().Document();
+    const auto paraAt = [&](int block) {
+        return d.styleSheet().paraStyles.value(d.paraNoOf(rv()->document()->findBlockByNumber(block).blockFormat()));
+    };
+    const auto textAt = [&](int block) {
+        QTextCursor c(rv()->document()->findBlockByNumber(block));
+        c.movePosition(QTextCursor::NextCharacter);
+        return d.styleSheet().textStyles.value(d.styleNoOf(c.charFormat()));
+    };
+
+    struct SpacingKey {
+        Qt::Key key;
+        int percent;
+    };
+    for (const SpacingKey k : {SpacingKey{Qt::Key_2, 200}, SpacingKey{Qt::Key_5, 150}, SpacingKey{Qt::Key_1, 100}}) {
+        selectParagraph(0);
+        QTest::keyClick(rv(), k.key, Qt::ControlModifier);
+        EXPECT_EQ(paraAt(0).lineSpacing, k.percent);
+        EXPECT_EQ(paraAt(1).lineSpacing, 100);
+    }
+
+    selectParagraph(1);
+    const double size = textAt(1).size;
+    QTest::keyClick(rv(), Qt::Key_Period, Qt::ControlModifier);
+    QTest::keyClick(rv(), Qt::Key_BracketLeft, Qt::ControlModifier);
+    EXPECT_EQ(textAt(1).size, size + 2);
+    QTest::keyClick(rv(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(textAt(1).size, size + 1);
+    EXPECT_EQ(textAt(0).size, size);
+
+    QTest::keyClick(rv(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(textAt(1).bold);
+    EXPECT_FALSE(textAt(0).bold);
+
+    // Ctrl+A selects the card's text even though the list has a command on the same key.
+    QTest::keyClick(rv(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(rv()->textCursor().selectedText(), QStringLiteral("one two") + QChar::ParagraphSeparator + "three");
+
+    options->cb_DTformat__text = QStringLiteral("yyyy-mm-dd");
+    QTextCursor end = rv()->textCursor();
+    end.movePosition(QTextCursor::End);
+    rv()->setTextCursor(end);
+    QTest::keyClick(rv(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(rv()->toPlainText().endsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))))
+        << rv()->toPlainText().toStdString();
+
+    const int blocks = rv()->document()->blockCount();
+    QTest::keyClick(rv(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_GT(rv()->document()->blockCount(), blocks);
+    bool hasLine = false;
+    for (const RichItem& i : d.items()) hasLine |= i.kind == ItemKind::HorizontalLine;
+    EXPECT_TRUE(hasLine);
+
+    // A word separator asks for an address rescan that keeps the caret where it was.
+    int scans = 0;
+    pane().hooks.ScanURL = [&] { ++scans; };
+    QTest::keyClicks(rv(), "x");
+    EXPECT_EQ(scans, 0);
+    const int caret = rv()->textCursor().position();
+    QTest::keyClick(rv(), Qt::Key_Space);
+    EXPECT_EQ(scans, 1);
+    EXPECT_FALSE(pane().NeedRescanURL());
+    EXPECT_EQ(rv()->textCursor().position(), caret + 1);
+}
+
+TEST_F(CardPaneTest, LinkHintsNameTheKindOfTarget)
+{
+    const struct {
+        const char* target;
+        bool readOnly;
+        const char* hint;
+    } cases[] = {
+        {"https://example.org", false, "Ctrl+click to go to:\rhttps://example.org"},
+        {"mailto:ann@example.org", false, "Ctrl+click to send e-mail to:\rmailto:ann@example.org"},
+        {"mailto:ann@example.org", true, "Click to send e-mail to:\rmailto:ann@example.org"},
+        {"file:///home/ann/a.txt", true, "Click to open file:\rfile:///home/ann/a.txt"},
+        {"dial:555-1234", false, "Ctrl+click to dial:\rdial:555-1234"},
+        {"phone:555", false, "Ctrl+click to dial:\rphone:555"},
+        {"card:Recipes", false, "Ctrl+click to go to card:\rcard:Recipes"},
+        {"ftp://files.example.org", true, "Click to go to:\rftp://files.example.org"},
+        {"something", false, "Ctrl+click to go to:\rsomething"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CardEditor::LinkHint(QString::fromLatin1(c.target), c.readOnly).toStdString(), c.hint);
+}
+
+TEST_F(CardPaneTest, ToolbarFormattingSurvivesLeavingTheCardSavingAndReopening)
+{
+    QStringList paras;
+    for (int i = 0; i < 10; ++i) paras << QStringLiteral("para %1").arg(i);
+    openWindowOn(writeBodies("f.qdx", {{"Alpha", paras}, {"Beta", {"other"}}}));
+    window->ShowCard(card("Alpha"));
+    focusEditor();
+    EditorCommands& cmd = pane().Commands();
+    const auto run = [&](const char* name) { cmd.action(QString::fromLatin1(name))->trigger(); };
+    auto* fontBox = window->findChild<QFontComboBox*>(QStringLiteral("cb_Font"));
+    auto* sizeBox = window->findChild<QComboBox*>(QStringLiteral("cb_FontSize"));
+    ASSERT_TRUE(fontBox && sizeBox);
+
+    selectParagraph(0);
+    run("rvActionBold");
+    selectParagraph(1);
+    run("rvActionItalic");
+    selectParagraph(2);
+    QString family;
+    for (const QString& f : QFontDatabase::families())
+        if (f.compare(QStringLiteral("Arial"), Qt::CaseInsensitive) != 0 && !f.isEmpty()) {
+            family = f;
+            break;
+        }
+    ASSERT_FALSE(family.isEmpty());
+    fontBox->setCurrentFont(QFont(family));
+    family = fontBox->currentFont().family();
+    selectParagraph(3);
+    Q_EMIT sizeBox->textActivated(QStringLiteral("18"));
+    selectParagraph(4);
+    cmd.ChooseColor = [](const QColor&) { return std::optional<QColor>(QColor(200, 0, 0)); };
+    run("rvActionColor");
+    selectParagraph(5);
+    run("rvActionAlignCenter");
+    selectParagraph(6);
+    QTest::keyClick(rv(), Qt::Key_2, Qt::ControlModifier);
+    selectParagraph(7);
+    run("rvActionBullets");
+    selectParagraph(8);
+    run("rvActionIndentInc");
+    selectParagraph(9);
+    run("rvActionUnderline");
+    run("rvActionStrikeOut");
+
+    window->ShowCard(card("Beta"));
+    const QString out = path("formatted.qdx");
+    ASSERT_TRUE(WriteContainer(*file, out));
+
+    tCardFile reread;
+    ASSERT_TRUE(OpenFile_v4(reread, out).ok);
+    RichDocument d;
+    d.loadFromCard(reread.Cards().GetCardbyTitle("Alpha")->XMLtag());
+    ASSERT_EQ(d.textDocument()->blockCount(), 10);
+    const auto text = [&](int i) {
+        for (const RichItem& it : d.items())
+            if (it.paragraph == i && it.kind == ItemKind::Text) return d.styleSheet().textStyles.value(it.styleNo);
+        ADD_FAILURE() << "no text in paragraph " << i;
+        return TextStyle();
+    };
+    const auto para = [&](int i) {
+        return d.styleSheet().paraStyles.value(d.paraNoOf(d.textDocument()->findBlockByNumber(i).blockFormat()));
+    };
+    EXPECT_TRUE(text(0).bold);
+    EXPECT_FALSE(text(0).italic);
+    EXPECT_TRUE(text(1).italic);
+    EXPECT_FALSE(text(1).bold);
+    EXPECT_EQ(text(2).fontName, family);
+    EXPECT_EQ(text(3).size, 18);
+    EXPECT_EQ(text(4).color, QColor(200, 0, 0));
+    EXPECT_EQ(para(5).alignment, ParaAlignment::Center);
+    EXPECT_EQ(para(6).lineSpacing, 200);
+    EXPECT_EQ(para(6).lineSpacingType, LineSpacingType::Percent);
+    const QTextBlockFormat listed = d.textDocument()->findBlockByNumber(7).blockFormat();
+    ASSERT_TRUE(listed.hasProperty(RichProp::ListStyleNo));
+    const int listNo = listed.intProperty(RichProp::ListStyleNo);
+    ASSERT_LT(listNo, d.styleSheet().listStyles.size());
+    EXPECT_EQ(d.styleSheet().listStyles[listNo].levels.value(0).type, ListType::Bullet);
+    EXPECT_GT(para(8).leftIndent, para(0).leftIndent);
+    EXPECT_TRUE(text(9).underline);
+    EXPECT_TRUE(text(9).strikeout);
+    // Untouched paragraphs keep the card's first styles.
+    EXPECT_EQ(para(0).alignment, ParaAlignment::Left);
+    EXPECT_FALSE(text(5).bold);
+    EXPECT_EQ(text(5).size, text(0).size);
+}
+
+TEST_F(CardPaneTest, BackgroundIsStoredWithTheCard)
+{
+    openWindowOn(writeBodies("b.qdx", {{"Alpha", {"a"}}, {"Beta", {"b"}}}));
+    window->ShowCard(card("Alpha"));
+    pane().ChooseBackground = [](Background&) { return false; };
+    trigger("ac_FormatBackground");
+    EXPECT_FALSE(window->Files().Modified());
+
+    pane().ChooseBackground = [](Background& bg) {
+        bg.color = QColor(10, 20, 30);
+        bg.placement = BackgroundPlacement::Color;
+        return true;
+    };
+    trigger("ac_FormatBackground");
+    EXPECT_TRUE(window->Files().Modified());
+    EXPECT_EQ(rv()->palette().color(QPalette::Base), QColor(10, 20, 30));
+    EXPECT_EQ(pane().RememberedBackground().color, QColor(10, 20, 30));
+    window->ShowCard(card("Beta"));
+    EXPECT_NE(rv()->palette().color(QPalette::Base), QColor(10, 20, 30));
+    RichDocument d;
+    d.loadFromCard(card("Alpha")->XMLtag());
+    EXPECT_EQ(d.background().color, QColor(10, 20, 30));
+    EXPECT_EQ(d.background().placement, BackgroundPlacement::Color);
+}
+
+}  // namespace
+}  // namespace qdx::test
