@@ -622,8 +622,11 @@ void EditorCommands::UpdateToolbars()
     const TextStyle t = sheet.textStyles.value(doc().styleNoOf(c.charFormat()));
     const ParaStyle p = sheet.paraStyles.value(doc().paraNoOf(c.blockFormat()));
     // Looking a face up in the box is slow; most moves keep the face.
-    if (m_font->currentFont().family().compare(t.fontName, Qt::CaseInsensitive) != 0)
+    if (m_shownFont != t.fontName || m_font->currentFont().family() != m_shownFamily) {
         m_font->setCurrentFont(QFont(t.fontName));
+        m_shownFont = t.fontName;
+        m_shownFamily = m_font->currentFont().family();
+    }
     const QString size = QString::number(t.size);
     if (m_size->currentText() != size) m_size->setEditText(size);
     action(QStringLiteral("rvActionBold"))->setChecked(t.bold);

@@ -89,6 +89,8 @@ private:
     QFontComboBox* m_font = nullptr;
     QComboBox* m_size = nullptr;
     bool m_updatingToolbars = false;
+    QString m_shownFont;    // the style's face the font box was last set to
+    QString m_shownFamily;  // and the installed face the box chose for it
     QString m_search;
     QString m_replacement;
     bool m_matchCase = false;
