@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFontDatabase>
@@ -271,6 +273,14 @@ TEST_F(CardPaneTest, EditorKeys)
     for (const RichItem& i : d.items()) hasLine |= i.kind == ItemKind::HorizontalLine;
     EXPECT_TRUE(hasLine);
 
+    // Ctrl+D in the filter box puts the date there, which filters the list by it.
+    window->FilterBox()->setFocus();
+    window->FilterBox()->clear();
+    QTest::keyClick(window->FilterBox(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(window->FilterBox()->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    window->FilterBox()->clear();
+    focusEditor();
+
     // A word separator asks for an address rescan that keeps the caret where it was.
     int scans = 0;
     pane().hooks.ScanURL = [&] { ++scans; };
@@ -281,6 +291,68 @@ TEST_F(CardPaneTest, EditorKeys)
     EXPECT_EQ(scans, 1);
     EXPECT_FALSE(pane().NeedRescanURL());
     EXPECT_EQ(rv()->textCursor().position(), caret + 1);
+}
+
+TEST_F(CardPaneTest, PastedFormattingIsKeptAndAsksForARescan)
+{
+    openWindowOn(writeBodies("p.qdx", {{"Alpha", {"start"}}, {"Beta", {"b"}}}));
+    window->ShowCard(card("Alpha"));
+    focusEditor();
+    int scans = 0;
+    pane().hooks.ScanURL = [&] { ++scans; };
+    QTextCursor end = rv()->textCursor();
+    end.movePosition(QTextCursor::End);
+    rv()->setTextCursor(end);
+    auto* md = new QMimeData;
+    md->setHtml(QStringLiteral("<b>strong</b><i>slanted</i> <a href=\"https://example.org\">site</a>"));
+    md->setText(QStringLiteral("strongslanted site"));
+    QApplication::clipboard()->setMimeData(md);
+    pane().Commands().action(QStringLiteral("rvActionPaste"))->trigger();
+    EXPECT_EQ(scans, 1);
+    window->ShowCard(card("Beta"));
+
+    RichDocument d;
+    d.loadFromCard(card("Alpha")->XMLtag());
+    QMap<QString, RichItem> byText;
+    for (const RichItem& i : d.items()) byText[i.text] = i;
+    ASSERT_TRUE(byText.contains("strong")) << d.toPlainText().toStdString();
+    ASSERT_TRUE(byText.contains("slanted"));
+    EXPECT_TRUE(d.styleSheet().textStyles.value(byText["strong"].styleNo).bold);
+    EXPECT_FALSE(d.styleSheet().textStyles.value(byText["strong"].styleNo).italic);
+    EXPECT_TRUE(d.styleSheet().textStyles.value(byText["slanted"].styleNo).italic);
+    EXPECT_FALSE(d.styleSheet().textStyles.value(byText["start"].styleNo).bold);
+    ASSERT_TRUE(byText.contains("site"));
+    EXPECT_EQ(byText["site"].tag, "https://example.org");
+}
+
+TEST_F(CardPaneTest, FindAndReplaceInTheCard)
+{
+    openWindowOn(writeBodies("r.qdx", {{"Alpha", {"one two", "Two three two"}}, {"Beta", {"b"}}}));
+    window->ShowCard(card("Alpha"));
+    focusEditor();
+    EditorCommands& cmd = pane().Commands();
+    cmd.ChooseFind = [](QString& t, QString& r, bool& mc, bool& ww, bool) {
+        t = QStringLiteral("two");
+        r = QStringLiteral("2");
+        mc = true;
+        ww = true;
+        return true;
+    };
+    cmd.action(QStringLiteral("rvActionFind"))->trigger();
+    EXPECT_EQ(rv()->textCursor().selectionStart(), 4);
+    QTest::keyClick(rv(), Qt::Key_F3);  // the editor's Find Next, not the list's
+    EXPECT_EQ(rv()->textCursor().selectionStart(), 8 + 10);
+    EXPECT_FALSE(cmd.FindNext());
+
+    selectParagraph(1);
+    cmd.action(QStringLiteral("rvActionBold"))->trigger();
+    cmd.action(QStringLiteral("rvActionReplace"))->trigger();
+    window->ShowCard(card("Beta"));
+    EXPECT_EQ(bodyOf("Alpha"), "one 2\r\nTwo three 2");
+    RichDocument d;
+    d.loadFromCard(card("Alpha")->XMLtag());
+    for (const RichItem& i : d.items())
+        if (i.paragraph == 1) EXPECT_TRUE(d.styleSheet().textStyles.value(i.styleNo).bold) << i.text.toStdString();
 }
 
 TEST_F(CardPaneTest, LinkHintsNameTheKindOfTarget)
