@@ -298,6 +298,22 @@ CardPane::CardPane(Tf_Main& window, tCardFile& file, tOptions& options, QWidget*
     hooks.ClearFilter = [&list] { list.ClearFilter(); };
     hooks.AddNewCard = [&list](const QString& title) { list.AddNewCard(title); };
     connect(&list, &CardListArea::cardActionsChanged, this, &CardPane::UpdateCardActions);
+    // Visits the selected cards in the editor without touching the list, so the selection
+    // and the shown card stay as they were.
+    hooks.BackgroundToSelection = [this, &list] {
+        TCard* shown = m_current;
+        list.LV_BeginUpdate();
+        m_editor->setUpdatesEnabled(false);
+        for (int row : list.SelectedRows()) {
+            TCard* c = list.GetCardFromList(row);
+            if (!c || c == shown) continue;
+            ShowCard(c);
+            SetBackgroundToCurrentCard();
+        }
+        ShowCard(shown);
+        m_editor->setUpdatesEnabled(true);
+        list.LV_EndUpdate();
+    };
     window.ShowCardHook = [this](TCard* c) { ShowCard(c); };
     window.UpdateCurrentCardHook = [this] { return UpdateCurrentCard(); };
     window.CurrentCardHook = [this] { return m_current; };

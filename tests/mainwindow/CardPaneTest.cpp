@@ -3,6 +3,7 @@
 // toolbars surviving a save and a reopening.
 
 #include "CardListArea.h"
+#include "CardListView.h"
 #include "CardPane.h"
 #include "Container.h"
 #include "EditorCommands.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFontDatabase>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -485,6 +487,32 @@ TEST_F(CardPaneTest, BackgroundIsStoredWithTheCard)
     d.loadFromCard(card("Alpha")->XMLtag());
     EXPECT_EQ(d.background().color, QColor(10, 20, 30));
     EXPECT_EQ(d.background().placement, BackgroundPlacement::Color);
+}
+
+TEST_F(CardPaneTest, BackgroundGoesToEverySelectedCard)
+{
+    openWindowOn(writeBodies("s.qdx", {{"A", {"a"}}, {"B", {"b"}}, {"C", {"c"}}, {"D", {"d"}}}));
+    CardListArea& list = window->CardList();
+    list.GotoCardInd(0);
+    QItemSelectionModel* sel = list.View()->selectionModel();
+    for (int row : {1, 2})
+        sel->select(list.View()->model()->index(row, 0), QItemSelectionModel::Select);
+    ASSERT_EQ(list.SelectedRows(), (QList<int>{0, 1, 2}));
+    TCard* shown = window->CurrentCard();
+    pane().ChooseBackground = [](Background& bg) {
+        bg.color = QColor(1, 2, 3);
+        bg.placement = BackgroundPlacement::Color;
+        return true;
+    };
+    trigger("ac_FormatBackground");
+    EXPECT_EQ(list.SelectedRows(), (QList<int>{0, 1, 2}));
+    EXPECT_EQ(window->CurrentCard(), shown);
+    window->ShowCard(card("D"));
+    for (const char* t : {"A", "B", "C", "D"}) {
+        RichDocument d;
+        d.loadFromCard(card(t)->XMLtag());
+        EXPECT_EQ(d.background().color == QColor(1, 2, 3), t != QStringLiteral("D")) << t;
+    }
 }
 
 }  // namespace
