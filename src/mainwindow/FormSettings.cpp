@@ -1,6 +1,7 @@
 // The settings record and the main window: what the window takes from the record at start and
 // after the Options dialog, and what it gives back when it closes.
 
+#include "CardListArea.h"
 #include "Colors.h"
 #include "MainActions.h"
 #include "TrayArea.h"
@@ -170,6 +171,7 @@ void Tf_Main::SetToForm(bool DlgOnly)
     } else if (!m_pnList->titleBarWidget()) {
         m_pnList->setTitleBarWidget(new QWidget(m_pnList));
     }
+    m_cardList->ApplySettings();
 }
 
 }  // namespace qdx

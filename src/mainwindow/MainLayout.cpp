@@ -2,6 +2,8 @@
 // card pane and the status bar, and the toolbar layout kept in the settings file.
 
 #include "AppIcon.h"
+#include "CardListArea.h"
+#include "CardListView.h"
 #include "IniFile.h"
 #include "LinkLabel.h"
 #include "MainActions.h"
@@ -221,7 +223,8 @@ void Tf_Main::BuildMenusAndToolbars()
     view->addAction(A("ac_CustomizeToolbars"));
     view->addSeparator();
     add(view, {"ac_FocusFilter", "ac_FocusList", "ac_ClearFilter", nullptr});
-    QMenu* sort = view->addMenu(QStringLiteral("Sort"));
+    // Shown in the Card menu; built here beside the other list commands.
+    auto* sort = new QMenu(QStringLiteral("&Sort by"), this);
     sort->setObjectName(QStringLiteral("mi_Sort"));
     add(sort, {"ac_SortbyTitle", "ac_SortByCreated", "ac_SortByModified", "ac_SortByIcons",
                nullptr, "ac_SortAscending", "ac_SortDescending"});
@@ -237,6 +240,7 @@ void Tf_Main::BuildMenusAndToolbars()
     add(card, {"ac_Card_New", "ac_Card_Rename", "ac_Card_RenameBatch", "ac_Card_Delete",
                "ac_Card_Duplicate", nullptr, "ac_Card_Cut", "ac_Card_Copy", "ac_Card_Paste",
                nullptr, "ac_Card_Properties", "ac_Card_Icon", "ac_Card_RemoveIcon", nullptr});
+    card->addMenu(sort);
     QMenu* groups = card->addMenu(QStringLiteral("&Groups"));
     groups->setObjectName(QStringLiteral("mi_Groups"));
     add(groups, {"ac_Groups_New", "ac_Groups_Rename", "ac_Groups_Delete", nullptr,
@@ -443,11 +447,8 @@ void Tf_Main::BuildListPanel()
     filterRow->addWidget(m_filter, 1);
     filterRow->addWidget(m_filterButton);
     cl->addLayout(filterRow);
-    m_list = new QListView(cards);
-    m_list->setObjectName(QStringLiteral("LV"));
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_listModel = new QStringListModel(this);
-    m_list->setModel(m_listModel);
+    m_cardList = new CardListArea(*this, m_file, m_options, m_filter, cards);
+    m_list = m_cardList->View();
     cl->addWidget(m_list, 1);
 
     layout->addWidget(m_pnGroups);

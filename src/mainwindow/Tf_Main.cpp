@@ -1,5 +1,6 @@
 #include "Tf_Main.h"
 
+#include "CardListArea.h"
 #include "CardModel.h"
 #include "FileAccess.h"
 #include "HelpBrowser.h"
@@ -242,8 +243,8 @@ bool Tf_Main::GoToTab(const QString& caption)
     return false;
 }
 
-// Shows the open file's groups and card titles until the list and the tabs get their own
-// areas; the default group of the file is selected, else "all".
+// Shows the open file's groups until the tabs get their own area, selects the default group
+// of the file (else "all"), then the list shows that tab's cards.
 void Tf_Main::RefreshFromFile()
 {
     const QSignalBlocker block(m_groups);
@@ -253,21 +254,22 @@ void Tf_Main::RefreshFromFile()
     for (int i = 0; i < groups.Count(); ++i) m_groups->addTab(groups.GetGroup(i)->Title());
     if (!GoToTab(groups.DefaultGroup())) m_groups->setCurrentIndex(0);
 
-    QStringList titles;
-    const TCards& cards = m_file.Cards();
-    for (int i = 0; i < cards.CardsCount(); ++i) titles << cards.GetCard(i)->Title();
-    m_listModel->setStringList(titles);
-    UpdateStatusBar();
+    m_cardList->FileLoaded();
 }
 
 void Tf_Main::UpdateStatusBar()
 {
-    if (m_statusPanels.size() < 5) return;
-    m_statusPanels[0]->setText(QStringLiteral("Total: %1").arg(m_file.Cards().CardsCount()));
-    m_statusPanels[1]->setText(QStringLiteral("Filtered: %1").arg(m_listModel->rowCount()));
-    m_statusPanels[2]->setText(QStringLiteral("Selected: 0"));
-    m_statusPanels[3]->clear();
-    m_statusPanels[4]->clear();
+    m_cardList->UpdateStatusBar();
+}
+
+void Tf_Main::UpdateList() { m_cardList->UpdateList(); }
+
+TCard* Tf_Main::GetCurrentCard() const { return m_cardList->GetCurrentCard(); }
+
+void Tf_Main::ShowCard(TCard* card)
+{
+    m_shownCard = card;
+    if (ShowCardHook) ShowCardHook(card);
 }
 
 bool Tf_Main::eventFilter(QObject* watched, QEvent* e)

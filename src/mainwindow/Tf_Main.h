@@ -10,6 +10,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
+
 class QDockWidget;
 class QLabel;
 class QLineEdit;
@@ -24,9 +26,11 @@ class QToolButton;
 
 namespace qdx {
 
+class CardListArea;
 class HelpArea;
 class IniFile;
 class LinkLabel;
+class TCard;
 class TasksPanel;
 class TrayArea;
 class tCardFile;
@@ -44,6 +48,7 @@ public:
     TrayArea& Tray() const { return *m_tray; }
     HelpArea& Help() const { return *m_help; }
     TasksPanel& Tasks() const { return *m_tasks; }
+    CardListArea& CardList() const { return *m_cardList; }
     tCardFile& CardFile() const { return m_file; }
     tOptions& Options() const { return m_options; }
 
@@ -57,6 +62,17 @@ public:
     // Selects the group tab with that caption (letter case ignored); false when there is none.
     bool GoToTab(const QString& caption);
     void UpdateStatusBar();
+    void UpdateList();
+    TCard* GetCurrentCard() const;
+
+    // ---- the card in the editor; the card pane fills the hooks. Without them the window
+    // only remembers which card was shown.
+    void ShowCard(TCard* card);
+    bool UpdateCurrentCard() { return UpdateCurrentCardHook ? UpdateCurrentCardHook() : false; }
+    TCard* CurrentCard() const { return CurrentCardHook ? CurrentCardHook() : m_shownCard; }
+    std::function<void(TCard*)> ShowCardHook;
+    std::function<bool()> UpdateCurrentCardHook;
+    std::function<TCard*()> CurrentCardHook;
     void ShowFileIsOpen(bool open);
     QString ClipboardFileName() const;
 
@@ -134,7 +150,8 @@ private:
     QLineEdit* m_filter = nullptr;
     QToolButton* m_filterButton = nullptr;
     QListView* m_list = nullptr;
-    QStringListModel* m_listModel = nullptr;
+    CardListArea* m_cardList = nullptr;
+    TCard* m_shownCard = nullptr;
     QLabel* m_groupHeader = nullptr;
     QLabel* m_cardIcon = nullptr;
     LinkLabel* m_noCard = nullptr;

@@ -184,7 +184,11 @@ TEST_F(WindowTest, CommandsOfLaterAreasStayDisabled)
     const QStringList working = {"ac_File_New", "ac_File_Open", "ac_File_SaveAs", "ac_File_Protect",
                                  "ac_File_Properties", "ac_Tools_ConvertToUnicode", "ac_MRU_Open",
                                  "ac_MRU_Delete", "ac_File_Exit", "ac_LockToolbars", "ac_Tools_StayOnTop",
-                                 "ac_Help_Contents", "ac_Help_OpenSampleFile"};
+                                 "ac_Help_Contents", "ac_Help_OpenSampleFile",
+                                 // the card list's
+                                 "ac_FocusFilter", "ac_FocusList", "ac_Card_SelectAll", "ac_SortbyTitle",
+                                 "ac_SortByCreated", "ac_SortByModified", "ac_SortByIcons",
+                                 "ac_SortAscending", "ac_SortDescending", "ac_Card_ShowIcons"};
     for (const MainActionSpec& s : MainActionSpecs()) {
         QAction* a = Action(window.get(), s.Name);
         EXPECT_EQ(a->isEnabled(), working.contains(s.Name)) << s.Name;

@@ -1,0 +1,111 @@
+#pragma once
+
+// The rules of the card list that need no window: the title filter, the group test, the
+// displayed list with its sort order, type-ahead matching and the status bar texts.
+
+#include <QCollatorSortKey>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace qdx {
+
+class TCard;
+class TCards;
+class tCardFile;
+class tCardGroup;
+
+// Upper-casing for the title filter: the same locale-aware function for the filter text and
+// for every title.
+QString FilterUpper(const QString& text);
+
+struct TitleFilter {
+    QString upper;  // the filter text, already upper-cased with FilterUpper
+    bool wholeWords = false;
+    bool fromStart = false;
+};
+
+// upperTitle is the card's title upper-cased with FilterUpper.
+bool PassesTitleFilter(const QString& upperTitle, const TitleFilter& filter);
+
+// Which cards a tab lets through: every card, the cards of no group, or one group's cards.
+struct GroupFilter {
+    enum class Kind { All, Ungrouped, Group };
+    Kind kind = Kind::All;
+    const tCardGroup* group = nullptr;
+
+    // The special captions are exact; any other caption names a group (letter case ignored).
+    static GroupFilter ForTab(const tCardFile& file, const QString& caption);
+};
+
+bool PassesGroupFilter(const tCardFile& file, const TCard* card, const GroupFilter& filter);
+
+// Type-ahead: the first row from start on whose caption begins with text, comparing with
+// a-z upper-cased only; -1 when none. Without wrap the search stops at the last row.
+int TypeAheadFind(int rowCount, const std::function<QString(int)>& caption, int start,
+                  const QString& text, bool wrap);
+
+// The five status bar panels.
+std::array<QString, 5> StatusTexts(int total, int filtered, int selected, const TCard* card);
+
+// The displayed list: references to the cards of the open file that pass the current tab and
+// filter, in the chosen order. Sort keys are kept per card and refreshed only when the card's
+// title, stamps or icon change; a rank over the whole file per sort key turns every later
+// sort into an integer sort.
+class DisplayedList {
+public:
+    explicit DisplayedList(tCardFile& file);
+    ~DisplayedList();
+    DisplayedList(const DisplayedList&) = delete;
+    DisplayedList& operator=(const DisplayedList&) = delete;
+
+    const TCards& Cards() const { return *m_view; }
+    int Count() const;
+    TCard* Card(int index) const;
+    int IndexOf(const TCard* card) const;
+
+    int SortBy() const { return m_sortBy; }
+    int SortOrder() const { return m_sortOrder; }
+    void setSortOrder(int order) { m_sortOrder = order; }
+    // Stores the key and sorts at once.
+    void setSortBy(int key);
+    void Sort();
+
+    // Empties the list and refills it from the file, in the file's order, then sorts.
+    void Rebuild(const GroupFilter& group, const TitleFilter& filter);
+    // Forgets every cached key (the file was replaced).
+    void Reset();
+
+private:
+    // What a card was keyed from, and its keys: 0 title, 1 created, 2 modified, 3 icon.
+    struct Keys {
+        QString title, created, modified;
+        int icon = -1;
+        QString upperTitle;
+        std::array<std::optional<QCollatorSortKey>, 4> sortKeys;
+        // Position in the whole file per sort key, valid while its generation is current.
+        std::array<int, 4> rank{};
+        std::array<int, 4> rankGeneration{-1, -1, -1, -1};
+    };
+    using Entry = std::pair<Keys*, TCard*>;
+    Keys& keysOf(const TCard* card);
+    const QCollatorSortKey& key(Keys& k, int which);
+    void rankFile();
+    void sortAndFill(std::vector<Entry>& entries);
+
+    tCardFile& m_file;
+    std::unique_ptr<TCards> m_view;
+    std::unique_ptr<class QCollator> m_collator;
+    std::unordered_map<const TCard*, Keys> m_keys;
+    int m_sortBy = 0;
+    int m_sortOrder = 0;
+    std::array<int, 4> m_rankGeneration{};
+};
+
+}  // namespace qdx
