@@ -2,6 +2,7 @@
 // card pane and the status bar, and the toolbar layout kept in the settings file.
 
 #include "AppIcon.h"
+#include "CardPane.h"
 #include "CardListArea.h"
 #include "CardListView.h"
 #include "IniFile.h"
@@ -487,11 +488,9 @@ void Tf_Main::BuildCentre()
     m_cardIcon = new QLabel(pane);
     m_cardIcon->setObjectName(QStringLiteral("img_Card"));
     m_cardIcon->setFixedSize(32, 32);
-    m_header = new QTextEdit(pane);
-    m_header->setObjectName(QStringLiteral("RV_header"));
-    m_header->setReadOnly(true);
-    m_header->setFixedHeight(m_header->fontMetrics().height() * 2 + 12);
-    m_header->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The card pane owns the header, the editor, the scratch document and the placeholder.
+    m_cardPane = new CardPane(*this, m_file, m_options, pane);
+    m_header = m_cardPane->Header();
     headerRow->addWidget(m_cardIcon);
     headerRow->addWidget(m_header, 1);
 
@@ -501,17 +500,9 @@ void Tf_Main::BuildCentre()
     m_ruler->setAutoFillBackground(true);
     m_ruler->hide();
 
-    m_noCard = new LinkLabel(QStringLiteral("No card is selected. Create a new file or open one."), pane);
-    m_noCard->setObjectName(QStringLiteral("lbl_pn_Card"));
-    m_noCard->setAlignment(Qt::AlignCenter);
-    m_noCard->setAction(Action(this, QStringLiteral("ac_File_Open")));
-
-    m_editor = new QTextEdit(pane);
-    m_editor->setObjectName(QStringLiteral("RV"));
-    m_editor->setReadOnly(true);
-    m_buffer = new QTextEdit(pane);
-    m_buffer->setObjectName(QStringLiteral("RV_buffer"));
-    m_buffer->hide();
+    m_noCard = m_cardPane->Placeholder();
+    m_editor = m_cardPane->Editor();
+    m_buffer = m_cardPane->BufferView();
 
     layout->addWidget(m_groupHeader);
     layout->addLayout(headerRow);

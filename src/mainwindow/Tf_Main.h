@@ -27,6 +27,7 @@ class QToolButton;
 namespace qdx {
 
 class CardListArea;
+class CardPane;
 class HelpArea;
 class IniFile;
 class LinkLabel;
@@ -49,6 +50,7 @@ public:
     HelpArea& Help() const { return *m_help; }
     TasksPanel& Tasks() const { return *m_tasks; }
     CardListArea& CardList() const { return *m_cardList; }
+    CardPane& Card() const { return *m_cardPane; }
     tCardFile& CardFile() const { return m_file; }
     tOptions& Options() const { return m_options; }
 
@@ -151,6 +153,7 @@ private:
     QToolButton* m_filterButton = nullptr;
     QListView* m_list = nullptr;
     CardListArea* m_cardList = nullptr;
+    CardPane* m_cardPane = nullptr;
     TCard* m_shownCard = nullptr;
     QLabel* m_groupHeader = nullptr;
     QLabel* m_cardIcon = nullptr;

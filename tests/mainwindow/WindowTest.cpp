@@ -185,8 +185,10 @@ TEST_F(WindowTest, CommandsOfLaterAreasStayDisabled)
                                  "ac_File_Properties", "ac_Tools_ConvertToUnicode", "ac_MRU_Open",
                                  "ac_MRU_Delete", "ac_File_Exit", "ac_LockToolbars", "ac_Tools_StayOnTop",
                                  "ac_Help_Contents", "ac_Help_OpenSampleFile",
+                                 // the card pane's (the card commands wait for a selected card)
+                                 "ac_Edit_InsertDateTime",
                                  // the card list's
-                                 "ac_FocusFilter", "ac_FocusList", "ac_Card_SelectAll", "ac_SortbyTitle",
+                                 "ac_FocusFilter", "ac_FocusList", "ac_SortbyTitle",
                                  "ac_SortByCreated", "ac_SortByModified", "ac_SortByIcons",
                                  "ac_SortAscending", "ac_SortDescending", "ac_Card_ShowIcons"};
     for (const MainActionSpec& s : MainActionSpecs()) {
