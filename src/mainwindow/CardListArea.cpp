@@ -1,5 +1,6 @@
 #include "CardListArea.h"
 
+#include "CardIcons.h"
 #include "CardListModel.h"
 #include "CardListView.h"
 #include "CardModel.h"
@@ -74,6 +75,7 @@ CardListArea::CardListArea(Tf_Main& window, tCardFile& file, tOptions& options, 
     setObjectName(QStringLiteral("CardListArea"));
     m_model = new CardListModel(m_list, this);
     m_model->CanEdit = [this] { return !action("ac_File_Lock")->isChecked(); };
+    m_model->IconProvider = [](int id) { return CardIcons::icon(id); };
     m_view = new CardListView(listParent);
     m_view->setModel(m_model);
     m_view->KeyHandler = [this](QKeyEvent* e, bool probe) { return ListKey(e, probe); };
