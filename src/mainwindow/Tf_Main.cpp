@@ -48,8 +48,9 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args,
 
     connect(m_files, &FileWorkflow::fileNameChanged, this, &Tf_Main::UpdateFormCaption);
     connect(m_files, &FileWorkflow::fileOpened, this, [this] {
-        ShowFileIsOpen(true);
+        // The list lets go of the old cards before anything (the status bar) looks at it.
         RefreshFromFile();
+        ShowFileIsOpen(true);
     });
     connect(m_files, &FileWorkflow::fileEmptied, this, &Tf_Main::RefreshFromFile);
     connect(m_files, &FileWorkflow::recentFilesChanged, this, &Tf_Main::PrepareMRUlabels);

@@ -515,5 +515,29 @@ TEST_F(CardPaneTest, BackgroundGoesToEverySelectedCard)
     }
 }
 
+TEST_F(CardPaneTest, OpeningAnotherFileOrANewOneDropsTheEditedCard)
+{
+    const QString b = writeBodies("b.qdx", {{"Gamma", {"third body"}}});
+    openWindowOn(writeBodies("a.qdx", {{"Alpha", {"first body"}}}));
+    window->ShowCard(card("Alpha"));
+    focusEditor();
+    QTest::keyClicks(rv(), "Unsaved ");
+    // The cards of a.qdx are freed by the next open: nothing may write into them afterwards.
+    prompt.answers = {Button::No};
+    ASSERT_TRUE(window->OpenFile(b));
+    EXPECT_EQ(file->Cards().CardsCount(), 1);
+    window->UpdateList();
+    EXPECT_EQ(bodyOf("Gamma"), "third body");
+    window->ShowCard(card("Gamma"));
+    focusEditor();
+    QTest::keyClicks(rv(), "Also unsaved ");
+    prompt.answers = {Button::No};
+    Action(window.get(), QStringLiteral("ac_File_New"))->trigger();
+    EXPECT_EQ(file->Cards().CardsCount(), 0);
+    EXPECT_EQ(window->CurrentCard(), nullptr);
+    window->UpdateList();
+    EXPECT_FALSE(window->Files().Modified());
+}
+
 }  // namespace
 }  // namespace qdx::test
