@@ -1,5 +1,7 @@
 #include "Tdlg_Card_Properties.h"
 
+#include "DialogButtons.h"
+
 #include "CardModel.h"
 #include "Helpers.h"
 
@@ -75,18 +77,7 @@ Tdlg_Card_Properties::Tdlg_Card_Properties(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("Modified at"), pair(dt_ModifiedAt_Date, dt_ModifiedAt_Time));
     form->addRow(chb_LockCard);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("b_OK"));
-    ok->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("b_Cancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    LayOutWithOkCancel(this, form, QStringLiteral("OK"), QStringLiteral("b_OK"));
 }
 
 void Tdlg_Card_Properties::load(const TCard& card, int selectedRows)

@@ -1,5 +1,7 @@
 #include "Tdlg_Group_Properties.h"
 
+#include "DialogButtons.h"
+
 #include "UserPrompt.h"
 
 #include <QCheckBox>
@@ -97,18 +99,7 @@ Tdlg_Group_Properties::Tdlg_Group_Properties(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("Group Description"), e_GroupDescription);
     form->addRow(chb_DefaultGroup);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("b_OK"));
-    ok->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("b_Cancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    LayOutWithOkCancel(this, form, QStringLiteral("OK"), QStringLiteral("b_OK"));
 }
 
 void Tdlg_Group_Properties::setup(const GroupPropertiesSetup& s)

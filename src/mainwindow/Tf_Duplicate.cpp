@@ -1,5 +1,7 @@
 #include "Tf_Duplicate.h"
 
+#include "DialogButtons.h"
+
 #include "CardModel.h"
 
 #include <QCheckBox>
@@ -41,18 +43,7 @@ Tf_Duplicate::Tf_Duplicate(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("New Title:"), e_Title);
     form->addRow(chb_CopyCardContents);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("b_Ok"));
-    ok->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("b_Cancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    LayOutWithOkCancel(this, form, QStringLiteral("Ok"), QStringLiteral("b_Ok"));
 }
 
 void Tf_Duplicate::prepare(const QString& currentTitle, int selectedRows)
