@@ -1,5 +1,7 @@
 #include "CardListArea.h"
 
+#include "WaitCursor.h"
+
 #include "CardIcons.h"
 #include "CardListModel.h"
 #include "CardListView.h"
@@ -28,14 +30,6 @@ namespace {
 const char* const kSortKeys[] = {"ac_SortbyTitle", "ac_SortByCreated", "ac_SortByModified",
                                  "ac_SortByIcons"};
 
-// The wait cursor for one scope, restored on every way out.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 class FlagScope {
 public:

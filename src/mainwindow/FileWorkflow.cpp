@@ -1,5 +1,7 @@
 #include "FileWorkflow.h"
 
+#include "WaitCursor.h"
+
 #include "AppInfo.h"
 #include "CardModel.h"
 #include "Container.h"
@@ -26,15 +28,6 @@
 namespace qdx {
 
 namespace {
-
-// The wait cursor for the length of a scope.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 bool SameFile(const QString& a, const QString& b)
 {
