@@ -244,18 +244,30 @@ bool Tf_Main::GoToTab(const QString& caption)
     return false;
 }
 
-// Shows the open file's groups until the tabs get their own area, selects the default group
-// of the file (else "all"), then the list shows that tab's cards.
+// Rebuilds the tabs for the open file's groups, selects the default group of the file (else
+// "all"), then the list shows that tab's cards.
 void Tf_Main::RefreshFromFile()
 {
-    const QSignalBlocker block(m_groups);
-    while (m_groups->count() > 0) m_groups->removeTab(0);
-    m_groups->addTab(QStringLiteral("all"));
-    const tCardGroups& groups = m_file.Groups();
-    for (int i = 0; i < groups.Count(); ++i) m_groups->addTab(groups.GetGroup(i)->Title());
-    if (!GoToTab(groups.DefaultGroup())) m_groups->setCurrentIndex(0);
-
+    {
+        const QSignalBlocker block(m_groups);
+        while (m_groups->count() > 0) m_groups->removeTab(0);
+        m_groups->addTab(QStringLiteral("all"));
+        AddTabsFromCardfileGroups();
+        if (!GoToTab(m_file.Groups().DefaultGroup())) m_groups->setCurrentIndex(0);
+    }
     m_cardList->FileLoaded();
+}
+
+void Tf_Main::AddTabsFromCardfileGroups()
+{
+    const tCardGroups& groups = m_file.Groups();
+    for (int i = 0; i < groups.Count(); ++i) {
+        const QString title = groups.GetGroup(i)->Title();
+        bool known = false;
+        for (int t = 0; t < m_groups->count() && !known; ++t)
+            known = m_groups->tabText(t).compare(title, Qt::CaseInsensitive) == 0;
+        if (!known) m_groups->addTab(title);
+    }
 }
 
 void Tf_Main::UpdateStatusBar()

@@ -63,6 +63,8 @@ public:
     void InitDefaultFilesLocation();
     // Selects the group tab with that caption (letter case ignored); false when there is none.
     bool GoToTab(const QString& caption);
+    // A tab for every group of the open file that has none yet (titles, letter case ignored).
+    void AddTabsFromCardfileGroups();
     void UpdateStatusBar();
     void UpdateList();
     TCard* GetCurrentCard() const;
