@@ -76,6 +76,9 @@ public:
     void MarkForSelection() { fNeedSelect = true; }
     void UnmarkForSelection() { fNeedSelect = false; }
     bool NeedSelect() const { return fNeedSelect; }
+    // Scratch for the card list: where the list keeps this card's sort keys. Never saved.
+    int ListKeySlot() const { return fListKeySlot; }
+    void setListKeySlot(int slot) const { fListKeySlot = slot; }
 
     QString sTag;  // scratch: the merge keeps the source card's UID here
 
@@ -91,6 +94,7 @@ private:
     bool fLocked = false;
     XmlElement* fParentXMLtag = nullptr;
     bool fNeedSelect = false;
+    mutable int fListKeySlot = -1;
 };
 
 // A list of cards. The card file's list owns its cards; a view (the displayed list) only

@@ -27,6 +27,26 @@ QChar AsciiUpper(QChar c)
     return c >= u'a' && c <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c;
 }
 
+// A stamp in its stored form "yyyy.mm.dd hh:nn:ss:zzz" as a number that orders the same way
+// (same length, same separators, digits only differ); -1 for any other text.
+qint64 StampNumber(const QString& stamp)
+{
+    static constexpr char kForm[] = "dddd.dd.dd dd:dd:dd:ddd";
+    if (stamp.size() != qsizetype(sizeof kForm - 1)) return -1;
+    qint64 n = 0;
+    for (qsizetype i = 0; i < stamp.size(); ++i) {
+        const char16_t c = stamp[i].unicode();
+        if (kForm[i] != 'd') {
+            if (c != char16_t(kForm[i])) return -1;
+        } else if (c >= u'0' && c <= u'9') {
+            n = n * 10 + (c - u'0');
+        } else {
+            return -1;
+        }
+    }
+    return n;
+}
+
 // The two keys of each sort: first key, tie-break.
 constexpr int kKeyPairs[4][2] = {{0, 1}, {1, 0}, {2, 0}, {3, 0}};
 
@@ -127,16 +147,24 @@ void DisplayedList::Reset()
 
 DisplayedList::Keys& DisplayedList::keysOf(const TCard* card)
 {
-    auto [it, added] = m_keys.try_emplace(card);
-    Keys& k = it->second;
-    if (!added && Same(k.title, card->Title()) && Same(k.created, card->CreatedAt()) &&
-        Same(k.modified, card->ModifiedAt()) && k.icon == card->IconID())
-        return k;
+    size_t slot = size_t(card->ListKeySlot());
+    if (card->ListKeySlot() < 0 || slot >= m_keys.size() || m_keys[slot].card != card) {
+        slot = m_keys.size();
+        m_keys.emplace_back().card = card;
+        card->setListKeySlot(int(slot));
+    } else {
+        Keys& k = m_keys[slot];
+        if (Same(k.title, card->Title()) && Same(k.created, card->CreatedAt()) &&
+            Same(k.modified, card->ModifiedAt()) && k.icon == card->IconID())
+            return k;
+    }
+    Keys& k = m_keys[slot];
     k.title = card->Title();
     k.created = card->CreatedAt();
     k.modified = card->ModifiedAt();
     k.icon = card->IconID();
     k.upperTitle = FilterUpper(k.title);
+    k.stampNumber = {StampNumber(k.created), StampNumber(k.modified)};
     for (auto& s : k.sortKeys) s.reset();
     k.rankGeneration.fill(-1);
     return k;
@@ -159,51 +187,89 @@ const QCollatorSortKey& DisplayedList::key(Keys& k, int which)
 
 void DisplayedList::rankFile()
 {
-    struct Ranked {
-        const QCollatorSortKey* first;
-        const QCollatorSortKey* second;
-        Keys* keys;
-    };
     const TCards& cards = m_file.Cards();
     const int* pair = kKeyPairs[m_sortBy];
-    std::vector<Ranked> all;
-    all.reserve(size_t(cards.CardsCount()));
-    for (int i = 0; i < cards.CardsCount(); ++i) {
-        Keys& k = keysOf(cards.GetCard(i));
-        all.push_back({&key(k, pair[0]), &key(k, pair[1]), &k});
+    // Every card gets its slot first: adding slots moves the table.
+    std::vector<size_t> slots;
+    slots.reserve(size_t(cards.CardsCount()));
+    for (int i = 0; i < cards.CardsCount(); ++i) keysOf(cards.GetCard(i));
+    for (int i = 0; i < cards.CardsCount(); ++i)
+        slots.push_back(size_t(cards.GetCard(i)->ListKeySlot()));
+
+    // Stamps in their stored form compare as numbers, in the collator's order; one stamp in
+    // another form puts that key on the collator for every card.
+    bool numeric[2];
+    for (int j = 0; j < 2; ++j) {
+        const int which = pair[j];
+        numeric[j] = (which == 1 || which == 2) &&
+                     std::all_of(slots.begin(), slots.end(), [&](size_t s) {
+                         return m_keys[s].stampNumber[size_t(which - 1)] >= 0;
+                     });
     }
-    std::sort(all.begin(), all.end(), [](const Ranked& a, const Ranked& b) {
-        const int r = a.first->compare(*b.first);
-        return (r != 0 ? r : a.second->compare(*b.second)) < 0;
+    struct Part {
+        const QCollatorSortKey* text = nullptr;
+        qint64 number = 0;
+    };
+    struct Ranked {
+        Part part[2];
+        size_t slot;
+    };
+    std::vector<Ranked> all;
+    all.reserve(slots.size());
+    for (const size_t slot : slots) {
+        Keys& k = m_keys[slot];
+        Ranked r{};
+        r.slot = slot;
+        for (int j = 0; j < 2; ++j) {
+            if (numeric[j])
+                r.part[j].number = k.stampNumber[size_t(pair[j] - 1)];
+            else
+                r.part[j].text = &key(k, pair[j]);
+        }
+        all.push_back(r);
+    }
+    const auto compare = [&numeric](const Ranked& a, const Ranked& b, int j) {
+        if (numeric[j]) return a.part[j].number < b.part[j].number ? -1 : a.part[j].number > b.part[j].number;
+        return a.part[j].text->compare(*b.part[j].text);
+    };
+    std::sort(all.begin(), all.end(), [&compare](const Ranked& a, const Ranked& b) {
+        const int r = compare(a, b, 0);
+        return (r != 0 ? r : compare(a, b, 1)) < 0;
     });
     const size_t by = size_t(m_sortBy);
     const int generation = ++m_rankGeneration[by];
     for (size_t i = 0; i < all.size(); ++i) {
-        all[i].keys->rank[by] = int(i);
-        all[i].keys->rankGeneration[by] = generation;
+        Keys& k = m_keys[all[i].slot];
+        k.rank[by] = int(i);
+        k.rankGeneration[by] = generation;
     }
+    m_rankedCount[by] = all.size();
 }
 
-void DisplayedList::sortAndFill(std::vector<Entry>& entries)
+void DisplayedList::sortAndFill(std::vector<TCard*>& cards)
 {
-    if (m_sortBy >= 0 && m_sortBy <= 3 && entries.size() > 1) {
+    if (m_sortBy >= 0 && m_sortBy <= 3 && cards.size() > 1) {
         const size_t by = size_t(m_sortBy);
-        const auto unranked = [this, by](const Entry& e) {
-            return e.first->rankGeneration[by] != m_rankGeneration[by];
+        const auto ranked = [this, by](const TCard* c) {
+            return m_keys[size_t(c->ListKeySlot())].rankGeneration[by] == m_rankGeneration[by];
         };
-        if (std::any_of(entries.begin(), entries.end(), unranked)) rankFile();
-        if (m_sortOrder == 1)
-            std::sort(entries.begin(), entries.end(), [by](const Entry& a, const Entry& b) {
-                return a.first->rank[by] > b.first->rank[by];
-            });
-        else
-            std::sort(entries.begin(), entries.end(), [by](const Entry& a, const Entry& b) {
-                return a.first->rank[by] < b.first->rank[by];
-            });
+        if (!std::all_of(cards.begin(), cards.end(), ranked)) rankFile();
+        // The ranks are distinct positions in the whole file: placing each card at its rank
+        // sorts the list without comparing.
+        std::vector<TCard*> byRank(m_rankedCount[by], nullptr);
+        for (TCard* c : cards) byRank[size_t(m_keys[size_t(c->ListKeySlot())].rank[by])] = c;
+        auto out = cards.begin();
+        if (m_sortOrder == 1) {
+            for (auto it = byRank.rbegin(); it != byRank.rend(); ++it)
+                if (*it) *out++ = *it;
+        } else {
+            for (TCard* c : byRank)
+                if (c) *out++ = c;
+        }
     }
     m_view->setXMLtag(m_file.XMLCards());
     m_view->ClearList();
-    for (const Entry& e : entries) m_view->AddCard(e.second);
+    for (TCard* c : cards) m_view->AddCard(c);
 }
 
 void DisplayedList::setSortBy(int key)
@@ -214,31 +280,30 @@ void DisplayedList::setSortBy(int key)
 
 void DisplayedList::Sort()
 {
-    std::vector<Entry> entries;
-    entries.reserve(size_t(Count()));
+    std::vector<TCard*> cards;
+    cards.reserve(size_t(Count()));
     for (int i = 0; i < Count(); ++i) {
         TCard* c = Card(i);
-        entries.emplace_back(&keysOf(c), c);
+        keysOf(c);
+        cards.push_back(c);
     }
-    sortAndFill(entries);
+    sortAndFill(cards);
 }
 
 void DisplayedList::Rebuild(const GroupFilter& group, const TitleFilter& filter)
 {
     const TCards& cards = m_file.Cards();
-    // Keys of deleted cards pile up; start afresh once they outnumber the living.
-    if (m_keys.size() > size_t(cards.CardsCount()) * 2 + 1024) {
-        m_keys.clear();
-    }
-    std::vector<Entry> entries;
-    entries.reserve(size_t(cards.CardsCount()));
+    // Slots of deleted cards pile up; start afresh once they outnumber the living.
+    if (m_keys.size() > size_t(cards.CardsCount()) * 2 + 1024) m_keys.clear();
+    m_keys.reserve(m_keys.size() + size_t(cards.CardsCount()));
+    std::vector<TCard*> passing;
+    passing.reserve(size_t(cards.CardsCount()));
     for (int i = 0; i < cards.CardsCount(); ++i) {
         TCard* c = cards.GetCard(i);
         if (!PassesGroupFilter(m_file, c, group)) continue;
-        Keys& k = keysOf(c);
-        if (PassesTitleFilter(k.upperTitle, filter)) entries.emplace_back(&k, c);
+        if (PassesTitleFilter(keysOf(c).upperTitle, filter)) passing.push_back(c);
     }
-    sortAndFill(entries);
+    sortAndFill(passing);
 }
 
 }  // namespace qdx

@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace qdx {
@@ -84,28 +83,32 @@ public:
 
 private:
     // What a card was keyed from, and its keys: 0 title, 1 created, 2 modified, 3 icon.
+    // They sit in one flat table; each card remembers its slot, and the slot remembers its card.
     struct Keys {
+        const TCard* card = nullptr;
         QString title, created, modified;
         int icon = -1;
         QString upperTitle;
+        std::array<qint64, 2> stampNumber{-1, -1};  // created, modified; -1: not in stored form
         std::array<std::optional<QCollatorSortKey>, 4> sortKeys;
         // Position in the whole file per sort key, valid while its generation is current.
         std::array<int, 4> rank{};
         std::array<int, 4> rankGeneration{-1, -1, -1, -1};
     };
-    using Entry = std::pair<Keys*, TCard*>;
     Keys& keysOf(const TCard* card);
     const QCollatorSortKey& key(Keys& k, int which);
     void rankFile();
-    void sortAndFill(std::vector<Entry>& entries);
+    // Sorts the cards (each already keyed) and makes them the displayed list.
+    void sortAndFill(std::vector<TCard*>& cards);
 
     tCardFile& m_file;
     std::unique_ptr<TCards> m_view;
     std::unique_ptr<class QCollator> m_collator;
-    std::unordered_map<const TCard*, Keys> m_keys;
+    std::vector<Keys> m_keys;
     int m_sortBy = 0;
     int m_sortOrder = 0;
     std::array<int, 4> m_rankGeneration{};
+    std::array<size_t, 4> m_rankedCount{};  // cards in the file when it was last ranked
 };
 
 }  // namespace qdx

@@ -481,11 +481,11 @@ void CardPane::UpdateCardActions()
         }
     }
     for (const char* name : {"rvActionFillColor", "rvActionParaBorder"})
-        if (QAction* a = m_window.findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(n > 0 && !R);
+        if (QAction* a = FindAction(&m_window, QString::fromLatin1(name))) a->setEnabled(n > 0 && !R);
     if (hooks.IsGroupSelected && hooks.IsGroupSelected())
         A("ac_Card_RemoveFromGroup")->setEnabled(n > 0 && !R);
     if (!A("ac_Card_ShowIcons")->isChecked()) A("ac_Card_RemoveIcon")->setEnabled(false);
-    if (QAction* assign = m_window.findChild<QAction*>(QStringLiteral("mi_Card_AssignToGroup")))
+    if (QAction* assign = FindAction(&m_window, QStringLiteral("mi_Card_AssignToGroup")))
         assign->setEnabled(n >= 1 && m_file.Groups().Count() > 0 && !R);
 }
 

@@ -308,7 +308,7 @@ bool EditorCommands::writable() const { return m_pane.CurrentCard() && !m_pane.E
 
 QAction* EditorCommands::action(const QString& name) const
 {
-    return m_window.findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+    return FindAction(&m_window, name);
 }
 
 QAction* EditorCommands::make(const char* name, const QString& caption, const char* key, const char* icon,
@@ -316,6 +316,7 @@ QAction* EditorCommands::make(const char* name, const QString& caption, const ch
 {
     auto* a = new QAction(caption, &m_window);
     a->setObjectName(QString::fromLatin1(name));
+    RegisterAction(&m_window, a);
     a->setCheckable(checkable);
     if (icon) a->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
     if (key) {

@@ -1,6 +1,7 @@
 #include "MainActions.h"
 
 #include <QAction>
+#include <QHash>
 #include <QKeySequence>
 #include <QWidget>
 
@@ -154,8 +155,29 @@ std::span<const MainActionSpec> MainActionSpecs()
     return table;
 }
 
+namespace {
+
+// The window's commands by name. Command states are refreshed on every selection change, and a
+// lookup must not walk the window's hundreds of children each time.
+class ActionIndex : public QObject {
+public:
+    using QObject::QObject;
+    QHash<QString, QAction*> byName;
+
+    static ActionIndex* of(const QWidget* window)
+    {
+        // Made right after the window itself, so it is among its first children.
+        for (QObject* child : window->children())
+            if (auto* index = dynamic_cast<ActionIndex*>(child)) return index;
+        return nullptr;
+    }
+};
+
+}  // namespace
+
 void CreateMainActions(QWidget* window)
 {
+    auto* index = new ActionIndex(window);
     for (const MainActionSpec& s : MainActionSpecs()) {
         auto* a = new QAction(QString::fromUtf8(s.Caption), window);
         a->setObjectName(QString::fromLatin1(s.Name));
@@ -164,12 +186,25 @@ void CreateMainActions(QWidget* window)
         a->setEnabled(false);
         // Keys work even for commands that no menu or toolbar shows.
         window->addAction(a);
+        index->byName.insert(a->objectName(), a);
     }
+}
+
+QAction* FindAction(const QWidget* window, const QString& name)
+{
+    if (const ActionIndex* index = ActionIndex::of(window))
+        if (QAction* a = index->byName.value(name)) return a;
+    return window->findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+}
+
+void RegisterAction(QWidget* window, QAction* action)
+{
+    if (ActionIndex* index = ActionIndex::of(window)) index->byName.insert(action->objectName(), action);
 }
 
 QAction* Action(const QWidget* window, const QString& name)
 {
-    auto* a = window->findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+    QAction* a = FindAction(window, name);
     Q_ASSERT_X(a, "Action", qPrintable(name));
     return a;
 }

@@ -29,5 +29,9 @@ void CreateMainActions(QWidget* window);
 
 // The command of that name on the window; never nullptr for a name of the table.
 QAction* Action(const QWidget* window, const QString& name);
+// The same for commands made later by the window's areas: nullptr when there is none.
+QAction* FindAction(const QWidget* window, const QString& name);
+// Makes a command of an area (a child of the window, named) quick to find by name.
+void RegisterAction(QWidget* window, QAction* action);
 
 }  // namespace qdx

@@ -214,6 +214,49 @@ TEST_F(CardListSortTest, ChangedTitlesAndStampsAreKeyedAfresh)
     EXPECT_EQ(list.Count(), 1);
 }
 
+TEST_F(CardListSortTest, StampsInAnotherFormSortAsText)
+{
+    // Stored stamps alone, then with texts of other forms among them: the order stays the
+    // text order of the stamps.
+    add({"w", "2021.01.01 00:00:00:000", "2020.12.31 23:59:59:999", 0});
+    add({"x", "2020.01.01 00:00:00:000", "2021.01.01 00:00:00:000", 0});
+    list.Rebuild({}, {});
+    EXPECT_EQ(order(2, 0), (QStringList{"w", "x"}));
+    EXPECT_EQ(order(1, 1), (QStringList{"w", "x"}));
+
+    add({"y", "2020.6.1 00:00", "abc", 0});
+    add({"z", "2020.01.01 00:00:00:000", "", 0});
+    list.Rebuild({}, {});
+    EXPECT_EQ(order(2, 0), (QStringList{"z", "w", "x", "y"}));
+    // Equal creation stamps fall back on the title; "2020.6.1" sorts after "2020.01...".
+    EXPECT_EQ(order(1, 0), (QStringList{"x", "z", "y", "w"}));
+}
+
+TEST_F(CardListSortTest, TwoListsOverOneFileKeepTheirOwnOrder)
+{
+    add({"b", "2022.01.01 00:00:00:000", "2020.01.01 00:00:00:000", 0});
+    add({"a", "2021.01.01 00:00:00:000", "2022.01.01 00:00:00:000", 0});
+    add({"c", "2020.01.01 00:00:00:000", "2021.01.01 00:00:00:000", 0});
+    DisplayedList other(file);
+    list.Rebuild({}, {});
+    other.Rebuild({}, {});
+    for (int round = 0; round < 3; ++round) {
+        other.setSortBy(1);
+        EXPECT_EQ(order(0, 0), (QStringList{"a", "b", "c"}));
+        QStringList byCreated;
+        for (int i = 0; i < other.Count(); ++i) byCreated << other.Card(i)->Title();
+        EXPECT_EQ(byCreated, (QStringList{"c", "a", "b"}));
+        EXPECT_EQ(order(2, 0), (QStringList{"b", "c", "a"}));
+        // A deleted card leaves both lists at the next rebuild.
+        if (round == 1) {
+            file.Cards().DeleteCard(file.Cards().GetCard(0));
+            add({"b", "2022.01.01 00:00:00:000", "2020.01.01 00:00:00:000", 0});
+            list.Rebuild({}, {});
+            other.Rebuild({}, {});
+        }
+    }
+}
+
 TEST(CardListTypeAhead, MatchesPrefixesFromTheStartRow)
 {
     const QStringList rows = {"alpha", "Beta", "bravo", "Ärger", "ärmel", "charlie"};
