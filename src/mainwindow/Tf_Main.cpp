@@ -283,8 +283,6 @@ void Tf_Main::UpdateList() { m_cardList->UpdateList(); }
 
 TCard* Tf_Main::GetCurrentCard() const { return m_cardList->GetCurrentCard(); }
 
-bool Tf_Main::GotoCard(const TCard* card) { return m_nav->GotoCard(card); }
-
 bool Tf_Main::GoToCardByTitle(const QString& aTitle) { return m_nav->GoToCardByTitle(aTitle); }
 
 void Tf_Main::ShowCard(TCard* card)

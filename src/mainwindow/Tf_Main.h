@@ -70,7 +70,6 @@ public:
     void UpdateStatusBar();
     void UpdateList();
     TCard* GetCurrentCard() const;
-    bool GotoCard(const TCard* card);
     bool GoToCardByTitle(const QString& aTitle);
 
     // ---- the card in the editor; the card pane fills the hooks. Without them the window
