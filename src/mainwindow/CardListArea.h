@@ -54,7 +54,7 @@ public:
     void LV_EndUpdate() { m_updating = false; }
     bool LV_Updating() const { return m_updating; }
 
-    // List positions: select and show one card (until navigation keeps its own history).
+    // List positions: select and show one card (its history step is taken as it is shown).
     bool GotoCardInd(int Ind);
     bool GotoCard(const TCard* card);
     bool GoToFirstCard() { return GotoCardInd(0); }

@@ -251,17 +251,25 @@ void Tf_Main::BuildMenusAndToolbars()
     nav->setObjectName(QStringLiteral("mi_Navigation"));
     add(nav, {"ac_Bookmark_Back", nullptr, "ac_Navigation_First", "ac_Navigation_Previous",
               "ac_Navigation_Next", "ac_Navigation_Last"});
-    QMenu* bookmarks = card->addMenu(QStringLiteral("&Bookmarks"));
-    bookmarks->setObjectName(QStringLiteral("mi_Bookmarks"));
-    QMenu* goTo = new QMenu(QStringLiteral("Go To Bookmark"), this);
-    goTo->setObjectName(QStringLiteral("pm_Bookmarks"));
+    // The bookmark commands: two submenus of the Edit menu, shared with the list's context
+    // menu, and the Bookmarks drop-down of the navigation toolbar.
+    auto* setBookmark = new QMenu(QStringLiteral("Set Bookmark"), this);
+    setBookmark->setObjectName(QStringLiteral("mi_SetBookmark"));
+    auto* goTo = new QMenu(QStringLiteral("Go To Bookmark"), this);
+    goTo->setObjectName(QStringLiteral("mi_GoToBookmark"));
     for (const MainActionSpec& s : MainActionSpecs()) {
         const QString n = QString::fromLatin1(s.Name);
-        if (n.startsWith(QLatin1String("ac_Bookmarks_Set_"))) bookmarks->addAction(A(s.Name));
+        if (n.startsWith(QLatin1String("ac_Bookmarks_Set_"))) setBookmark->addAction(A(s.Name));
         if (n.startsWith(QLatin1String("ac_Bookmarks_GoTo_"))) goTo->addAction(A(s.Name));
     }
-    bookmarks->addSeparator();
-    bookmarks->addActions(goTo->actions());
+    edit->addSeparator();
+    edit->addMenu(setBookmark);
+    edit->addMenu(goTo);
+    auto* bookmarkMenu = new QMenu(this);
+    bookmarkMenu->setObjectName(QStringLiteral("pm_Bookmarks"));
+    bookmarkMenu->addActions(goTo->actions());
+    bookmarkMenu->addSeparator();
+    bookmarkMenu->addMenu(setBookmark);
     card->addSeparator();
     add(card, {"ac_Dial", "ac_Dial_SetPhoneNr", "ac_Dial_ResetPhoneNr"});
 
@@ -314,7 +322,7 @@ void Tf_Main::BuildMenusAndToolbars()
     auto* bmButton = new QToolButton(navBar);
     bmButton->setObjectName(QStringLiteral("b_Bookmarks"));
     bmButton->setText(QStringLiteral("Bookmarks"));
-    bmButton->setMenu(goTo);
+    bmButton->setMenu(bookmarkMenu);
     bmButton->setPopupMode(QToolButton::InstantPopup);
     bmButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     navBar->addWidget(bmButton)->setObjectName(QStringLiteral("b_Bookmarks"));

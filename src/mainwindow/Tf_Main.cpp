@@ -5,6 +5,7 @@
 #include "FileAccess.h"
 #include "HelpBrowser.h"
 #include "MainActions.h"
+#include "Navigation.h"
 #include "SingleInstance.h"
 #include "TasksPanel.h"
 #include "TrayArea.h"
@@ -38,6 +39,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args,
     CreateMainActions(this);
     m_files = new FileWorkflow(this, m_file, m_options);
     BuildRegions();
+    m_nav = new Navigation(*this, m_file);
     m_tray = new TrayArea(this, m_options);
     m_help = new HelpArea(this, helpFolders);
 
@@ -94,6 +96,8 @@ void Tf_Main::FormCreate()
     m_filter->setFocus();
     m_tasks->PrepareTasksPanel();
     RefreshFromFile();
+    // Showing the first card takes a history snapshot; the window still starts unmodified.
+    m_files->SetModified(false);
 }
 
 void Tf_Main::InitDefaultFilesLocation()
@@ -278,6 +282,8 @@ void Tf_Main::UpdateStatusBar()
 void Tf_Main::UpdateList() { m_cardList->UpdateList(); }
 
 TCard* Tf_Main::GetCurrentCard() const { return m_cardList->GetCurrentCard(); }
+
+bool Tf_Main::GoToCardByTitle(const QString& aTitle) { return m_nav->GoToCardByTitle(aTitle); }
 
 void Tf_Main::ShowCard(TCard* card)
 {

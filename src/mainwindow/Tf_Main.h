@@ -31,6 +31,7 @@ class CardPane;
 class HelpArea;
 class IniFile;
 class LinkLabel;
+class Navigation;
 class TCard;
 class TasksPanel;
 class TrayArea;
@@ -51,6 +52,7 @@ public:
     TasksPanel& Tasks() const { return *m_tasks; }
     CardListArea& CardList() const { return *m_cardList; }
     CardPane& Card() const { return *m_cardPane; }
+    Navigation& Nav() const { return *m_nav; }
     tCardFile& CardFile() const { return m_file; }
     tOptions& Options() const { return m_options; }
 
@@ -68,6 +70,7 @@ public:
     void UpdateStatusBar();
     void UpdateList();
     TCard* GetCurrentCard() const;
+    bool GoToCardByTitle(const QString& aTitle);
 
     // ---- the card in the editor; the card pane fills the hooks. Without them the window
     // only remembers which card was shown.
@@ -156,6 +159,7 @@ private:
     QListView* m_list = nullptr;
     CardListArea* m_cardList = nullptr;
     CardPane* m_cardPane = nullptr;
+    Navigation* m_nav = nullptr;
     TCard* m_shownCard = nullptr;
     QLabel* m_groupHeader = nullptr;
     QLabel* m_cardIcon = nullptr;

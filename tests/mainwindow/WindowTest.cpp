@@ -190,7 +190,13 @@ TEST_F(WindowTest, CommandsOfLaterAreasStayDisabled)
                                  // the card list's
                                  "ac_FocusFilter", "ac_FocusList", "ac_SortbyTitle",
                                  "ac_SortByCreated", "ac_SortByModified", "ac_SortByIcons",
-                                 "ac_SortAscending", "ac_SortDescending", "ac_Card_ShowIcons"};
+                                 "ac_SortAscending", "ac_SortDescending", "ac_Card_ShowIcons",
+                                 // navigation's (Previous and Next wait for a card to leave)
+                                 "ac_Navigation_First", "ac_Navigation_Last", "ac_Bookmark_Back",
+                                 "ac_Bookmarks_Set_1", "ac_Bookmarks_Set_2", "ac_Bookmarks_Set_3",
+                                 "ac_Bookmarks_Set_4", "ac_Bookmarks_Set_5", "ac_Bookmarks_Set_6",
+                                 "ac_Bookmarks_Set_7", "ac_Bookmarks_Set_8", "ac_Bookmarks_Set_9",
+                                 "ac_Bookmarks_Set_0"};
     for (const MainActionSpec& s : MainActionSpecs()) {
         QAction* a = Action(window.get(), s.Name);
         EXPECT_EQ(a->isEnabled(), working.contains(s.Name)) << s.Name;
