@@ -361,6 +361,7 @@ void CardListArea::TitleEdited(TCard* card, const QString& title)
 
 void CardListArea::AddNewCard(const QString& aTitle)
 {
+    if (AddNewCardHook) return AddNewCardHook(aTitle);
     m_window.UpdateCurrentCard();
     {
         const QSignalBlocker block(m_filter);

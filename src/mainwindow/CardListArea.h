@@ -61,6 +61,8 @@ public:
     bool GoToLastCard();
     // A new card titled aTitle in the file (and the current group), then selected.
     void AddNewCard(const QString& aTitle);
+    // The card commands' full version of AddNewCard, when they are built.
+    std::function<void(const QString&)> AddNewCardHook;
 
     GroupFilter CurrentGroupFilter() const;
     // Applies the view settings (columns, grid lines, icons) and runs the saved sort.

@@ -26,6 +26,7 @@ class QToolButton;
 
 namespace qdx {
 
+class CardCommands;
 class CardListArea;
 class CardPane;
 class HelpArea;
@@ -51,6 +52,7 @@ public:
     TasksPanel& Tasks() const { return *m_tasks; }
     CardListArea& CardList() const { return *m_cardList; }
     CardPane& Card() const { return *m_cardPane; }
+    CardCommands& CardCmds() const { return *m_cardCommands; }
     tCardFile& CardFile() const { return m_file; }
     tOptions& Options() const { return m_options; }
 
@@ -156,6 +158,7 @@ private:
     QListView* m_list = nullptr;
     CardListArea* m_cardList = nullptr;
     CardPane* m_cardPane = nullptr;
+    CardCommands* m_cardCommands = nullptr;
     TCard* m_shownCard = nullptr;
     QLabel* m_groupHeader = nullptr;
     QLabel* m_cardIcon = nullptr;
