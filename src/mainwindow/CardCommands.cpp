@@ -204,7 +204,7 @@ void CardCommands::AddNewCard(const QString& aTitle)
 
 void CardCommands::DeleteCards()
 {
-    if (!m_window.CurrentCard()) return;
+    if (!m_window.CurrentCard() || m_list.SelectedCount() == 0) return;
     const Button b = prompt().message(MessageKind::Confirm, QStringLiteral("Delete selected cards?"),
                                       int(Button::Yes) | int(Button::No), Button::No);
     if (b != Button::Yes) return;
