@@ -457,8 +457,16 @@ void CardCommands::CardProperties()
     if (rows == 1) {
         ApplyCardProperties(*card, *v, true);
     } else {
+        // The pickers show the first card's times: only a time the user changed goes to every
+        // card, so locking several cards does not give them all the first one's stamps.
+        const bool created = v->createdAt != card->CreatedAt();
+        const bool modified = v->modifiedAt != card->ModifiedAt();
         const std::vector<TCard*> cards = SelectedCards();
-        for (auto it = cards.rbegin(); it != cards.rend(); ++it) ApplyCardProperties(**it, *v, false);
+        for (auto it = cards.rbegin(); it != cards.rend(); ++it) {
+            if (created) (*it)->setCreatedAt(v->createdAt);
+            if (modified) (*it)->setModifiedAt(v->modifiedAt);
+            (*it)->setLocked(v->locked);
+        }
     }
     m_list.UpdateList();
     if (rows == 1) m_list.GotoCard(card);

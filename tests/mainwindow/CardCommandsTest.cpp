@@ -667,6 +667,18 @@ TEST_F(CardCommandsTest, PropertiesOfOneCardAndOfSeveral)
     }
     EXPECT_TRUE(card("Z")->Locked()) << "not selected, not changed";
 
+    // Only the lock changed: each card keeps its own times.
+    card("B")->setCreatedAt(QStringLiteral("2010.01.01 00:00:00:000"));
+    select({0, 1});
+    commands().ChooseProperties = [](const TCard& c, int) -> std::optional<CardPropertiesValues> {
+        return CardPropertiesValues{c.Title(), c.CreatedAt(), c.ModifiedAt(), true};
+    };
+    trigger("ac_Card_Properties");
+    EXPECT_EQ(card("B")->CreatedAt(), "2010.01.01 00:00:00:000");
+    EXPECT_EQ(card("C")->CreatedAt(), v.createdAt);
+    EXPECT_TRUE(card("B")->Locked());
+    EXPECT_TRUE(card("C")->Locked());
+
     window->SetModified(false);
     commands().ChooseProperties = [](const TCard&, int) { return std::optional<CardPropertiesValues>(); };
     trigger("ac_Card_Properties");
