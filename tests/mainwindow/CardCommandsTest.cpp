@@ -741,6 +741,62 @@ TEST_F(CardCommandsTest, ReadOnlyModeWarnsUntilSuppressedAndBlocksChanges)
     EXPECT_TRUE(lock->isChecked());
 }
 
+// ---- keys
+
+TEST_F(CardCommandsTest, KeysInTheListReachTheCommands)
+{
+    open({{"A", "a"}, {"B", "b"}});
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    list().GotoCardInd(0);
+    view->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view->hasFocus(); }, 2000));
+
+    // Each key asks its own question; the answers cancel, so nothing changes.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char* caption;  // of the input box asked, or empty for a message
+        const char* message;
+    } keys[] = {
+        {Qt::Key_Insert, Qt::NoModifier, "New Card", ""},
+        {Qt::Key_F2, Qt::NoModifier, "Rename Card", ""},
+        {Qt::Key_Delete, Qt::NoModifier, "", "Delete selected cards?"},
+        {Qt::Key_X, Qt::ControlModifier, "", "Delete selected cards?"},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        ask.asked.clear();
+        ask.messages.clear();
+        ask.texts = {std::nullopt};
+        ask.answers = {Button::No};
+        QTest::keyClick(view, k.key, k.mods);
+        if (*k.caption) {
+            ASSERT_EQ(ask.asked.size(), 1u);
+            EXPECT_EQ(ask.asked[0].caption, k.caption);
+        } else {
+            ASSERT_EQ(ask.messages.size(), 1u);
+            EXPECT_EQ(ask.messages[0].text, k.message);
+        }
+    }
+    EXPECT_EQ(titlesOf(*file), (QStringList{"A", "B"}));
+
+    // Ctrl+C copies; F9 duplicates; F11 switches read-only mode.
+    QFile::remove(commands().GetClipboardFileName());
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QFile::exists(commands().GetClipboardFileName()));
+    int duplicates = 0;
+    commands().ChooseDuplicate = [&](const QString&, int) {
+        ++duplicates;
+        return std::optional<DuplicateRequest>();
+    };
+    QTest::keyClick(view, Qt::Key_F9);
+    EXPECT_EQ(duplicates, 1);
+    commands().ShowLockWarning = [](const QString&) { return false; };
+    QTest::keyClick(view, Qt::Key_F11);
+    EXPECT_TRUE(action("ac_File_Lock")->isChecked());
+}
+
 // ---- a new file empties everything through the card commands
 
 TEST_F(CardCommandsTest, NewFileDeletesAllCardsAndShowsNone)
