@@ -453,7 +453,7 @@ TEST_F(CardCommandsTest, DuplicateSeveralCardsCopiesEachInTheGroupOfTheTab)
     EXPECT_TRUE(modified());
 }
 
-TEST_F(CardCommandsTest, DuplicateDialogItselfDrivesTheCommand)
+TEST_F(CardCommandsTest, TheDialogsThemselvesDriveTheCommands)
 {
     open({{"Alpha", "a"}});
     onNextModal([](QDialog* dlg) {
@@ -465,6 +465,36 @@ TEST_F(CardCommandsTest, DuplicateDialogItselfDrivesTheCommand)
     });
     trigger("ac_Card_Duplicate");
     EXPECT_EQ(titlesOf(*file), (QStringList{"Alpha", "Copy of Alpha"}));
+
+    select({0, 1});
+    onNextModal([](QDialog* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), "Rename Cards");
+        dlg->findChild<QLineEdit*>(QStringLiteral("e_Before"))->setText(QStringLiteral("> "));
+        dlg->findChild<QPushButton*>(QStringLiteral("b_Ok"))->click();
+    });
+    trigger("ac_Card_RenameBatch");
+    EXPECT_EQ(titlesOf(*file), (QStringList{"> Alpha", "> Copy of Alpha"}));
+
+    list().GotoCardInd(0);
+    onNextModal([](QDialog* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), "Card Properties");
+        dlg->findChild<QCheckBox*>(QStringLiteral("chb_LockCard"))->setChecked(true);
+        dlg->findChild<QPushButton*>(QStringLiteral("b_OK"))->click();
+    });
+    trigger("ac_Card_Properties");
+    EXPECT_TRUE(card("> Alpha")->Locked());
+
+    onNextModal([](QDialog* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), "Warning");
+        auto* box = dlg->findChild<QCheckBox*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "Do not show this warning again");
+        box->setChecked(true);
+        dlg->accept();
+    });
+    list().GotoCardInd(1);
+    trigger("ac_File_Lock");
+    EXPECT_TRUE(options->DontShowAgain_Lock);
 }
 
 // ---- rename
