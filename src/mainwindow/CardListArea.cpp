@@ -361,6 +361,7 @@ void CardListArea::TitleEdited(TCard* card, const QString& title)
 
 void CardListArea::AddNewCard(const QString& aTitle)
 {
+    if (AddNewCardHook) return AddNewCardHook(aTitle);
     m_window.UpdateCurrentCard();
     {
         const QSignalBlocker block(m_filter);
@@ -501,6 +502,39 @@ bool CardListArea::ListKey(QKeyEvent* e, bool probe)
         if (rows.size() == 1 && rows.first() == 0) FocusFilter();
     }
     return false;
+}
+
+void CardListArea::SelectMarkedCards()
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0) return;
+    {
+        const ProgressGuard progress(QStringLiteral("Selecting cards"), rows - 1, false);
+        const FlagScope quiet(m_updating);
+        // Runs of marked rows become one range each.
+        QItemSelection marked;
+        int runStart = -1;
+        const auto endRun = [&](int end) {
+            if (runStart >= 0) marked.select(m_model->index(runStart), m_model->index(end));
+            runStart = -1;
+        };
+        for (int i = 0; i < rows; ++i) {
+            // The window is repainted as the bar moves; a step per row would cost more than
+            // the selecting itself.
+            if (i % 256 == 0 || i == rows - 1) SetProgress(i);
+            TCard* c = GetCardFromList(i);
+            if (!c || !c->NeedSelect()) {
+                endRun(i - 1);
+                continue;
+            }
+            if (runStart < 0) runStart = i;
+            c->UnmarkForSelection();
+        }
+        endRun(rows - 1);
+        m_view->selectionModel()->select(marked, QItemSelectionModel::Select);
+    }
+    UpdateStatusBar();
+    Q_EMIT cardActionsChanged();
 }
 
 }  // namespace qdx

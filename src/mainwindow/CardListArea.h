@@ -50,6 +50,8 @@ public:
     void FocusFilter();
     void FocusList();
     void SelectAll();
+    // Selects the rows of the marked cards (adding to the selection) and unmarks them.
+    void SelectMarkedCards();
     void LV_BeginUpdate() { m_updating = true; }
     void LV_EndUpdate() { m_updating = false; }
     bool LV_Updating() const { return m_updating; }
@@ -61,6 +63,8 @@ public:
     bool GoToLastCard();
     // A new card titled aTitle in the file (and the current group), then selected.
     void AddNewCard(const QString& aTitle);
+    // The card commands' full version of AddNewCard, when they are built.
+    std::function<void(const QString&)> AddNewCardHook;
 
     GroupFilter CurrentGroupFilter() const;
     // Applies the view settings (columns, grid lines, icons) and runs the saved sort.

@@ -470,6 +470,8 @@ void CardPane::UpdateCardActions()
         {"ac_Card_SelectAll", nullptr, nullptr, false},
         {"ac_FormatBackground", nullptr, nullptr, true},
         {"ac_Card_Properties", nullptr, nullptr, false},
+        {"ac_Card_RenameBatch", nullptr, nullptr, true},
+        {"ac_CardIcons_Apply", nullptr, nullptr, true},
     };
     for (const Row& r : rows) {
         QAction* a = A(r.name);

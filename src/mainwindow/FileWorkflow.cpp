@@ -339,6 +339,7 @@ bool FileWorkflow::NewFile()
     if (!CheckDirty()) return false;
     ReleaseHeldFile();
     m_instance->release();
+    if (hooks.DeleteAllCards) hooks.DeleteAllCards();
     m_file.Groups().ClearGroups();
     m_file.Cards().ClearCards();
     m_fileName = Untitled;

@@ -88,6 +88,8 @@ public:
         std::function<void(const QString&)> ImportCards;
         // Reads a file of versions 1 to 3 into the open card file.
         std::function<bool(const QString&, int)> OpenOldVersion;
+        // Empties the card list and frees every card before the file is emptied.
+        std::function<void()> DeleteAllCards;
     } hooks;
 
     // The file dialogs; tests answer them. An empty result means Cancel.

@@ -67,6 +67,7 @@ const IconSpec kIcons[] = {
     {"ac_Help_Contents", "help-contents", QStyle::SP_DialogHelpButton},
     {"ac_Card_New", "list-add", QStyle::SP_FileDialogNewFolder},
     {"ac_Card_Properties", "document-properties", QStyle::SP_FileDialogDetailedView},
+    {"ac_File_Lock", "changes-prevent", QStyle::SP_CustomBase},
     {"ac_Edit_InsertDateTime", "x-office-calendar", QStyle::SP_FileDialogListView},
     {"ac_Dial", "call-start", QStyle::SP_DriveNetIcon},
     {"ac_File_Print", "document-print", QStyle::SP_CustomBase},
@@ -308,6 +309,9 @@ void Tf_Main::BuildMenusAndToolbars()
                           "ac_File_Print", static_cast<const char*>(nullptr), "ac_Edit_Find",
                           "ac_edit_AdvancedSearch"})
         n ? void(standard->addAction(A(n))) : void(standard->addSeparator());
+    // The lock button the read-only warning points to.
+    standard->addSeparator();
+    standard->addAction(A("ac_File_Lock"));
 
     QToolBar* editBar = AddToolbar(QStringLiteral("tb_Edit"), QStringLiteral("Edit"));
     for (const char* n : {"ac_Card_New", "ac_Card_Delete", "ac_Card_Duplicate",

@@ -219,7 +219,8 @@ tBookmark Navigation::SetBookmark_sel()
 void Navigation::GoToBookmark_sel(const tBookmark& b)
 {
     GoToBookmark(b);
-    SelectMarkedCards();
+    m_list.SelectMarkedCards();
+    SetNavigationActions();
     scrollToRow(b.iListTop);
 }
 
@@ -276,48 +277,6 @@ void Navigation::BookmarksFromXML()
         m_bookmarks[size_t(n)] = b;
         goToAction(n)->setEnabled(true);
     }
-}
-
-// ---- selection marks
-
-void Navigation::SelectMarkedCards()
-{
-    const int rows = m_list.Model()->rowCount();
-    if (rows == 0) return;
-    {
-        const ProgressGuard progress(QStringLiteral("Selecting cards"), rows - 1, false);
-        m_list.LV_BeginUpdate();
-        // Runs of marked rows become one range each.
-        QItemSelection marked;
-        int runStart = -1;
-        const auto endRun = [&](int end) {
-            if (runStart >= 0) marked.select(m_list.Model()->index(runStart), m_list.Model()->index(end));
-            runStart = -1;
-        };
-        for (int i = 0; i < rows; ++i) {
-            // The window is repainted as the bar moves; a step per row would cost more than
-            // the selecting itself.
-            if (i % 256 == 0 || i == rows - 1) SetProgress(i);
-            TCard* c = m_list.GetCardFromList(i);
-            if (!c || !c->NeedSelect()) {
-                endRun(i - 1);
-                continue;
-            }
-            if (runStart < 0) runStart = i;
-            c->UnmarkForSelection();
-        }
-        endRun(rows - 1);
-        m_list.View()->selectionModel()->select(marked, QItemSelectionModel::Select);
-        m_list.LV_EndUpdate();
-    }
-    refreshAfterSelecting();
-}
-
-void Navigation::refreshAfterSelecting()
-{
-    m_list.UpdateStatusBar();
-    SetNavigationActions();
-    Q_EMIT m_list.cardActionsChanged();
 }
 
 }  // namespace qdx

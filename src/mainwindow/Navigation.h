@@ -73,8 +73,6 @@ public:
     void BookmarksToXML();
     void BookmarksFromXML();
 
-    // Selects every listed card marked for selection and unmarks it.
-    void SelectMarkedCards();
 
 private:
     QAction* action(const QString& name) const;
@@ -82,7 +80,6 @@ private:
     int firstSelected() const;
     int topRow() const;
     void scrollToRow(int row);
-    void refreshAfterSelecting();
 
     Tf_Main& m_window;
     tCardFile& m_file;

@@ -1,5 +1,6 @@
 #include "Tf_Main.h"
 
+#include "CardCommands.h"
 #include "CardListArea.h"
 #include "CardModel.h"
 #include "FileAccess.h"
@@ -42,6 +43,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args,
     m_nav = new Navigation(*this, m_file);
     m_tray = new TrayArea(this, m_options);
     m_help = new HelpArea(this, helpFolders);
+    m_cardCommands = new CardCommands(*this, m_file, m_options);
 
     QAction* exit = Action(this, QStringLiteral("ac_File_Exit"));
     exit->setEnabled(true);

@@ -26,6 +26,7 @@ class QToolButton;
 
 namespace qdx {
 
+class CardCommands;
 class CardListArea;
 class CardPane;
 class HelpArea;
@@ -53,6 +54,7 @@ public:
     CardListArea& CardList() const { return *m_cardList; }
     CardPane& Card() const { return *m_cardPane; }
     Navigation& Nav() const { return *m_nav; }
+    CardCommands& CardCmds() const { return *m_cardCommands; }
     tCardFile& CardFile() const { return m_file; }
     tOptions& Options() const { return m_options; }
 
@@ -160,6 +162,7 @@ private:
     CardListArea* m_cardList = nullptr;
     CardPane* m_cardPane = nullptr;
     Navigation* m_nav = nullptr;
+    CardCommands* m_cardCommands = nullptr;
     TCard* m_shownCard = nullptr;
     QLabel* m_groupHeader = nullptr;
     QLabel* m_cardIcon = nullptr;

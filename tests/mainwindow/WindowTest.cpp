@@ -9,6 +9,7 @@
 #include "TasksPanel.h"
 
 #include <QAction>
+#include <QFile>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QMenu>
@@ -121,18 +122,19 @@ TEST_F(WindowTest, TasksPanelLeavesOutHiddenPagesAndRemembersTheLastOne)
     TasksPanel& tasks = window->Tasks();
     tasks.addPage(new QWidget, "Advanced Search");
     tasks.addPage(new QWidget, "Not built", TasksPanel::HiddenPageTag);
-    tasks.addPage(new QWidget, "Card Icon");
-    options->d_cb_Tasks_ItemIndex = 2;
+    tasks.addPage(new QWidget, "Default Formatting");
+    options->d_cb_Tasks_ItemIndex = 3;
     tasks.PrepareTasksPanel();
     QStringList entries;
     for (int i = 0; i < tasks.chooser()->count(); ++i) entries << tasks.chooser()->itemText(i);
-    EXPECT_EQ(entries, (QStringList{"Getting Started", "Advanced Search", "Card Icon"}));
-    EXPECT_EQ(tasks.pages()->currentWidget()->windowTitle(), "Card Icon");
+    // "Card Icon" is the card commands' own page.
+    EXPECT_EQ(entries, (QStringList{"Getting Started", "Card Icon", "Advanced Search", "Default Formatting"}));
+    EXPECT_EQ(tasks.pages()->currentWidget()->windowTitle(), "Default Formatting");
 
     options->chb_LastUsedTaskPanel__checked = false;
-    tasks.chooser()->setCurrentIndex(1);
+    tasks.chooser()->setCurrentIndex(2);
     EXPECT_EQ(tasks.pages()->currentWidget()->windowTitle(), "Advanced Search");
-    EXPECT_EQ(options->d_cb_Tasks_ItemIndex, 2);
+    EXPECT_EQ(options->d_cb_Tasks_ItemIndex, 3);
     options->chb_LastUsedTaskPanel__checked = true;
     tasks.chooser()->setCurrentIndex(0);
     EXPECT_EQ(options->d_cb_Tasks_ItemIndex, 0);
@@ -196,10 +198,16 @@ TEST_F(WindowTest, CommandsOfLaterAreasStayDisabled)
                                  "ac_Bookmarks_Set_1", "ac_Bookmarks_Set_2", "ac_Bookmarks_Set_3",
                                  "ac_Bookmarks_Set_4", "ac_Bookmarks_Set_5", "ac_Bookmarks_Set_6",
                                  "ac_Bookmarks_Set_7", "ac_Bookmarks_Set_8", "ac_Bookmarks_Set_9",
-                                 "ac_Bookmarks_Set_0"};
+                                 "ac_Bookmarks_Set_0",
+                                 // the card commands' that need no selected card
+                                 "ac_Card_New", "ac_File_Lock", "ac_CardIcons_SetDefault"};
     for (const MainActionSpec& s : MainActionSpecs()) {
         QAction* a = Action(window.get(), s.Name);
-        EXPECT_EQ(a->isEnabled(), working.contains(s.Name)) << s.Name;
+        // Paste follows the shared clipboard file, which other copies may have left.
+        if (s.Name == QLatin1String("ac_Card_Paste"))
+            EXPECT_EQ(a->isEnabled(), QFile::exists(window->ClipboardFileName()));
+        else
+            EXPECT_EQ(a->isEnabled(), working.contains(s.Name)) << s.Name;
     }
     EXPECT_FALSE(Action(window.get(), "ac_File_Save")->isEnabled());  // until something changes
     EXPECT_FALSE(Action(window.get(), "ac_Edit_InsertObject")->isVisible());
