@@ -190,7 +190,10 @@ TEST_F(WindowTest, CommandsOfLaterAreasStayDisabled)
                                  // the card list's
                                  "ac_FocusFilter", "ac_FocusList", "ac_SortbyTitle",
                                  "ac_SortByCreated", "ac_SortByModified", "ac_SortByIcons",
-                                 "ac_SortAscending", "ac_SortDescending", "ac_Card_ShowIcons"};
+                                 "ac_SortAscending", "ac_SortDescending", "ac_Card_ShowIcons",
+                                 // the group tabs' (the current group's wait for a group tab)
+                                 "ac_Groups_New", "ac_Groups_Sort", "ac_Groups_GoToAll",
+                                 "ac_Groups_ShowNewTab", "ac_Groups_ShowUngroupedTab"};
     for (const MainActionSpec& s : MainActionSpecs()) {
         QAction* a = Action(window.get(), s.Name);
         EXPECT_EQ(a->isEnabled(), working.contains(s.Name)) << s.Name;
