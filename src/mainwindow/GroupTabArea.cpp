@@ -52,6 +52,7 @@ GroupTabArea::GroupTabArea(Tf_Main& window, tCardFile& file, tOptions& options)
 {
     setObjectName(QStringLiteral("GroupTabArea"));
     AskProperties = Tdlg_Group_Properties::Asker(&window);
+    DragSource = [](const QDropEvent* e) -> const QObject* { return e->source(); };
 
     {
         const QSignalBlocker quiet(m_tabs);
@@ -598,7 +599,7 @@ bool GroupTabArea::eventFilter(QObject* watched, QEvent* e)
     case QEvent::DragMove: {
         auto* de = static_cast<QDragMoveEvent*>(e);
         // Only rows dragged from the card list are taken.
-        if (de->source() == m_window.CardList().View() &&
+        if (DragSource(de) == m_window.CardList().View() &&
             de->mimeData()->hasFormat(CardListModel::UidMimeType)) {
             de->setDropAction(Qt::CopyAction);
             de->accept();
@@ -609,7 +610,7 @@ bool GroupTabArea::eventFilter(QObject* watched, QEvent* e)
     }
     case QEvent::Drop: {
         auto* de = static_cast<QDropEvent*>(e);
-        if (de->source() != m_window.CardList().View()) {
+        if (DragSource(de) != m_window.CardList().View()) {
             de->ignore();
             return true;
         }

@@ -11,7 +11,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
+class QDropEvent;
 class QLabel;
 class QMenu;
 class QTabBar;
@@ -79,6 +82,9 @@ public:
 
     // The "Group Properties" dialog; tests answer it.
     GroupPropertiesAsker AskProperties;
+    // Where a drag over the strip comes from (the drag's source widget); tests stand in for a
+    // drag, which only a real drag-and-drop loop can start.
+    std::function<const QObject*(const QDropEvent*)> DragSource;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
