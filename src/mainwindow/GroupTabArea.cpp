@@ -206,10 +206,8 @@ bool GroupTabArea::GoToTab(const QString& TabName)
     const int i = IndexOfTab(TabName);
     if (i < 0) return false;
     if (i == m_tabs->currentIndex()) return true;
-    if (m_tabs->tabText(i) == NewTabCaption()) {
-        action("ac_Groups_New")->trigger();
-        return false;
-    }
+    // "new..." is never selected; only the user's choice of it asks for a group.
+    if (m_tabs->tabText(i) == NewTabCaption()) return false;
     SelectQuietly(i);
     AfterTabChange();
     return true;
@@ -436,13 +434,13 @@ void GroupTabArea::DeleteCurrentGroup()
 {
     tCardGroup* g = GetCurrentCardGroup();
     if (!g || ReadOnly()) return;
-    const int index = m_tabs->currentIndex();
     // The list leaves the group before it goes.
     GoToAllGroups();
     RemoveGroupFromMenus(g);
     {
         const QSignalBlocker quiet(m_tabs);
-        m_tabs->removeTab(index);
+        for (int i = m_tabs->count() - 1; i >= 0; --i)
+            if (GroupOfTab(i) == g) m_tabs->removeTab(i);
     }
     m_lastIndex = m_tabs->currentIndex();
     m_file.DeleteGroup(g);

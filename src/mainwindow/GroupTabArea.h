@@ -40,7 +40,8 @@ public:
     // None on a special tab.
     tCardGroup* GetCurrentCardGroup() const;
     bool IsGroupSelected() const;
-    // Selects the tab with that caption (letter case ignored); false when there is none.
+    // Selects the tab with that caption (letter case ignored); false when there is none or
+    // it is "new...".
     bool GoToTab(const QString& TabName);
     void GoToNextTab() { StepTab(1); }
     void GoToPreviousTab() { StepTab(-1); }
