@@ -113,6 +113,15 @@ protected:
         ASSERT_GE(i, 0) << caption.toStdString();
         QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
     }
+    // Drags a tab with the mouse onto the place of another.
+    void dragTab(int from, int to)
+    {
+        const QPoint p = tabs->tabRect(from).center();
+        const QPoint q = tabs->tabRect(to).center();
+        QTest::mousePress(tabs, Qt::LeftButton, Qt::NoModifier, p);
+        for (int i = 1; i <= 10; ++i) QTest::mouseMove(tabs, p + (q - p) * i / 10);
+        QTest::mouseRelease(tabs, Qt::LeftButton, Qt::NoModifier, q);
+    }
     void selectRows(std::initializer_list<int> rows)
     {
         QItemSelection sel;
@@ -409,13 +418,16 @@ TEST_F(GroupTabsTest, TabOrderIsSavedAndComesBackOnReopening)
 {
     open({{"a", {"A"}}, {"b", {"B"}}, {"c", {"C"}}});
     ASSERT_EQ(strip(), (QStringList{"all", "ungrouped", "new...", "A", "B", "C"}));
-    // A tab drag starts only from a selected group tab.
-    EXPECT_FALSE(tabs->isMovable());
-    clickTab("C");
-    EXPECT_TRUE(tabs->isMovable());
-    tabs->moveTab(5, 3);  // as a finished drag does
-    EXPECT_TRUE(window->Files().Modified());
+    // A special tab is not dragged; a group tab is, and is selected by the press.
+    dragTab(0, 4);
+    QTest::qWait(100);
+    EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "new...", "A", "B", "C"}));
+    EXPECT_FALSE(window->Files().Modified());
+    dragTab(5, 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strip().at(3) == "C"; }, 2000));
+    EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "new...", "C", "A", "B"}));
     EXPECT_EQ(currentTab(), "C");
+    EXPECT_TRUE(window->Files().Modified());
     trigger("ac_File_Save");
     ASSERT_FALSE(window->Files().Modified()) << shownTexts().join('|').toStdString();
 
@@ -460,6 +472,37 @@ TEST_F(GroupTabsTest, TheDefaultGroupIsSelectedAfterOpening)
         EXPECT_EQ(currentTab(), c.tab);
         EXPECT_EQ(listed(), c.cards);
         EXPECT_EQ(window->CurrentCard(), card(c.cards.first()));
+        window.reset();
+        ReleaseHeldFile();
+        file = std::make_unique<tCardFile>();
+    }
+}
+
+TEST_F(GroupTabsTest, TheTabsStandOnTheChosenSideOfTheList)
+{
+    struct Case {
+        int position;
+        QTabBar::Shape shape;
+        const char* side;
+    };
+    const Case cases[] = {
+        {0, QTabBar::RoundedWest, "left"},   {1, QTabBar::RoundedNorth, "top"},
+        {2, QTabBar::RoundedSouth, "bottom"}, {3, QTabBar::RoundedEast, "right"},
+        {9, QTabBar::RoundedWest, "left"},  // unknown values change nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        options = std::make_unique<tOptions>(loc);
+        open({{"a", {"Work"}}}, {}, {}, QString("[Groups]\nd_cb_Groups_Position__ItemIndex=%1\n").arg(c.position));
+        EXPECT_EQ(tabs->shape(), c.shape);
+        const QRect groups = window->findChild<QWidget*>("pn_Groups")->geometry();
+        const QRect cards = window->findChild<QWidget*>("pn_Cards")->geometry();
+        const QString side = groups.right() < cards.left()   ? "left"
+                             : groups.left() > cards.right() ? "right"
+                             : groups.bottom() < cards.top() ? "top"
+                             : groups.top() > cards.bottom() ? "bottom"
+                                                             : "overlapping";
+        EXPECT_EQ(side, c.side);
         window.reset();
         ReleaseHeldFile();
         file = std::make_unique<tCardFile>();
