@@ -8,7 +8,6 @@
 #include "MainActions.h"
 #include "Tf_Main.h"
 #include "WaitCursor.h"
-#include "tOptions.h"
 
 #include <QAction>
 #include <QCollator>
@@ -45,8 +44,8 @@ bool IsSpecialTitle(const QString& title)
 
 }  // namespace
 
-GroupTabArea::GroupTabArea(Tf_Main& window, tCardFile& file, tOptions& options)
-    : QObject(&window), m_window(window), m_file(file), m_options(options),
+GroupTabArea::GroupTabArea(Tf_Main& window, tCardFile& file)
+    : QObject(&window), m_window(window), m_file(file),
       m_tabs(window.GroupTabs()), m_panel(window.findChild<QWidget*>(QStringLiteral("pn_Groups"))),
       m_header(window.findChild<QLabel*>(QStringLiteral("lbl_GroupHeader")))
 {
@@ -100,7 +99,7 @@ GroupTabArea::GroupTabArea(Tf_Main& window, tCardFile& file, tOptions& options)
 
     // "Go to Group" in Card, Groups, after "All Cards"; its first entry shows every card.
     QMenu* groups = m_window.findChild<QMenu*>(QStringLiteral("mi_Groups"));
-    m_goToMenu = new QMenu(QStringLiteral("Go to Group"), groups ? groups : nullptr);
+    m_goToMenu = new QMenu(QStringLiteral("Go to Group"), groups);
     m_goToMenu->setObjectName(QStringLiteral("mi_GoToGroup"));
     m_goToMenu->menuAction()->setObjectName(QStringLiteral("mi_GoToGroup"));
     QAction* all = m_goToMenu->addAction(QStringLiteral("&All"));

@@ -25,14 +25,13 @@ class TCard;
 class Tf_Main;
 class tCardFile;
 class tCardGroup;
-class tOptions;
 
 class GroupTabArea : public QObject {
     Q_OBJECT
 public:
     // Takes over the window's tab strip, group panel and group header; the card list and the
     // card pane must exist already.
-    GroupTabArea(Tf_Main& window, tCardFile& file, tOptions& options);
+    GroupTabArea(Tf_Main& window, tCardFile& file);
     ~GroupTabArea() override;
 
     // ---- the strip and the current group
@@ -113,7 +112,6 @@ private:
 
     Tf_Main& m_window;
     tCardFile& m_file;
-    tOptions& m_options;
     QTabBar* m_tabs;
     QWidget* m_panel;
     QLabel* m_header;

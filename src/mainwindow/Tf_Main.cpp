@@ -41,7 +41,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args,
     BuildRegions();
     m_tray = new TrayArea(this, m_options);
     m_help = new HelpArea(this, helpFolders);
-    m_groupTabs = new GroupTabArea(*this, m_file, m_options);
+    m_groupTabs = new GroupTabArea(*this, m_file);
 
     QAction* exit = Action(this, QStringLiteral("ac_File_Exit"));
     exit->setEnabled(true);

@@ -209,7 +209,9 @@ TEST_F(GroupTabsTest, EachTabListsItsCardsAndTheHeaderNamesTheGroup)
         EXPECT_EQ(window->IsGroupSelected(), c.header != nullptr);
         EXPECT_EQ(window->GetCurrentCardGroup(), c.header ? group(c.tab) : nullptr);
         EXPECT_EQ(header->isVisible(), c.header != nullptr);
-        if (c.header) EXPECT_EQ(header->text(), c.header);
+        if (c.header) {
+            EXPECT_EQ(header->text(), c.header);
+        }
         // The first card of the tab is shown.
         EXPECT_EQ(window->CurrentCard(), card(c.cards.first()));
     }
