@@ -431,8 +431,12 @@ void GroupTabArea::GroupProperties()
 
 void GroupTabArea::DeleteCurrentGroup()
 {
-    tCardGroup* g = GetCurrentCardGroup();
-    if (!g || ReadOnly()) return;
+    if (!ReadOnly()) DeleteGroup(GetCurrentCardGroup());
+}
+
+void GroupTabArea::DeleteGroup(tCardGroup* g)
+{
+    if (!IsLive(g)) return;
     // The list leaves the group before it goes.
     GoToAllGroups();
     RemoveGroupFromMenus(g);

@@ -66,6 +66,8 @@ public:
     void NewGroup();
     void GroupProperties();
     void DeleteCurrentGroup();
+    // Deletes the group with its tab and menu entries (its cards stay) and goes to all cards.
+    void DeleteGroup(tCardGroup* g);
     void SortGroups();
     void RemoveFromGroup();
     // Adds the selected cards to the group; none does nothing.
