@@ -91,7 +91,6 @@ CardListArea::CardListArea(Tf_Main& window, tCardFile& file, tOptions& options, 
 
     m_filter->installEventFilter(this);
     connect(m_filter, &QLineEdit::textChanged, this, &CardListArea::FilterTextChanged);
-    if (m_tabs) connect(m_tabs, &QTabBar::currentChanged, this, &CardListArea::TabChanged);
 
     const auto enable = [this](const char* name, auto slot) {
         QAction* a = action(name);

@@ -111,6 +111,7 @@ void Tf_Main::SetToForm(bool DlgOnly)
     findChild<QWidget*>(QStringLiteral("RV_header"))->setVisible(o.RV_Header__Visible);
     statusBar()->setVisible(o.StatusBar__Visible);
     m_pnGroups->setVisible(o.pn_Groups__Visible);
+    if (!o.pn_Groups__Visible) GoToAllGroups();  // no tab to see: every card is listed
 
     A("ac_LockToolbars")->setChecked(o.ac_LockToolbars__checked);
     LockToolbars(o.ac_LockToolbars__checked);

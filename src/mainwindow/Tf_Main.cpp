@@ -4,6 +4,7 @@
 #include "CardListArea.h"
 #include "CardModel.h"
 #include "FileAccess.h"
+#include "GroupTabArea.h"
 #include "HelpBrowser.h"
 #include "MainActions.h"
 #include "Navigation.h"
@@ -44,6 +45,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args,
     m_tray = new TrayArea(this, m_options);
     m_help = new HelpArea(this, helpFolders);
     m_cardCommands = new CardCommands(*this, m_file, m_options);
+    m_groupTabs = new GroupTabArea(*this, m_file);
 
     QAction* exit = Action(this, QStringLiteral("ac_File_Exit"));
     exit->setEnabled(true);
@@ -239,42 +241,33 @@ void Tf_Main::RefreshRecentMenus()
     }
 }
 
-bool Tf_Main::GoToTab(const QString& caption)
-{
-    if (caption.isEmpty()) return false;
-    for (int i = 0; i < m_groups->count(); ++i)
-        if (m_groups->tabText(i).compare(caption, Qt::CaseInsensitive) == 0) {
-            m_groups->setCurrentIndex(i);
-            return true;
-        }
-    return false;
-}
+bool Tf_Main::GoToTab(const QString& caption) { return m_groupTabs->GoToTab(caption); }
 
-// Rebuilds the tabs for the open file's groups, selects the default group of the file (else
-// "all"), then the list shows that tab's cards.
-void Tf_Main::RefreshFromFile()
-{
-    {
-        const QSignalBlocker block(m_groups);
-        while (m_groups->count() > 0) m_groups->removeTab(0);
-        m_groups->addTab(QStringLiteral("all"));
-        AddTabsFromCardfileGroups();
-        if (!GoToTab(m_file.Groups().DefaultGroup())) m_groups->setCurrentIndex(0);
-    }
-    m_cardList->FileLoaded();
-}
+// The tabs follow the file just opened or emptied; the list shows the selected tab's cards.
+void Tf_Main::RefreshFromFile() { m_groupTabs->FileLoaded(); }
 
-void Tf_Main::AddTabsFromCardfileGroups()
+void Tf_Main::AddTabsFromCardfileGroups() { m_groupTabs->AddTabsFromCardfileGroups(); }
+void Tf_Main::DeleteGroupsTabs() { m_groupTabs->DeleteGroupsTabs(); }
+void Tf_Main::RearrangeGroups() { m_groupTabs->RearrangeGroups(); }
+QString Tf_Main::GetCurrentTab() const { return m_groupTabs->GetCurrentTab(); }
+tCardGroup* Tf_Main::GetCurrentCardGroup() const { return m_groupTabs->GetCurrentCardGroup(); }
+bool Tf_Main::IsGroupSelected() const { return m_groupTabs->IsGroupSelected(); }
+void Tf_Main::GoToNextTab() { m_groupTabs->GoToNextTab(); }
+void Tf_Main::GoToPreviousTab() { m_groupTabs->GoToPreviousTab(); }
+void Tf_Main::GoToAllGroups() { m_groupTabs->GoToAllGroups(); }
+bool Tf_Main::TabExists(const QString& aTitle) const { return m_groupTabs->TabExists(aTitle); }
+tCardGroup* Tf_Main::GetCardGruopFromTabName(const QString& sTab) const
 {
-    const tCardGroups& groups = m_file.Groups();
-    for (int i = 0; i < groups.Count(); ++i) {
-        const QString title = groups.GetGroup(i)->Title();
-        bool known = false;
-        for (int t = 0; t < m_groups->count() && !known; ++t)
-            known = m_groups->tabText(t).compare(title, Qt::CaseInsensitive) == 0;
-        if (!known) m_groups->addTab(title);
-    }
+    return m_groupTabs->GetCardGruopFromTabName(sTab);
 }
+tCardGroup* Tf_Main::CreateNewGroup(const QString& title, const QString& description)
+{
+    return m_groupTabs->CreateNewGroup(title, description);
+}
+void Tf_Main::MoveCardsToGroup(tCardGroup* target) { m_groupTabs->MoveCardsToGroup(target); }
+void Tf_Main::UpdateGroupHeader() { m_groupTabs->UpdateGroupHeader(); }
+void Tf_Main::CheckGroupActions() { m_groupTabs->CheckGroupActions(); }
+void Tf_Main::UpdateAssignToGroupMenu() { m_groupTabs->UpdateAssignToGroupMenu(); }
 
 void Tf_Main::UpdateStatusBar()
 {

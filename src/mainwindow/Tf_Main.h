@@ -29,6 +29,7 @@ namespace qdx {
 class CardCommands;
 class CardListArea;
 class CardPane;
+class GroupTabArea;
 class HelpArea;
 class IniFile;
 class LinkLabel;
@@ -37,6 +38,7 @@ class TCard;
 class TasksPanel;
 class TrayArea;
 class tCardFile;
+class tCardGroup;
 class tOptions;
 
 class Tf_Main : public QMainWindow {
@@ -55,6 +57,7 @@ public:
     CardPane& Card() const { return *m_cardPane; }
     Navigation& Nav() const { return *m_nav; }
     CardCommands& CardCmds() const { return *m_cardCommands; }
+    GroupTabArea& Groups() const { return *m_groupTabs; }
     tCardFile& CardFile() const { return m_file; }
     tOptions& Options() const { return m_options; }
 
@@ -65,10 +68,27 @@ public:
     void UpdateFormCaption();
     void PrepareMRUlabels();
     void InitDefaultFilesLocation();
+    // ---- group tabs (the group area does the work)
     // Selects the group tab with that caption (letter case ignored); false when there is none.
     bool GoToTab(const QString& caption);
     // A tab for every group of the open file that has none yet (titles, letter case ignored).
     void AddTabsFromCardfileGroups();
+    void DeleteGroupsTabs();
+    void RearrangeGroups();
+    QString GetCurrentTab() const;
+    tCardGroup* GetCurrentCardGroup() const;
+    bool IsGroupSelected() const;
+    void GoToNextTab();
+    void GoToPreviousTab();
+    void GoToAllGroups();
+    bool TabExists(const QString& aTitle) const;
+    tCardGroup* GetCardGruopFromTabName(const QString& sTab) const;
+    // A group with its tab and menu entries; marks the file modified.
+    tCardGroup* CreateNewGroup(const QString& title, const QString& description = {});
+    void MoveCardsToGroup(tCardGroup* target);
+    void UpdateGroupHeader();
+    void CheckGroupActions();
+    void UpdateAssignToGroupMenu();
     void UpdateStatusBar();
     void UpdateList();
     TCard* GetCurrentCard() const;
@@ -146,6 +166,7 @@ private:
     TrayArea* m_tray = nullptr;
     HelpArea* m_help = nullptr;
     TasksPanel* m_tasks = nullptr;
+    GroupTabArea* m_groupTabs = nullptr;
 
     QList<QToolBar*> m_toolbars;
     QMenuBar* m_menuBar = nullptr;

@@ -300,6 +300,8 @@ TEST_F(CardListTest, KeysOfTheFilterBoxAndTheList)
     EXPECT_EQ(removes.count(), 0);
 
     // Ctrl+Tab walks the tabs (all, Work) and the list follows.
+    action("ac_Groups_ShowNewTab")->setChecked(false);
+    action("ac_Groups_ShowUngroupedTab")->setChecked(false);
     QTabBar* tabs = window->GroupTabs();
     ASSERT_EQ(tabs->count(), 2);
     QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier);

@@ -55,7 +55,7 @@ TEST_F(OpenSaveTest, OpensCompressedAndUncompressedFilesAndHoldsThem)
         EXPECT_FALSE(window->Files().Modified());
         EXPECT_FALSE(Action(window.get(), "ac_File_Save")->isEnabled());
         EXPECT_TRUE(window->NoFilePanel()->isHidden());
-        EXPECT_EQ(window->GroupTabs()->tabText(1), "Family");
+        EXPECT_NE(window->GetCardGruopFromTabName("Family"), nullptr);
         // Held: another writer is refused.
         EXPECT_EQ(HeldFileName(), f);
         EXPECT_EQ(TestFileAccess(f), 32);

@@ -200,7 +200,10 @@ TEST_F(WindowTest, CommandsOfLaterAreasStayDisabled)
                                  "ac_Bookmarks_Set_7", "ac_Bookmarks_Set_8", "ac_Bookmarks_Set_9",
                                  "ac_Bookmarks_Set_0",
                                  // the card commands' that need no selected card
-                                 "ac_Card_New", "ac_File_Lock", "ac_CardIcons_SetDefault"};
+                                 "ac_Card_New", "ac_File_Lock", "ac_CardIcons_SetDefault",
+                                 // the group tabs' (the current group's wait for a group tab)
+                                 "ac_Groups_New", "ac_Groups_Sort", "ac_Groups_GoToAll",
+                                 "ac_Groups_ShowNewTab", "ac_Groups_ShowUngroupedTab"};
     for (const MainActionSpec& s : MainActionSpecs()) {
         QAction* a = Action(window.get(), s.Name);
         // Paste follows the shared clipboard file, which other copies may have left.
