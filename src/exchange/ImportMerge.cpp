@@ -56,30 +56,38 @@ QString ImportDialogFilter()
         "xml files (*.xml);;MS cardfile (*.crd);;text files (*.txt *.csv);;XML database (*.xmldb)");
 }
 
-void LoadCardfile_QDX(tCardFile& scratch, const QString& path)
+bool LoadCardfile_QDX(tCardFile& scratch, const QString& path)
 {
     switch (GetQDXfileVersion(path)) {
     case -1:
         ShowWarning(QStringLiteral("file ") + path + QStringLiteral(" not found"));
-        break;
+        return false;
     case 0:
         ShowWarning(QStringLiteral("file ") + path + QStringLiteral(" is not ") + QStringLiteral("Quiddex") +
                     QStringLiteral(" file"));
-        break;
+        return false;
     case 1:
     case 2:
     case 3:
         ShowWarning(QStringLiteral("file ") + path +
                     QStringLiteral(" is a card file of an older version, which this build cannot read yet"));
-        break;
+        return false;
     case 4:
-        LoadCardfile_v4(scratch, path);
-        break;
+        return LoadCardfile_v4(scratch, path);
     case 40:
-        LoadCardfile_v40(scratch, path);
-        break;
+        return LoadCardfile_v40(scratch, path);
     }
+    return false;
 }
+
+namespace {
+
+bool HoldsAnything(const tCardFile& scratch)
+{
+    return scratch.Cards().CardsCount() > 0 || scratch.Groups().Count() > 0;
+}
+
+}  // namespace
 
 bool LoadForImport(tCardFile& scratch, const QString& path, int fileType)
 {
@@ -87,12 +95,12 @@ bool LoadForImport(tCardFile& scratch, const QString& path, int fileType)
     try {
         switch (fileType) {
         case 2:
-            LoadCardfile_QDX(scratch, path);
-            return true;
+            // What a failing loader read before it stopped is still merged.
+            return LoadCardfile_QDX(scratch, path) || HoldsAnything(scratch);
         case 3:
-            if (!scratch.LoadFromFile(path))
-                ShowError(QStringLiteral("file ") + path + QStringLiteral(": ") + scratch.errorString());
-            return true;
+            if (scratch.LoadFromFile(path)) return true;
+            ShowError(QStringLiteral("file ") + path + QStringLiteral(": ") + scratch.errorString());
+            return HoldsAnything(scratch);
         case 4:
         case 5:
         case 6:

@@ -47,12 +47,13 @@ int ImportTypeOfExtension(const QString& path);
 QString ImportDialogFilter();
 
 // Reads a file of the program's own formats into the scratch file (versions 4 and 40; the
-// older versions report that they cannot be read yet). Shows the warning boxes itself.
-void LoadCardfile_QDX(tCardFile& scratch, const QString& path);
+// older versions report that they cannot be read yet). Shows the warning boxes itself;
+// false when it could not read the file.
+bool LoadCardfile_QDX(tCardFile& scratch, const QString& path);
 
 // Runs the loader of the file type (1: by the extension) on the scratch file. Every file type
-// gets its loader here. False, after a warning box, when the type has no loader (yet), so
-// nothing was read.
+// gets its loader here. False when there is nothing to merge because the type has no loader
+// (yet) or the loader failed before it read anything; the user has been told why then.
 bool LoadForImport(tCardFile& scratch, const QString& path, int fileType);
 
 // The group of the target that a merged group or the "Add to Group" title lands in: the one

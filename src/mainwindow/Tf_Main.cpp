@@ -4,6 +4,7 @@
 #include "CardModel.h"
 #include "FileAccess.h"
 #include "HelpBrowser.h"
+#include "ImportArea.h"
 #include "MainActions.h"
 #include "SingleInstance.h"
 #include "TasksPanel.h"
@@ -40,6 +41,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args,
     BuildRegions();
     m_tray = new TrayArea(this, m_options);
     m_help = new HelpArea(this, helpFolders);
+    m_import = new ImportArea(*this, m_file);
 
     QAction* exit = Action(this, QStringLiteral("ac_File_Exit"));
     exit->setEnabled(true);
@@ -276,6 +278,8 @@ void Tf_Main::UpdateStatusBar()
 }
 
 void Tf_Main::UpdateList() { m_cardList->UpdateList(); }
+
+void Tf_Main::Import(const QString& path, int fileType) { m_import->Import(path, fileType); }
 
 TCard* Tf_Main::GetCurrentCard() const { return m_cardList->GetCurrentCard(); }
 

@@ -29,6 +29,7 @@ namespace qdx {
 class CardListArea;
 class CardPane;
 class HelpArea;
+class ImportArea;
 class IniFile;
 class LinkLabel;
 class TCard;
@@ -51,12 +52,16 @@ public:
     TasksPanel& Tasks() const { return *m_tasks; }
     CardListArea& CardList() const { return *m_cardList; }
     CardPane& Card() const { return *m_cardPane; }
+    ImportArea& Importer() const { return *m_import; }
     tCardFile& CardFile() const { return m_file; }
     tOptions& Options() const { return m_options; }
 
     // ---- entry points other areas call
     bool OpenFile(const QString& fileName) { return m_files->OpenFile(fileName); }
     bool CheckDirty() { return m_files->CheckDirty(); }
+    // Merges the cards and groups of another file into the open one (fileType: the import
+    // dialog's filter index).
+    void Import(const QString& path, int fileType);
     void SetModified(bool on) { m_files->SetModified(on); }
     void UpdateFormCaption();
     void PrepareMRUlabels();
@@ -141,6 +146,7 @@ private:
     TrayArea* m_tray = nullptr;
     HelpArea* m_help = nullptr;
     TasksPanel* m_tasks = nullptr;
+    ImportArea* m_import = nullptr;
 
     QList<QToolBar*> m_toolbars;
     QMenuBar* m_menuBar = nullptr;

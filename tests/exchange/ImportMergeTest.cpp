@@ -217,13 +217,13 @@ TEST(ImportMerge, OwnFormatMessages)
     PromptScope scope(&ui);
     tCardFile scratch;
     const QString missing = dir.filePath(QStringLiteral("gone.qdx"));
-    LoadCardfile_QDX(scratch, missing);
+    EXPECT_FALSE(LoadCardfile_QDX(scratch, missing));
     const QString junk = dir.filePath(QStringLiteral("junk.qdx"));
     QFile f(junk);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("nothing here");
     f.close();
-    LoadCardfile_QDX(scratch, junk);
+    EXPECT_FALSE(LoadForImport(scratch, junk, 1));  // nothing read, nothing to merge
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text, "file " + missing + " not found");
     EXPECT_EQ(ui.messages[1].text, "file " + junk + " is not Quiddex file");
