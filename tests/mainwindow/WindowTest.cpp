@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -190,10 +191,14 @@ TEST_F(WindowTest, CommandsOfLaterAreasStayDisabled)
                                  // the card list's
                                  "ac_FocusFilter", "ac_FocusList", "ac_SortbyTitle",
                                  "ac_SortByCreated", "ac_SortByModified", "ac_SortByIcons",
-                                 "ac_SortAscending", "ac_SortDescending", "ac_Card_ShowIcons"};
+                                 "ac_SortAscending", "ac_SortDescending", "ac_Card_ShowIcons",
+                                 // import's (paste: while the clipboard file exists)
+                                 "ac_File_Import"};
+    const bool clipboard = QFileInfo(window->ClipboardFileName()).isFile();
     for (const MainActionSpec& s : MainActionSpecs()) {
         QAction* a = Action(window.get(), s.Name);
-        EXPECT_EQ(a->isEnabled(), working.contains(s.Name)) << s.Name;
+        const bool paste = QLatin1String(s.Name) == QLatin1String("ac_Card_Paste");
+        EXPECT_EQ(a->isEnabled(), paste ? clipboard : working.contains(s.Name)) << s.Name;
     }
     EXPECT_FALSE(Action(window.get(), "ac_File_Save")->isEnabled());  // until something changes
     EXPECT_FALSE(Action(window.get(), "ac_Edit_InsertObject")->isVisible());
