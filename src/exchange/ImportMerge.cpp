@@ -6,6 +6,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <exception>
+
 namespace qdx {
 
 DuplicateDecision DecideDuplicate(const DuplicateChoice& choice, const QString& scratchModified,
@@ -13,7 +16,7 @@ DuplicateDecision DecideDuplicate(const DuplicateChoice& choice, const QString& 
 {
     DuplicateDecision d;
     if (choice.rename) {
-        d.import = true;
+        d.import = d.rename = true;
         d.newTitle = choice.renameTo;
     } else {
         switch (choice.solution) {
@@ -53,44 +56,76 @@ QString ImportDialogFilter()
         "xml files (*.xml);;MS cardfile (*.crd);;text files (*.txt *.csv);;XML database (*.xmldb)");
 }
 
-void LoadCardfile_QDX(tCardFile& scratch, const QString& path)
+bool LoadCardfile_QDX(tCardFile& scratch, const QString& path)
 {
     switch (GetQDXfileVersion(path)) {
     case -1:
         ShowWarning(QStringLiteral("file ") + path + QStringLiteral(" not found"));
-        break;
+        return false;
     case 0:
         ShowWarning(QStringLiteral("file ") + path + QStringLiteral(" is not ") + QStringLiteral("Quiddex") +
                     QStringLiteral(" file"));
-        break;
+        return false;
     case 1:
     case 2:
     case 3:
         ShowWarning(QStringLiteral("file ") + path +
                     QStringLiteral(" is a card file of an older version, which this build cannot read yet"));
-        break;
+        return false;
     case 4:
-        LoadCardfile_v4(scratch, path);
-        break;
+        return LoadCardfile_v4(scratch, path);
     case 40:
-        LoadCardfile_v40(scratch, path);
-        break;
+        return LoadCardfile_v40(scratch, path);
     }
+    return false;
 }
+
+namespace {
+
+bool HoldsAnything(const tCardFile& scratch)
+{
+    return scratch.Cards().CardsCount() > 0 || scratch.Groups().Count() > 0;
+}
+
+}  // namespace
 
 bool LoadForImport(tCardFile& scratch, const QString& path, int fileType)
 {
     if (fileType == 1) fileType = ImportTypeOfExtension(path);
-    switch (fileType) {
-    case 2:
-        LoadCardfile_QDX(scratch, path);
-        return true;
-    case 3:
-        if (!scratch.LoadFromFile(path)) ShowError(QStringLiteral("file ") + path + QStringLiteral(": ") + scratch.errorString());
-        return true;
-    default:
+    try {
+        switch (fileType) {
+        case 2:
+            // What a failing loader read before it stopped is still merged.
+            return LoadCardfile_QDX(scratch, path) || HoldsAnything(scratch);
+        case 3:
+            if (scratch.LoadFromFile(path)) return true;
+            ShowError(QStringLiteral("file ") + path + QStringLiteral(": ") + scratch.errorString());
+            return HoldsAnything(scratch);
+        case 4:
+        case 5:
+        case 6:
+            ShowWarning(QStringLiteral("file ") + path + QStringLiteral(": this kind of file cannot be imported yet"));
+            return false;
+        default:
+            ShowWarning(QStringLiteral("file ") + path + QStringLiteral(": this kind of file cannot be imported"));
+            return false;
+        }
+    } catch (const std::exception& e) {
+        // A loader that gives up half-way: what it read is dropped, not merged.
+        ShowError(QStringLiteral("file ") + path + QStringLiteral(" could not be imported: ") +
+                  QString::fromLocal8Bit(e.what()));
         return false;
     }
+}
+
+tCardGroup* FindMergeGroup(tCardFile& target, const QString& title)
+{
+    if (tCardGroup* g = target.Groups().GetGroupbyTitle(title)) return g;
+    for (int i = 0; i < target.Groups().Count(); ++i) {
+        tCardGroup* g = target.Groups().GetGroup(i);
+        if (g->Title().compare(title, Qt::CaseInsensitive) == 0) return g;
+    }
+    return nullptr;
 }
 
 CardMerger::CardMerger(tCardFile& target, DuplicateAsker asker, tCardGroup* currentGroup,
@@ -106,8 +141,25 @@ void CardMerger::Merge(tCardFile& scratch)
     if (scratch.Groups().Count() > 0) MergeGroups(scratch);
 }
 
+void CardMerger::indexTargetTitles()
+{
+    m_byTitle.clear();
+    const TCards& cards = m_target.Cards();
+    for (int i = 0; i < cards.CardsCount(); ++i) {
+        TCard* c = cards.GetCard(i);
+        m_byTitle[c->Title()].push_back(c);
+    }
+}
+
+TCard* CardMerger::firstWithTitle(const QString& title) const
+{
+    const auto it = m_byTitle.constFind(title);
+    return it == m_byTitle.cend() || it->empty() ? nullptr : it->front();
+}
+
 void CardMerger::MergeCards(tCardFile& scratch)
 {
+    indexTargetTitles();
     const int n = scratch.Cards().CardsCount();
     ProgressGuard progress(QStringLiteral("Processing Cards"), n - 1, false);
     for (int i = 0; i < n; ++i) {
@@ -118,13 +170,15 @@ void CardMerger::MergeCards(tCardFile& scratch)
 
 tCardGroup* CardMerger::groupByTitle(const QString& title)
 {
-    if (tCardGroup* g = m_target.Groups().GetGroupbyTitle(title)) return g;
+    if (tCardGroup* g = FindMergeGroup(m_target, title)) return g;
     return m_createGroup ? m_createGroup(title) : m_target.Groups().AddNewGroup(title);
 }
 
 TCard* CardMerger::importCard(TCard* c)
 {
     TCard* copy = m_target.Cards().ImportCard(c);
+    if (!copy) return nullptr;  // a card without an element has nothing to copy
+    m_byTitle[copy->Title()].push_back(copy);
     if (m_targetHadCards) copy->MarkForSelection();
     c->sTag = copy->UID();
     if (m_currentGroup) m_currentGroup->AddCard(copy);
@@ -135,7 +189,7 @@ TCard* CardMerger::importCard(TCard* c)
 void CardMerger::mergeCard(TCard* c)
 {
     c->sTag.clear();
-    TCard* existing = m_target.Cards().GetCardbyTitle(c->Title());
+    TCard* existing = firstWithTitle(c->Title());
     if (!existing) {
         importCard(c);
         return;
@@ -145,10 +199,14 @@ void CardMerger::mergeCard(TCard* c)
     if (!m_choice.doTheSame && m_asker) m_asker(m_choice);
     const DuplicateDecision d = DecideDuplicate(m_choice, c->ModifiedAt(), existing->ModifiedAt());
     if (!d.import) return;
-    if (d.deleteExisting) m_target.DeleteCard(existing);
-    if (!d.newTitle.isNull()) c->setTitle(d.newTitle);
+    if (d.deleteExisting) {
+        auto& same = m_byTitle[existing->Title()];
+        same.erase(std::find(same.begin(), same.end(), existing));
+        m_target.DeleteCard(existing);
+    }
+    if (d.rename) c->setTitle(d.newTitle);
     TCard* copy = importCard(c);
-    if (d.joinGroup) {
+    if (copy && d.joinGroup) {
         if (tCardGroup* g = groupByTitle(m_choice.groupTitle)) g->AddCard(copy);
     }
 }
@@ -157,7 +215,7 @@ void CardMerger::MergeGroups(tCardFile& scratch)
 {
     for (int i = 0; i < scratch.Groups().Count(); ++i) {
         const tCardGroup* sg = scratch.Groups().GetGroup(i);
-        tCardGroup* g = m_target.Groups().GetGroupbyTitle(sg->Title());
+        tCardGroup* g = FindMergeGroup(m_target, sg->Title());
         if (!g) {
             // Without a tab yet: the tabs are added for all new groups at the end.
             g = m_target.Groups().AddNewGroup(sg->Title());

@@ -4,9 +4,11 @@
 // policy the user picks in the Duplicated cards dialog. The dialog only asks; every decision
 // is made here, so the whole merge runs (and is tested) without a window.
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace qdx {
 
@@ -33,7 +35,8 @@ using DuplicateAsker = std::function<void(DuplicateChoice& choice)>;
 struct DuplicateDecision {
     bool import = false;
     bool deleteExisting = false;
-    QString newTitle;        // non-empty: the card is renamed before it is imported
+    bool rename = false;     // the card takes newTitle (which may be empty) before it is imported
+    QString newTitle;
     bool joinGroup = false;  // the copy joins the "Add to Group" group
 };
 DuplicateDecision DecideDuplicate(const DuplicateChoice& choice, const QString& scratchModified,
@@ -44,11 +47,19 @@ int ImportTypeOfExtension(const QString& path);
 QString ImportDialogFilter();
 
 // Reads a file of the program's own formats into the scratch file (versions 4 and 40; the
-// older versions report that they cannot be read yet). Shows the warning boxes itself.
-void LoadCardfile_QDX(tCardFile& scratch, const QString& path);
+// older versions report that they cannot be read yet). Shows the warning boxes itself;
+// false when it could not read the file.
+bool LoadCardfile_QDX(tCardFile& scratch, const QString& path);
 
-// Runs the loader of the file type on the scratch file. True when a loader exists for it.
+// Runs the loader of the file type (1: by the extension) on the scratch file. Every file type
+// gets its loader here. False when there is nothing to merge because the type has no loader
+// (yet) or the loader failed before it read anything; the user has been told why then.
 bool LoadForImport(tCardFile& scratch, const QString& path, int fileType);
+
+// The group of the target that a merged group or the "Add to Group" title lands in: the one
+// with exactly that title, else the one whose tab shows it (tabs ignore letter case), else
+// none.
+tCardGroup* FindMergeGroup(tCardFile& target, const QString& title);
 
 class CardMerger {
 public:
@@ -71,6 +82,8 @@ private:
     void mergeCard(TCard* c);
     TCard* importCard(TCard* c);
     tCardGroup* groupByTitle(const QString& title);
+    TCard* firstWithTitle(const QString& title) const;
+    void indexTargetTitles();
 
     tCardFile& m_target;
     DuplicateAsker m_asker;
@@ -79,6 +92,9 @@ private:
     DuplicateChoice m_choice;
     bool m_targetHadCards = false;
     int m_imported = 0;
+    // The target's cards by exact title, in file order: a lookup per scratch card stays cheap
+    // for large files. Kept in step with every copy and deletion of the merge.
+    QHash<QString, std::vector<TCard*>> m_byTitle;
 };
 
 }  // namespace qdx

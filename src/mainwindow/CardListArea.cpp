@@ -503,10 +503,11 @@ bool CardListArea::ListKey(QKeyEvent* e, bool probe)
     return false;
 }
 
-void CardListArea::SelectMarkedCards()
+int CardListArea::SelectMarkedCards(bool replace)
 {
     const int rows = m_model->rowCount();
-    if (rows == 0) return;
+    if (rows == 0) return -1;
+    int first = -1;
     {
         const ProgressGuard progress(QStringLiteral("Selecting cards"), rows - 1, false);
         const FlagScope quiet(m_updating);
@@ -527,13 +528,16 @@ void CardListArea::SelectMarkedCards()
                 continue;
             }
             if (runStart < 0) runStart = i;
+            if (first < 0) first = i;
             c->UnmarkForSelection();
         }
         endRun(rows - 1);
-        m_view->selectionModel()->select(marked, QItemSelectionModel::Select);
+        m_view->selectionModel()->select(marked, replace ? QItemSelectionModel::ClearAndSelect
+                                                         : QItemSelectionModel::Select);
     }
     UpdateStatusBar();
     Q_EMIT cardActionsChanged();
+    return first;
 }
 
 }  // namespace qdx

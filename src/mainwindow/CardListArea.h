@@ -50,8 +50,9 @@ public:
     void FocusFilter();
     void FocusList();
     void SelectAll();
-    // Selects the rows of the marked cards (adding to the selection) and unmarks them.
-    void SelectMarkedCards();
+    // Selects the rows of the marked cards and unmarks them; the rest of the selection stays
+    // unless replace. Returns the first marked row, -1 when none.
+    int SelectMarkedCards(bool replace = false);
     void LV_BeginUpdate() { m_updating = true; }
     void LV_EndUpdate() { m_updating = false; }
     bool LV_Updating() const { return m_updating; }

@@ -6,6 +6,7 @@
 #include "FileAccess.h"
 #include "GroupTabArea.h"
 #include "HelpBrowser.h"
+#include "ImportArea.h"
 #include "MainActions.h"
 #include "Navigation.h"
 #include "SingleInstance.h"
@@ -46,6 +47,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args,
     m_help = new HelpArea(this, helpFolders);
     m_cardCommands = new CardCommands(*this, m_file, m_options);
     m_groupTabs = new GroupTabArea(*this, m_file);
+    m_import = new ImportArea(*this, m_file);
 
     QAction* exit = Action(this, QStringLiteral("ac_File_Exit"));
     exit->setEnabled(true);
@@ -275,6 +277,8 @@ void Tf_Main::UpdateStatusBar()
 }
 
 void Tf_Main::UpdateList() { m_cardList->UpdateList(); }
+
+void Tf_Main::Import(const QString& path, int fileType) { m_import->Import(path, fileType); }
 
 TCard* Tf_Main::GetCurrentCard() const { return m_cardList->GetCurrentCard(); }
 

@@ -31,6 +31,7 @@ class CardListArea;
 class CardPane;
 class GroupTabArea;
 class HelpArea;
+class ImportArea;
 class IniFile;
 class LinkLabel;
 class Navigation;
@@ -58,12 +59,16 @@ public:
     Navigation& Nav() const { return *m_nav; }
     CardCommands& CardCmds() const { return *m_cardCommands; }
     GroupTabArea& Groups() const { return *m_groupTabs; }
+    ImportArea& Importer() const { return *m_import; }
     tCardFile& CardFile() const { return m_file; }
     tOptions& Options() const { return m_options; }
 
     // ---- entry points other areas call
     bool OpenFile(const QString& fileName) { return m_files->OpenFile(fileName); }
     bool CheckDirty() { return m_files->CheckDirty(); }
+    // Merges the cards and groups of another file into the open one (fileType: the import
+    // dialog's filter index).
+    void Import(const QString& path, int fileType);
     void SetModified(bool on) { m_files->SetModified(on); }
     void UpdateFormCaption();
     void PrepareMRUlabels();
@@ -167,6 +172,7 @@ private:
     HelpArea* m_help = nullptr;
     TasksPanel* m_tasks = nullptr;
     GroupTabArea* m_groupTabs = nullptr;
+    ImportArea* m_import = nullptr;
 
     QList<QToolBar*> m_toolbars;
     QMenuBar* m_menuBar = nullptr;

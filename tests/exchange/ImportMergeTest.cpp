@@ -217,17 +217,81 @@ TEST(ImportMerge, OwnFormatMessages)
     PromptScope scope(&ui);
     tCardFile scratch;
     const QString missing = dir.filePath(QStringLiteral("gone.qdx"));
-    LoadCardfile_QDX(scratch, missing);
+    EXPECT_FALSE(LoadCardfile_QDX(scratch, missing));
     const QString junk = dir.filePath(QStringLiteral("junk.qdx"));
     QFile f(junk);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("nothing here");
     f.close();
-    LoadCardfile_QDX(scratch, junk);
+    EXPECT_FALSE(LoadForImport(scratch, junk, 1));  // nothing read, nothing to merge
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text, "file " + missing + " not found");
     EXPECT_EQ(ui.messages[1].text, "file " + junk + " is not Quiddex file");
     EXPECT_EQ(ui.messages[1].kind, MessageKind::Warning);
     EXPECT_EQ(scratch.Cards().CardsCount(), 0);
-    EXPECT_FALSE(LoadForImport(scratch, dir.filePath(QStringLiteral("a.doc")), 1));
+}
+
+TEST(ImportMerge, KindsWithoutALoaderSayWhyAndReadNothing)
+{
+    QTemporaryDir dir;
+    ScriptedPrompt ui;
+    PromptScope scope(&ui);
+    struct Case {
+        const char* name;
+        int fileType;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a.doc", 1, ": this kind of file cannot be imported"},
+        {"a.crd", 1, ": this kind of file cannot be imported yet"},
+        {"a.txt", 5, ": this kind of file cannot be imported yet"},
+        {"a.xmldb", 6, ": this kind of file cannot be imported yet"},
+        {"a.qdx", 9, ": this kind of file cannot be imported"},
+    };
+    for (const Case& c : cases) {
+        ui.messages.clear();
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        tCardFile scratch;
+        EXPECT_FALSE(LoadForImport(scratch, path, c.fileType)) << c.name;
+        ASSERT_EQ(ui.messages.size(), 1u) << c.name;
+        EXPECT_EQ(ui.messages[0].text, "file " + path + QString::fromUtf8(c.why));
+        EXPECT_EQ(ui.messages[0].kind, MessageKind::Warning);
+    }
+}
+
+TEST(ImportMerge, RenameToAnEmptyTextGivesAnEmptyTitle)
+{
+    tCardFile open, scratch;
+    add(open, "A", 1, "open");
+    add(scratch, "A", 1, "copy");
+    CardMerger m(open, [](DuplicateChoice& c) {
+        c.rename = true;
+        c.renameTo = QString();  // what a cleared edit box may give
+    });
+    m.Merge(scratch);
+    EXPECT_EQ(titles(open), "A(open) (copy) ");
+}
+
+// Tabs ignore letter case, so a group that differs from an open one only in case would never
+// get a tab of its own: it joins the open group instead.
+TEST(ImportMerge, GroupsDifferingOnlyInLetterCaseAreOne)
+{
+    tCardFile open, scratch;
+    add(open, "A", 1);
+    tCardGroup* work = open.Groups().AddNewGroup(QStringLiteral("Work"));
+    tCardGroup* dup = open.Groups().AddNewGroup(QStringLiteral("Duplicated"));
+    TCard* a = add(scratch, "A", 1);
+    TCard* b = add(scratch, "B", 1);
+    tCardGroup* sw = scratch.Groups().AddNewGroup(QStringLiteral("work"));
+    sw->AddCard(a);
+    sw->AddCard(b);
+    CardMerger m(open, [](DuplicateChoice& c) {
+        c.solution = DuplicateChoice::AddAsNewCard;
+        c.addToGroup = true;
+        c.groupTitle = QStringLiteral("DUPLICATED");
+    });
+    m.Merge(scratch);
+    EXPECT_EQ(open.Groups().Count(), 2);
+    EXPECT_EQ(work->Members(), QStringList({a->sTag, b->sTag}));
+    EXPECT_EQ(dup->Members(), QStringList{a->sTag});
 }

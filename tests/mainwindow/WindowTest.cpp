@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -203,14 +204,14 @@ TEST_F(WindowTest, CommandsOfLaterAreasStayDisabled)
                                  "ac_Card_New", "ac_File_Lock", "ac_CardIcons_SetDefault",
                                  // the group tabs' (the current group's wait for a group tab)
                                  "ac_Groups_New", "ac_Groups_Sort", "ac_Groups_GoToAll",
-                                 "ac_Groups_ShowNewTab", "ac_Groups_ShowUngroupedTab"};
+                                 "ac_Groups_ShowNewTab", "ac_Groups_ShowUngroupedTab",
+                                 // import's (paste: while the clipboard file exists)
+                                 "ac_File_Import"};
+    const bool clipboard = QFileInfo(window->ClipboardFileName()).isFile();
     for (const MainActionSpec& s : MainActionSpecs()) {
         QAction* a = Action(window.get(), s.Name);
-        // Paste follows the shared clipboard file, which other copies may have left.
-        if (s.Name == QLatin1String("ac_Card_Paste"))
-            EXPECT_EQ(a->isEnabled(), QFile::exists(window->ClipboardFileName()));
-        else
-            EXPECT_EQ(a->isEnabled(), working.contains(s.Name)) << s.Name;
+        const bool paste = QLatin1String(s.Name) == QLatin1String("ac_Card_Paste");
+        EXPECT_EQ(a->isEnabled(), paste ? clipboard : working.contains(s.Name)) << s.Name;
     }
     EXPECT_FALSE(Action(window.get(), "ac_File_Save")->isEnabled());  // until something changes
     EXPECT_FALSE(Action(window.get(), "ac_Edit_InsertObject")->isVisible());
