@@ -47,17 +47,7 @@ protected:
             d.saveToCard(c->XMLtag());
             c->setModifiedAt(kOldStamp);
         }
-        const QString target = path(name);
-        QString error;
-        EXPECT_TRUE(WriteContainer(f, target, &error)) << error.toStdString();
-        return target;
-    }
-
-    void openWindowOn(const QString& fileName)
-    {
-        makeWindow();
-        showAndStart();
-        ASSERT_TRUE(window->OpenFile(fileName));
+        return writeFile(f, name);
     }
 
     CardPane& pane() { return window->Card(); }

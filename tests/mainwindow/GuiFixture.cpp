@@ -115,10 +115,22 @@ QString GuiTest::writeCardFile(const QString& name, const QStringList& titles,
         for (int i = 0; i < f.Cards().CardsCount(); ++i) group->AddCard(f.Cards().GetCard(i));
     }
     f.setProtection(password, !password.isEmpty());
+    return writeFile(f, name);
+}
+
+QString GuiTest::writeFile(tCardFile& f, const QString& name)
+{
     const QString target = QFileInfo(name).isAbsolute() ? name : path(name);
     QString error;
     EXPECT_TRUE(WriteContainer(f, target, &error)) << error.toStdString();
     return target;
+}
+
+void GuiTest::openWindowOn(const QString& fileName)
+{
+    makeWindow();
+    showAndStart();
+    ASSERT_TRUE(window->OpenFile(fileName));
 }
 
 QStringList GuiTest::titlesOf(const tCardFile& f) const

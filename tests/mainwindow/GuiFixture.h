@@ -36,6 +36,10 @@ protected:
     // and an optional password. ".qdxx" names give an uncompressed file.
     QString writeCardFile(const QString& name, const QStringList& titles,
                           const QStringList& groups = {}, const QString& password = {});
+    // Writes f as the named file (relative names land in the test folder); returns its path.
+    QString writeFile(tCardFile& f, const QString& name);
+    // A shown and started window with that file open.
+    void openWindowOn(const QString& fileName);
     QStringList titlesOf(const tCardFile& f) const;
     QStringList shownTexts() const { return prompt.shownTexts(); }
 

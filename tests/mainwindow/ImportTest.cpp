@@ -128,10 +128,7 @@ protected:
     {
         tCardFile f;
         fill(f, cards);
-        const QString target = path(name);
-        QString error;
-        EXPECT_TRUE(WriteContainer(f, target, &error)) << error.toStdString();
-        return target;
+        return writeFile(f, name);
     }
     // A shown window with the file open (none: untitled), imports answered from `choice`.
     void start(const QString& fileName = {})

@@ -61,17 +61,7 @@ protected:
             }
         }
         if (adjust) adjust(f);
-        const QString target = path(name);
-        QString error;
-        EXPECT_TRUE(WriteContainer(f, target, &error)) << error.toStdString();
-        return target;
-    }
-
-    void openWindowOn(const QString& fileName)
-    {
-        makeWindow();
-        showAndStart();
-        ASSERT_TRUE(window->OpenFile(fileName));
+        return writeFile(f, name);
     }
     void open(std::initializer_list<CardSpec> cards)
     {
