@@ -8,6 +8,7 @@
 #include "FileWorkflow.h"
 #include "Helpers.h"
 #include "MainActions.h"
+#include "Tdlg_Group_Properties.h"
 #include "Tf_Main.h"
 #include "UserPrompt.h"
 #include "XmlTree.h"
@@ -185,7 +186,8 @@ void Navigation::GoToBookmark(const tBookmark& b)
     QTabBar* tabs = m_window.GroupTabs();
     QLineEdit* filter = m_window.FilterBox();
     if (b.iListInd >= 0) {
-        if (b.iGroup < 0 || b.iGroup >= tabs->count()) {
+        // The "new..." tab now standing at that place is no tab to go back to either.
+        if (b.iGroup < 0 || b.iGroup >= tabs->count() || tabs->tabText(b.iGroup) == NewTabCaption()) {
             ShowError(QStringLiteral("The group tab of this bookmark no longer exists."));
             return;
         }
@@ -201,7 +203,7 @@ void Navigation::GoToBookmark(const tBookmark& b)
         }
     } else if (!b.sUID.isEmpty()) {
         // Read from the file: the card by its UID among all cards, unfiltered.
-        tabs->setCurrentIndex(0);
+        m_window.GoToAllGroups();
         if (!filter->text().isEmpty()) filter->clear();
         const TCard* card = m_file.Cards().GetCardbyUID(b.sUID);
         GotoCard(card);

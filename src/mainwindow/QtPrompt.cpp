@@ -105,6 +105,10 @@ std::optional<QString> QtPrompt::inputText(const QString& caption, const QString
 void QtPrompt::showProgress(const QString& caption, int maximum)
 {
     m_progress = std::make_unique<Tf_progress>(m_parent);
+    // The steps let events run; a click or key reaching the window then would run a command
+    // in the middle of the operation (an import merging, a save writing) and could free
+    // what it works on.
+    m_progress->setWindowModality(Qt::ApplicationModal);
     m_progress->start(caption, maximum);
     m_progress->show();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

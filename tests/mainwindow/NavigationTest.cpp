@@ -9,6 +9,7 @@
 #include "CardPane.h"
 #include "Container.h"
 #include "FileAccess.h"
+#include "GroupTabArea.h"
 #include "GuiFixture.h"
 #include "MainActions.h"
 #include "Navigation.h"
@@ -289,6 +290,28 @@ TEST_F(NavigationTest, BookmarkToATabThatIsGoneReportsAndStops)
     EXPECT_EQ(shownTexts(), QStringList{"The group tab of this bookmark no longer exists."});
     EXPECT_EQ(tab(), "all");
     EXPECT_TRUE(list().SelectedRows().isEmpty());
+
+    // The "new..." tab that has come to stand at the bookmark's place is no tab to go to: no
+    // new-group dialog opens in the middle of going back.
+    open({{"Ann", {"Home"}}, {"Bob", {"Work"}}});
+    if (action("ac_Groups_ShowNewTab")->isChecked()) trigger("ac_Groups_ShowNewTab");
+    selectTab("Work");
+    const int workAt = tabs()->currentIndex();
+    nav().SetNumberedBookmark(6);
+    selectTab("Home");
+    trigger("ac_Groups_Delete");
+    trigger("ac_Groups_ShowNewTab");
+    ASSERT_EQ(tabs()->tabText(workAt), "new...");
+    prompt.messages.clear();
+    int groupDialogs = 0;
+    window->Groups().AskProperties = [&groupDialogs](const GroupPropertiesSetup&) {
+        ++groupDialogs;
+        return std::optional<GroupPropertiesResult>();
+    };
+    nav().GoToNumberedBookmark(6);
+    EXPECT_EQ(shownTexts(), QStringList{"The group tab of this bookmark no longer exists."});
+    EXPECT_EQ(groupDialogs, 0);
+    EXPECT_NE(tab(), "new...");
 }
 
 TEST_F(NavigationTest, BookmarksGoThroughTheFileByCardUid)
@@ -320,6 +343,8 @@ TEST_F(NavigationTest, BookmarksGoThroughTheFileByCardUid)
     selectTab("Home");
     filter()->setText("n");
     ASSERT_EQ(listed(), (QStringList{"Ann", "Dan"}));
+    // "all" need not be the first tab: a group tab can be dragged before it.
+    tabs()->moveTab(tabs()->currentIndex(), 0);
     trigger("ac_Bookmarks_GoTo_3");
     EXPECT_EQ(tab(), "all");
     EXPECT_EQ(filter()->text(), "");

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -157,6 +158,30 @@ TEST_F(PromptTest, ProgressWindowStepsAndWrapsAround)
     EXPECT_EQ(p->value(), 0);
     qt.hideProgress();
     EXPECT_EQ(qt.progressWindow(), nullptr);
+}
+
+TEST_F(PromptTest, TheWindowTakesNoInputWhileTheProgressWindowIsOpen)
+{
+    QWidget parent;
+    auto* button = new QPushButton(QStringLiteral("Delete"), &parent);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    // Clicks as the window system delivers them, so modality applies.
+    const auto click = [&] {
+        QTest::mouseClick(parent.windowHandle(), Qt::LeftButton, {},
+                          button->mapTo(&parent, button->rect().center()));
+    };
+    QtPrompt qt;
+    qt.setParentWindow(&parent);
+    qt.showProgress("Processing Cards", 10);
+    click();
+    qt.setProgress(5);
+    EXPECT_EQ(clicks, 0);
+    qt.hideProgress();
+    click();
+    EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace
