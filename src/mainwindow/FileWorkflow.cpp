@@ -84,7 +84,9 @@ FileWorkflow::FileWorkflow(QWidget* window, tCardFile& file, tOptions& options)
 {
     m_autoSave->setObjectName(QStringLiteral("timer_AutoSave"));
     connect(m_autoSave, &QTimer::timeout, this, [this] {
-        if (m_modified) SaveCommand();
+        // Not in the middle of another operation (a dialog or a progress window is open, an
+        // import merging): the next tick saves.
+        if (m_modified && !QApplication::activeModalWidget()) SaveCommand();
     });
     connect(m_instance, &SingleInstance::showRequested, this, &FileWorkflow::showWindowRequested);
 

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QTabBar>
+#include <QDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -387,6 +388,15 @@ TEST_F(OpenSaveTest, AutosaveSavesModifiedFilesAndAsksANameForUntitledOnes)
 
     file->Cards().AddNewCard("Later");
     window->SetModified(true);
+    {
+        // Not while another operation holds a modal window open.
+        QDialog busy(window.get());
+        busy.setWindowModality(Qt::ApplicationModal);
+        busy.show();
+        QTest::qWait(100);
+        EXPECT_TRUE(window->Files().Modified());
+        EXPECT_EQ(ReadBytes(f), before);
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Files().Modified(); }, 3000));
     EXPECT_NE(ReadBytes(f), before);
 
