@@ -1,3 +1,4 @@
+#include "OptionsCompare.h"
 #include "settings/FactorySettings.h"
 #include "settings/tOptions.h"
 
@@ -67,18 +68,7 @@ TEST(DefaultSettingsFile, RestoringItGivesBackTheInitialValues)
         const bool kept = (k.Flags & tOptionKey::Geometry) ||
                           &k == tOptions::KeyOf(&tOptions::RunOnce_AppendOldCustomDictionary);
         const tOptions& expected = kept ? used : initial;
-        const std::string where = std::string(k.Section) + "/" + (k.Key ? k.Key : "font");
-        std::visit(
-            [&](auto member) {
-                using M = decltype(member);
-                if constexpr (std::is_same_v<M, QString tOptions::*>)
-                    EXPECT_EQ((o.*member).toStdString(), (expected.*member).toStdString()) << where;
-                else if constexpr (std::is_same_v<M, tFont tOptions::*>)
-                    EXPECT_TRUE(o.*member == expected.*member) << where;
-                else
-                    EXPECT_EQ(o.*member, expected.*member) << where;
-            },
-            k.Field);
+        test::ExpectSameField(k, o, expected);
     }
     EXPECT_EQ(o.TextIgnoreSet, initial.TextIgnoreSet);
     EXPECT_EQ(o.ParaIgnoreSet, initial.ParaIgnoreSet);

@@ -1,3 +1,4 @@
+#include "OptionsCompare.h"
 #include "settings/tOptions.h"
 
 #include <QDir>
@@ -71,20 +72,7 @@ void ChangeEveryKey(tOptions& o)
 
 void ExpectSameKeyedFields(const tOptions& a, const tOptions& b)
 {
-    for (const tOptionKey& k : tOptions::Keys()) {
-        const std::string where = std::string(k.Section) + "/" + (k.Key ? k.Key : "font");
-        std::visit(
-            [&](auto member) {
-                using M = decltype(member);
-                if constexpr (std::is_same_v<M, QString tOptions::*>)
-                    EXPECT_EQ((a.*member).toStdString(), (b.*member).toStdString()) << where;
-                else if constexpr (std::is_same_v<M, tFont tOptions::*>)
-                    EXPECT_TRUE(a.*member == b.*member) << where;
-                else
-                    EXPECT_EQ(a.*member, b.*member) << where;
-            },
-            k.Field);
-    }
+    for (const tOptionKey& k : tOptions::Keys()) test::ExpectSameField(k, a, b);
 }
 
 }  // namespace
