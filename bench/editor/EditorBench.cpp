@@ -4,6 +4,7 @@
 //   qdx_editor_bench [CARDS]   (default 100000; the generated file is kept between runs)
 
 #include "BenchCommon.h"
+#include "BenchWindow.h"
 #include "CardPane.h"
 #include "FileAccess.h"
 #include "ScriptedPrompt.h"
@@ -50,13 +51,7 @@ int main(int argc, char** argv)
     const QString source = bench::generatedFile(n, QStringLiteral("qdx"));
 
     QTemporaryDir dir;
-    tLocations loc;
-    loc.ProgramFolder = dir.filePath(QStringLiteral("prog")) + u'/';
-    loc.AppDataFolder = dir.filePath(QStringLiteral("config"));
-    loc.CommonAppDataFolder = dir.filePath(QStringLiteral("common"));
-    loc.DocumentsFolder = dir.filePath(QStringLiteral("docs"));
-    QDir().mkpath(loc.ProgramFolder);
-    QDir().mkpath(loc.DocumentsFolder);
+    const tLocations loc = bench::privateLocations(dir);
     ScriptedPrompt prompt;
     setPrompt(&prompt);
     tOptions options(loc);

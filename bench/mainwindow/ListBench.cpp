@@ -3,6 +3,7 @@
 // Cold runs key every card first; warm runs reuse the cached keys and ranks.
 
 #include "BenchCommon.h"
+#include "BenchWindow.h"
 #include "CardListArea.h"
 #include "CardListLogic.h"
 #include "MainActions.h"
@@ -72,11 +73,7 @@ int main(int argc, char** argv)
 
     std::printf("main window (offscreen):\n");
     QTemporaryDir dir;
-    tLocations loc;
-    loc.ProgramFolder = dir.filePath(QStringLiteral("prog")) + u'/';
-    loc.AppDataFolder = dir.filePath(QStringLiteral("config"));
-    loc.CommonAppDataFolder = dir.filePath(QStringLiteral("common"));
-    loc.DocumentsFolder = dir.filePath(QStringLiteral("docs"));
+    const tLocations loc = bench::privateLocations(dir);
     tOptions options(loc);
     tCardFile shown;
     Tf_Main window(shown, options, {}, {});
