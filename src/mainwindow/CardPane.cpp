@@ -507,25 +507,17 @@ void CardPane::LockCards()
 void CardPane::GoToCardTop() { RvToStart(false); }
 void CardPane::GoToCardEnd() { RvToEnd(false); }
 
-void CardPane::RvToStart(bool inBuffer)
-{
-    if (inBuffer) {
-        m_buffer.cursor().movePosition(QTextCursor::Start);
-        return;
-    }
-    QTextCursor c = m_editor->textCursor();
-    c.movePosition(QTextCursor::Start);
-    m_editor->setTextCursor(c);
-}
+void CardPane::RvToStart(bool inBuffer) { RvMoveTo(QTextCursor::Start, inBuffer); }
+void CardPane::RvToEnd(bool inBuffer) { RvMoveTo(QTextCursor::End, inBuffer); }
 
-void CardPane::RvToEnd(bool inBuffer)
+void CardPane::RvMoveTo(QTextCursor::MoveOperation where, bool inBuffer)
 {
     if (inBuffer) {
-        m_buffer.cursor().movePosition(QTextCursor::End);
+        m_buffer.cursor().movePosition(where);
         return;
     }
     QTextCursor c = m_editor->textCursor();
-    c.movePosition(QTextCursor::End);
+    c.movePosition(where);
     m_editor->setTextCursor(c);
 }
 

@@ -122,6 +122,7 @@ Q_SIGNALS:
     void cardShown(qdx::TCard* card);
 
 private:
+    void RvMoveTo(QTextCursor::MoveOperation where, bool inBuffer);
     void RVChange();
     bool EditorKey(QKeyEvent* e);
     void PlaceholderClicked();
