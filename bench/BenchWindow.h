@@ -3,7 +3,7 @@
 // Settings folders for a bench that opens the main window: all inside one temporary folder,
 // so a run never reads or writes the user's settings.
 
-#include "tOptions.h"
+#include "settings/tOptions.h"
 
 #include <QDir>
 #include <QTemporaryDir>

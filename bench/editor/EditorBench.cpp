@@ -5,12 +5,12 @@
 
 #include "BenchCommon.h"
 #include "BenchWindow.h"
-#include "CardPane.h"
-#include "FileAccess.h"
-#include "ScriptedPrompt.h"
-#include "Tf_Main.h"
-#include "UserPrompt.h"
-#include "tOptions.h"
+#include "mainwindow/editor/CardPane.h"
+#include "core/FileAccess.h"
+#include "support/ScriptedPrompt.h"
+#include "mainwindow/window/Tf_Main.h"
+#include "core/UserPrompt.h"
+#include "settings/tOptions.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -4,11 +4,11 @@
 
 #include "BenchCommon.h"
 #include "BenchWindow.h"
-#include "CardListArea.h"
-#include "CardListLogic.h"
-#include "MainActions.h"
-#include "Tf_Main.h"
-#include "tOptions.h"
+#include "mainwindow/cardlist/CardListArea.h"
+#include "core/CardListLogic.h"
+#include "mainwindow/window/MainActions.h"
+#include "mainwindow/window/Tf_Main.h"
+#include "settings/tOptions.h"
 
 #include <QAction>
 #include <QApplication>

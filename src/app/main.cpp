@@ -1,13 +1,13 @@
 // quiddex: the desktop card-file manager.
 
-#include "AppIcon.h"
-#include "CardModel.h"
-#include "HelpBrowser.h"
-#include "QtPrompt.h"
-#include "Tf_Main.h"
-#include "TrayArea.h"
-#include "UserPrompt.h"
-#include "tOptions.h"
+#include "mainwindow/window/AppIcon.h"
+#include "core/CardModel.h"
+#include "mainwindow/help/HelpBrowser.h"
+#include "mainwindow/dialogs/QtPrompt.h"
+#include "mainwindow/window/Tf_Main.h"
+#include "mainwindow/window/TrayArea.h"
+#include "core/UserPrompt.h"
+#include "settings/tOptions.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>

@@ -1,7 +1,7 @@
 // quiddex-cli add and cat: card bodies in and out through the rich-text component.
 
-#include "CliPrompt.h"
-#include "Command.h"
+#include "cli/CliPrompt.h"
+#include "cli/Command.h"
 #include "core/AnsiCodePage.h"
 #include "core/CardModel.h"
 #include "core/Container.h"

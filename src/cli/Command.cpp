@@ -1,6 +1,6 @@
-#include "Command.h"
+#include "cli/Command.h"
 
-#include "CliPrompt.h"
+#include "cli/CliPrompt.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
 

@@ -1,7 +1,7 @@
 // The commands that need only the card-file core: version, cards, convert, info.
 
-#include "CliPrompt.h"
-#include "Command.h"
+#include "cli/CliPrompt.h"
+#include "cli/Command.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "core/Helpers.h"

@@ -1,7 +1,7 @@
 // quiddex-cli import: the merge of the Import command, without a window.
 
-#include "CliPrompt.h"
-#include "Command.h"
+#include "cli/CliPrompt.h"
+#include "cli/Command.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "exchange/ImportMerge.h"

@@ -1,7 +1,7 @@
 // quiddex-cli: inspect, convert and edit card files from scripts.
 
-#include "CliPrompt.h"
-#include "Command.h"
+#include "cli/CliPrompt.h"
+#include "cli/Command.h"
 #include "core/AnsiCodePage.h"
 #include "core/UserPrompt.h"
 

@@ -1,4 +1,4 @@
-#include "AnsiCodePage.h"
+#include "core/AnsiCodePage.h"
 
 #include <cerrno>
 #include <iconv.h>

@@ -1,6 +1,6 @@
-#include "CardModel.h"
+#include "core/CardModel.h"
 
-#include "Helpers.h"
+#include "core/Helpers.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>

@@ -3,7 +3,7 @@
 // The card-file object model: a thin layer over the XML element tree. Every property that
 // must persist writes through to its element at once; the tree is what gets saved.
 
-#include "XmlTree.h"
+#include "core/XmlTree.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,10 +1,10 @@
-#include "Container.h"
+#include "core/Container.h"
 
-#include "AnsiCodePage.h"
-#include "CardModel.h"
-#include "FileAccess.h"
-#include "UserPrompt.h"
-#include "XmlTree.h"
+#include "core/AnsiCodePage.h"
+#include "core/CardModel.h"
+#include "core/FileAccess.h"
+#include "core/UserPrompt.h"
+#include "core/XmlTree.h"
 
 #include <QDir>
 #include <QFile>

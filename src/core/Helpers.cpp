@@ -1,6 +1,6 @@
-#include "Helpers.h"
+#include "core/Helpers.h"
 
-#include "XmlTree.h"
+#include "core/XmlTree.h"
 
 #include <QRegularExpression>
 #include <QUuid>

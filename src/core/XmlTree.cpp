@@ -1,4 +1,4 @@
-#include "XmlTree.h"
+#include "core/XmlTree.h"
 
 #include <QFile>
 #include <QIODevice>

@@ -1,4 +1,4 @@
-#include "ClipboardFile.h"
+#include "exchange/ClipboardFile.h"
 
 #include "core/CardModel.h"
 #include "core/FileAccess.h"

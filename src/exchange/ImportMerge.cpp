@@ -1,4 +1,4 @@
-#include "ImportMerge.h"
+#include "exchange/ImportMerge.h"
 
 #include "core/CardModel.h"
 #include "core/Container.h"

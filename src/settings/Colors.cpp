@@ -1,4 +1,4 @@
-#include "Colors.h"
+#include "settings/Colors.h"
 
 namespace qdx {
 

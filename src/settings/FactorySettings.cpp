@@ -1,6 +1,6 @@
-#include "FactorySettings.h"
+#include "settings/FactorySettings.h"
 
-#include "tOptions.h"
+#include "settings/tOptions.h"
 
 namespace qdx {
 

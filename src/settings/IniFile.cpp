@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "settings/IniFile.h"
 
-#include "AnsiCodePage.h"
+#include "core/AnsiCodePage.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
 // Writes the default settings file: qdx_make_default_settings "<file>".
 
-#include "FactorySettings.h"
+#include "settings/FactorySettings.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "tFont.h"
+#include "settings/tFont.h"
 
 #include <QGuiApplication>
 

@@ -4,7 +4,7 @@
 // style bit set. QFont has no character set and no colour, so the record keeps its own
 // value and converts to QFont where the font is applied.
 
-#include "Colors.h"
+#include "settings/Colors.h"
 
 #include <QFont>
 #include <QString>

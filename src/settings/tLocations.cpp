@@ -1,7 +1,7 @@
-#include "tLocations.h"
+#include "settings/tLocations.h"
 
-#include "FileAccess.h"
-#include "UserPrompt.h"
+#include "core/FileAccess.h"
+#include "core/UserPrompt.h"
 
 #include <QCoreApplication>
 #include <QDir>

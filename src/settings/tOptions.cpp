@@ -1,4 +1,4 @@
-#include "tOptions.h"
+#include "settings/tOptions.h"
 
 #include "richtext/StyleProperties.h"
 

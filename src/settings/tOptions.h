@@ -7,11 +7,11 @@
 // the file lists sections and keys in table order. A key that is missing, or an integer that
 // does not parse, leaves the field as it is, except the few marked ZeroWhenMissing.
 
-#include "Colors.h"
-#include "IniFile.h"
-#include "tFont.h"
-#include "tLocations.h"
-#include "tRecentFiles.h"
+#include "settings/Colors.h"
+#include "settings/IniFile.h"
+#include "settings/tFont.h"
+#include "settings/tLocations.h"
+#include "settings/tRecentFiles.h"
 
 #include "richtext/StyleSheet.h"
 

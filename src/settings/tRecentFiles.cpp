@@ -1,6 +1,6 @@
-#include "tRecentFiles.h"
+#include "settings/tRecentFiles.h"
 
-#include "IniFile.h"
+#include "settings/IniFile.h"
 
 namespace qdx {
 

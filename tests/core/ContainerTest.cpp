@@ -1,6 +1,6 @@
 #include "core/CardModel.h"
 #include "core/Container.h"
-#include "core/ScriptedPrompt.h"
+#include "support/ScriptedPrompt.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,16 +1,16 @@
 // The card icons, the batch rename rules and the dialogs of the card and group commands,
 // driven offscreen without the main window.
 
-#include "BatchRename.h"
-#include "CardIcons.h"
-#include "CardModel.h"
-#include "Helpers.h"
-#include "ScriptedPrompt.h"
-#include "Tdlg_Card_Properties.h"
-#include "Tdlg_Group_Properties.h"
-#include "Tdlg_Merge.h"
-#include "Tf_Duplicate.h"
-#include "Tf_Rename.h"
+#include "mainwindow/commands/BatchRename.h"
+#include "mainwindow/commands/CardIcons.h"
+#include "core/CardModel.h"
+#include "core/Helpers.h"
+#include "support/ScriptedPrompt.h"
+#include "mainwindow/commands/Tdlg_Card_Properties.h"
+#include "mainwindow/groups/Tdlg_Group_Properties.h"
+#include "mainwindow/import/Tdlg_Merge.h"
+#include "mainwindow/commands/Tf_Duplicate.h"
+#include "mainwindow/commands/Tf_Rename.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // The card list's rules without a window: title filter, group test, sort order with cached
 // keys, type-ahead matching and the status bar texts.
 
-#include "CardListLogic.h"
-#include "CardModel.h"
+#include "core/CardListLogic.h"
+#include "core/CardModel.h"
 
 #include <QStringList>
 

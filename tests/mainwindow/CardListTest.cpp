@@ -1,12 +1,12 @@
 // The card list in the window: what it shows after opening, the filter box and its keys, the
 // sort commands, selection and the status bar, the list's keys, type-ahead and in-place edits.
 
-#include "CardListArea.h"
-#include "CardListModel.h"
-#include "CardListView.h"
-#include "Container.h"
-#include "GuiFixture.h"
-#include "MainActions.h"
+#include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/cardlist/CardListModel.h"
+#include "mainwindow/cardlist/CardListView.h"
+#include "core/Container.h"
+#include "support/GuiFixture.h"
+#include "mainwindow/window/MainActions.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,16 +2,16 @@
 // command captions, the placeholder, editor keys and link hints, and formatting made with the
 // toolbars surviving a save and a reopening.
 
-#include "CardListArea.h"
-#include "CardListView.h"
-#include "CardPane.h"
-#include "Container.h"
-#include "EditorCommands.h"
-#include "FileAccess.h"
-#include "GuiFixture.h"
-#include "LinkLabel.h"
-#include "MainActions.h"
-#include "XmlTree.h"
+#include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/cardlist/CardListView.h"
+#include "mainwindow/editor/CardPane.h"
+#include "core/Container.h"
+#include "mainwindow/editor/EditorCommands.h"
+#include "core/FileAccess.h"
+#include "support/GuiFixture.h"
+#include "mainwindow/widgets/LinkLabel.h"
+#include "mainwindow/window/MainActions.h"
+#include "core/XmlTree.h"
 #include "richtext/BodyText.h"
 #include "richtext/RichDocument.h"
 

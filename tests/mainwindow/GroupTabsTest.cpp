@@ -3,16 +3,16 @@
 // drop on a tab, the tab order kept through saving, the default group after opening and the
 // command states.
 
-#include "CardListArea.h"
-#include "CardListModel.h"
-#include "CardListView.h"
-#include "CardPane.h"
-#include "Container.h"
-#include "FileAccess.h"
-#include "GroupTabArea.h"
-#include "GuiFixture.h"
-#include "Helpers.h"
-#include "MainActions.h"
+#include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/cardlist/CardListModel.h"
+#include "mainwindow/cardlist/CardListView.h"
+#include "mainwindow/editor/CardPane.h"
+#include "core/Container.h"
+#include "core/FileAccess.h"
+#include "mainwindow/groups/GroupTabArea.h"
+#include "support/GuiFixture.h"
+#include "core/Helpers.h"
+#include "mainwindow/window/MainActions.h"
 
 #include <QAction>
 #include <QApplication>

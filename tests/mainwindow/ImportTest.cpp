@@ -2,17 +2,17 @@
 // tabs, the selection afterwards, pasting cards from the clipboard file, copying the cards of
 // a file that cannot be opened, and files that cannot be imported.
 
-#include "CardListArea.h"
-#include "CardListModel.h"
-#include "CardListView.h"
-#include "CardPane.h"
+#include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/cardlist/CardListModel.h"
+#include "mainwindow/cardlist/CardListView.h"
+#include "mainwindow/editor/CardPane.h"
 #include "exchange/ClipboardFile.h"
-#include "Container.h"
-#include "FileAccess.h"
-#include "GuiFixture.h"
-#include "ImportArea.h"
-#include "MainActions.h"
-#include "Tdlg_Merge.h"
+#include "core/Container.h"
+#include "core/FileAccess.h"
+#include "support/GuiFixture.h"
+#include "mainwindow/import/ImportArea.h"
+#include "mainwindow/window/MainActions.h"
+#include "mainwindow/import/Tdlg_Merge.h"
 #include "richtext/BodyText.h"
 
 #include <QAction>

@@ -3,17 +3,17 @@
 // the numbered bookmarks (in memory and through the file), the selection-preserving snapshot
 // pair, the recent card after opening, and the commands' menus and keys.
 
-#include "CardListArea.h"
-#include "CardListModel.h"
-#include "CardListView.h"
-#include "CardPane.h"
-#include "Container.h"
-#include "FileAccess.h"
-#include "GroupTabArea.h"
-#include "GuiFixture.h"
-#include "MainActions.h"
-#include "Navigation.h"
-#include "XmlTree.h"
+#include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/cardlist/CardListModel.h"
+#include "mainwindow/cardlist/CardListView.h"
+#include "mainwindow/editor/CardPane.h"
+#include "core/Container.h"
+#include "core/FileAccess.h"
+#include "mainwindow/groups/GroupTabArea.h"
+#include "support/GuiFixture.h"
+#include "mainwindow/window/MainActions.h"
+#include "mainwindow/navigation/Navigation.h"
+#include "core/XmlTree.h"
 #include "richtext/RichDocument.h"
 
 #include <QAction>

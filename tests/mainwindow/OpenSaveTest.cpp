@@ -1,12 +1,12 @@
 // Opening every kind of file, saving, backups, protection, autosave and the recent files.
 
-#include "Container.h"
-#include "FileAccess.h"
-#include "GuiFixture.h"
-#include "LinkLabel.h"
-#include "MainActions.h"
-#include "SingleInstance.h"
-#include "TasksPanel.h"
+#include "core/Container.h"
+#include "core/FileAccess.h"
+#include "support/GuiFixture.h"
+#include "mainwindow/widgets/LinkLabel.h"
+#include "mainwindow/window/MainActions.h"
+#include "mainwindow/files/SingleInstance.h"
+#include "mainwindow/window/TasksPanel.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The Qt side of the user prompt: message boxes, the password and protect dialogs and the
 // progress window, driven by clicking their buttons.
 
-#include "GuiFixture.h"
-#include "PromptDialogs.h"
-#include "QtPrompt.h"
+#include "support/GuiFixture.h"
+#include "mainwindow/dialogs/PromptDialogs.h"
+#include "mainwindow/dialogs/QtPrompt.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // Start-up (command line, last file, start group, start minimised) and the close sequence.
 
-#include "FileAccess.h"
-#include "GuiFixture.h"
-#include "IniFile.h"
-#include "MainActions.h"
-#include "TrayArea.h"
+#include "core/FileAccess.h"
+#include "support/GuiFixture.h"
+#include "settings/IniFile.h"
+#include "mainwindow/window/MainActions.h"
+#include "mainwindow/window/TrayArea.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,12 +1,12 @@
 // The window itself: commands reachable from menus, toolbars and keys, the caption, the
 // task panel, the View toggles, help, stay on top and the file properties.
 
-#include "FileProperties.h"
-#include "GuiFixture.h"
-#include "HelpBrowser.h"
-#include "LinkLabel.h"
-#include "MainActions.h"
-#include "TasksPanel.h"
+#include "mainwindow/files/FileProperties.h"
+#include "support/GuiFixture.h"
+#include "mainwindow/help/HelpBrowser.h"
+#include "mainwindow/widgets/LinkLabel.h"
+#include "mainwindow/window/MainActions.h"
+#include "mainwindow/window/TasksPanel.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "TestUtil.h"
+#include "richtext/TestUtil.h"
 #include "core/CardModel.h"
 #include "richtext/BodyText.h"
 #include "richtext/RichDocument.h"

@@ -1,4 +1,4 @@
-#include "TestUtil.h"
+#include "richtext/TestUtil.h"
 #include "core/AnsiCodePage.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RtfReader.h"

@@ -1,4 +1,4 @@
-#include "OptionsCompare.h"
+#include "settings/OptionsCompare.h"
 #include "settings/FactorySettings.h"
 #include "settings/tOptions.h"
 

@@ -1,6 +1,6 @@
 #include "settings/tLocations.h"
 
-#include "core/ScriptedPrompt.h"
+#include "support/ScriptedPrompt.h"
 
 #include <QDir>
 #include <QFile>

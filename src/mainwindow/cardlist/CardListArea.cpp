@@ -1,0 +1,543 @@
+#include "mainwindow/cardlist/CardListArea.h"
+
+#include "mainwindow/widgets/WaitCursor.h"
+
+#include "mainwindow/commands/CardIcons.h"
+#include "mainwindow/cardlist/CardListModel.h"
+#include "mainwindow/cardlist/CardListView.h"
+#include "core/CardModel.h"
+#include "mainwindow/window/MainActions.h"
+#include "mainwindow/window/Tf_Main.h"
+#include "core/UserPrompt.h"
+#include "settings/tOptions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace qdx {
+
+namespace {
+
+const char* const kSortKeys[] = {"ac_SortbyTitle", "ac_SortByCreated", "ac_SortByModified",
+                                 "ac_SortByIcons"};
+
+
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : m_flag(flag), m_old(flag) { flag = true; }
+    ~FlagScope() { m_flag = m_old; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+
+bool Is(const QKeyEvent* e, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    return e->key() == key && (e->modifiers() & ~Qt::KeypadModifier) == mods;
+}
+
+bool IsCtrlTab(const QKeyEvent* e) { return Is(e, Qt::Key_Tab, Qt::ControlModifier); }
+bool IsCtrlShiftTab(const QKeyEvent* e)
+{
+    return Is(e, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier) ||
+           Is(e, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+}
+bool IsEnter(const QKeyEvent* e, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    return Is(e, Qt::Key_Return, mods) || Is(e, Qt::Key_Enter, mods);
+}
+
+}  // namespace
+
+CardListArea::CardListArea(Tf_Main& window, tCardFile& file, tOptions& options, QLineEdit* filter,
+                           QWidget* listParent)
+    : QObject(&window), m_window(window), m_file(file), m_options(options), m_filter(filter),
+      m_tabs(window.GroupTabs()), m_list(file)
+{
+    setObjectName(QStringLiteral("CardListArea"));
+    m_model = new CardListModel(m_list, this);
+    m_model->CanEdit = [this] { return !action("ac_File_Lock")->isChecked(); };
+    m_model->IconProvider = [](int id) { return CardIcons::icon(id); };
+    m_view = new CardListView(listParent);
+    m_view->setModel(m_model);
+    m_view->KeyHandler = [this](QKeyEvent* e, bool probe) { return ListKey(e, probe); };
+    // The selection stays visible while the list has no focus.
+    QPalette pal = m_view->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
+    m_view->setPalette(pal);
+
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CardListArea::SelectionChanged);
+    connect(m_view, &CardListView::selectionLeftEmpty, this, [this] {
+        if (TCard* c = m_window.CurrentCard()) GotoCard(c);
+    });
+    // The edit is still being committed: rebuild once it has closed.
+    connect(m_model, &CardListModel::titleEdited, this, [this](TCard* card, const QString& title) {
+        QTimer::singleShot(0, this, [this, card, title] { TitleEdited(card, title); });
+    });
+
+    m_filter->installEventFilter(this);
+    connect(m_filter, &QLineEdit::textChanged, this, &CardListArea::FilterTextChanged);
+
+    const auto enable = [this](const char* name, auto slot) {
+        QAction* a = action(name);
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, slot);
+    };
+    enable("ac_FocusFilter", [this] { FocusFilter(); });
+    enable("ac_FocusList", [this] { FocusList(); });
+    enable("ac_Card_SelectAll", [this] { SelectAll(); });
+    connect(action("ac_ClearFilter"), &QAction::triggered, this, [this] { ClearFilter(); });
+    action("ac_ClearFilter")->setEnabled(false);
+    for (int i = 0; i < 4; ++i) enable(kSortKeys[i], [this, i] { SortList(i); });
+    enable("ac_SortAscending", [this] {
+        m_options.cb_SortOrder__ItemIndex = 0;
+        SortList(CheckedSortKey());
+    });
+    enable("ac_SortDescending", [this] {
+        m_options.cb_SortOrder__ItemIndex = 1;
+        SortList(CheckedSortKey());
+    });
+    QAction* icons = action("ac_Card_ShowIcons");
+    icons->setEnabled(true);
+    connect(icons, &QAction::toggled, m_model, &CardListModel::setShowIcons);
+    BuildContextMenu();
+}
+
+CardListArea::~CardListArea() = default;
+
+QAction* CardListArea::action(const char* name) const
+{
+    return Action(&m_window, QString::fromLatin1(name));
+}
+
+void CardListArea::BuildContextMenu()
+{
+    m_menu = new QMenu(m_view);
+    m_menu->setObjectName(QStringLiteral("pm_List"));
+    for (const char* n : {"ac_Card_New", "ac_Card_Rename", "ac_Card_Delete", "ac_Card_Duplicate",
+                          static_cast<const char*>(nullptr), "ac_Card_Cut", "ac_Card_Copy",
+                          "ac_Card_Paste", static_cast<const char*>(nullptr),
+                          "ac_Card_Properties", "ac_Card_Icon", "ac_Card_RemoveFromGroup",
+                          static_cast<const char*>(nullptr), "ac_Card_SelectAll",
+                          static_cast<const char*>(nullptr)})
+        n ? void(m_menu->addAction(action(n))) : void(m_menu->addSeparator());
+    QMenu* sort = m_menu->addMenu(QStringLiteral("Sort by"));
+    sort->setObjectName(QStringLiteral("pm_List_SortBy"));
+    for (const char* n : kSortKeys) sort->addAction(action(n));
+    sort->addSeparator();
+    sort->addAction(action("ac_SortAscending"));
+    sort->addAction(action("ac_SortDescending"));
+    m_view->ContextMenu = m_menu;
+}
+
+// ---- the displayed list
+
+GroupFilter CardListArea::CurrentGroupFilter() const
+{
+    const QString caption = m_tabs && m_tabs->currentIndex() >= 0
+                                ? m_tabs->tabText(m_tabs->currentIndex())
+                                : QStringLiteral("all");
+    return GroupFilter::ForTab(m_file, caption);
+}
+
+void CardListArea::UpdateList()
+{
+    const WaitCursor wait;
+    m_window.UpdateCurrentCard();
+    const GroupFilter group = CurrentGroupFilter();
+    const TitleFilter filter{FilterUpper(m_filter->text()), m_options.chb_FilterWholeWords__checked,
+                             m_options.chb_FilterFromStart__checked};
+
+    // The selection is held by position: keep the ranges and the focused row over the reset.
+    // (Plain rows: the selection's own indexes die with the reset.)
+    QItemSelectionModel* sel = m_view->selectionModel();
+    std::vector<std::pair<int, int>> before;
+    for (const QItemSelectionRange& r : sel->selection()) before.emplace_back(r.top(), r.bottom());
+    const int focused = sel->currentIndex().isValid() ? sel->currentIndex().row() : -1;
+    {
+        const FlagScope quiet(m_rebuilding);
+        m_model->Rebuild([&] { m_list.Rebuild(group, filter); });
+        const int rows = m_model->rowCount();
+        QItemSelection after;
+        for (const auto& [top, bottom] : before) {
+            if (top >= rows) continue;
+            after.select(m_model->index(top), m_model->index(std::min(bottom, rows - 1)));
+        }
+        if (focused >= 0 && focused < rows)
+            sel->setCurrentIndex(m_model->index(focused), QItemSelectionModel::NoUpdate);
+        sel->select(after, QItemSelectionModel::ClearAndSelect);
+    }
+    m_view->viewport()->update();
+    m_window.ShowCard(GetCurrentCard());
+    UpdateStatusBar();
+    Q_EMIT cardActionsChanged();
+}
+
+void CardListArea::SortList(int Order)
+{
+    const WaitCursor wait;
+    m_view->setUpdatesEnabled(false);
+    // The selection and the focused row stay on their cards, so the list never shows one card
+    // selected while another is in the editor.
+    m_model->Reorder([&] {
+        m_list.setSortOrder(m_options.cb_SortOrder__ItemIndex);
+        m_list.setSortBy(Order);
+    });
+    m_view->setUpdatesEnabled(true);
+    if (m_view->currentIndex().isValid()) m_view->scrollTo(m_view->currentIndex());
+}
+
+int CardListArea::CheckedSortKey() const
+{
+    for (int i = 0; i < 4; ++i)
+        if (action(kSortKeys[i])->isChecked()) return i;
+    return m_list.SortBy();
+}
+
+void CardListArea::ApplySettings()
+{
+    const bool columns = m_options.chb_LV_Columns__checked;
+    m_view->setFlow(QListView::TopToBottom);
+    m_view->setWrapping(columns);
+    m_view->setResizeMode(columns ? QListView::Adjust : QListView::Fixed);
+    m_view->setGridLines(m_options.chb_LV_Gridlines__checked);
+    m_model->setShowIcons(action("ac_Card_ShowIcons")->isChecked());
+    m_model->setDefaultIcon(m_options.DefaultCardIcon);
+    QPalette pal = m_view->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
+    m_view->setPalette(pal);
+    // The order command is already checked; run the saved key command.
+    const int key = m_options.cb_SortCards__ItemIndex;
+    if (key >= 0 && key < 4) action(kSortKeys[key])->trigger();
+}
+
+void CardListArea::FileLoaded()
+{
+    m_list.Reset();
+    UpdateList();
+    GoToFirstCard();
+    if (m_options.chb_GoToLastSavedCard_Checked) {
+        const TCard* recent = m_file.Cards().GetCardbyUID(m_file.Cards().RecentCard());
+        if (recent && m_list.IndexOf(recent) >= 0) GotoCard(recent);
+    }
+}
+
+void CardListArea::TabChanged()
+{
+    if (m_tabs && m_tabs->tabText(m_tabs->currentIndex()) == QLatin1String("new...")) return;
+    UpdateList();
+    GoToFirstCard();
+}
+
+// ---- positions and selection
+
+TCard* CardListArea::GetCardFromList(int Ind) const { return m_list.Card(Ind); }
+
+QList<int> CardListArea::SelectedRows() const
+{
+    QList<int> rows;
+    for (const QItemSelectionRange& r : m_view->selectionModel()->selection())
+        for (int i = r.top(); i <= r.bottom(); ++i) rows << i;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+int CardListArea::SelectedCount() const
+{
+    // Ranges do not overlap within one column, so their heights add up.
+    int n = 0;
+    for (const QItemSelectionRange& r : m_view->selectionModel()->selection()) n += r.height();
+    return n;
+}
+
+TCard* CardListArea::GetCurrentCard() const
+{
+    int first = -1;
+    for (const QItemSelectionRange& r : m_view->selectionModel()->selection())
+        if (first < 0 || r.top() < first) first = r.top();
+    return m_list.Card(first);
+}
+
+int CardListArea::GetFocusedLVItemIndex() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (current.isValid()) return current.row();
+    const QList<int> rows = SelectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+bool CardListArea::GotoCardInd(int Ind)
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0) {
+        m_window.ShowCard(nullptr);
+        UpdateStatusBar();
+        return false;
+    }
+    const int p = std::clamp(Ind, 0, rows - 1);
+    {
+        const FlagScope quiet(m_rebuilding);
+        m_view->selectionModel()->setCurrentIndex(m_model->index(p),
+                                                  QItemSelectionModel::ClearAndSelect);
+    }
+    m_view->scrollTo(m_model->index(p));
+    m_window.ShowCard(m_list.Card(p));
+    UpdateStatusBar();
+    Q_EMIT cardActionsChanged();
+    return Ind >= 0 && Ind < rows;
+}
+
+bool CardListArea::GotoCard(const TCard* card) { return GotoCardInd(m_list.IndexOf(card)); }
+
+bool CardListArea::GoToLastCard() { return GotoCardInd(m_model->rowCount() - 1); }
+
+void CardListArea::SelectionChanged()
+{
+    if (m_updating || m_rebuilding) return;
+    // A click that empties the selection keeps the shown card; the release selects it again.
+    if (!m_view->selectionModel()->hasSelection()) {
+        UpdateStatusBar();
+        return;
+    }
+    const WaitCursor wait;
+    // The row just clicked is shown when it is selected; otherwise the first selected one.
+    const QModelIndex current = m_view->currentIndex();
+    TCard* card = current.isValid() && m_view->selectionModel()->isSelected(current)
+                      ? m_list.Card(current.row())
+                      : GetCurrentCard();
+    m_window.ShowCard(card);
+    UpdateStatusBar();
+    Q_EMIT cardActionsChanged();
+}
+
+void CardListArea::SelectAll()
+{
+    if (m_model->rowCount() == 0) return;
+    LV_BeginUpdate();
+    m_view->selectionModel()->select(
+        QItemSelection(m_model->index(0), m_model->index(m_model->rowCount() - 1)),
+        QItemSelectionModel::Select);
+    LV_EndUpdate();
+    m_window.ShowCard(GetCurrentCard());
+    UpdateStatusBar();
+    Q_EMIT cardActionsChanged();
+}
+
+void CardListArea::UpdateStatusBar()
+{
+    const QList<QLabel*> panels = m_window.StatusPanels();
+    if (panels.size() < 5) return;
+    const auto texts =
+        StatusTexts(m_file.Cards().CardsCount(), m_list.Count(), SelectedCount(), GetCurrentCard());
+    for (int i = 0; i < 5; ++i) panels[i]->setText(texts[size_t(i)]);
+}
+
+void CardListArea::TitleEdited(TCard* card, const QString& title)
+{
+    // The card may have gone while the edit was queued.
+    if (m_list.IndexOf(card) < 0 || card->Title() == title) return;
+    card->setTitle(title);
+    UpdateList();
+    GotoCard(card);
+    m_window.SetModified(true);
+}
+
+void CardListArea::AddNewCard(const QString& aTitle)
+{
+    if (AddNewCardHook) return AddNewCardHook(aTitle);
+    m_window.UpdateCurrentCard();
+    {
+        const QSignalBlocker block(m_filter);
+        m_filter->clear();
+        action("ac_ClearFilter")->setEnabled(false);
+    }
+    TCard* card = m_file.Cards().AddNewCard(aTitle);
+    const GroupFilter group = CurrentGroupFilter();
+    if (group.kind == GroupFilter::Kind::Group && group.group)
+        const_cast<tCardGroup*>(group.group)->AddCard(card);
+    UpdateList();
+    GotoCard(card);
+    m_window.SetModified(true);
+}
+
+// ---- focus and filter
+
+void CardListArea::FocusFilter() { m_filter->setFocus(Qt::ShortcutFocusReason); }
+
+void CardListArea::FocusList()
+{
+    m_view->setFocus(Qt::ShortcutFocusReason);
+    if (!m_view->currentIndex().isValid() && m_model->rowCount() > 0) {
+        const int row = std::max(0, GetFocusedLVItemIndex());
+        const FlagScope quiet(m_rebuilding);
+        m_view->selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::NoUpdate);
+    }
+}
+
+void CardListArea::ClearFilter()
+{
+    m_filter->clear();
+    GoToFirstCard();
+    m_filter->setFocus(Qt::OtherFocusReason);
+}
+
+void CardListArea::FilterTextChanged()
+{
+    UpdateList();
+    if (!m_window.CurrentCard()) GoToFirstCard();
+    action("ac_ClearFilter")->setEnabled(!m_filter->text().isEmpty());
+}
+
+void CardListArea::FilterEnter()
+{
+    const QString text = m_filter->text();
+    if (text.isEmpty() || m_list.Count() > 0) {
+        FocusList();
+        return;
+    }
+    const Button b = prompt().message(MessageKind::Confirm,
+                                      QStringLiteral("Add Card \"") + text + QStringLiteral("\"?"),
+                                      int(Button::Yes) | int(Button::No), Button::Yes);
+    if (b != Button::Yes) return;
+    action("ac_ClearFilter")->trigger();
+    AddNewCard(text);
+}
+
+void CardListArea::StepTab(int delta)
+{
+    if (!m_tabs || m_tabs->count() == 0 || m_view->isEditingTitle()) return;
+    const int next = (m_tabs->currentIndex() + delta + m_tabs->count()) % m_tabs->count();
+    // The "new..." tab is never selected: it asks for a new group instead.
+    if (m_tabs->tabText(next) == QLatin1String("new...")) {
+        action("ac_Groups_New")->trigger();
+        return;
+    }
+    m_tabs->setCurrentIndex(next);
+}
+
+bool CardListArea::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_filter &&
+        (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride)) {
+        const bool probe = e->type() == QEvent::ShortcutOverride;
+        if (FilterKey(static_cast<QKeyEvent*>(e), probe)) {
+            e->accept();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, e);
+}
+
+bool CardListArea::FilterKey(QKeyEvent* e, bool probe)
+{
+    const auto take = [&](const std::function<void()>& run) {
+        if (!probe) run();
+        return true;
+    };
+    if (Is(e, Qt::Key_Escape)) return take([this] { action("ac_ClearFilter")->trigger(); });
+    if (IsEnter(e)) return take([this] { FilterEnter(); });
+    if (Is(e, Qt::Key_Down) || Is(e, Qt::Key_F6))
+        return take([this] {
+            if (m_model->rowCount() > 0) FocusList();
+        });
+    if (IsCtrlTab(e)) return take([this] { StepTab(1); });
+    if (IsCtrlShiftTab(e)) return take([this] { StepTab(-1); });
+    if (Is(e, Qt::Key_D, Qt::ControlModifier))
+        return take([this] { action("ac_Edit_InsertDateTime")->trigger(); });
+    if (Is(e, Qt::Key_F1, Qt::ControlModifier))
+        return take([this] { action("ac_View_TaskPanel")->trigger(); });
+    return false;
+}
+
+bool CardListArea::ListKey(QKeyEvent* e, bool probe)
+{
+    const auto take = [&](const std::function<void()>& run) {
+        if (!probe) run();
+        return true;
+    };
+    const auto trigger = [&](const char* name) { return take([this, name] { action(name)->trigger(); }); };
+    if (Is(e, Qt::Key_Delete))
+        return trigger(CurrentGroupFilter().kind == GroupFilter::Kind::Group ? "ac_Card_RemoveFromGroup"
+                                                                             : "ac_Card_Delete");
+    if (IsCtrlTab(e)) return take([this] { StepTab(1); });
+    if (IsCtrlShiftTab(e)) return take([this] { StepTab(-1); });
+    if (Is(e, Qt::Key_Home, Qt::ControlModifier)) return take([this] { GoToFirstCard(); });
+    if (Is(e, Qt::Key_End, Qt::ControlModifier)) return take([this] { GoToLastCard(); });
+    if (Is(e, Qt::Key_C, Qt::ControlModifier)) return trigger("ac_Card_Copy");
+    if (Is(e, Qt::Key_X, Qt::ControlModifier)) return trigger("ac_Card_Cut");
+    if (Is(e, Qt::Key_V, Qt::ControlModifier)) return trigger("ac_Card_Paste");
+    if (Is(e, Qt::Key_F1, Qt::ControlModifier)) return trigger("ac_View_TaskPanel");
+    if (IsEnter(e, Qt::AltModifier)) return trigger("ac_Card_Properties");
+    if (Is(e, Qt::Key_F4)) return take([this] { FocusFilter(); });
+    if (Is(e, Qt::Key_F6))
+        return take([this] {
+            QWidget* editor = m_window.findChild<QWidget*>(QStringLiteral("RV"));
+            if (editor && editor->isVisible()) editor->setFocus(Qt::ShortcutFocusReason);
+        });
+    if (IsEnter(e))
+        return take([this] {
+            QWidget* editor = m_window.findChild<QWidget*>(QStringLiteral("RV"));
+            if (editor && editor->isEnabled()) editor->setFocus(Qt::ShortcutFocusReason);
+        });
+    // Up on the first row also climbs into the filter box; the list still moves as usual.
+    if (Is(e, Qt::Key_Up) && !probe) {
+        const QList<int> rows = SelectedRows();
+        if (rows.size() == 1 && rows.first() == 0) FocusFilter();
+    }
+    return false;
+}
+
+int CardListArea::SelectMarkedCards(bool replace)
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0) return -1;
+    int first = -1;
+    {
+        const ProgressGuard progress(QStringLiteral("Selecting cards"), rows - 1, false);
+        const FlagScope quiet(m_updating);
+        // Runs of marked rows become one range each.
+        QItemSelection marked;
+        int runStart = -1;
+        const auto endRun = [&](int end) {
+            if (runStart >= 0) marked.select(m_model->index(runStart), m_model->index(end));
+            runStart = -1;
+        };
+        for (int i = 0; i < rows; ++i) {
+            // The window is repainted as the bar moves; a step per row would cost more than
+            // the selecting itself.
+            if (i % 256 == 0 || i == rows - 1) SetProgress(i);
+            TCard* c = GetCardFromList(i);
+            if (!c || !c->NeedSelect()) {
+                endRun(i - 1);
+                continue;
+            }
+            if (runStart < 0) runStart = i;
+            if (first < 0) first = i;
+            c->UnmarkForSelection();
+        }
+        endRun(rows - 1);
+        m_view->selectionModel()->select(marked, replace ? QItemSelectionModel::ClearAndSelect
+                                                         : QItemSelectionModel::Select);
+    }
+    UpdateStatusBar();
+    Q_EMIT cardActionsChanged();
+    return first;
+}
+
+}  // namespace qdx

@@ -1,0 +1,110 @@
+#pragma once
+
+// The card list area of the main window: the filter box, the list `LV` over the displayed
+// list, the sort commands, the focus and select-all commands, the keys of the filter box and
+// the list, and the status bar panels. The rules live in CardListLogic; this class wires them
+// to the widgets and the window.
+
+#include "core/CardListLogic.h"
+
+#include <QObject>
+
+class QAction;
+class QKeyEvent;
+class QLineEdit;
+class QMenu;
+class QTabBar;
+
+namespace qdx {
+
+class CardListModel;
+class CardListView;
+class TCard;
+class Tf_Main;
+class tCardFile;
+class tOptions;
+
+class CardListArea : public QObject {
+    Q_OBJECT
+public:
+    // Takes over the window's filter box and creates the list view under listParent.
+    CardListArea(Tf_Main& window, tCardFile& file, tOptions& options, QLineEdit* filter,
+                 QWidget* listParent);
+    ~CardListArea() override;
+
+    CardListView* View() const { return m_view; }
+    CardListModel* Model() const { return m_model; }
+    DisplayedList& Displayed() { return m_list; }
+    QMenu* ContextMenu() const { return m_menu; }
+
+    void UpdateList();
+    TCard* GetCurrentCard() const;
+    TCard* GetCardFromList(int Ind) const;
+    int GetFocusedLVItemIndex() const;
+    // Selected positions, lowest first.
+    QList<int> SelectedRows() const;
+    int SelectedCount() const;
+    void SortList(int Order);
+    void UpdateStatusBar();
+    void ClearFilter();
+    void FocusFilter();
+    void FocusList();
+    void SelectAll();
+    // Selects the rows of the marked cards and unmarks them; the rest of the selection stays
+    // unless replace. Returns the first marked row, -1 when none.
+    int SelectMarkedCards(bool replace = false);
+    void LV_BeginUpdate() { m_updating = true; }
+    void LV_EndUpdate() { m_updating = false; }
+    bool LV_Updating() const { return m_updating; }
+
+    // List positions: select and show one card (its history step is taken as it is shown).
+    bool GotoCardInd(int Ind);
+    bool GotoCard(const TCard* card);
+    bool GoToFirstCard() { return GotoCardInd(0); }
+    bool GoToLastCard();
+    // A new card titled aTitle in the file (and the current group), then selected.
+    void AddNewCard(const QString& aTitle);
+    // The card commands' full version of AddNewCard, when they are built.
+    std::function<void(const QString&)> AddNewCardHook;
+
+    GroupFilter CurrentGroupFilter() const;
+    // Applies the view settings (columns, grid lines, icons) and runs the saved sort.
+    void ApplySettings();
+    // After a file was opened or emptied: forget cached keys, rebuild, go to the first card.
+    void FileLoaded();
+    // The group tab changed.
+    void TabChanged();
+
+Q_SIGNALS:
+    // The command states that depend on the selection need refreshing.
+    void cardActionsChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    QAction* action(const char* name) const;
+    bool FilterKey(QKeyEvent* e, bool probe);
+    bool ListKey(QKeyEvent* e, bool probe);
+    void FilterTextChanged();
+    void FilterEnter();
+    void SelectionChanged();
+    void TitleEdited(TCard* card, const QString& title);
+    void StepTab(int delta);
+    int CheckedSortKey() const;
+    void BuildContextMenu();
+
+    Tf_Main& m_window;
+    tCardFile& m_file;
+    tOptions& m_options;
+    QLineEdit* m_filter;
+    QTabBar* m_tabs;
+    DisplayedList m_list;
+    CardListModel* m_model;
+    CardListView* m_view;
+    QMenu* m_menu = nullptr;
+    bool m_updating = false;  // LV_Updating
+    bool m_rebuilding = false;  // selection changes made by the list itself
+};
+
+}  // namespace qdx

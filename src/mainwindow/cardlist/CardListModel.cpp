@@ -1,0 +1,126 @@
+#include "mainwindow/cardlist/CardListModel.h"
+
+#include "core/CardListLogic.h"
+#include "core/CardModel.h"
+
+#include <QMimeData>
+
+namespace qdx {
+
+CardListModel::CardListModel(DisplayedList& list, QObject* parent)
+    : QAbstractListModel(parent), m_list(list)
+{
+}
+
+int CardListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_list.Count();
+}
+
+TCard* CardListModel::CardAt(int row) const { return m_list.Card(row); }
+
+QVariant CardListModel::data(const QModelIndex& index, int role) const
+{
+    TCard* card = index.isValid() ? m_list.Card(index.row()) : nullptr;
+    if (!card) return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: return card->Title();
+    case CardRole: return QVariant::fromValue(static_cast<void*>(card));
+    case Qt::DecorationRole: {
+        if (!m_showIcons) return {};
+        const int id = card->IconID() == -1 ? m_defaultIcon : card->IconID();
+        if (id == -1 || !IconProvider) return {};
+        const QIcon icon = IconProvider(id);
+        return icon.isNull() ? QVariant() : QVariant(icon);
+    }
+    default: return {};
+    }
+}
+
+bool CardListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    TCard* card = index.isValid() && role == Qt::EditRole ? m_list.Card(index.row()) : nullptr;
+    if (!card) return false;
+    Q_EMIT titleEdited(card, value.toString());
+    return true;
+}
+
+Qt::ItemFlags CardListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
+                      Qt::ItemNeverHasChildren;
+    if (CanEdit && CanEdit()) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QStringList CardListModel::mimeTypes() const { return {UidMimeType}; }
+
+QMimeData* CardListModel::mimeData(const QModelIndexList& indexes) const
+{
+    QStringList uids;
+    for (const QModelIndex& i : indexes)
+        if (const TCard* c = m_list.Card(i.row())) uids << c->UID();
+    auto* data = new QMimeData;
+    data->setData(UidMimeType, uids.join(u'\n').toUtf8());
+    return data;
+}
+
+QModelIndexList CardListModel::match(const QModelIndex& start, int role, const QVariant& value,
+                                     int hits, Qt::MatchFlags flags) const
+{
+    const int kind = int(flags & 0x0F);
+    if (role != Qt::DisplayRole || (kind != Qt::MatchExactly && kind != Qt::MatchStartsWith))
+        return {};
+    const int row = TypeAheadFind(
+        rowCount(), [this](int r) { return m_list.Card(r)->Title(); }, start.row(),
+        value.toString(), flags.testFlag(Qt::MatchWrap));
+    if (row < 0 || hits == 0) return {};
+    return {index(row)};
+}
+
+void CardListModel::Rebuild(const std::function<void()>& change)
+{
+    beginResetModel();
+    change();
+    endResetModel();
+}
+
+void CardListModel::Reorder(const std::function<void()>& change)
+{
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<TCard*> cards;
+    cards.reserve(size_t(before.size()));
+    for (const QModelIndex& i : before) cards.push_back(m_list.Card(i.row()));
+    change();
+    QHash<const TCard*, int> rows;
+    rows.reserve(m_list.Count());
+    for (int r = 0; r < m_list.Count(); ++r) rows.insert(m_list.Card(r), r);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (TCard* c : cards) {
+        const int r = rows.value(c, -1);
+        after << (r >= 0 ? index(r) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void CardListModel::setShowIcons(bool on)
+{
+    if (on == m_showIcons) return;
+    m_showIcons = on;
+    if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
+}
+
+void CardListModel::setDefaultIcon(int id)
+{
+    if (id == m_defaultIcon) return;
+    m_defaultIcon = id;
+    if (m_showIcons && rowCount() > 0)
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
+}
+
+}  // namespace qdx

@@ -1,0 +1,470 @@
+#include "mainwindow/commands/CardCommands.h"
+
+#include "mainwindow/commands/CardIcons.h"
+#include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/cardlist/CardListModel.h"
+#include "mainwindow/cardlist/CardListView.h"
+#include "core/CardModel.h"
+#include "mainwindow/editor/CardPane.h"
+#include "exchange/ClipboardFile.h"
+#include "mainwindow/window/MainActions.h"
+#include "mainwindow/window/TasksPanel.h"
+#include "mainwindow/window/Tf_Main.h"
+#include "mainwindow/commands/Tf_Rename.h"
+#include "core/UserPrompt.h"
+#include "mainwindow/widgets/WaitCursor.h"
+#include "core/XmlTree.h"
+#include "richtext/RichDocument.h"
+#include "settings/tOptions.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace qdx {
+
+namespace {
+
+// Copies the list's background into the icon picker whenever the list's palette changes.
+class PaletteWatcher : public QObject {
+public:
+    PaletteWatcher(QObject* parent, std::function<void()> changed)
+        : QObject(parent), m_changed(std::move(changed))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::PaletteChange) m_changed();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+
+}  // namespace
+
+CardCommands::CardCommands(Tf_Main& window, tCardFile& file, tOptions& options)
+    : QObject(&window), m_window(window), m_file(file), m_options(options),
+      m_list(window.CardList()), m_pane(window.Card())
+{
+    setObjectName(QStringLiteral("CardCommands"));
+
+    const auto connectAction = [this](const char* name, void (CardCommands::*slot)()) {
+        QAction* a = A(name);
+        connect(a, &QAction::triggered, this, slot);
+    };
+    connectAction("ac_Card_New", &CardCommands::NewCard);
+    connectAction("ac_Card_Delete", &CardCommands::DeleteCards);
+    connectAction("ac_Card_Cut", &CardCommands::CutCards);
+    connect(A("ac_Card_Copy"), &QAction::triggered, this, [this] { ListToClipboard(); });
+    connectAction("ac_Card_Duplicate", &CardCommands::DuplicateCards);
+    connectAction("ac_Card_Rename", &CardCommands::RenameCard);
+    connectAction("ac_Card_RenameBatch", &CardCommands::RenameBatch);
+    connectAction("ac_Card_Icon", &CardCommands::ShowIconPage);
+    connectAction("ac_CardIcons_Apply", &CardCommands::ApplyIcon);
+    connect(A("ac_Card_RemoveIcon"), &QAction::triggered, this, [this] { SetIcon(-1); });
+    connectAction("ac_CardIcons_SetDefault", &CardCommands::SetDefaultIcon);
+    connectAction("ac_Card_Properties", &CardCommands::CardProperties);
+    // Run by the user: the picker opens with the pictures.
+    connect(A("ac_Card_ShowIcons"), &QAction::triggered, this, [this](bool on) {
+        if (on) ShowIconPage();
+    });
+    QAction* lock = A("ac_File_Lock");
+    lock->setEnabled(true);
+    connect(lock, &QAction::triggered, this, &CardCommands::ReadOnlyModeChanged);
+    A("ac_CardIcons_SetDefault")->setEnabled(true);
+
+    // The filter box's Enter and the placeholder add cards the same way.
+    m_list.AddNewCardHook = [this](const QString& title) { AddNewCard(title); };
+    m_pane.hooks.AddNewCard = [this](const QString& title) { AddNewCard(title); };
+    connect(&m_pane, &CardPane::cardShown, this, &CardCommands::SelectIconEntry);
+    window.Files().hooks.DeleteAllCards = [this] { DeleteAllCards(); };
+
+    window.Tasks().addPage(BuildIconPage(), IconPageCaption);
+    auto* watcher = new PaletteWatcher(this, [this] { FollowListColour(); });
+    m_list.View()->installEventFilter(watcher);
+    FollowListColour();
+
+    ChooseDuplicate = [this](const QString& title, int rows) -> std::optional<DuplicateRequest> {
+        Tf_Duplicate dlg(&m_window);
+        dlg.prepare(title, rows);
+        if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+        return dlg.request();
+    };
+    ChooseBatchRename = [this]() -> std::optional<BatchRenameOptions> {
+        Tf_Rename dlg(&m_window);
+        if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+        return dlg.options();
+    };
+    ChooseProperties = [this](const TCard& card, int rows) -> std::optional<CardPropertiesValues> {
+        Tdlg_Card_Properties dlg(&m_window);
+        dlg.load(card, rows);
+        if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+        return dlg.values();
+    };
+    ShowLockWarning = [this](const QString& text) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok,
+                        &m_window);
+        auto* dontShow = new QCheckBox(QStringLiteral("Do not show this warning again"), &box);
+        box.setCheckBox(dontShow);
+        box.exec();
+        return dontShow->isChecked();
+    };
+
+    // Other running copies may have left cards to paste.
+    A("ac_Card_Paste")->setEnabled(QFile::exists(GetClipboardFileName()));
+    m_pane.LockCards();
+    m_pane.UpdateCardActions();
+}
+
+CardCommands::~CardCommands() = default;
+
+QAction* CardCommands::A(const char* name) const
+{
+    return Action(&m_window, QString::fromLatin1(name));
+}
+
+QString CardCommands::GetClipboardFileName() const { return m_window.ClipboardFileName(); }
+
+tCardGroup* CardCommands::CurrentGroup() const
+{
+    const GroupFilter g = m_list.CurrentGroupFilter();
+    // The filter only reads the group; the card file owns it and lets it change.
+    return g.kind == GroupFilter::Kind::Group ? const_cast<tCardGroup*>(g.group) : nullptr;
+}
+
+std::vector<TCard*> CardCommands::SelectedCards() const
+{
+    std::vector<TCard*> cards;
+    for (int row : m_list.SelectedRows())
+        if (TCard* c = m_list.GetCardFromList(row)) cards.push_back(c);
+    return cards;
+}
+
+void CardCommands::WriteEmptyBody(TCard* card) const
+{
+    XmlElement* tag = card ? card->XMLtag() : nullptr;
+    if (!tag) return;
+    RichDocument empty;
+    empty.setStyleSheet(StyleSheet::cardDefault());
+    empty.clear();
+    empty.background() = Background();
+    tag->clearChildren();
+    empty.saveToCard(tag);
+    card->CleanUp();
+}
+
+void CardCommands::FocusEditor()
+{
+    if (m_pane.Editor()->isVisible()) m_pane.Editor()->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- new card
+
+void CardCommands::NewCard()
+{
+    const std::optional<QString> title =
+        prompt().inputText(QStringLiteral("New Card"), QStringLiteral("Enter card title"), QString());
+    if (title) AddNewCard(*title);
+}
+
+void CardCommands::AddNewCard(const QString& aTitle)
+{
+    m_window.UpdateCurrentCard();
+    {
+        const QSignalBlocker block(m_window.FilterBox());
+        m_window.FilterBox()->clear();
+        A("ac_ClearFilter")->setEnabled(false);
+    }
+    TCard* card = m_file.Cards().AddNewCard(aTitle);
+    if (tCardGroup* group = CurrentGroup()) group->AddCard(card);
+    WriteEmptyBody(card);
+    m_list.UpdateList();
+    m_list.GotoCard(card);
+    FocusEditor();
+    m_window.SetModified(true);
+}
+
+// ---- delete, cut, copy
+
+void CardCommands::DeleteCards()
+{
+    if (!m_window.CurrentCard() || m_list.SelectedCount() == 0) return;
+    const Button b = prompt().message(MessageKind::Confirm, QStringLiteral("Delete selected cards?"),
+                                      int(Button::Yes) | int(Button::No), Button::No);
+    if (b != Button::Yes) return;
+    const WaitCursor wait;
+    // Pending edits of a card about to go are dropped, not written anywhere.
+    m_window.ShowCard(nullptr);
+    if (m_list.SelectedCount() == 1) {
+        if (TCard* c = m_list.GetCurrentCard()) m_file.DeleteCard(c);
+    } else {
+        const std::vector<TCard*> cards = SelectedCards();
+        for (auto it = cards.rbegin(); it != cards.rend(); ++it) m_file.DeleteCard(*it);
+    }
+    m_list.UpdateList();
+    if (m_list.SelectedCount() == 0) m_list.GoToLastCard();
+    if (m_window.CurrentCard() != m_list.GetCurrentCard()) m_window.ShowCard(m_list.GetCurrentCard());
+    m_window.SetModified(true);
+}
+
+bool CardCommands::ListToClipboard()
+{
+    const std::vector<TCard*> cards = SelectedCards();
+    if (cards.empty()) return false;
+    const WaitCursor wait;
+    // The copies take the body as it stands in the editor.
+    m_window.UpdateCurrentCard();
+    ClipboardFile clip(GetClipboardFileName());
+    if (!clip.write(std::vector<const TCard*>(cards.begin(), cards.end()))) {
+        ShowError(QStringLiteral("The cards could not be copied to the clipboard file ") +
+                  clip.fileName() + QStringLiteral(": ") + clip.errorString());
+        return false;
+    }
+    A("ac_Card_Paste")->setEnabled(true);
+    return true;
+}
+
+void CardCommands::CutCards()
+{
+    // Nothing is deleted unless the copies are safely in the clipboard file.
+    if (ListToClipboard()) DeleteCards();
+}
+
+// ---- duplicate
+
+void CardCommands::DuplicateCards()
+{
+    TCard* current = m_window.CurrentCard();
+    const int rows = m_list.SelectedCount();
+    if (!current || rows == 0) return;
+    const std::optional<DuplicateRequest> r = ChooseDuplicate(current->Title(), rows);
+    if (!r) return;
+    const WaitCursor wait;
+    m_window.UpdateCurrentCard();
+    const int icon = current->IconID();
+    tCardGroup* group = CurrentGroup();
+    if (r->single) {
+        TCard* card = m_file.Cards().AddNewCard(r->title);
+        if (group) group->AddCard(card);
+        if (icon != -1) card->setIconID(icon);
+        // The editor's document is the current card's body, just written back.
+        if (r->copyContent)
+            m_pane.UpdateXML(card);
+        else
+            WriteEmptyBody(card);
+        m_list.UpdateList();
+        m_list.GotoCard(card);
+    } else {
+        const std::vector<TCard*> sources = SelectedCards();
+        DuplicateSeveral(m_file.Cards(), std::vector<const TCard*>(sources.begin(), sources.end()),
+                         group);
+        m_list.UpdateList();
+    }
+    FocusEditor();
+    m_window.SetModified(true);
+}
+
+// ---- rename
+
+void CardCommands::RenameCard()
+{
+    if (m_list.SelectedCount() >= 2) {
+        RenameBatch();
+        return;
+    }
+    TCard* card = m_list.GetCurrentCard();
+    if (!card) return;
+    const std::optional<QString> title =
+        prompt().inputText(QStringLiteral("Rename Card"), QStringLiteral("Enter new Title"), card->Title());
+    if (!title) return;
+    card->setTitle(*title);
+    m_list.UpdateList();
+    m_list.GotoCard(card);
+    m_window.SetModified(true);
+}
+
+void CardCommands::RenameBatch()
+{
+    const std::vector<TCard*> cards = SelectedCards();
+    if (cards.empty()) return;
+    const std::optional<BatchRenameOptions> o = ChooseBatchRename();
+    if (!o) return;
+    const WaitCursor wait;
+    TCard* last = ApplyBatchRename(cards, *o);
+    // The renamed rows are deselected; their marks select them again after the rebuild.
+    m_list.LV_BeginUpdate();
+    m_list.View()->selectionModel()->clearSelection();
+    m_list.LV_EndUpdate();
+    m_list.UpdateList();
+    m_list.SelectMarkedCards();
+    if (last) m_list.GotoCard(last);
+    m_window.SetModified(true);
+}
+
+// ---- delete all
+
+void CardCommands::DeleteAllCards()
+{
+    // No write-back into cards that are about to be freed.
+    m_window.ShowCard(nullptr);
+    m_list.Displayed().Reset();
+    m_file.Cards().ClearCards();
+    m_list.UpdateList();
+    m_window.ShowCard(nullptr);
+}
+
+// ---- icons
+
+QWidget* CardCommands::BuildIconPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("ts_CardIcon"));
+    auto* layout = new QVBoxLayout(page);
+    m_picker = new QListWidget(page);
+    m_picker->setObjectName(QStringLiteral("lv_CardIcons"));
+    m_picker->setViewMode(QListView::IconMode);
+    m_picker->setResizeMode(QListView::Adjust);
+    m_picker->setMovement(QListView::Static);
+    m_picker->setIconSize(QSize(CardIcons::Size, CardIcons::Size));
+    m_picker->setGridSize(QSize(40, 40));
+    m_picker->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Entry 0 is "no icon"; entry k shows picture k - 1.
+    m_picker->addItem(QStringLiteral("0"));
+    for (int id = 0; id < CardIcons::count(); ++id)
+        m_picker->addItem(new QListWidgetItem(CardIcons::icon(id), QString::number(id + 1)));
+    m_picker->setCurrentRow(0);
+    connect(m_picker, &QListWidget::itemDoubleClicked, this, [this] {
+        QAction* apply = A("ac_CardIcons_Apply");
+        if (apply->isEnabled()) apply->trigger();
+    });
+    layout->addWidget(m_picker, 1);
+
+    auto* buttons = new QHBoxLayout;
+    for (const char* name : {"ac_CardIcons_Apply", "ac_Card_RemoveIcon", "ac_CardIcons_SetDefault"}) {
+        auto* b = new QToolButton(page);
+        b->setObjectName(QStringLiteral("b_") + QString::fromLatin1(name));
+        b->setDefaultAction(A(name));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    return page;
+}
+
+void CardCommands::FollowListColour()
+{
+    const QColor c = m_list.View()->palette().color(QPalette::Base);
+    if (m_picker->palette().color(QPalette::Base) == c) return;
+    QPalette p = m_picker->palette();
+    p.setColor(QPalette::Base, c);
+    m_picker->setPalette(p);
+}
+
+void CardCommands::SelectIconEntry(const TCard* card)
+{
+    if (!card) return;
+    const int entry = card->IconID() + 1;
+    if (entry >= 0 && entry < m_picker->count()) m_picker->setCurrentRow(entry);
+}
+
+void CardCommands::ShowIconPage()
+{
+    m_window.TaskPanel()->show();
+    TasksPanel& tasks = m_window.Tasks();
+    tasks.chooser()->setCurrentText(IconPageCaption);
+    tasks.cb_TasksChange();
+}
+
+void CardCommands::SetIcon(int anIconId)
+{
+    if (m_list.SelectedCount() == 1) {
+        if (TCard* c = m_list.GetCurrentCard()) c->setIconID(anIconId);
+    } else {
+        const std::vector<TCard*> cards = SelectedCards();
+        if (cards.empty()) return;
+        for (auto it = cards.rbegin(); it != cards.rend(); ++it) (*it)->setIconID(anIconId);
+    }
+    m_list.View()->viewport()->update();
+    m_window.SetModified(true);
+}
+
+void CardCommands::ApplyIcon()
+{
+    const int entry = m_picker->currentRow();
+    if (entry >= 0) SetIcon(entry - 1);
+}
+
+void CardCommands::SetDefaultIcon()
+{
+    const int entry = m_picker->currentRow();
+    if (entry < 0) return;
+    m_options.DefaultCardIcon = entry - 1;
+    m_list.Model()->setDefaultIcon(m_options.DefaultCardIcon);
+    m_list.UpdateList();
+}
+
+// ---- properties
+
+void CardCommands::CardProperties()
+{
+    const int rows = m_list.SelectedCount();
+    TCard* card = m_list.GetCurrentCard();
+    if (!card) return;
+    // Pending edits go in first and are done with, so a later write-back does not stamp over
+    // the times chosen in the dialog.
+    if (m_window.UpdateCurrentCard()) m_pane.Document().textDocument()->setModified(false);
+    const std::optional<CardPropertiesValues> v = ChooseProperties(*card, rows);
+    if (!v) return;
+    if (rows == 1) {
+        ApplyCardProperties(*card, *v, true);
+    } else {
+        // The pickers show the first card's times: only a time the user changed goes to every
+        // card, so locking several cards does not give them all the first one's stamps.
+        const bool created = v->createdAt != card->CreatedAt();
+        const bool modified = v->modifiedAt != card->ModifiedAt();
+        const std::vector<TCard*> cards = SelectedCards();
+        for (auto it = cards.rbegin(); it != cards.rend(); ++it) {
+            if (created) (*it)->setCreatedAt(v->createdAt);
+            if (modified) (*it)->setModifiedAt(v->modifiedAt);
+            (*it)->setLocked(v->locked);
+        }
+    }
+    m_list.UpdateList();
+    if (rows == 1) m_list.GotoCard(card);
+    m_window.SetModified(true);
+}
+
+// ---- read-only mode
+
+QString CardCommands::LockWarningText()
+{
+    return QStringLiteral("Cards will be locked - read only.\nYou will not be able to modify them until "
+                          "unlock:\nUncheck Lock button (or press F11).");
+}
+
+void CardCommands::ReadOnlyModeChanged(bool on)
+{
+    m_options.ac_File_Lock__checked = on;
+    // The pane follows the toggle (editor, commands); the warning comes after.
+    if (on && !m_options.DontShowAgain_Lock && ShowLockWarning)
+        m_options.DontShowAgain_Lock = ShowLockWarning(LockWarningText());
+}
+
+}  // namespace qdx

@@ -1,0 +1,97 @@
+#pragma once
+
+// The card commands of the main window: new card, delete, cut and copy through the clipboard
+// transfer file, duplicate, rename (one card or a batch), card icons and their picker page,
+// card properties and the read-only mode, and restoring a marked selection after a rebuild.
+// The list is reached through CardListArea, the editor through CardPane.
+
+#include "mainwindow/commands/BatchRename.h"
+#include "mainwindow/commands/Tdlg_Card_Properties.h"
+#include "mainwindow/commands/Tf_Duplicate.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QListWidget;
+class QWidget;
+
+namespace qdx {
+
+class CardListArea;
+class CardPane;
+class TCard;
+class Tf_Main;
+class tCardFile;
+class tCardGroup;
+class tOptions;
+
+class CardCommands : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString IconPageCaption = QStringLiteral("Card Icon");
+
+    CardCommands(Tf_Main& window, tCardFile& file, tOptions& options);
+    ~CardCommands() override;
+
+    // ---- operations other areas call
+    // A new card titled aTitle (also in the current group), selected and shown with an empty
+    // body in the default styles.
+    void AddNewCard(const QString& aTitle);
+    // Frees every card of the file and shows none.
+    void DeleteAllCards();
+    // anIconId on the selected cards (-1: no icon).
+    void SetIcon(int anIconId);
+    // Copies the selected cards into the clipboard file; false (after a message) on failure.
+    bool ListToClipboard();
+    QString GetClipboardFileName() const;
+
+    // ---- commands
+    void NewCard();
+    void DeleteCards();
+    void CutCards();
+    void DuplicateCards();
+    void RenameCard();
+    void RenameBatch();
+    void ShowIconPage();
+    void ApplyIcon();
+    void SetDefaultIcon();
+    void CardProperties();
+    void ReadOnlyModeChanged(bool on);
+
+    QListWidget* IconPicker() const { return m_picker; }
+
+    // The dialogs; tests answer them. nullopt means Cancel.
+    std::function<std::optional<DuplicateRequest>(const QString& currentTitle, int selectedRows)>
+        ChooseDuplicate;
+    std::function<std::optional<BatchRenameOptions>()> ChooseBatchRename;
+    std::function<std::optional<CardPropertiesValues>(const TCard& card, int selectedRows)>
+        ChooseProperties;
+    // The read-only warning; returns the state of its "Do not show this warning again" box.
+    std::function<bool(const QString& text)> ShowLockWarning;
+
+    static QString LockWarningText();
+
+private:
+    QAction* A(const char* name) const;
+    QWidget* BuildIconPage();
+    void SelectIconEntry(const TCard* card);
+    void FollowListColour();
+    tCardGroup* CurrentGroup() const;
+    std::vector<TCard*> SelectedCards() const;
+    void WriteEmptyBody(TCard* card) const;
+    void FocusEditor();
+
+    Tf_Main& m_window;
+    tCardFile& m_file;
+    tOptions& m_options;
+    CardListArea& m_list;
+    CardPane& m_pane;
+    QListWidget* m_picker = nullptr;
+};
+
+}  // namespace qdx

@@ -1,0 +1,133 @@
+#include "mainwindow/dialogs/QtPrompt.h"
+
+#include "mainwindow/dialogs/PromptDialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace qdx {
+
+namespace {
+
+struct ButtonMap {
+    Button ours;
+    QMessageBox::StandardButton qt;
+    const char* text;
+};
+const ButtonMap kButtons[] = {
+    {Button::Ok, QMessageBox::Ok, "OK"},
+    {Button::Yes, QMessageBox::Yes, "&Yes"},
+    {Button::No, QMessageBox::No, "&No"},
+    {Button::Retry, QMessageBox::Retry, "&Retry"},
+    {Button::Cancel, QMessageBox::Cancel, "Cancel"},
+};
+
+QMessageBox::Icon IconOf(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Info: return QMessageBox::Information;
+    case MessageKind::Warning: return QMessageBox::Warning;
+    case MessageKind::Error: return QMessageBox::Critical;
+    case MessageKind::Confirm: return QMessageBox::Question;
+    case MessageKind::Text: return QMessageBox::NoIcon;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+QtPrompt::QtPrompt() = default;
+QtPrompt::~QtPrompt() = default;
+
+QString QtPrompt::DisplayText(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(u'\r', u'\n');
+    return t;
+}
+
+Button QtPrompt::message(MessageKind kind, const QString& text, Buttons buttons,
+                         Button defaultButton)
+{
+    QMessageBox box(IconOf(kind), QStringLiteral("Quiddex"), DisplayText(text),
+                    QMessageBox::NoButton, m_parent);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.setTextFormat(Qt::PlainText);
+    if (buttons == int(Button::None)) buttons = int(Button::Ok);
+    for (const ButtonMap& b : kButtons) {
+        if (!(buttons & int(b.ours))) continue;
+        QPushButton* pb = box.addButton(b.qt);
+        pb->setText(QString::fromUtf8(b.text));
+        if (b.ours == defaultButton) box.setDefaultButton(pb);
+    }
+    // Escape and the close button answer the "no" side of the question.
+    if (buttons & int(Button::Cancel)) box.setEscapeButton(QMessageBox::Cancel);
+    else if (buttons & int(Button::No)) box.setEscapeButton(QMessageBox::No);
+    else if (buttons & int(Button::Ok)) box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    const auto chosen = box.standardButton(box.clickedButton());
+    for (const ButtonMap& b : kButtons)
+        if (b.qt == chosen) return b.ours;
+    return (buttons & int(Button::Cancel)) ? Button::Cancel
+           : (buttons & int(Button::No))   ? Button::No
+                                           : Button::Ok;
+}
+
+std::optional<QString> QtPrompt::password(const QString& caption, const QString& label)
+{
+    Tf_Password dlg(m_parent);
+    dlg.setTexts(caption, label);
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    return dlg.password();
+}
+
+std::optional<QString> QtPrompt::newPassword(const QString& caption)
+{
+    Tf_Protect dlg(m_parent);
+    if (!caption.isEmpty()) dlg.setWindowTitle(caption);
+    dlg.prepare(m_unprotectAvailable && m_unprotectAvailable());
+    const int r = dlg.exec();
+    if (r == Tf_Protect::Unprotect) return QString();
+    if (r != QDialog::Accepted) return std::nullopt;
+    return dlg.password();
+}
+
+std::optional<QString> QtPrompt::inputText(const QString& caption, const QString& label,
+                                           const QString& initial)
+{
+    InputBox dlg(caption, label, initial, m_parent);
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    return dlg.text();
+}
+
+void QtPrompt::showProgress(const QString& caption, int maximum)
+{
+    m_progress = std::make_unique<Tf_progress>(m_parent);
+    // The steps let events run; a click or key reaching the window then would run a command
+    // in the middle of the operation (an import merging, a save writing) and could free
+    // what it works on.
+    m_progress->setWindowModality(Qt::ApplicationModal);
+    m_progress->start(caption, maximum);
+    m_progress->show();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtPrompt::setProgress(int value)
+{
+    if (!m_progress) return;
+    m_progress->setValue(value);
+    QApplication::processEvents();
+}
+
+void QtPrompt::startProgressTimer()
+{
+    if (m_progress) m_progress->startTimer();
+}
+
+void QtPrompt::hideProgress() { m_progress.reset(); }
+
+Tf_progress* QtPrompt::progressWindow() const { return m_progress.get(); }
+
+}  // namespace qdx

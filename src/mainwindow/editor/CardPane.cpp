@@ -1,0 +1,623 @@
+#include "mainwindow/editor/CardPane.h"
+
+#include "mainwindow/cardlist/CardListArea.h"
+#include "core/CardModel.h"
+#include "settings/Colors.h"
+#include "mainwindow/editor/DateTimeMask.h"
+#include "mainwindow/editor/EditorCommands.h"
+#include "mainwindow/files/FileWorkflow.h"
+#include "mainwindow/widgets/LinkLabel.h"
+#include "mainwindow/window/MainActions.h"
+#include "mainwindow/window/Tf_Main.h"
+#include "core/UserPrompt.h"
+#include "core/XmlTree.h"
+#include "settings/tOptions.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QColorDialog>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QToolTip>
+
+namespace qdx {
+
+// ---------------------------------------------------------------- the editor widget
+
+CardEditor::CardEditor(QWidget* parent) : QTextEdit(parent)
+{
+    setObjectName(QStringLiteral("RV"));
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setAcceptRichText(true);
+}
+
+void CardEditor::setBackgroundPicture(const Background& bg)
+{
+    if (bg.picture.isEmpty() && m_picture.isNull() && bg.placement == m_placement) return;
+    m_picture = QPixmap();
+    m_placement = bg.placement;
+    if (!bg.picture.isEmpty()) m_picture.loadFromData(bg.picture);
+    viewport()->update();
+}
+
+QString CardEditor::linkAt(const QPoint& viewportPos) const
+{
+    const int pos = document()->documentLayout()->hitTest(
+        viewportPos + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()), Qt::ExactHit);
+    if (pos < 0) return {};
+    QTextCursor c(document());
+    c.setPosition(pos);
+    // The format before the caret position is the character's own; step over it.
+    c.movePosition(QTextCursor::NextCharacter);
+    return c.charFormat().property(RichProp::Tag).toString();
+}
+
+QString CardEditor::LinkHint(const QString& target, bool readOnly)
+{
+    const QString t = target.trimmed().toLower();
+    QString kind = QStringLiteral("go to:");
+    if (t.startsWith(QLatin1String("mailto:")) || (!t.contains(QLatin1String("://")) && t.contains(u'@') &&
+                                                    !t.startsWith(QLatin1String("card:"))))
+        kind = QStringLiteral("send e-mail to:");
+    else if (t.startsWith(QLatin1String("file:")))
+        kind = QStringLiteral("open file:");
+    else if (t.startsWith(QLatin1String("dial:")) || t.startsWith(QLatin1String("phone:")))
+        kind = QStringLiteral("dial:");
+    else if (t.startsWith(QLatin1String("card:")))
+        kind = QStringLiteral("go to card:");
+    return (readOnly ? QStringLiteral("Click to ") : QStringLiteral("Ctrl+click to ")) + kind +
+           QLatin1Char('\r') + target;
+}
+
+bool CardEditor::event(QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const QKeySequence seq(k->keyCombination());
+        if (seq == QKeySequence(QStringLiteral("Ctrl+A")) || seq == QKeySequence(QStringLiteral("F3"))) {
+            e->accept();
+            return true;
+        }
+    }
+    return QTextEdit::event(e);
+}
+
+void CardEditor::keyPressEvent(QKeyEvent* e)
+{
+    if (keyHook && keyHook(e)) return;
+    const QKeySequence seq(e->keyCombination());
+    if ((seq == QKeySequence(QStringLiteral("Ctrl+A")) || seq == QKeySequence(QStringLiteral("F3"))) && editorKey) {
+        editorKey(e);
+        return;
+    }
+    switch (e->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!isReadOnly() && rescanWanted) rescanWanted();
+        break;
+    default: break;
+    }
+    QTextEdit::keyPressEvent(e);
+}
+
+void CardEditor::insertFromMimeData(const QMimeData* source)
+{
+    if (rescanWanted) rescanWanted();
+    const int from = textCursor().selectionStart();
+    QTextEdit::insertFromMimeData(source);
+    if (pasted) pasted(from, textCursor().position());
+}
+
+void CardEditor::mouseMoveEvent(QMouseEvent* e)
+{
+    QTextEdit::mouseMoveEvent(e);
+    const QString target = linkAt(e->position().toPoint());
+    if (target.isEmpty()) {
+        if (!toolTip().isEmpty()) {
+            setToolTip(QString());
+            QToolTip::hideText();
+        }
+        viewport()->setCursor(Qt::IBeamCursor);
+        return;
+    }
+    const QString hint = LinkHint(target, isReadOnly());
+    if (hint != toolTip()) {
+        setToolTip(hint);
+        QToolTip::showText(e->globalPosition().toPoint(), hint, this);
+    }
+    if (isReadOnly() || (e->modifiers() & Qt::ControlModifier)) viewport()->setCursor(Qt::PointingHandCursor);
+}
+
+void CardEditor::mouseReleaseEvent(QMouseEvent* e)
+{
+    QTextEdit::mouseReleaseEvent(e);
+    if (e->button() != Qt::LeftButton || textCursor().hasSelection()) return;
+    const bool follow = isReadOnly() || (e->modifiers() & Qt::ControlModifier);
+    if (!follow) return;
+    const QString target = linkAt(e->position().toPoint());
+    if (!target.isEmpty() && linkClicked) linkClicked(target);
+}
+
+void CardEditor::paintEvent(QPaintEvent* e)
+{
+    if (!m_picture.isNull() && m_placement != BackgroundPlacement::None &&
+        m_placement != BackgroundPlacement::Color) {
+        QPainter p(viewport());
+        const QRect r = viewport()->rect();
+        switch (m_placement) {
+        case BackgroundPlacement::Stretch: p.drawPixmap(r, m_picture); break;
+        case BackgroundPlacement::Center:
+            p.drawPixmap(r.center() - QPoint(m_picture.width() / 2, m_picture.height() / 2), m_picture);
+            break;
+        case BackgroundPlacement::FixedTile: p.drawTiledPixmap(r, m_picture); break;
+        default:
+            // A tiled picture scrolls with the text.
+            p.drawTiledPixmap(r, m_picture, QPoint(0, verticalScrollBar()->value() % std::max(1, m_picture.height())));
+            break;
+        }
+    }
+    QTextEdit::paintEvent(e);
+}
+
+// ---------------------------------------------------------------- background dialog
+
+namespace {
+
+bool RunBackgroundDialog(QWidget* parent, Background& bg)
+{
+    QDialog dlg(parent);
+    dlg.setObjectName(QStringLiteral("dlg_Background"));
+    dlg.setWindowTitle(QStringLiteral("Background"));
+    auto* form = new QFormLayout(&dlg);
+    Background work = bg;
+    auto* colour = new QPushButton(&dlg);
+    colour->setObjectName(QStringLiteral("b_Color"));
+    const auto showColour = [&] {
+        colour->setText(work.color.isValid() ? work.color.name() : QStringLiteral("(none)"));
+    };
+    showColour();
+    QObject::connect(colour, &QPushButton::clicked, &dlg, [&] {
+        const QColor c = QColorDialog::getColor(work.color.isValid() ? work.color : Qt::white, &dlg);
+        if (c.isValid()) work.color = c;
+        showColour();
+    });
+    form->addRow(QStringLiteral("&Color:"), colour);
+    auto* picRow = new QHBoxLayout;
+    auto* picLabel = new QLabel(work.picture.isEmpty() ? QStringLiteral("(none)") : QStringLiteral("(picture)"), &dlg);
+    auto* pick = new QPushButton(QStringLiteral("&Open..."), &dlg);
+    auto* clearPic = new QPushButton(QStringLiteral("C&lear"), &dlg);
+    picRow->addWidget(picLabel, 1);
+    picRow->addWidget(pick);
+    picRow->addWidget(clearPic);
+    form->addRow(QStringLiteral("&Picture:"), picRow);
+    auto* placement = new QComboBox(&dlg);
+    placement->setObjectName(QStringLiteral("cb_Placement"));
+    placement->addItems({QStringLiteral("None"), QStringLiteral("Color"), QStringLiteral("Stretch"),
+                         QStringLiteral("Tile"), QStringLiteral("Fixed tile"), QStringLiteral("Center")});
+    placement->setCurrentIndex(int(work.placement));
+    form->addRow(QStringLiteral("P&lacement:"), placement);
+    QObject::connect(pick, &QPushButton::clicked, &dlg, [&] {
+        const QString f = QFileDialog::getOpenFileName(&dlg, QStringLiteral("Open Picture"), QString(),
+                                                       QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)"));
+        if (f.isEmpty()) return;
+        QFile in(f);
+        if (!in.open(QIODevice::ReadOnly)) return;
+        const QByteArray data = in.readAll();
+        if (detectPictureFormat(data).isEmpty()) return;
+        work.picture = data;
+        if (placement->currentIndex() <= int(BackgroundPlacement::Color))
+            placement->setCurrentIndex(int(BackgroundPlacement::Tile));
+        picLabel->setText(QFileInfo(f).fileName());
+    });
+    QObject::connect(clearPic, &QPushButton::clicked, &dlg, [&] {
+        work.picture.clear();
+        picLabel->setText(QStringLiteral("(none)"));
+    });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    form->addRow(buttons);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    work.placement = BackgroundPlacement(placement->currentIndex());
+    bg = work;
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the pane
+
+CardPane::CardPane(Tf_Main& window, tCardFile& file, tOptions& options, QWidget* parent)
+    : QObject(parent), m_window(window), m_file(file), m_options(options)
+{
+    setObjectName(QStringLiteral("CardPane"));
+    m_header = new QTextEdit(parent);
+    m_header->setObjectName(QStringLiteral("RV_header"));
+    m_header->setReadOnly(true);
+    m_header->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_header->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_header->setFrameShape(QFrame::NoFrame);
+    m_header->setDocument(m_headerDoc.textDocument());
+    m_header->setFocusPolicy(Qt::NoFocus);
+    // The header is exactly as tall as its one line and never scrolls.
+    connect(m_headerDoc.textDocument()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+            m_header, [this](const QSizeF& s) {
+                m_header->setFixedHeight(int(std::ceil(s.height())) + 2 * m_header->frameWidth());
+                m_header->verticalScrollBar()->setValue(0);
+            });
+
+    m_editor = new CardEditor(parent);
+    m_editor->setDocument(m_doc.textDocument());
+    m_bufferView = new QTextEdit(parent);
+    m_bufferView->setObjectName(QStringLiteral("RV_buffer"));
+    m_bufferView->setDocument(m_buffer.textDocument());
+    m_bufferView->hide();
+
+    m_placeholder = new LinkLabel(QString(), parent);
+    m_placeholder->setObjectName(QStringLiteral("lbl_pn_Card"));
+    m_placeholder->setAlignment(Qt::AlignCenter);
+    m_placeholder->setCursor(Qt::PointingHandCursor);
+    connect(m_placeholder, &LinkLabel::clicked, this, &CardPane::PlaceholderClicked);
+
+    m_editor->rescanWanted = [this] { m_needRescanURL = true; };
+    m_editor->linkClicked = [this](const QString& t) {
+        if (hooks.OpenLink) hooks.OpenLink(t);
+    };
+    m_editor->keyHook = [this](QKeyEvent* e) { return EditorKey(e); };
+    connect(m_editor, &QTextEdit::textChanged, this, &CardPane::RVChange);
+
+    m_commands = new EditorCommands(window, *this);
+    m_editor->editorKey = [this](QKeyEvent* e) { m_commands->EditorKey(e); };
+    m_editor->pasted = [this](int from, int to) { m_commands->AdoptFormats(from, to); };
+
+    FileWorkflow& files = window.Files();
+    files.hooks.UpdateCurrentCard = [this] { UpdateCurrentCard(); };
+    files.hooks.CurrentCardUID = [this] { return m_current ? m_current->UID() : QString(); };
+    connect(&files, &FileWorkflow::fileOpened, this, &CardPane::AfterFileLoaded);
+    CardListArea& list = window.CardList();
+    hooks.SelectedCount = [&list] { return list.SelectedCount(); };
+    hooks.LVUpdating = [&list] { return list.LV_Updating(); };
+    hooks.ClearFilter = [&list] { list.ClearFilter(); };
+    hooks.AddNewCard = [&list](const QString& title) { list.AddNewCard(title); };
+    connect(&list, &CardListArea::cardActionsChanged, this, &CardPane::UpdateCardActions);
+    // Visits the selected cards in the editor without touching the list, so the selection
+    // and the shown card stay as they were.
+    hooks.BackgroundToSelection = [this, &list] {
+        TCard* shown = m_current;
+        list.LV_BeginUpdate();
+        m_editor->setUpdatesEnabled(false);
+        for (int row : list.SelectedRows()) {
+            TCard* c = list.GetCardFromList(row);
+            if (!c || c == shown) continue;
+            ShowCard(c);
+            SetBackgroundToCurrentCard();
+        }
+        ShowCard(shown);
+        m_editor->setUpdatesEnabled(true);
+        list.LV_EndUpdate();
+    };
+    window.ShowCardHook = [this](TCard* c) { ShowCard(c); };
+    window.UpdateCurrentCardHook = [this] { return UpdateCurrentCard(); };
+    window.CurrentCardHook = [this] { return m_current; };
+    connect(&files, &FileWorkflow::fileEmptied, this, [this] {
+        m_current = nullptr;
+        ShowCard(nullptr);
+    });
+    connect(&files, &FileWorkflow::openFailed, this, [this] {
+        // A failed open may still have emptied the file.
+        if (m_current && m_file.Cards().GetCardIndex(m_current) < 0) {
+            m_current = nullptr;
+            ShowCard(nullptr);
+        }
+    });
+
+    connect(A("ac_FormatBackground"), &QAction::triggered, this, &CardPane::FormatBackground);
+    connect(A("ac_Edit_InsertDateTime"), &QAction::triggered, this, &CardPane::InsertDateTime);
+    A("ac_Edit_InsertDateTime")->setEnabled(true);
+    connect(A("ac_File_Lock"), &QAction::toggled, this, [this] {
+        LockCards();
+        UpdateCardActions();
+    });
+    connect(A("ac_Card_ShowIcons"), &QAction::toggled, this, &CardPane::UpdateCardActions);
+
+    ChooseBackground = [this](Background& bg) { return RunBackgroundDialog(&m_window, bg); };
+    ShowCard(nullptr);
+}
+
+CardPane::~CardPane()
+{
+    // The views must not outlive the documents they show.
+    for (QTextEdit* v : {m_header, static_cast<QTextEdit*>(m_editor), m_bufferView}) {
+        const QSignalBlocker b(v);
+        v->setDocument(nullptr);
+    }
+}
+
+QAction* CardPane::A(const char* name) const { return Action(&m_window, QString::fromLatin1(name)); }
+
+void CardPane::AfterFileLoaded()
+{
+    // The cards were rebuilt: the old current card is gone, its edits were saved or dropped.
+    // The list then shows the card it selects.
+    m_current = nullptr;
+    ShowCard(nullptr);
+}
+
+void CardPane::ShowCard(TCard* aCard)
+{
+    const bool lvUpdating = hooks.LVUpdating && hooks.LVUpdating();
+    QTextDocument* td = m_doc.textDocument();
+    m_rescanning = true;  // loading is no user edit
+    if (aCard) {
+        UpdateCurrentCard();
+        if (hooks.UpdateHistory) hooks.UpdateHistory();
+        td->setUndoRedoEnabled(false);
+        if (aCard->XMLtag()) {
+            m_doc.loadFromCard(aCard->XMLtag());
+        } else {
+            m_doc.setStyleSheet(StyleSheet::cardDefault());
+            m_doc.clear();
+            m_doc.background() = Background();
+        }
+        td->setUndoRedoEnabled(true);
+        td->setModified(false);
+        m_current = aCard;
+        m_editor->show();
+        m_placeholder->clear();
+        m_placeholder->hide();
+        QAction* lock = A("ac_File_Lock");
+        {
+            const QSignalBlocker b(lock);
+            lock->setChecked(aCard->Locked() ? true : m_options.ac_File_Lock__checked);
+        }
+        LockCards();
+    } else {
+        m_current = nullptr;
+        td->setUndoRedoEnabled(false);
+        m_doc.clear();
+        m_doc.background() = Background();
+        td->setUndoRedoEnabled(true);
+        td->setModified(false);
+        m_editor->hide();
+        const QString add = QStringLiteral("Click here to add a new card ...");
+        m_placeholder->setText(m_header->isHidden() ? QStringLiteral("No cards selected.\n") + add : add);
+        m_placeholder->show();
+    }
+    m_rescanning = false;
+    m_needRescanURL = false;
+    ApplyBackgroundToView();
+    if (!lvUpdating) UpdateHeader(aCard);
+    if (hooks.SetNavigationActions) hooks.SetNavigationActions();
+    m_commands->UpdateToolbars();
+    GoToCardTop();
+    UpdateCardActions();
+    Q_EMIT cardShown(aCard);
+}
+
+bool CardPane::UpdateCurrentCard()
+{
+    if (!m_doc.textDocument()->isModified()) return false;
+    // Renumbering styles rewrites formats; that is no edit of its own.
+    m_rescanning = true;
+    m_doc.deleteUnusedStyles();
+    m_rescanning = false;
+    if (!m_current) return false;
+    m_current->SetModifiedNow();
+    UpdateXML(m_current);
+    return true;
+}
+
+void CardPane::UpdateXML(TCard* aCard)
+{
+    XmlElement* tag = aCard ? aCard->XMLtag() : nullptr;
+    if (!tag) return;
+    tag->clearChildren();
+    m_doc.saveToCard(tag);
+    aCard->CleanUp();
+}
+
+void CardPane::UpdateHeader(TCard* aCard)
+{
+    if (!(m_headerDoc.styleSheet() == m_options.HeaderSheet)) m_headerDoc.setStyleSheet(m_options.HeaderSheet);
+    m_headerDoc.clear();
+    m_headerDoc.appendParagraph(aCard ? aCard->Title() : QStringLiteral("no card selected"), 0, 0);
+    const QColor bg = m_options.HeaderSheet.color.isValid() ? m_options.HeaderSheet.color
+                                                             : QApplication::palette().color(QPalette::ToolTipBase);
+    if (m_header->palette().color(QPalette::Base) != bg) {
+        QPalette p = m_header->palette();
+        p.setColor(QPalette::Base, bg);
+        m_header->setPalette(p);
+    }
+    m_header->verticalScrollBar()->setValue(0);
+}
+
+void CardPane::UpdateCardActions()
+{
+    const int n = hooks.SelectedCount ? hooks.SelectedCount() : (m_current ? 1 : 0);
+    const bool R = A("ac_File_Lock")->isChecked();
+    struct Row {
+        const char* name;
+        const char* one;
+        const char* many;
+        bool lockable;
+    };
+    static const Row rows[] = {
+        {"ac_Card_Copy", "Copy Card", "Copy Cards", false},
+        {"ac_Card_Delete", "Delete Card", "Delete Cards", true},
+        {"ac_Card_Rename", "Rename Card", "Rename Cards", true},
+        {"ac_Card_Duplicate", "Duplicate Card", "Duplicate Cards", true},
+        {"ac_Card_Cut", "Cut Card", "Cut Cards", true},
+        {"ac_Card_Icon", "Set Card Icon", "Set Cards Icons", true},
+        {"ac_Card_RemoveIcon", "Remove Icon", "Remove Icons", true},
+        {"ac_Card_SelectAll", nullptr, nullptr, false},
+        {"ac_FormatBackground", nullptr, nullptr, true},
+        {"ac_Card_Properties", nullptr, nullptr, false},
+        {"ac_Card_RenameBatch", nullptr, nullptr, true},
+        {"ac_CardIcons_Apply", nullptr, nullptr, true},
+    };
+    for (const Row& r : rows) {
+        QAction* a = A(r.name);
+        const bool on = n > 0 && !(r.lockable && R);
+        a->setEnabled(on);
+        if (on && r.one) {
+            a->setText(QString::fromLatin1(n < 2 ? r.one : r.many));
+            a->setToolTip(a->text());
+        }
+    }
+    for (const char* name : {"rvActionFillColor", "rvActionParaBorder"})
+        if (QAction* a = FindAction(&m_window, QString::fromLatin1(name))) a->setEnabled(n > 0 && !R);
+    if (hooks.IsGroupSelected && hooks.IsGroupSelected())
+        A("ac_Card_RemoveFromGroup")->setEnabled(n > 0 && !R);
+    if (!A("ac_Card_ShowIcons")->isChecked()) A("ac_Card_RemoveIcon")->setEnabled(false);
+    if (QAction* assign = FindAction(&m_window, QStringLiteral("mi_Card_AssignToGroup")))
+        assign->setEnabled(n >= 1 && m_file.Groups().Count() > 0 && !R);
+}
+
+void CardPane::LockCards()
+{
+    const bool locked = A("ac_File_Lock")->isChecked();
+    m_editor->setReadOnly(locked);
+    // Links stay clickable in a read-only card.
+    m_editor->setTextInteractionFlags(locked ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                             : Qt::TextEditorInteraction);
+    A("ac_Card_New")->setEnabled(!locked);
+    A("ac_Card_Delete")->setEnabled(!locked);
+    if (hooks.CheckGroupActions) hooks.CheckGroupActions();
+    m_commands->UpdateEnabled();
+}
+
+void CardPane::GoToCardTop() { RvToStart(false); }
+void CardPane::GoToCardEnd() { RvToEnd(false); }
+
+void CardPane::RvToStart(bool inBuffer) { RvMoveTo(QTextCursor::Start, inBuffer); }
+void CardPane::RvToEnd(bool inBuffer) { RvMoveTo(QTextCursor::End, inBuffer); }
+
+void CardPane::RvMoveTo(QTextCursor::MoveOperation where, bool inBuffer)
+{
+    if (inBuffer) {
+        m_buffer.cursor().movePosition(where);
+        return;
+    }
+    QTextCursor c = m_editor->textCursor();
+    c.movePosition(where);
+    m_editor->setTextCursor(c);
+}
+
+void CardPane::GetBackgroundFromCurrentCard() { m_rvBackground = m_doc.background(); }
+
+void CardPane::SetBackgroundToCurrentCard()
+{
+    m_doc.background() = m_rvBackground;
+    ApplyBackgroundToView();
+    m_doc.textDocument()->setModified(true);
+}
+
+void CardPane::ApplyBackgroundToView()
+{
+    const Background& bg = m_doc.background();
+    QColor colour = bg.color;
+    if (!colour.isValid()) colour = ColorToQColor(m_options.cb_CardBackground__Selected, m_editor->palette());
+    if (!colour.isValid()) colour = QApplication::palette().color(QPalette::Base);
+    // A palette change repolishes the editor; most cards share the colour.
+    if (m_editor->palette().color(QPalette::Base) != colour) {
+        QPalette p = m_editor->palette();
+        p.setColor(QPalette::Base, colour);
+        m_editor->setPalette(p);
+    }
+    m_editor->setBackgroundPicture(bg);
+}
+
+void CardPane::RVChange()
+{
+    if (m_rescanning) return;
+    if (m_doc.textDocument()->isModified() && m_current) m_window.SetModified(true);
+    if (!m_needRescanURL) return;
+    m_rescanning = true;
+    m_editor->setUpdatesEnabled(false);
+    const int scroll = m_editor->verticalScrollBar()->value();
+    const int caret = m_editor->textCursor().position();
+    if (hooks.ScanURL) hooks.ScanURL();
+    QTextCursor c = m_editor->textCursor();
+    c.setPosition(std::min(caret, m_doc.textDocument()->characterCount() - 1));
+    m_editor->setTextCursor(c);
+    m_editor->verticalScrollBar()->setValue(scroll);
+    m_needRescanURL = false;
+    m_editor->setUpdatesEnabled(true);
+    m_rescanning = false;
+}
+
+bool CardPane::EditorKey(QKeyEvent* e)
+{
+    const QKeySequence seq(e->keyCombination());
+    if (e->key() == Qt::Key_F4 || e->key() == Qt::Key_F6) {
+        m_window.FilterBox()->setFocus();
+        return false;
+    }
+    if (seq == QKeySequence(QStringLiteral("Ctrl+D"))) {
+        InsertDateTime();
+        return true;
+    }
+    return false;
+}
+
+void CardPane::InsertDateTime()
+{
+    const QString text = DateTimeMask().format(QDateTime::currentDateTime(), m_options.cb_DTformat__text.isEmpty()
+                                                                                 ? QStringLiteral("Long Date")
+                                                                                 : m_options.cb_DTformat__text);
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == m_editor || m_editor->isAncestorOf(focus))) {
+        if (!m_editor->isReadOnly()) m_editor->textCursor().insertText(text);
+    } else if (focus && focus == m_window.FilterBox()) {
+        m_window.FilterBox()->insert(text);
+    }
+}
+
+void CardPane::FormatBackground()
+{
+    if (!m_current || A("ac_File_Lock")->isChecked()) return;
+    Background bg = m_doc.background();
+    if (!ChooseBackground || !ChooseBackground(bg)) return;
+    m_doc.background() = bg;
+    ApplyBackgroundToView();
+    m_doc.textDocument()->setModified(true);
+    m_window.SetModified(true);
+    GetBackgroundFromCurrentCard();
+    const int n = hooks.SelectedCount ? hooks.SelectedCount() : 1;
+    if (n > 1 && hooks.BackgroundToSelection) hooks.BackgroundToSelection();
+}
+
+void CardPane::PlaceholderClicked()
+{
+    if (hooks.ClearFilter) hooks.ClearFilter();
+    const std::optional<QString> title =
+        prompt().inputText(QStringLiteral("New Card"), QStringLiteral("Enter card title"), QString());
+    if (!title) return;
+    if (hooks.AddNewCard) {
+        hooks.AddNewCard(*title);
+        return;
+    }
+    TCard* card = m_file.Cards().AddNewCard(*title);
+    m_window.SetModified(true);
+    ShowCard(card);
+}
+
+}  // namespace qdx

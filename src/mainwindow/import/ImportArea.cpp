@@ -1,0 +1,163 @@
+#include "mainwindow/import/ImportArea.h"
+
+#include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/cardlist/CardListModel.h"
+#include "mainwindow/cardlist/CardListView.h"
+#include "core/CardModel.h"
+#include "mainwindow/editor/CardPane.h"
+#include "mainwindow/window/MainActions.h"
+#include "mainwindow/import/Tdlg_Merge.h"
+#include "mainwindow/window/Tf_Main.h"
+#include "core/UserPrompt.h"
+#include "mainwindow/widgets/WaitCursor.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QScopedValueRollback>
+#include <QTabBar>
+
+namespace qdx {
+
+namespace {
+
+// Screen updates of a widget off for a scope, on again on every way out.
+class UpdatesOff {
+public:
+    explicit UpdatesOff(QWidget* w) : m_w(w) { m_w->setUpdatesEnabled(false); }
+    ~UpdatesOff() { m_w->setUpdatesEnabled(true); }
+    UpdatesOff(const UpdatesOff&) = delete;
+    UpdatesOff& operator=(const UpdatesOff&) = delete;
+
+private:
+    QWidget* m_w;
+};
+
+}  // namespace
+
+ImportArea::ImportArea(Tf_Main& window, tCardFile& file)
+    : QObject(&window), m_window(window), m_file(file)
+{
+    setObjectName(QStringLiteral("ImportArea"));
+    ChooseImportFile = [this](const QString& folder) {
+        const QStringList filters = ImportDialogFilter().split(QStringLiteral(";;"));
+        QFileDialog dlg(&m_window, QStringLiteral("Import"), folder);
+        dlg.setObjectName(QStringLiteral("ImportDialog"));
+        dlg.setNameFilters(filters);
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return ImportChoice{};
+        const int index = int(filters.indexOf(dlg.selectedNameFilter()));
+        return ImportChoice{dlg.selectedFiles().first(), index < 0 ? 1 : index + 1};
+    };
+    MakeAsker = [this] { return MakeDuplicateAsker(&m_window); };
+
+    QAction* import = Action(&m_window, QStringLiteral("ac_File_Import"));
+    import->setEnabled(true);
+    connect(import, &QAction::triggered, this, &ImportArea::ImportCommand);
+    connect(Action(&m_window, QStringLiteral("ac_Card_Paste")), &QAction::triggered, this,
+            &ImportArea::PasteCommand);
+    m_window.Files().hooks.ImportCards = [this](const QString& fileName) { Import(fileName, 2); };
+
+    UpdatePasteAction();
+    // Another running copy may have written or removed the clipboard file meanwhile.
+    m_window.installEventFilter(this);
+}
+
+ImportArea::~ImportArea() = default;
+
+bool ImportArea::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == &m_window && e->type() == QEvent::WindowActivate) UpdatePasteAction();
+    return QObject::eventFilter(watched, e);
+}
+
+void ImportArea::UpdatePasteAction()
+{
+    Action(&m_window, QStringLiteral("ac_Card_Paste"))->setEnabled(QFileInfo(m_window.ClipboardFileName()).isFile());
+}
+
+void ImportArea::ImportCommand()
+{
+    const ImportChoice choice = ChooseImportFile(m_window.Files().DialogFolder());
+    if (choice.path.isEmpty()) return;
+    const WaitCursor wait;
+    Import(choice.path, choice.fileType);
+}
+
+void ImportArea::PasteCommand()
+{
+    UpdatePasteAction();
+    // A plain card-file XML document; a clipboard file that is gone pastes nothing.
+    Import(m_window.ClipboardFileName(), 3);
+}
+
+void ImportArea::Import(const QString& path, int fileType)
+{
+    // The progress window lets events run: a second import meanwhile would merge into a file
+    // that is half-way through the first.
+    if (m_importing) return;
+    if (!QFileInfo(path).isFile()) return;
+    const QScopedValueRollback busy(m_importing, true);
+    const WaitCursor wait;
+    CardListArea& list = m_window.CardList();
+    const bool hadCards = m_file.Cards().CardsCount() > 0;
+    const GroupFilter tab = list.CurrentGroupFilter();
+    tCardGroup* currentGroup =
+        tab.kind == GroupFilter::Kind::Group ? const_cast<tCardGroup*>(tab.group) : nullptr;
+
+    tCardFile scratch;
+    // Nothing read (no loader for the kind, or the loader gave up): the open file stays as it
+    // was; the loader has said why.
+    if (!LoadForImport(scratch, path, fileType)) return;
+
+    // Pending edits go into their card first: they count for "Keep most recent", and a card
+    // the merge overwrites must not be written to after it is gone.
+    m_window.UpdateCurrentCard();
+    const TCard* shown = m_window.CurrentCard();
+    const QString shownUid = shown ? shown->UID() : QString();
+    // The editor and the list let go of every card: the merge may delete cards, and the
+    // progress window lets the list repaint meanwhile.
+    m_window.ShowCard(nullptr);
+    list.Model()->Rebuild([&list] {
+        list.Displayed().Rebuild(GroupFilter{GroupFilter::Kind::Group, nullptr}, TitleFilter{});
+    });
+    const UpdatesOff editorQuiet(m_window.Card().Editor());
+
+    {
+        CardMerger merger(m_file, MakeAsker ? MakeAsker() : DuplicateAsker{}, currentGroup);
+        merger.Merge(scratch);
+    }
+
+    m_window.AddTabsFromCardfileGroups();
+    // To the "all" tab before selecting, so the imported cards are all in the list; going
+    // there rebuilds it.
+    m_window.GoToAllGroups();
+    m_window.ShowFileIsOpen(true);
+    if (!hadCards) {
+        list.GoToFirstCard();
+    } else if (!SelectMarkedCards()) {
+        // Nothing imported (or nothing of it in the list): back to the card that was shown.
+        list.GotoCard(m_file.Cards().GetCardbyUID(shownUid));
+    }
+    m_window.SetModified(true);
+}
+
+bool ImportArea::SelectMarkedCards()
+{
+    CardListArea& list = m_window.CardList();
+    const int first = list.SelectMarkedCards(true);
+    // Marks on cards the filter hides go too, so no later command selects them by surprise.
+    for (int i = 0; i < m_file.Cards().CardsCount(); ++i) m_file.Cards().GetCard(i)->UnmarkForSelection();
+    if (first < 0) return false;
+    // The editor shows the first imported card.
+    const QModelIndex row = list.Model()->index(first);
+    list.View()->selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+    list.View()->scrollTo(row);
+    m_window.ShowCard(list.GetCurrentCard());
+    return true;
+}
+
+}  // namespace qdx

@@ -1,0 +1,616 @@
+// The regions of the main window: toolbars and menus, the card-list and task panels, the
+// card pane and the status bar, and the toolbar layout kept in the settings file.
+
+#include "mainwindow/window/AppIcon.h"
+#include "mainwindow/editor/CardPane.h"
+#include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/cardlist/CardListView.h"
+#include "settings/IniFile.h"
+#include "mainwindow/widgets/LinkLabel.h"
+#include "mainwindow/window/MainActions.h"
+#include "mainwindow/window/TasksPanel.h"
+#include "mainwindow/window/Tf_Main.h"
+#include "settings/tOptions.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFontComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStringListModel>
+#include <QStyle>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace qdx {
+
+namespace {
+
+QIcon ThemeIcon(const char* theme, QStyle::StandardPixmap fallback)
+{
+    const QIcon alt = fallback == QStyle::SP_CustomBase ? QIcon() : qApp->style()->standardIcon(fallback);
+    return QIcon::fromTheme(QString::fromLatin1(theme), alt);
+}
+
+struct IconSpec {
+    const char* action;
+    const char* theme;
+    QStyle::StandardPixmap fallback;
+};
+
+const IconSpec kIcons[] = {
+    {"ac_File_New", "document-new", QStyle::SP_FileIcon},
+    {"ac_File_Open", "document-open", QStyle::SP_DialogOpenButton},
+    {"ac_File_Save", "document-save", QStyle::SP_DialogSaveButton},
+    {"ac_File_Properties", "document-properties", QStyle::SP_FileDialogInfoView},
+    {"ac_File_Exit", "application-exit", QStyle::SP_DialogCloseButton},
+    {"ac_Edit_Find", "edit-find", QStyle::SP_FileDialogContentsView},
+    {"ac_Card_Delete", "edit-delete", QStyle::SP_TrashIcon},
+    {"ac_Bookmark_Back", "go-previous", QStyle::SP_ArrowBack},
+    {"ac_Navigation_First", "go-first", QStyle::SP_MediaSkipBackward},
+    {"ac_Navigation_Previous", "go-previous", QStyle::SP_MediaSeekBackward},
+    {"ac_Navigation_Next", "go-next", QStyle::SP_MediaSeekForward},
+    {"ac_Navigation_Last", "go-last", QStyle::SP_MediaSkipForward},
+    {"ac_Help_Contents", "help-contents", QStyle::SP_DialogHelpButton},
+    {"ac_Card_New", "list-add", QStyle::SP_FileDialogNewFolder},
+    {"ac_Card_Properties", "document-properties", QStyle::SP_FileDialogDetailedView},
+    {"ac_File_Lock", "changes-prevent", QStyle::SP_CustomBase},
+    {"ac_Edit_InsertDateTime", "x-office-calendar", QStyle::SP_FileDialogListView},
+    {"ac_Dial", "call-start", QStyle::SP_DriveNetIcon},
+    {"ac_File_Print", "document-print", QStyle::SP_CustomBase},
+    {"ac_File_PrintPreview", "document-print-preview", QStyle::SP_CustomBase},
+    {"ac_File_SaveAs", "document-save-as", QStyle::SP_CustomBase},
+    {"ac_edit_AdvancedSearch", "system-search", QStyle::SP_CustomBase},
+    {"ac_Card_Cut", "edit-cut", QStyle::SP_CustomBase},
+    {"ac_Card_Copy", "edit-copy", QStyle::SP_CustomBase},
+    {"ac_Card_Paste", "edit-paste", QStyle::SP_CustomBase},
+    {"ac_Card_Duplicate", "edit-select-all", QStyle::SP_CustomBase},
+    {"ac_Format_Styles", "preferences-desktop-font", QStyle::SP_CustomBase},
+    {"ac_Format_Default", "format-text-bold", QStyle::SP_CustomBase},
+    {"ac_FormatPainter", "edit-paste", QStyle::SP_CustomBase},
+    {"ac_CurrStyleToHeader", "format-justify-fill", QStyle::SP_CustomBase},
+    {"ac_Edit_ScanURL", "insert-link", QStyle::SP_CustomBase},
+    {"ac_Tools_Spelling", "tools-check-spelling", QStyle::SP_CustomBase},
+    {"ac_Options", "preferences-system", QStyle::SP_CustomBase},
+    {"ac_Help_About", "help-about", QStyle::SP_CustomBase},
+};
+
+// The toolbars the pop-up menu lists, with the captions it shows.
+const std::pair<const char*, const char*> kToggledToolbars[] = {
+    {"tb_Standard", "Standard"}, {"tb_Edit", "Edit"},          {"tb_Insert", "Insert"},
+    {"tb_Text", "Text"},         {"TB_Paragraph", "Paragraph"}, {"tb_Tables", "Tables"},
+    {"tb_Dial", "Dial"},         {"tb_Navigation", "Navigation"},
+};
+
+QString AreaName(Qt::ToolBarArea area)
+{
+    switch (area) {
+    case Qt::LeftToolBarArea: return QStringLiteral("Left");
+    case Qt::RightToolBarArea: return QStringLiteral("Right");
+    case Qt::BottomToolBarArea: return QStringLiteral("Bottom");
+    default: return QStringLiteral("Top");
+    }
+}
+
+Qt::ToolBarArea AreaOf(const QString& name)
+{
+    if (name == QLatin1String("Left")) return Qt::LeftToolBarArea;
+    if (name == QLatin1String("Right")) return Qt::RightToolBarArea;
+    if (name == QLatin1String("Bottom")) return Qt::BottomToolBarArea;
+    return Qt::TopToolBarArea;
+}
+
+const QString kLayoutDock = QStringLiteral("Layout_Dock");
+const QString kLayoutRow = QStringLiteral("Layout_Row");
+const QString kLayoutPos = QStringLiteral("Layout_Pos");
+const QString kLayoutVisible = QStringLiteral("Layout_Visible");
+
+}  // namespace
+
+QToolBar* Tf_Main::AddToolbar(const QString& name, const QString& caption)
+{
+    auto* tb = new QToolBar(caption, this);
+    tb->setObjectName(name);
+    tb->setIconSize(QSize(20, 20));
+    tb->setAllowedAreas(Qt::AllToolBarAreas);
+    addToolBar(Qt::TopToolBarArea, tb);
+    m_toolbars << tb;
+    return tb;
+}
+
+QToolBar* Tf_Main::Toolbar(const QString& name) const
+{
+    for (QToolBar* tb : m_toolbars)
+        if (tb->objectName() == name) return tb;
+    return nullptr;
+}
+
+QMenu* Tf_Main::MainMenu(const QString& name) const
+{
+    return m_menuBar->findChild<QMenu*>(name, Qt::FindDirectChildrenOnly);
+}
+
+void Tf_Main::BuildRegions()
+{
+    setObjectName(QStringLiteral("Tf_Main"));
+    setWindowTitle(QStringLiteral("Quiddex"));
+    setWindowIcon(AppIcon());
+    setMinimumSize(400, 400);
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+    // Outside a desktop session no icon theme is set; the common one still has our icons.
+    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    for (const IconSpec& i : kIcons)
+        Action(this, QString::fromLatin1(i.action))->setIcon(ThemeIcon(i.theme, i.fallback));
+    // No insert-object service on this platform: the command stays out of sight.
+    Action(this, QStringLiteral("ac_Edit_InsertObject"))->setVisible(false);
+
+    BuildMenusAndToolbars();
+    BuildListPanel();
+    BuildTaskPanel();
+    BuildCentre();
+    BuildStatusBar();
+
+    // The View toggles follow what is on screen and switch it.
+    const std::pair<const char*, QWidget*> toggles[] = {
+        {"ac_View_TaskPanel", m_pnTask}, {"ac_View_Groups", m_pnGroups},
+        {"ac_View_Header", m_header},    {"ac_View_Ruler", m_ruler},
+        {"ac_View_StatusBar", statusBar()},
+    };
+    QMenu* view = MainMenu(QStringLiteral("mm_View"));
+    for (const auto& [name, target] : toggles) {
+        QAction* a = Action(this, QString::fromLatin1(name));
+        QWidget* w = target;
+        connect(a, &QAction::triggered, w, [a, w] {
+            w->setVisible(w->isHidden());
+            a->setChecked(!w->isHidden());
+        });
+        connect(view, &QMenu::aboutToShow, a, [a, w] { a->setChecked(!w->isHidden()); });
+        a->setChecked(!w->isHidden());
+    }
+    resize(1000, 700);
+}
+
+void Tf_Main::BuildMenusAndToolbars()
+{
+    const auto A = [this](const char* name) { return Action(this, QString::fromLatin1(name)); };
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName(QStringLiteral("mm_Main"));
+    m_menuBar->setNativeMenuBar(false);
+    const auto menu = [this](const char* name, const QString& title) {
+        QMenu* m = m_menuBar->addMenu(title);
+        m->setObjectName(QString::fromLatin1(name));
+        m->setParent(m_menuBar, m->windowFlags());
+        return m;
+    };
+    const auto add = [&](QMenu* m, std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            if (!n)
+                m->addSeparator();
+            else
+                m->addAction(A(n));
+        }
+    };
+
+    QMenu* file = menu("mm_File", QStringLiteral("&File"));
+    add(file, {"ac_File_New", "ac_File_Open", "ac_File_Save", "ac_File_SaveAs", nullptr,
+               "ac_File_Protect", "ac_File_Properties", nullptr, "ac_File_Import",
+               "ac_File_Export", nullptr, "ac_File_PrintPreview", "ac_File_Print", nullptr,
+               "ac_File_Lock", nullptr});
+    m_recentMenu = file->addMenu(QStringLiteral("Recent &Files"));
+    m_recentMenu->setObjectName(QStringLiteral("mMRUList"));
+    file->addSeparator();
+    file->addAction(A("ac_File_Exit"));
+
+    QMenu* edit = menu("mm_Edit", QStringLiteral("&Edit"));
+    add(edit, {"ac_Card_SelectAll", nullptr, "ac_Edit_Find", "ac_Edit_FindNext", "ac_Edit_Replace",
+               "ac_edit_AdvancedSearch", nullptr, "ac_Edit_InsertDateTime", "ac_Edit_ScanURL"});
+
+    QMenu* view = menu("mm_View", QStringLiteral("&View"));
+    BuildViewToggles(view);
+    view->addSeparator();
+    view->addAction(A("ac_CustomizeToolbars"));
+    view->addSeparator();
+    add(view, {"ac_FocusFilter", "ac_FocusList", "ac_ClearFilter", nullptr});
+    // Shown in the Card menu; built here beside the other list commands.
+    auto* sort = new QMenu(QStringLiteral("&Sort by"), this);
+    sort->setObjectName(QStringLiteral("mi_Sort"));
+    add(sort, {"ac_SortbyTitle", "ac_SortByCreated", "ac_SortByModified", "ac_SortByIcons",
+               nullptr, "ac_SortAscending", "ac_SortDescending"});
+    auto* sortKey = new QActionGroup(this);
+    for (const char* n : {"ac_SortbyTitle", "ac_SortByCreated", "ac_SortByModified", "ac_SortByIcons"})
+        sortKey->addAction(A(n));
+    auto* sortOrder = new QActionGroup(this);
+    for (const char* n : {"ac_SortAscending", "ac_SortDescending"}) sortOrder->addAction(A(n));
+    add(view, {"ac_Card_ShowIcons", nullptr, "ac_CustomizeHeader", "ac_CustomizeList",
+               "ac_CustomizeFilter", "ac_CustomizeGroups", "ac_CustomizeCards"});
+
+    QMenu* card = menu("mm_Card", QStringLiteral("&Card"));
+    add(card, {"ac_Card_New", "ac_Card_Rename", "ac_Card_RenameBatch", "ac_Card_Delete",
+               "ac_Card_Duplicate", nullptr, "ac_Card_Cut", "ac_Card_Copy", "ac_Card_Paste",
+               nullptr, "ac_Card_Properties", "ac_Card_Icon", "ac_Card_RemoveIcon", nullptr});
+    card->addMenu(sort);
+    QMenu* groups = card->addMenu(QStringLiteral("&Groups"));
+    groups->setObjectName(QStringLiteral("mi_Groups"));
+    add(groups, {"ac_Groups_New", "ac_Groups_Rename", "ac_Groups_Delete", nullptr,
+                 "ac_Groups_ShowNewTab", "ac_Groups_ShowUngroupedTab", nullptr,
+                 "ac_Groups_GoToAll", "ac_Groups_Sort", nullptr, "ac_Card_RemoveFromGroup"});
+    QMenu* nav = card->addMenu(QStringLiteral("&Navigation"));
+    nav->setObjectName(QStringLiteral("mi_Navigation"));
+    add(nav, {"ac_Bookmark_Back", nullptr, "ac_Navigation_First", "ac_Navigation_Previous",
+              "ac_Navigation_Next", "ac_Navigation_Last"});
+    // The bookmark commands: two submenus of the Edit menu, shared with the list's context
+    // menu, and the Bookmarks drop-down of the navigation toolbar.
+    auto* setBookmark = new QMenu(QStringLiteral("Set Bookmark"), this);
+    setBookmark->setObjectName(QStringLiteral("mi_SetBookmark"));
+    auto* goTo = new QMenu(QStringLiteral("Go To Bookmark"), this);
+    goTo->setObjectName(QStringLiteral("mi_GoToBookmark"));
+    for (const MainActionSpec& s : MainActionSpecs()) {
+        const QString n = QString::fromLatin1(s.Name);
+        if (n.startsWith(QLatin1String("ac_Bookmarks_Set_"))) setBookmark->addAction(A(s.Name));
+        if (n.startsWith(QLatin1String("ac_Bookmarks_GoTo_"))) goTo->addAction(A(s.Name));
+    }
+    edit->addSeparator();
+    edit->addMenu(setBookmark);
+    edit->addMenu(goTo);
+    auto* bookmarkMenu = new QMenu(this);
+    bookmarkMenu->setObjectName(QStringLiteral("pm_Bookmarks"));
+    bookmarkMenu->addActions(goTo->actions());
+    bookmarkMenu->addSeparator();
+    bookmarkMenu->addMenu(setBookmark);
+    card->addSeparator();
+    add(card, {"ac_Dial", "ac_Dial_SetPhoneNr", "ac_Dial_ResetPhoneNr"});
+
+    QMenu* format = menu("mm_Format", QStringLiteral("F&ormat"));
+    add(format, {"ac_Format_Styles", "ac_Format_Default", "ac_FormatPainter",
+                 "ac_CurrStyleToHeader", nullptr, "ac_FormatBackground"});
+    QMenu* insert = menu("mm_Insert", QStringLiteral("&Insert"));
+    add(insert, {"ac_Edit_InsertDateTime", "ac_Edit_InsertObject"});
+    // The editor's table commands fill this menu.
+    QMenu* table = menu("mm_Table", QStringLiteral("T&able"));
+    table->setEnabled(false);
+    QMenu* tools = menu("mm_Tools", QStringLiteral("&Tools"));
+    add(tools, {"ac_Tools_Spelling", "ac_Tools_AddDictionary", nullptr,
+                "ac_Tools_ConvertToUnicode", nullptr, "ac_Tools_Flash", nullptr,
+                "ac_Tools_StayOnTop", "ac_LockToolbars", nullptr, "ac_Options"});
+    QMenu* help = menu("mm_Help", QStringLiteral("&Help"));
+    add(help, {"ac_Help_Contents", nullptr, "ac_Help_OpenSampleFile", "ac_Help_HomePage",
+               "ac_Help_CheckVersion", nullptr, "ac_Help_About"});
+
+    // The main menu is a toolbar of its own, movable like the others.
+    QToolBar* tbMenu = AddToolbar(QStringLiteral("tb_Menu"), QStringLiteral("Menu"));
+    tbMenu->addWidget(m_menuBar)->setObjectName(QStringLiteral("mm_Main"));
+    addToolBarBreak(Qt::TopToolBarArea);
+
+    QToolBar* standard = AddToolbar(QStringLiteral("tb_Standard"), QStringLiteral("Standard"));
+    standard->addAction(A("ac_File_New"));
+    m_openButtonMenu = new QMenu(this);
+    m_openButtonMenu->setObjectName(QStringLiteral("bMRUList"));
+    auto* openButton = new QToolButton(standard);
+    openButton->setObjectName(QStringLiteral("b_Open"));
+    openButton->setDefaultAction(A("ac_File_Open"));
+    openButton->setMenu(m_openButtonMenu);
+    openButton->setPopupMode(QToolButton::MenuButtonPopup);
+    standard->addWidget(openButton)->setObjectName(QStringLiteral("ac_File_Open"));
+    for (const char* n : {"ac_File_Save", static_cast<const char*>(nullptr), "ac_File_PrintPreview",
+                          "ac_File_Print", static_cast<const char*>(nullptr), "ac_Edit_Find",
+                          "ac_edit_AdvancedSearch"})
+        n ? void(standard->addAction(A(n))) : void(standard->addSeparator());
+    // The lock button the read-only warning points to.
+    standard->addSeparator();
+    standard->addAction(A("ac_File_Lock"));
+
+    QToolBar* editBar = AddToolbar(QStringLiteral("tb_Edit"), QStringLiteral("Edit"));
+    for (const char* n : {"ac_Card_New", "ac_Card_Delete", "ac_Card_Duplicate",
+                          static_cast<const char*>(nullptr), "ac_Card_Cut", "ac_Card_Copy",
+                          "ac_Card_Paste", static_cast<const char*>(nullptr), "ac_Card_Properties"})
+        n ? void(editBar->addAction(A(n))) : void(editBar->addSeparator());
+
+    QToolBar* navBar = AddToolbar(QStringLiteral("tb_Navigation"), QStringLiteral("Navigation"));
+    for (const char* n : {"ac_Bookmark_Back", "ac_Navigation_First", "ac_Navigation_Previous",
+                          "ac_Navigation_Next", "ac_Navigation_Last"})
+        navBar->addAction(A(n));
+    auto* bmButton = new QToolButton(navBar);
+    bmButton->setObjectName(QStringLiteral("b_Bookmarks"));
+    bmButton->setText(QStringLiteral("Bookmarks"));
+    bmButton->setMenu(bookmarkMenu);
+    bmButton->setPopupMode(QToolButton::InstantPopup);
+    bmButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    navBar->addWidget(bmButton)->setObjectName(QStringLiteral("b_Bookmarks"));
+
+    addToolBarBreak(Qt::TopToolBarArea);
+    QToolBar* text = AddToolbar(QStringLiteral("tb_Text"), QStringLiteral("Text"));
+    auto* font = new QFontComboBox(text);
+    font->setObjectName(QStringLiteral("cb_Font"));
+    font->setEnabled(false);  // the card editor drives it
+    text->addWidget(font)->setObjectName(QStringLiteral("cb_Font"));
+    auto* size = new QComboBox(text);
+    size->setObjectName(QStringLiteral("cb_FontSize"));
+    for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+        size->addItem(QString::number(s));
+    size->setCurrentText(QStringLiteral("10"));
+    size->setEnabled(false);
+    text->addWidget(size)->setObjectName(QStringLiteral("cb_FontSize"));
+
+    QToolBar* para = AddToolbar(QStringLiteral("TB_Paragraph"), QStringLiteral("Paragraph"));
+    for (const char* n : {"ac_Format_Styles", "ac_Format_Default", "ac_FormatPainter",
+                          "ac_CurrStyleToHeader"})
+        para->addAction(A(n));
+    QToolBar* ins = AddToolbar(QStringLiteral("tb_Insert"), QStringLiteral("Insert"));
+    for (const char* n : {"ac_Edit_InsertDateTime", "ac_Edit_ScanURL", "ac_Edit_InsertObject"})
+        ins->addAction(A(n));
+    // Filled with the editor's table commands; shown while the caret is in a table.
+    QToolBar* tables = AddToolbar(QStringLiteral("tb_Tables"), QStringLiteral("Tables"));
+    tables->hide();
+    QToolBar* dial = AddToolbar(QStringLiteral("tb_Dial"), QStringLiteral("Dial"));
+    auto* number = new QLineEdit(dial);
+    number->setObjectName(QStringLiteral("e_Dial"));
+    number->setPlaceholderText(QStringLiteral("Phone number"));
+    number->setMaximumWidth(150);
+    number->setEnabled(false);
+    dial->addWidget(number)->setObjectName(QStringLiteral("e_Dial"));
+    dial->addAction(A("ac_Dial"));
+
+    m_pmToolbars = new QMenu(this);
+    m_pmToolbars->setObjectName(QStringLiteral("pm_Toolbars"));
+    m_pmToolbars->addAction(A("ac_LockToolbars"));
+    m_pmToolbars->addAction(A("ac_CustomizeToolbars"));
+    m_pmToolbars->addSeparator();
+    for (const auto& [name, caption] : kToggledToolbars) {
+        QAction* t = Toolbar(QString::fromLatin1(name))->toggleViewAction();
+        t->setText(QString::fromLatin1(caption));
+        m_pmToolbars->addAction(t);
+    }
+    QAction* lock = A("ac_LockToolbars");
+    lock->setEnabled(true);
+    connect(lock, &QAction::toggled, this, &Tf_Main::LockToolbars);
+}
+
+QMenu* Tf_Main::createPopupMenu()
+{
+    // The caller deletes what it gets, so hand out a fresh menu with the shared commands.
+    auto* m = new QMenu(this);
+    m->addActions(m_pmToolbars->actions());
+    return m;
+}
+
+void Tf_Main::LockToolbars(bool on)
+{
+    for (QToolBar* tb : m_toolbars) tb->setMovable(!on);
+}
+
+void Tf_Main::BuildViewToggles(QMenu* view)
+{
+    struct Toggle {
+        const char* name;
+        const char* caption;
+        const char* key;
+        QWidget* target;
+    };
+    const Toggle toggles[] = {
+        {"ac_View_TaskPanel", "Task Panel", "Ctrl+F1", nullptr},
+        {"ac_View_Groups", "Groups", nullptr, nullptr},
+        {"ac_View_Header", "Header", nullptr, nullptr},
+        {"ac_View_Ruler", "Ruler", nullptr, nullptr},
+        {"ac_View_StatusBar", "Status Bar", nullptr, nullptr},
+    };
+    for (const Toggle& t : toggles) {
+        auto* a = new QAction(QString::fromLatin1(t.caption), this);
+        a->setObjectName(QString::fromLatin1(t.name));
+        a->setCheckable(true);
+        if (t.key) a->setShortcut(QKeySequence(QString::fromLatin1(t.key)));
+        addAction(a);
+        view->addAction(a);
+    }
+}
+
+void Tf_Main::BuildListPanel()
+{
+    m_pnList = new QDockWidget(QStringLiteral("Cards List"), this);
+    m_pnList->setObjectName(QStringLiteral("pn_List"));
+    m_pnList->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::TopDockWidgetArea);
+    m_pnList->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+
+    auto* content = new QWidget(m_pnList);
+    content->setObjectName(QStringLiteral("pn_ListContent"));
+    auto* layout = new QBoxLayout(QBoxLayout::LeftToRight, content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_pnGroups = new QWidget(content);
+    m_pnGroups->setObjectName(QStringLiteral("pn_Groups"));
+    m_pnGroups->setToolTip(QStringLiteral("Groups"));
+    auto* gl = new QVBoxLayout(m_pnGroups);
+    gl->setContentsMargins(0, 0, 0, 0);
+    m_groups = new QTabBar(m_pnGroups);
+    m_groups->setObjectName(QStringLiteral("ts_Groups"));
+    m_groups->setShape(QTabBar::RoundedWest);
+    m_groups->setMovable(true);
+    m_groups->setExpanding(false);
+    gl->addWidget(m_groups);
+    gl->addStretch(1);
+
+    auto* cards = new QWidget(content);
+    cards->setObjectName(QStringLiteral("pn_Cards"));
+    auto* cl = new QVBoxLayout(cards);
+    cl->setContentsMargins(2, 2, 2, 2);
+    cl->setSpacing(2);
+    auto* filterRow = new QHBoxLayout;
+    m_filter = new QLineEdit(cards);
+    m_filter->setObjectName(QStringLiteral("e_Filter"));
+    m_filter->setToolTip(QStringLiteral("Filter"));
+    m_filterButton = new QToolButton(cards);
+    m_filterButton->setObjectName(QStringLiteral("b_Filter"));
+    m_filterButton->setDefaultAction(Action(this, QStringLiteral("ac_ClearFilter")));
+    m_filterButton->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
+    m_filterButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    filterRow->addWidget(m_filter, 1);
+    filterRow->addWidget(m_filterButton);
+    cl->addLayout(filterRow);
+    m_cardList = new CardListArea(*this, m_file, m_options, m_filter, cards);
+    m_list = m_cardList->View();
+    cl->addWidget(m_list, 1);
+
+    layout->addWidget(m_pnGroups);
+    layout->addWidget(cards, 1);
+    m_pnList->setWidget(content);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pnList);
+    m_pnList->installEventFilter(this);
+}
+
+void Tf_Main::BuildTaskPanel()
+{
+    m_pnTask = new QDockWidget(QStringLiteral("Task Panel"), this);
+    m_pnTask->setObjectName(QStringLiteral("pn_Task"));
+    m_pnTask->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    m_tasks = new TasksPanel(this, m_options, m_pnTask);
+    m_pnTask->setWidget(m_tasks);
+    addDockWidget(Qt::RightDockWidgetArea, m_pnTask);
+    resizeDocks({m_pnTask}, {230}, Qt::Horizontal);
+}
+
+void Tf_Main::BuildCentre()
+{
+    auto* pane = new QWidget(this);
+    pane->setObjectName(QStringLiteral("pn_Card"));
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+
+    m_groupHeader = new QLabel(pane);
+    m_groupHeader->setObjectName(QStringLiteral("lbl_GroupHeader"));
+    QFont hf = m_groupHeader->font();
+    hf.setBold(true);
+    m_groupHeader->setFont(hf);
+
+    auto* headerRow = new QHBoxLayout;
+    m_cardIcon = new QLabel(pane);
+    m_cardIcon->setObjectName(QStringLiteral("img_Card"));
+    m_cardIcon->setFixedSize(32, 32);
+    // The card pane owns the header, the editor, the scratch document and the placeholder.
+    m_cardPane = new CardPane(*this, m_file, m_options, pane);
+    m_header = m_cardPane->Header();
+    headerRow->addWidget(m_cardIcon);
+    headerRow->addWidget(m_header, 1);
+
+    m_ruler = new QWidget(pane);
+    m_ruler->setObjectName(QStringLiteral("RVRuler"));
+    m_ruler->setFixedHeight(20);
+    m_ruler->setAutoFillBackground(true);
+    m_ruler->hide();
+
+    m_noCard = m_cardPane->Placeholder();
+    m_editor = m_cardPane->Editor();
+    m_buffer = m_cardPane->BufferView();
+
+    layout->addWidget(m_groupHeader);
+    layout->addLayout(headerRow);
+    layout->addWidget(m_ruler);
+    layout->addWidget(m_noCard);
+    layout->addWidget(m_editor, 1);
+    layout->addWidget(m_buffer);
+    setCentralWidget(pane);
+}
+
+void Tf_Main::BuildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    m_noFile = new QLabel(QStringLiteral("No File Opened"), bar);
+    m_noFile->setObjectName(QStringLiteral("StatusBar_NoFile"));
+    bar->addWidget(m_noFile, 1);
+    int i = 0;
+    for (int width : {80, 90, 90, 210, 210}) {
+        auto* p = new QLabel(bar);
+        p->setObjectName(QStringLiteral("StatusBar_Panel%1").arg(i++));
+        p->setFixedWidth(width);
+        p->hide();
+        bar->addWidget(p);
+        m_statusPanels << p;
+    }
+}
+
+void Tf_Main::ShowFileIsOpen(bool open)
+{
+    m_noFile->setVisible(!open);
+    for (QLabel* p : m_statusPanels) p->setVisible(open);
+    if (open) UpdateStatusBar();
+}
+
+// ---- toolbar layout in the settings file: one section per toolbar
+
+void Tf_Main::SaveToolbarLayout(IniFile& ini) const
+{
+    // Positions are only known once the window has been on screen.
+    if (!m_layoutKnown) return;
+    for (QToolBar* tb : m_toolbars) {
+        const Qt::ToolBarArea area = toolBarArea(tb);
+        const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
+        const QPoint at = tb->pos();
+        const QString s = tb->objectName();
+        ini.writeString(s, kLayoutDock, AreaName(area));
+        ini.writeInteger(s, kLayoutRow, horizontal ? at.y() : at.x());
+        ini.writeInteger(s, kLayoutPos, horizontal ? at.x() : at.y());
+        ini.writeBool(s, kLayoutVisible, !tb->isHidden());
+    }
+}
+
+void Tf_Main::ReadToolbarLayout(const IniFile& ini)
+{
+    struct Placed {
+        QToolBar* tb;
+        Qt::ToolBarArea area;
+        int row, pos;
+    };
+    QList<Placed> placed;
+    for (QToolBar* tb : m_toolbars) {
+        const QString s = tb->objectName();
+        if (!ini.valueExists(s, kLayoutDock)) return;  // no layout written yet: keep ours
+        placed.append({tb, AreaOf(ini.readString(s, kLayoutDock, QString())),
+                       ini.readInteger(s, kLayoutRow, 0), ini.readInteger(s, kLayoutPos, 0)});
+        tb->setVisible(ini.readBool(s, kLayoutVisible, !tb->isHidden()));
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return std::tie(a.area, a.row, a.pos) < std::tie(b.area, b.row, b.pos);
+    });
+    for (QToolBar* tb : m_toolbars) {
+        removeToolBarBreak(tb);
+        removeToolBar(tb);
+    }
+    for (int i = 0; i < placed.size(); ++i) {
+        const Placed& p = placed[i];
+        if (i > 0 && placed[i - 1].area == p.area && placed[i - 1].row != p.row)
+            addToolBarBreak(p.area);
+        const bool visible = !p.tb->isHidden();
+        addToolBar(p.area, p.tb);
+        p.tb->setVisible(visible);
+    }
+}
+
+void Tf_Main::ApplyToolbarButtons()
+{
+    for (const tToolbarButtons& bar : m_options.ToolbarButtons) {
+        QToolBar* tb = Toolbar(bar.Toolbar);
+        if (!tb) continue;
+        for (const tToolbarButton& b : bar.Buttons)
+            for (QAction* a : tb->actions())
+                if (a->objectName() == b.Name) {
+                    if (QWidget* w = tb->widgetForAction(a)) w->setVisible(b.Visible);
+                }
+    }
+}
+
+}  // namespace qdx

@@ -1,0 +1,312 @@
+#include "mainwindow/window/Tf_Main.h"
+
+#include "mainwindow/commands/CardCommands.h"
+#include "mainwindow/cardlist/CardListArea.h"
+#include "core/CardModel.h"
+#include "core/FileAccess.h"
+#include "mainwindow/groups/GroupTabArea.h"
+#include "mainwindow/help/HelpBrowser.h"
+#include "mainwindow/import/ImportArea.h"
+#include "mainwindow/window/MainActions.h"
+#include "mainwindow/navigation/Navigation.h"
+#include "mainwindow/files/SingleInstance.h"
+#include "mainwindow/window/TasksPanel.h"
+#include "mainwindow/window/TrayArea.h"
+#include "core/UserPrompt.h"
+#include "settings/tOptions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QSystemTrayIcon>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QStringListModel>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QWindowStateChangeEvent>
+
+namespace qdx {
+
+Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args,
+                 const QStringList& helpFolders, QWidget* parent)
+    : QMainWindow(parent), m_file(file), m_options(options), m_args(args)
+{
+    CreateMainActions(this);
+    m_files = new FileWorkflow(this, m_file, m_options);
+    BuildRegions();
+    m_nav = new Navigation(*this, m_file);
+    m_tray = new TrayArea(this, m_options);
+    m_help = new HelpArea(this, helpFolders);
+    m_cardCommands = new CardCommands(*this, m_file, m_options);
+    m_groupTabs = new GroupTabArea(*this, m_file);
+    m_import = new ImportArea(*this, m_file);
+
+    QAction* exit = Action(this, QStringLiteral("ac_File_Exit"));
+    exit->setEnabled(true);
+    connect(exit, &QAction::triggered, this, &Tf_Main::RequestExit);
+    connect(m_tray, &TrayArea::closeRequested, this, &Tf_Main::RequestExit);
+
+    connect(m_files, &FileWorkflow::fileNameChanged, this, &Tf_Main::UpdateFormCaption);
+    connect(m_files, &FileWorkflow::fileOpened, this, [this] {
+        // The list lets go of the old cards before anything (the status bar) looks at it.
+        RefreshFromFile();
+        ShowFileIsOpen(true);
+    });
+    connect(m_files, &FileWorkflow::fileEmptied, this, &Tf_Main::RefreshFromFile);
+    connect(m_files, &FileWorkflow::recentFilesChanged, this, &Tf_Main::PrepareMRUlabels);
+    connect(m_files, &FileWorkflow::focusFilterRequested, this, [this] { m_filter->setFocus(); });
+    connect(m_files, &FileWorkflow::showWindowRequested, m_tray, &TrayArea::showWindow);
+
+    connect(m_tasks, &TasksPanel::mruClicked, m_files, &FileWorkflow::OpenRecent);
+    connect(m_tasks, &TasksPanel::helpTopicRequested, m_help, &HelpArea::showTopic);
+    connect(Action(this, QStringLiteral("ac_MRU_Open")), &QAction::triggered, this, [this] {
+        m_files->OpenRecent(m_tasks->mruMenuIndex());
+    });
+    connect(Action(this, QStringLiteral("ac_MRU_Delete")), &QAction::triggered, this, [this] {
+        m_files->DeleteRecent(m_tasks->mruMenuIndex());
+    });
+
+    FormCreate();
+}
+
+Tf_Main::~Tf_Main() = default;
+
+void Tf_Main::FormCreate()
+{
+    InitDefaultFilesLocation();
+
+    // Every toolbar item can be hidden; the settings file says which are.
+    m_options.ToolbarButtons.clear();
+    for (QToolBar* tb : m_toolbars) {
+        tToolbarButtons bar{tb->objectName(), {}};
+        for (QAction* a : tb->actions())
+            if (!a->isSeparator() && !a->objectName().isEmpty())
+                bar.Buttons.append({a->objectName(), true});
+        m_options.ToolbarButtons.append(bar);
+    }
+    m_options.ReadToolbarLayout = [this](const IniFile& ini) { ReadToolbarLayout(ini); };
+    m_options.SaveToolbarLayout = [this](IniFile& ini) { SaveToolbarLayout(ini); };
+    m_options.ReadFromINI(false);
+    SetToForm(false);
+    ApplyToolbarButtons();
+
+    UpdateFormCaption();
+    m_filter->setFocus();
+    m_tasks->PrepareTasksPanel();
+    RefreshFromFile();
+    // Showing the first card takes a history snapshot; the window still starts unmodified.
+    m_files->SetModified(false);
+}
+
+void Tf_Main::InitDefaultFilesLocation()
+{
+    const QString folder = m_options.e_DefaultLocation__Text;
+    if (!folder.isEmpty() && QDir(folder).exists()) QDir::setCurrent(folder);
+    m_files->setDialogFolder(folder);
+}
+
+void Tf_Main::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    m_layoutKnown = true;
+    if (m_firstShow && !isMinimized())
+        QTimer::singleShot(0, this, [this] {
+            if (m_firstShow) FormShow();
+        });
+}
+
+void Tf_Main::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange) return;
+    if (isMinimized()) {
+        m_tray->windowMinimized();
+    } else if (m_firstShow && isVisible()) {
+        // A window that started minimised runs its start-up when first shown.
+        QTimer::singleShot(0, this, [this] {
+            if (m_firstShow) FormShow();
+        });
+    }
+}
+
+void Tf_Main::FormShow()
+{
+    m_firstShow = false;
+    PrepareMRUlabels();
+
+    const QString arg1 = m_args.value(0);
+    if (!arg1.isEmpty() && QFileInfo::exists(arg1)) {
+        m_files->OpenFile(QFileInfo(arg1).absoluteFilePath());
+    } else if (!m_options.chb_OpenLast__checked) {
+        m_files->NewFile();
+    } else if (!m_options.RecentFiles.isEmpty()) {
+        m_files->OpenFile(m_options.RecentFiles.at(0));
+    }
+
+    if (m_options.d_gb_StartGroup_ItemIndex == 1)
+        GoToTab(m_options.LastUsedGroup);
+    else if (m_options.d_gb_StartGroup_ItemIndex == 2)
+        GoToTab(m_options.cb_StartupGroup__text);
+
+    if (m_args.size() > 1) m_filter->setText(m_args.at(1));
+    if (m_args.size() > 2) GoToTab(m_args.at(2));
+    Q_EMIT firstShowDone();
+}
+
+void Tf_Main::RequestExit()
+{
+    m_exitRequested = true;
+    close();
+    m_exitRequested = false;
+}
+
+void Tf_Main::closeEvent(QCloseEvent* e)
+{
+    if (!m_exitRequested && m_options.chb_MinimizeOnClosing__checked) {
+        e->ignore();
+        showMinimized();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    FormClose();
+    e->accept();
+}
+
+bool Tf_Main::FormCloseQuery()
+{
+    if (m_files->Status() != tStatus::st_Idle) return false;
+    return m_files->CheckDirty();
+}
+
+void Tf_Main::FormClose()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    GetFromForm(false);
+    const bool saved = m_options.SaveToINI();
+    const QString clip = ClipboardFileName();
+    if (QFile::exists(clip)) {
+        const Button b = prompt().message(
+            MessageKind::Confirm,
+            QStringLiteral("Leave contents of the Clipboard to other Quiddex applications?"),
+            int(Button::Yes) | int(Button::No), Button::Yes);
+        if (b != Button::Yes) QFile::remove(clip);
+    }
+    QApplication::restoreOverrideCursor();
+    if (!saved)
+        ShowError(QStringLiteral("The settings could not be saved: ") + m_options.LastError());
+    ReleaseHeldFile();
+    m_files->Instance().release();
+    m_tray->icon()->hide();
+}
+
+QString Tf_Main::ClipboardFileName() const
+{
+    return GetTempFolder() + QStringLiteral("Quiddex.clipboard");
+}
+
+void Tf_Main::UpdateFormCaption()
+{
+    const QString caption = m_files->MakeFormCaption(m_files->FileName());
+    setWindowTitle(caption);
+    m_tray->setHint(caption);
+}
+
+void Tf_Main::PrepareMRUlabels()
+{
+    m_tasks->PrepareMRUlabels();
+    RefreshRecentMenus();
+}
+
+void Tf_Main::RefreshRecentMenus()
+{
+    for (QMenu* menu : {m_recentMenu, m_openButtonMenu}) {
+        menu->clear();
+        const QStringList& files = m_options.RecentFiles.files();
+        for (int i = 0; i < files.size(); ++i) {
+            QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]));
+            a->setObjectName(QStringLiteral("MRU_%1").arg(i));
+            const QString name = files[i];
+            connect(a, &QAction::triggered, m_files, [this, name] { m_files->OpenFile(name); });
+        }
+        menu->setEnabled(!files.isEmpty());
+    }
+}
+
+bool Tf_Main::GoToTab(const QString& caption) { return m_groupTabs->GoToTab(caption); }
+
+// The tabs follow the file just opened or emptied; the list shows the selected tab's cards.
+void Tf_Main::RefreshFromFile() { m_groupTabs->FileLoaded(); }
+
+void Tf_Main::AddTabsFromCardfileGroups() { m_groupTabs->AddTabsFromCardfileGroups(); }
+void Tf_Main::DeleteGroupsTabs() { m_groupTabs->DeleteGroupsTabs(); }
+void Tf_Main::RearrangeGroups() { m_groupTabs->RearrangeGroups(); }
+QString Tf_Main::GetCurrentTab() const { return m_groupTabs->GetCurrentTab(); }
+tCardGroup* Tf_Main::GetCurrentCardGroup() const { return m_groupTabs->GetCurrentCardGroup(); }
+bool Tf_Main::IsGroupSelected() const { return m_groupTabs->IsGroupSelected(); }
+void Tf_Main::GoToNextTab() { m_groupTabs->GoToNextTab(); }
+void Tf_Main::GoToPreviousTab() { m_groupTabs->GoToPreviousTab(); }
+void Tf_Main::GoToAllGroups() { m_groupTabs->GoToAllGroups(); }
+bool Tf_Main::TabExists(const QString& aTitle) const { return m_groupTabs->TabExists(aTitle); }
+tCardGroup* Tf_Main::GetCardGruopFromTabName(const QString& sTab) const
+{
+    return m_groupTabs->GetCardGruopFromTabName(sTab);
+}
+tCardGroup* Tf_Main::CreateNewGroup(const QString& title, const QString& description)
+{
+    return m_groupTabs->CreateNewGroup(title, description);
+}
+void Tf_Main::MoveCardsToGroup(tCardGroup* target) { m_groupTabs->MoveCardsToGroup(target); }
+void Tf_Main::UpdateGroupHeader() { m_groupTabs->UpdateGroupHeader(); }
+void Tf_Main::CheckGroupActions() { m_groupTabs->CheckGroupActions(); }
+void Tf_Main::UpdateAssignToGroupMenu() { m_groupTabs->UpdateAssignToGroupMenu(); }
+
+void Tf_Main::UpdateStatusBar()
+{
+    m_cardList->UpdateStatusBar();
+}
+
+void Tf_Main::UpdateList() { m_cardList->UpdateList(); }
+
+void Tf_Main::Import(const QString& path, int fileType) { m_import->Import(path, fileType); }
+
+TCard* Tf_Main::GetCurrentCard() const { return m_cardList->GetCurrentCard(); }
+
+bool Tf_Main::GoToCardByTitle(const QString& aTitle) { return m_nav->GoToCardByTitle(aTitle); }
+
+void Tf_Main::ShowCard(TCard* card)
+{
+    m_shownCard = card;
+    if (ShowCardHook) ShowCardHook(card);
+}
+
+bool Tf_Main::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_pnList && e->type() == QEvent::Resize && !m_firstShow && isVisible()) {
+        // The panel remembers its size per docking side.
+        switch (dockWidgetArea(m_pnList)) {
+        case Qt::LeftDockWidgetArea:
+        case Qt::RightDockWidgetArea: m_options.ListSize_W = m_pnList->width(); break;
+        case Qt::TopDockWidgetArea: m_options.ListSize_H = m_pnList->height(); break;
+        default: break;
+        }
+    }
+    // Hints switched off: swallow the tool tips of this window's widgets.
+    if (e->type() == QEvent::ToolTip && !m_hintsShown) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->window() == this) return true;
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+}  // namespace qdx

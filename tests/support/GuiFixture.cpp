@@ -1,0 +1,143 @@
+#include "support/GuiFixture.h"
+
+#include "core/Container.h"
+#include "core/FileAccess.h"
+#include "mainwindow/window/MainActions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace qdx::test {
+
+namespace {
+
+// The widgets need an application object; one for the whole test program.
+class AppEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "mainwindow_tests";
+        static char* argv[] = {name, nullptr};
+        m_app = std::make_unique<QApplication>(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Quiddex"));
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_app;
+};
+
+[[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+}  // namespace
+
+QByteArray ReadBytes(const QString& fileName)
+{
+    QFile f(fileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void GuiTest::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    loc.ProgramFolder = m_dir.filePath(QStringLiteral("prog")) + u'/';
+    loc.AppDataFolder = m_dir.filePath(QStringLiteral("config"));
+    loc.CommonAppDataFolder = m_dir.filePath(QStringLiteral("common"));
+    loc.DocumentsFolder = m_dir.filePath(QStringLiteral("docs"));
+    QDir().mkpath(loc.ProgramFolder);
+    QDir().mkpath(cardFolder());
+    options = std::make_unique<tOptions>(loc);
+    file = std::make_unique<tCardFile>();
+    m_previousPrompt = setPrompt(&prompt);
+}
+
+void GuiTest::TearDown()
+{
+    if (window) {
+        window->hide();
+        window.reset();
+    }
+    ReleaseHeldFile();
+    setPrompt(m_previousPrompt);
+    // Files marked read-only by a test must not stop the folder from going away.
+    QDir dir(m_dir.path());
+    for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+        QFile::setPermissions(fi.filePath(), QFile::permissions(fi.filePath()) | QFileDevice::WriteOwner |
+                                                 QFileDevice::ExeOwner);
+}
+
+Tf_Main& GuiTest::makeWindow(const QStringList& args)
+{
+    window = std::make_unique<Tf_Main>(*file, *options, args, QStringList{QStringLiteral(QDX_HELP_DIR)});
+    FileWorkflow& f = window->Files();
+    f.ChooseOpenFile = [this](const QString&) {
+        ++openDialogs;
+        if (openAnswers.empty()) return QString();
+        QString a = openAnswers.front();
+        openAnswers.pop_front();
+        return a;
+    };
+    f.ChooseSaveFile = [this](const QString&, const QString&) {
+        ++saveDialogs;
+        if (saveAnswers.empty()) return QString();
+        QString a = saveAnswers.front();
+        saveAnswers.pop_front();
+        return a;
+    };
+    f.EndInstance = [this] { instanceEnded = true; };
+    return *window;
+}
+
+void GuiTest::showAndStart()
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->FirstShowPending(); }, 5000));
+}
+
+void GuiTest::trigger(const char* action)
+{
+    Action(window.get(), QString::fromLatin1(action))->trigger();
+}
+
+void GuiTest::closeWindow() { window->close(); }
+
+QString GuiTest::writeCardFile(const QString& name, const QStringList& titles,
+                               const QStringList& groups, const QString& password)
+{
+    tCardFile f;
+    for (const QString& t : titles) f.Cards().AddNewCard(t);
+    for (const QString& g : groups) {
+        tCardGroup* group = f.Groups().AddNewGroup(g);
+        for (int i = 0; i < f.Cards().CardsCount(); ++i) group->AddCard(f.Cards().GetCard(i));
+    }
+    f.setProtection(password, !password.isEmpty());
+    return writeFile(f, name);
+}
+
+QString GuiTest::writeFile(tCardFile& f, const QString& name)
+{
+    const QString target = QFileInfo(name).isAbsolute() ? name : path(name);
+    QString error;
+    EXPECT_TRUE(WriteContainer(f, target, &error)) << error.toStdString();
+    return target;
+}
+
+void GuiTest::openWindowOn(const QString& fileName)
+{
+    makeWindow();
+    showAndStart();
+    ASSERT_TRUE(window->OpenFile(fileName));
+}
+
+QStringList GuiTest::titlesOf(const tCardFile& f) const
+{
+    QStringList out;
+    for (int i = 0; i < f.Cards().CardsCount(); ++i) out << f.Cards().GetCard(i)->Title();
+    return out;
+}
+
+}  // namespace qdx::test

@@ -1,0 +1,89 @@
+#pragma once
+
+// A UserPrompt for tests and scripts: records every message and plays back queued answers.
+// An empty queue answers Cancel (or OK where that is the only button).
+
+#include "core/UserPrompt.h"
+
+#include <deque>
+#include <vector>
+
+namespace qdx {
+
+class ScriptedPrompt : public UserPrompt {
+public:
+    struct Shown {
+        MessageKind kind;
+        QString text;
+        Buttons buttons;
+    };
+
+    std::vector<Shown> messages;
+    std::deque<Button> answers;
+    std::deque<std::optional<QString>> passwords;
+    std::deque<std::optional<QString>> texts;
+    QStringList progressCaptions;
+    int passwordPrompts = 0;
+    int progressOpen = 0;
+
+    Button message(MessageKind kind, const QString& text, Buttons buttons, Button) override
+    {
+        messages.push_back({kind, text, buttons});
+        if (!answers.empty()) {
+            Button b = answers.front();
+            answers.pop_front();
+            return b;
+        }
+        if (buttons & int(Button::Cancel)) return Button::Cancel;
+        if (buttons & int(Button::No)) return Button::No;
+        return Button::Ok;
+    }
+    std::optional<QString> password(const QString&, const QString&) override
+    {
+        ++passwordPrompts;
+        return take(passwords);
+    }
+    std::optional<QString> newPassword(const QString&) override { return take(passwords); }
+    std::optional<QString> inputText(const QString&, const QString&, const QString&) override
+    {
+        return take(texts);
+    }
+    void showProgress(const QString& caption, int) override
+    {
+        progressCaptions << caption;
+        ++progressOpen;
+    }
+    void hideProgress() override { --progressOpen; }
+
+    QStringList shownTexts() const
+    {
+        QStringList out;
+        for (const auto& m : messages) out << m.text;
+        return out;
+    }
+
+private:
+    static std::optional<QString> take(std::deque<std::optional<QString>>& q)
+    {
+        if (q.empty()) return std::nullopt;
+        const bool answered = q.front().has_value();
+        const QString text = answered ? *q.front() : QString();
+        q.pop_front();
+        if (!answered) return std::nullopt;
+        return text;
+    }
+};
+
+// Installs a prompt for the lifetime of the scope.
+class PromptScope {
+public:
+    explicit PromptScope(UserPrompt* p) : m_previous(setPrompt(p)) {}
+    ~PromptScope() { setPrompt(m_previous); }
+    PromptScope(const PromptScope&) = delete;
+    PromptScope& operator=(const PromptScope&) = delete;
+
+private:
+    UserPrompt* m_previous;
+};
+
+}  // namespace qdx
