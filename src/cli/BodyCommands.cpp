@@ -59,19 +59,23 @@ public:
         return QStringLiteral("add a card whose body is a .txt, .rtf or .html file (plain text from standard input "
                               "when PATH is - or absent); FILE is created when missing");
     }
-    QStringList flagOptions() const override { return {QStringLiteral("--password-stdin")}; }
-    QStringList valueOptions() const override { return {QStringLiteral("--title"), QStringLiteral("--from")}; }
+    QList<QCommandLineOption> options() const override
+    {
+        return {valueOption(QStringLiteral("title"), QStringLiteral("TITLE")),
+                valueOption(QStringLiteral("from"), QStringLiteral("PATH"), QStringLiteral("-")),
+                flagOption(QStringLiteral("password-stdin"))};
+    }
     int minArgs() const override { return 1; }
     int maxArgs() const override { return 1; }
     int run(const Args& args, CliPrompt& ui) override
     {
         const QString path = args.positional[0];
-        if (!args.values.contains(QStringLiteral("--title"))) {
+        if (!args.isSet(QStringLiteral("title"))) {
             writeErr(QStringLiteral("usage: quiddex-cli %1").arg(usage()));
             return kUsage;
         }
-        const QString from = args.values.value(QStringLiteral("--from"), QStringLiteral("-"));
-        if (args.flags.contains(QStringLiteral("--password-stdin")) && from == QLatin1String("-")) {
+        const QString from = args.value(QStringLiteral("from"));
+        if (args.isSet(QStringLiteral("password-stdin")) && from == QLatin1String("-")) {
             writeErr(QStringLiteral("error: standard input cannot carry both the password and the body"));
             return kUsage;
         }
@@ -114,7 +118,7 @@ public:
             }
         }
 
-        TCard* card = file.Cards().AddNewCard(args.values.value(QStringLiteral("--title")));
+        TCard* card = file.Cards().AddNewCard(args.value(QStringLiteral("title")));
         body.saveToCard(card->XMLtag());
         card->CleanUp();
 
@@ -140,13 +144,16 @@ public:
     {
         return QStringLiteral("write one card's body (CARD: a UID, or the first card with that exact title)");
     }
-    QStringList flagOptions() const override { return {QStringLiteral("--password-stdin")}; }
-    QStringList valueOptions() const override { return {QStringLiteral("--format")}; }
+    QList<QCommandLineOption> options() const override
+    {
+        return {valueOption(QStringLiteral("format"), QStringLiteral("FORMAT"), QStringLiteral("txt")),
+                flagOption(QStringLiteral("password-stdin"))};
+    }
     int minArgs() const override { return 2; }
     int maxArgs() const override { return 2; }
     int run(const Args& args, CliPrompt& ui) override
     {
-        const QString format = args.values.value(QStringLiteral("--format"), QStringLiteral("txt"));
+        const QString format = args.value(QStringLiteral("format"));
         if (format != QLatin1String("txt") && format != QLatin1String("rtf") && format != QLatin1String("html")) {
             writeErr(QStringLiteral("error: --format is txt, rtf or html"));
             return kUsage;

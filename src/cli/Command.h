@@ -3,8 +3,9 @@
 // quiddex-cli commands: each declares its options and runs on parsed arguments. Opening a
 // card file is one shared step so every command reports failures and exit codes alike.
 
-#include <QHash>
-#include <QSet>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,11 +22,24 @@ class CliPrompt;
 
 enum ExitCode { kOk = 0, kFailed = 1, kUsage = 2, kUnreadable = 3, kPassword = 4 };
 
+// A command's arguments, parsed against the options it declares. Options go by their names
+// without dashes ("json", "title").
 struct Args {
     QStringList positional;
-    QSet<QString> flags;             // "--json"
-    QHash<QString, QString> values;  // "--title" -> "x"
+    const QCommandLineParser& parser;
+
+    bool isSet(const QString& option) const { return parser.isSet(option); }
+    QString value(const QString& option) const { return parser.value(option); }  // the last one given
 };
+
+inline QCommandLineOption flagOption(const QString& name) { return QCommandLineOption(name); }
+
+// Taken as --name VALUE or --name=VALUE; defaultValue stands in when the option is absent.
+inline QCommandLineOption valueOption(const QString& name, const QString& valueName,
+                                      const QString& defaultValue = QString())
+{
+    return QCommandLineOption(name, QString(), valueName, defaultValue);
+}
 
 class Command {
 public:
@@ -33,8 +47,7 @@ public:
     virtual QString name() const = 0;
     virtual QString usage() const = 0;     // the line shown by --help
     virtual QString summary() const = 0;
-    virtual QStringList flagOptions() const { return {}; }
-    virtual QStringList valueOptions() const { return {}; }
+    virtual QList<QCommandLineOption> options() const { return {}; }
     virtual int minArgs() const = 0;
     virtual int maxArgs() const = 0;
     virtual int run(const Args& args, CliPrompt& ui) = 0;

@@ -7,33 +7,13 @@
 #include "core/Helpers.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace qdx::cli {
 
 namespace {
-
-QString jsonString(const QString& s)
-{
-    QString out;
-    out.reserve(s.size() + 2);
-    out += QLatin1Char('"');
-    for (const QChar c : s) {
-        switch (c.unicode()) {
-        case '"': out += QLatin1String("\\\""); break;
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        case '\b': out += QLatin1String("\\b"); break;
-        case '\f': out += QLatin1String("\\f"); break;
-        default:
-            if (c.unicode() < 0x20) out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
-            else out += c;
-        }
-    }
-    out += QLatin1Char('"');
-    return out;
-}
 
 QString versionName(int code)
 {
@@ -68,7 +48,10 @@ public:
     QString name() const override { return QStringLiteral("cards"); }
     QString usage() const override { return QStringLiteral("cards FILE [--json] [--password-stdin]"); }
     QString summary() const override { return QStringLiteral("list the cards (title TAB UID), or everything as JSON"); }
-    QStringList flagOptions() const override { return {QStringLiteral("--json"), QStringLiteral("--password-stdin")}; }
+    QList<QCommandLineOption> options() const override
+    {
+        return {flagOption(QStringLiteral("json")), flagOption(QStringLiteral("password-stdin"))};
+    }
     int minArgs() const override { return 1; }
     int maxArgs() const override { return 1; }
     int run(const Args& args, CliPrompt& ui) override
@@ -77,7 +60,7 @@ public:
         int version = 0;
         if (int rc = openCardFile(args.positional[0], ui, file, &version); rc != kOk) return rc;
         const TCards& cards = file.Cards();
-        if (!args.flags.contains(QStringLiteral("--json"))) {
+        if (!args.isSet(QStringLiteral("json"))) {
             QString out;
             for (int i = 0; i < cards.CardsCount(); ++i) {
                 const TCard* c = cards.GetCard(i);
@@ -86,30 +69,31 @@ public:
             writeOut(out);
             return kOk;
         }
-        QString out = QStringLiteral("{\"version\": %1, \"recent\": %2, \"default_group\": %3, \"cards\": [")
-                          .arg(version)
-                          .arg(jsonString(cards.RecentCard()), jsonString(file.Groups().DefaultGroup()));
+        QJsonArray cardList;
         for (int i = 0; i < cards.CardsCount(); ++i) {
             const TCard* c = cards.GetCard(i);
-            if (i) out += QLatin1String(", ");
-            out += QStringLiteral("{\"uid\": %1, \"title\": %2, \"created\": %3, \"modified\": %4, \"phone\": %5, "
-                                  "\"icon\": %6, \"locked\": %7}")
-                       .arg(jsonString(c->UID()), jsonString(c->Title()), jsonString(c->CreatedAt()),
-                            jsonString(c->ModifiedAt()), jsonString(c->PhoneNr()), QString::number(c->IconID()),
-                            c->Locked() ? QStringLiteral("true") : QStringLiteral("false"));
+            cardList.append(QJsonObject{{QStringLiteral("uid"), c->UID()},
+                                        {QStringLiteral("title"), c->Title()},
+                                        {QStringLiteral("created"), c->CreatedAt()},
+                                        {QStringLiteral("modified"), c->ModifiedAt()},
+                                        {QStringLiteral("phone"), c->PhoneNr()},
+                                        {QStringLiteral("icon"), c->IconID()},
+                                        {QStringLiteral("locked"), c->Locked()}});
         }
-        out += QLatin1String("], \"groups\": [");
+        QJsonArray groupList;
         for (int i = 0; i < file.Groups().Count(); ++i) {
             const tCardGroup* g = file.Groups().GetGroup(i);
-            if (i) out += QLatin1String(", ");
-            QStringList members;
-            for (const QString& m : g->Members()) members << jsonString(m);
-            out += QStringLiteral("{\"uid\": %1, \"title\": %2, \"description\": %3, \"members\": [%4]}")
-                       .arg(jsonString(g->UID()), jsonString(g->Title()), jsonString(g->Description()),
-                            members.join(QLatin1String(", ")));
+            groupList.append(QJsonObject{{QStringLiteral("uid"), g->UID()},
+                                         {QStringLiteral("title"), g->Title()},
+                                         {QStringLiteral("description"), g->Description()},
+                                         {QStringLiteral("members"), QJsonArray::fromStringList(g->Members())}});
         }
-        out += QLatin1String("]}\n");
-        writeOut(out);
+        const QJsonObject all{{QStringLiteral("version"), version},
+                              {QStringLiteral("recent"), cards.RecentCard()},
+                              {QStringLiteral("default_group"), file.Groups().DefaultGroup()},
+                              {QStringLiteral("cards"), cardList},
+                              {QStringLiteral("groups"), groupList}};
+        writeOut(QJsonDocument(all).toJson(QJsonDocument::Compact).append('\n'));
         return kOk;
     }
 };
@@ -122,14 +106,17 @@ public:
     {
         return QStringLiteral("write a card file again in the container OUT's extension calls for");
     }
-    QStringList flagOptions() const override { return {QStringLiteral("--protect"), QStringLiteral("--password-stdin")}; }
+    QList<QCommandLineOption> options() const override
+    {
+        return {flagOption(QStringLiteral("protect")), flagOption(QStringLiteral("password-stdin"))};
+    }
     int minArgs() const override { return 2; }
     int maxArgs() const override { return 2; }
     int run(const Args& args, CliPrompt& ui) override
     {
         const QString in = args.positional[0], out = args.positional[1];
         const bool plainOut = QFileInfo(out).suffix().toLower() == QLatin1String("qdxx");
-        const bool protect = args.flags.contains(QStringLiteral("--protect"));
+        const bool protect = args.isSet(QStringLiteral("protect"));
         if (protect && plainOut) {
             writeErr(QStringLiteral("error: an uncompressed .qdxx file cannot be protected"));
             return kUsage;
@@ -164,7 +151,7 @@ public:
     QString name() const override { return QStringLiteral("info"); }
     QString usage() const override { return QStringLiteral("info FILE [--password-stdin]"); }
     QString summary() const override { return QStringLiteral("a short summary: version, cards, groups, protection"); }
-    QStringList flagOptions() const override { return {QStringLiteral("--password-stdin")}; }
+    QList<QCommandLineOption> options() const override { return {flagOption(QStringLiteral("password-stdin"))}; }
     int minArgs() const override { return 1; }
     int maxArgs() const override { return 1; }
     int run(const Args& args, CliPrompt& ui) override

@@ -24,8 +24,12 @@ public:
     {
         return QStringLiteral("merge the cards and groups of SOURCE into TARGET (created when missing) and save it");
     }
-    QStringList flagOptions() const override { return {QStringLiteral("--password-stdin")}; }
-    QStringList valueOptions() const override { return {QStringLiteral("--duplicates"), QStringLiteral("--group")}; }
+    QList<QCommandLineOption> options() const override
+    {
+        return {valueOption(QStringLiteral("duplicates"), QStringLiteral("POLICY"), QStringLiteral("keep-recent")),
+                valueOption(QStringLiteral("group"), QStringLiteral("TITLE")),
+                flagOption(QStringLiteral("password-stdin"))};
+    }
     int minArgs() const override { return 2; }
     int maxArgs() const override { return 2; }
 
@@ -35,7 +39,7 @@ public:
         // The policy applies to every duplicate, as "Do the same with other duplicated cards".
         DuplicateChoice policy;
         policy.doTheSame = true;
-        const QString dup = args.values.value(QStringLiteral("--duplicates"), QStringLiteral("keep-recent"));
+        const QString dup = args.value(QStringLiteral("duplicates"));
         if (dup == QLatin1String("keep-recent")) policy.solution = DuplicateChoice::KeepMostRecent;
         else if (dup == QLatin1String("overwrite")) policy.solution = DuplicateChoice::Overwrite;
         else if (dup == QLatin1String("skip")) policy.solution = DuplicateChoice::Skip;
@@ -45,9 +49,9 @@ public:
             writeErr(QStringLiteral("error: unknown --duplicates value \"%1\"\nusage: quiddex-cli %2").arg(dup, usage()));
             return kUsage;
         }
-        if (args.values.contains(QStringLiteral("--group"))) {
+        if (args.isSet(QStringLiteral("group"))) {
             policy.addToGroup = true;
-            policy.groupTitle = args.values.value(QStringLiteral("--group"));
+            policy.groupTitle = args.value(QStringLiteral("group"));
         }
 
         tCardFile target;

@@ -5,6 +5,8 @@
 #include "core/AnsiCodePage.h"
 #include "core/UserPrompt.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QGuiApplication>
 
 using namespace qdx::cli;
@@ -22,6 +24,49 @@ void printHelp(const std::vector<std::unique_ptr<Command>>& commands)
         "Exit codes: 0 success, 1 failure, 2 wrong usage, 3 not readable or not a card file,\n"
         "4 wrong or missing password.\n");
     writeOut(out);
+}
+
+// Tells what is wrong with the options, naming the argument as it was typed (the parser gives
+// back only option names), and returns the exit code for wrong usage.
+int wrongUsage(const QCommandLineParser& parser, const QList<QCommandLineOption>& options, QStringList args,
+               const Command& cmd)
+{
+    const QString usage = QStringLiteral("usage: quiddex-cli %1").arg(cmd.usage());
+    args.removeFirst();  // the command
+    if (const qsizetype end = args.indexOf(QStringLiteral("--")); end >= 0) args.resize(end);
+    const auto typed = [&args](const QString& name) -> QString {
+        const QString option = QStringLiteral("--") + name, withValue = option + QLatin1Char('=');
+        for (const QString& a : args)
+            if (a == option || a.startsWith(withValue)) return a;
+        return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    };
+    const auto declared = [&options](const QString& name) -> const QCommandLineOption* {
+        for (const QCommandLineOption& o : options)
+            if (o.names().contains(name)) return &o;
+        return nullptr;
+    };
+
+    if (!parser.unknownOptionNames().isEmpty()) {
+        writeErr(QStringLiteral("error: unknown option %1\n%2").arg(typed(parser.unknownOptionNames().first()), usage));
+        return kUsage;
+    }
+    // A value given to a flag makes an option the command does not know, as before.
+    for (const QString& a : args) {
+        if (!a.startsWith(QLatin1String("--")) || !a.contains(QLatin1Char('='))) continue;
+        const QCommandLineOption* o = declared(a.mid(2).section(QLatin1Char('='), 0, 0));
+        if (o && o->valueName().isEmpty()) {
+            writeErr(QStringLiteral("error: unknown option %1\n%2").arg(a, usage));
+            return kUsage;
+        }
+    }
+    // Otherwise the last argument is an option whose value is missing.
+    const QCommandLineOption* last = args.isEmpty() ? nullptr : declared(args.last().mid(2));
+    if (last && !last->valueName().isEmpty() && args.last().startsWith(QLatin1String("--"))) {
+        writeErr(QStringLiteral("error: %1 needs a value").arg(args.last()));
+        return kUsage;
+    }
+    writeErr(QStringLiteral("error: %1\n%2").arg(parser.errorText(), usage));
+    return kUsage;
 }
 
 }  // namespace
@@ -48,41 +93,22 @@ int main(int argc, char** argv)
         writeErr(QStringLiteral("error: unknown command \"%1\" (see quiddex-cli --help)").arg(argsIn[0]));
         return kUsage;
     }
-    Args args;
-    const QStringList flags = cmd->flagOptions(), values = cmd->valueOptions();
-    for (int i = 1; i < argsIn.size(); ++i) {
-        const QString& a = argsIn[i];
-        if (a == QLatin1String("--help")) {
-            writeOut(QStringLiteral("usage: quiddex-cli %1\n  %2\n").arg(cmd->usage(), cmd->summary()));
-            return kOk;
-        }
-        if (a.startsWith(QLatin1String("--")) && a.size() > 2) {
-            const qsizetype eq = a.indexOf(QLatin1Char('='));
-            const QString key = eq > 0 ? a.left(eq) : a;
-            if (flags.contains(key) && eq < 0) {
-                args.flags.insert(key);
-            } else if (values.contains(key)) {
-                if (eq > 0) {
-                    args.values.insert(key, a.mid(eq + 1));
-                } else if (i + 1 < argsIn.size()) {
-                    args.values.insert(key, argsIn[++i]);
-                } else {
-                    writeErr(QStringLiteral("error: %1 needs a value").arg(key));
-                    return kUsage;
-                }
-            } else {
-                writeErr(QStringLiteral("error: unknown option %1\nusage: quiddex-cli %2").arg(a, cmd->usage()));
-                return kUsage;
-            }
-        } else {
-            args.positional << a;
-        }
+    QCommandLineParser parser;
+    const QList<QCommandLineOption> options = cmd->options() + QList{flagOption(QStringLiteral("help"))};
+    parser.addOptions(options);
+    // The command's name stands where parse() expects the program's.
+    if (!parser.parse(argsIn)) return wrongUsage(parser, options, argsIn, *cmd);
+    if (parser.isSet(QStringLiteral("help"))) {
+        writeOut(QStringLiteral("usage: quiddex-cli %1\n  %2\n").arg(cmd->usage(), cmd->summary()));
+        return kOk;
     }
+    const Args args{parser.positionalArguments(), parser};
     if (args.positional.size() < cmd->minArgs() || args.positional.size() > cmd->maxArgs()) {
         writeErr(QStringLiteral("usage: quiddex-cli %1").arg(cmd->usage()));
         return kUsage;
     }
-    CliPrompt ui(args.flags.contains(QStringLiteral("--password-stdin")));
+    // Not every command declares the option, so it is looked up rather than asked for.
+    CliPrompt ui(parser.optionNames().contains(QStringLiteral("password-stdin")));
     qdx::setPrompt(&ui);
     const int rc = cmd->run(args, ui);
     qdx::setPrompt(nullptr);

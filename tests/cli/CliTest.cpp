@@ -19,9 +19,10 @@ struct CliRun {
     QByteArray out, err;
 };
 
-CliRun cli(const QStringList& args, const QByteArray& input = QByteArray())
+CliRun cli(const QStringList& args, const QByteArray& input = QByteArray(), const QString& workDir = QString())
 {
     QProcess p;
+    if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
     // Without a controlling terminal, so a password can only come from standard input.
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.setChildProcessModifier([] { ::setsid(); });
@@ -76,6 +77,44 @@ TEST_F(CliTest, UsageErrorsAndVersionCodes)
     EXPECT_EQ(notCards.code, 3);
     EXPECT_FALSE(notCards.err.isEmpty());
     EXPECT_EQ(cli({"cards", path("missing.qdx")}).code, 3);
+}
+
+TEST_F(CliTest, OptionsInEitherFormAndPlace)
+{
+    // --name=value, an option before the positional arguments, a value that looks like an option.
+    ASSERT_EQ(cli({"add", path("n.qdx"), "--title=Inline"}, "one\n").code, 0);
+    ASSERT_EQ(cli({"add", "--title", "-dash", path("n.qdx")}, "two\n").code, 0);
+    EXPECT_TRUE(cli({"cat", "--format=html", path("n.qdx"), "Inline"}).out.contains("<title>Inline</title>"));
+    // After "--" nothing is an option: a card title and a file name that start with dashes.
+    EXPECT_EQ(cli({"cat", path("n.qdx"), "--", "-dash"}).out, "two\r\n");
+    ASSERT_TRUE(QFile::copy(path("n.qdx"), path("--json")));
+    const CliRun dashed = cli({"cards", "--", "--json"}, QByteArray(), dir.path());
+    EXPECT_EQ(dashed.code, 0) << dashed.err.toStdString();
+    EXPECT_TRUE(dashed.out.startsWith("Inline\t")) << dashed.out.toStdString();
+
+    struct Case {
+        QStringList args;
+        int code;
+        QByteArray err;  // part of the message on standard error
+    };
+    const Case cases[] = {
+        {{"cards", path("n.qdx"), "--bogus=1"}, 2, "error: unknown option --bogus=1\nusage: quiddex-cli cards FILE"},
+        {{"cards", "--json=yes", path("n.qdx")}, 2, "error: unknown option --json=yes\n"},
+        {{"cat", path("n.qdx"), "Inline", "-x"}, 2, "usage: quiddex-cli cat FILE CARD"},
+        {{"add", path("n.qdx"), "--title"}, 2, "error: --title needs a value"},
+        {{"cards", "--", path("n.qdx"), "--json"}, 2, "usage: quiddex-cli cards FILE"},  // two files
+        {{"cards", "--help", "--json"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+        if (c.code == 0) {
+            EXPECT_TRUE(r.out.startsWith("usage: quiddex-cli cards FILE")) << r.out.toStdString();
+        } else {
+            EXPECT_TRUE(r.out.isEmpty());
+        }
+    }
 }
 
 TEST_F(CliTest, CardsListsWhatTheModelReads)
