@@ -146,3 +146,16 @@ TEST(SafeFile, AFolderThatCannotTakeTheTemporaryFileFailsCleanly)
     EXPECT_EQ(missing.status, IoResult::CannotWrite);
     EXPECT_EQ(missing.message, QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
+
+TEST(SafeFile, ALinkStaysALinkAndItsFileIsReplaced)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath("real.txt");
+    const QString link = dir.filePath("link.txt");
+    writeFile(real, kOld);
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(WriteFileSafely(link, QByteArray("new")));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(real), "new");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+}
