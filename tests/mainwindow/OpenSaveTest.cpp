@@ -1,7 +1,7 @@
 // Opening every kind of file, saving, backups, protection, autosave and the recent files.
 
 #include "core/Container.h"
-#include "mainwindow/files/OpenCardFile.h"
+#include "mainwindow/files/OpenVersion4.h"
 #include "core/FileAccess.h"
 #include "support/FailingDevice.h"
 #include "support/GuiFixture.h"

@@ -8,7 +8,7 @@
 #include "core/FileAccess.h"
 #include "core/SafeFile.h"
 #include "mainwindow/files/FileProperties.h"
-#include "mainwindow/files/OpenCardFile.h"
+#include "mainwindow/files/OpenVersion4.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/files/SingleInstance.h"
 #include "core/UserPrompt.h"

@@ -1,6 +1,6 @@
 #include "core/CardModel.h"
 #include "core/Container.h"
-#include "mainwindow/files/OpenCardFile.h"
+#include "mainwindow/files/OpenVersion4.h"
 #include "support/ScriptedPrompt.h"
 #include "support/ZipFixture.h"
 
@@ -13,7 +13,7 @@ using namespace qdx::fixture;
 
 namespace {
 
-class OpenCardFileTest : public ::testing::Test {
+class OpenVersion4Test : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     ScriptedPrompt ui;
@@ -23,7 +23,7 @@ protected:
 
 }  // namespace
 
-TEST_F(OpenCardFileTest, OpeningShowsProgressAndNothingElse)
+TEST_F(OpenVersion4Test, OpeningShowsProgressAndNothingElse)
 {
     tCardFile f;
     f.Cards().AddNewCard(QStringLiteral("One"));
@@ -42,7 +42,7 @@ TEST_F(OpenCardFileTest, OpeningShowsProgressAndNothingElse)
     EXPECT_EQ(ui.progressOpen, 0);
 }
 
-TEST_F(OpenCardFileTest, ProtectedFilesAskOnceAndKeepTheirPassword)
+TEST_F(OpenVersion4Test, ProtectedFilesAskOnceAndKeepTheirPassword)
 {
     tCardFile f;
     f.Cards().AddNewCard(QStringLiteral("secret card"));
@@ -90,7 +90,7 @@ TEST_F(OpenCardFileTest, ProtectedFilesAskOnceAndKeepTheirPassword)
     EXPECT_TRUE(readFile(path("plain.QDXX")).contains("secret card"));
 }
 
-TEST_F(OpenCardFileTest, DamagedDocumentsAreRefusedWithoutHarm)
+TEST_F(OpenVersion4Test, DamagedDocumentsAreRefusedWithoutHarm)
 {
     makeZip(path("bad.qdx"), {{"qdxfile4.xml", "<?xml version=\"1.0\"?>\r\n<quiddex version=\"4\">\r\n<cards>"}});
     writeFile(path("bad.qdxx"), "<?xml version=\"1.0\"?>\r\n<quiddex version=\"4\">\r\n<cards title=\"unclosed>");

@@ -1,4 +1,4 @@
-#include "mainwindow/files/OpenCardFile.h"
+#include "mainwindow/files/OpenVersion4.h"
 
 #include "core/CardModel.h"
 #include "core/FileAccess.h"
