@@ -142,8 +142,8 @@ QString generatedFile(int n, const QString& ext)
     std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
     tCardFile file;
     generateCardFile(file, n);
-    QString error;
-    if (!WriteContainer(file, path, &error)) std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(error));
+    if (const IoResult r = WriteContainer(file, path); !r)
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(r.message));
     return path;
 }
 

@@ -18,9 +18,8 @@ int main(int argc, char** argv)
     }
     qdx::tCardFile file;
     qdx::bench::generateCardFile(file, QString::fromLocal8Bit(argv[1]).toInt());
-    QString error;
-    if (!qdx::WriteContainer(file, QString::fromLocal8Bit(argv[2]), &error)) {
-        std::fprintf(stderr, "error: %s\n", qPrintable(error));
+    if (const qdx::IoResult r = qdx::WriteContainer(file, QString::fromLocal8Bit(argv[2])); !r) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(r.message));
         return 1;
     }
     return 0;

@@ -213,8 +213,8 @@ int main(int argc, char** argv)
     group("gA1B2C3D4-1003-4000-8000-000000000003", "Work", "Projects and meetings", {4, 7, 1});
     file.Cards().setRecentCard(cards[0]->UID());
 
-    if (!file.SaveToFile(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "error: %s\n", qPrintable(file.errorString()));
+    if (const qdx::IoResult r = file.SaveToFile(QString::fromLocal8Bit(argv[1])); !r) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(r.message));
         return 1;
     }
     return 0;

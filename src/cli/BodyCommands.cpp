@@ -123,9 +123,9 @@ public:
         card->CleanUp();
 
         file.RemoveDeletedCardsFromGroups();
-        QString error;
-        if (!WriteContainer(file, path, &error)) {
-            writeErr(QStringLiteral("error: %1: %2").arg(path, error));
+        const IoResult written = WriteContainer(file, path);
+        if (!written) {
+            writeErr(QStringLiteral("error: %1: %2").arg(path, written.message));
             return kFailed;
         }
         writeOut(card->UID() + QLatin1Char('\n'));

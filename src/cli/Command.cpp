@@ -3,6 +3,7 @@
 #include "cli/CliPrompt.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
+#include "exchange/LoadCardfile.h"
 
 #include <QFileInfo>
 
@@ -71,8 +72,7 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versi
         if (version == 4) file.setProtection(r.wasProtected ? r.password : QString(), r.wasProtected);
         return kOk;
     }
-    const QString msg = ReadFailureMessage(r.status, false, QFileInfo(path).size() > kLargeFileSize,
-                                           r.wasProtected, r.detail);
+    const QString msg = ReadFailureMessage(r, false, QFileInfo(path).size() > kLargeFileSize);
     writeErr(QStringLiteral("error: %1: %2").arg(path, msg));
     if (r.status == ReadResult::PasswordNotEntered) return kPassword;
     if (r.status == ReadResult::WrongPasswordOrDamaged && r.wasProtected) return kPassword;

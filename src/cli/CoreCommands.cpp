@@ -137,9 +137,9 @@ public:
         }
         // The save preparations that need no window.
         file.RemoveDeletedCardsFromGroups();
-        QString error;
-        if (!WriteContainer(file, out, &error)) {
-            writeErr(QStringLiteral("error: %1: %2").arg(out, error));
+        const IoResult written = WriteContainer(file, out);
+        if (!written) {
+            writeErr(QStringLiteral("error: %1: %2").arg(out, written.message));
             return kFailed;
         }
         return kOk;

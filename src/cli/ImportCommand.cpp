@@ -67,8 +67,8 @@ public:
                 writeErr(QStringLiteral("error: %1: the file does not exist").arg(sourcePath));
                 return kUnreadable;
             }
-            if (!scratch.LoadFromFile(sourcePath)) {
-                writeErr(QStringLiteral("error: %1: %2").arg(sourcePath, scratch.errorString()));
+            if (const IoResult loaded = scratch.LoadFromFile(sourcePath); !loaded) {
+                writeErr(QStringLiteral("error: %1: %2").arg(sourcePath, loaded.message));
                 return kUnreadable;
             }
         } else {
@@ -86,9 +86,9 @@ public:
         merger.Merge(scratch);
 
         target.RemoveDeletedCardsFromGroups();
-        QString error;
-        if (!WriteContainer(target, targetPath, &error)) {
-            writeErr(QStringLiteral("error: %1: %2").arg(targetPath, error));
+        const IoResult written = WriteContainer(target, targetPath);
+        if (!written) {
+            writeErr(QStringLiteral("error: %1: %2").arg(targetPath, written.message));
             return kFailed;
         }
         writeErr(QStringLiteral("%1 of %2 cards imported into %3")

@@ -1,12 +1,12 @@
 #include "core/CardModel.h"
 
 #include "core/Helpers.h"
+#include "core/SafeFile.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -645,67 +645,53 @@ void tCardFile::Adopt(std::unique_ptr<XmlDocument> doc)
 
 void tCardFile::Reset() { Adopt(std::make_unique<XmlDocument>()); }
 
-bool tCardFile::LoadFromBuffer(XmlBuffer data, size_t size)
+namespace {
+
+// The file opened but its document did not come: damage, with where it was found.
+IoResult ParseFailure(const IoResult& parsed, const XmlDocument& doc)
 {
-    auto doc = std::make_unique<XmlDocument>();
-    if (!doc->loadFromBuffer(std::move(data), size)) {
-        fError = doc->errorString() + QStringLiteral(" (at byte %1)").arg(doc->errorOffset());
-        return false;
-    }
-    Adopt(std::move(doc));
-    return true;
+    return IoResult::failure(IoResult::BadDocument,
+                             parsed.message + (doc.errorOffset() >= 0
+                                                   ? QStringLiteral(" (at byte %1)").arg(doc.errorOffset())
+                                                   : QString()));
 }
 
-bool tCardFile::LoadFromFile(const QString& fName)
+}  // namespace
+
+IoResult tCardFile::LoadFromBuffer(XmlBuffer data, size_t size)
+{
+    auto doc = std::make_unique<XmlDocument>();
+    if (const IoResult parsed = doc->loadFromBuffer(std::move(data), size); !parsed)
+        return ParseFailure(parsed, *doc);
+    Adopt(std::move(doc));
+    return IoResult::success();
+}
+
+IoResult tCardFile::LoadFromFile(const QString& fName)
 {
     QFile f(fName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        fError = f.errorString();
-        return false;
-    }
+    if (!f.open(QIODevice::ReadOnly)) return IoResult::failure(IoResult::CannotOpen, f.errorString());
     return LoadFromStream(&f);
 }
 
-bool tCardFile::LoadFromStream(QIODevice* aStream)
+IoResult tCardFile::LoadFromStream(QIODevice* aStream)
 {
     auto doc = std::make_unique<XmlDocument>();
-    if (!doc->loadFromDevice(aStream)) {
-        fError = doc->errorString() +
-                 (doc->errorOffset() >= 0 ? QStringLiteral(" (at byte %1)").arg(doc->errorOffset()) : QString());
-        return false;
-    }
+    if (const IoResult parsed = doc->loadFromDevice(aStream); !parsed) return ParseFailure(parsed, *doc);
     Adopt(std::move(doc));
-    return true;
+    return IoResult::success();
 }
 
-bool tCardFile::SaveToFile(const QString& fName)
+IoResult tCardFile::SaveToFile(const QString& fName)
 {
     UpdateSubversion();
-    QSaveFile f(fName);
-    if (!f.open(QIODevice::WriteOnly)) {
-        fError = f.errorString();
-        return false;
-    }
-    if (!fXMLTree->saveToDevice(&f)) {
-        fError = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        fError = f.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileSafely(fName, [this](QIODevice& device) { return fXMLTree->saveToDevice(&device); });
 }
 
-bool tCardFile::SaveToStream(QIODevice* aStream)
+IoResult tCardFile::SaveToStream(QIODevice* aStream)
 {
     UpdateSubversion();
-    if (!fXMLTree->saveToDevice(aStream)) {
-        fError = aStream->errorString();
-        return false;
-    }
-    return true;
+    return fXMLTree->saveToDevice(aStream);
 }
 
 void tCardFile::CleanUp()

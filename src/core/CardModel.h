@@ -3,6 +3,7 @@
 // The card-file object model: a thin layer over the XML element tree. Every property that
 // must persist writes through to its element at once; the tree is what gets saved.
 
+#include "core/IoResult.h"
 #include "core/XmlTree.h"
 
 #include <QDateTime>
@@ -247,26 +248,24 @@ public:
     void SetXMLTags();
 
     // Loading parses into a fresh tree first: a file that does not parse leaves this object
-    // exactly as it was and returns false with errorString().
-    bool LoadFromFile(const QString& fName);
-    bool LoadFromStream(QIODevice* aStream);
-    bool LoadFromBuffer(XmlBuffer data, size_t size);
+    // exactly as it was and says why.
+    IoResult LoadFromFile(const QString& fName);
+    IoResult LoadFromStream(QIODevice* aStream);
+    IoResult LoadFromBuffer(XmlBuffer data, size_t size);
     // Replaces the content with an already parsed document.
     void Adopt(std::unique_ptr<XmlDocument> doc);
     // Empties the file: no cards, no groups, a fresh document.
     void Reset();
 
-    // Both run the subversion upgrade first. SaveToFile writes safely (temporary + rename).
-    bool SaveToFile(const QString& fName);
-    bool SaveToStream(QIODevice* aStream);
+    // Both run the subversion upgrade first. SaveToFile writes through SafeFile.
+    IoResult SaveToFile(const QString& fName);
+    IoResult SaveToStream(QIODevice* aStream);
 
     void CleanUp();
     void UpdateSubversion();
     void RemoveDeletedCardsFromGroups();
     void DeleteCard(TCard* aCard) { fCards->DeleteCard(aCard); }
     void DeleteGroup(tCardGroup* aGroup) { fGroups->DeleteGroup(aGroup); }
-
-    QString errorString() const { return fError; }
 
     // Protection state of the open file: the password and whether saving encrypts.
     const QString& Password() const { return fPassword; }
@@ -285,7 +284,6 @@ private:
     XmlElement* fXMLRoot = nullptr;
     XmlElement* fXMLCards = nullptr;
     XmlElement* fXMLGroups = nullptr;
-    QString fError;
     QString fPassword;
     bool fEncryptOnSave = false;
 };

@@ -3,19 +3,15 @@
 #include "core/AnsiCodePage.h"
 #include "core/CardModel.h"
 #include "core/FileAccess.h"
-#include "core/UserPrompt.h"
+#include "core/SafeFile.h"
 #include "core/XmlTree.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 namespace qdx {
@@ -175,16 +171,100 @@ zip_int64_t documentSourceCallback(void* userdata, void* data, zip_uint64_t len,
     }
 }
 
-bool fsyncPath(const QByteArray& path, bool directory)
+// The package itself goes into a QIODevice: libzip writes it through this source, seeking
+// back to complete each local header once the entry's sizes are known.
+struct DeviceSink {
+    QIODevice* device = nullptr;
+    qint64 base = 0;  // where the package starts on the device
+    qint64 end = 0;   // bytes written so far, from base
+    zip_error_t error;
+    QString deviceError;
+};
+
+zip_int64_t deviceSinkCallback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
 {
-    int fd = ::open(path.constData(), (directory ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+    auto* sink = static_cast<DeviceSink*>(userdata);
+    QIODevice* dev = sink->device;
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+    case ZIP_SOURCE_COMMIT_WRITE:  // the caller commits the device
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+    case ZIP_SOURCE_REMOVE:
+        return 0;
+    case ZIP_SOURCE_READ:
+        return 0;  // a new package: nothing to read back
+    case ZIP_SOURCE_SEEK:
+    case ZIP_SOURCE_TELL:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        // An existing, empty file; opened with ZIP_TRUNCATE it is never read.
+        if (len < sizeof(zip_stat_t)) return -1;
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = 0;
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_BEGIN_WRITE:
+        sink->base = dev->pos();
+        sink->end = 0;
+        return 0;
+    case ZIP_SOURCE_WRITE: {
+        const qint64 n = dev->write(static_cast<const char*>(data), qint64(len));
+        if (n != qint64(len)) {
+            sink->deviceError = dev->errorString();
+            zip_error_set(&sink->error, ZIP_ER_WRITE, 0);
+            return -1;
+        }
+        sink->end = std::max(sink->end, dev->pos() - sink->base);
+        return n;
+    }
+    case ZIP_SOURCE_SEEK_WRITE: {
+        auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &sink->error);
+        if (!args) return -1;
+        qint64 at = 0;
+        switch (args->whence) {
+        case SEEK_SET: at = args->offset; break;
+        case SEEK_CUR: at = dev->pos() - sink->base + args->offset; break;
+        case SEEK_END: at = sink->end + args->offset; break;
+        default: zip_error_set(&sink->error, ZIP_ER_INVAL, 0); return -1;
+        }
+        if (at < 0 || !dev->seek(sink->base + at)) {
+            sink->deviceError = dev->errorString();
+            zip_error_set(&sink->error, ZIP_ER_SEEK, 0);
+            return -1;
+        }
+        return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE:
+        return dev->pos() - sink->base;
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&sink->error, data, len);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+            ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE,
+            ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+            ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, ZIP_SOURCE_SUPPORTS, -1);
+    default:
+        zip_error_set(&sink->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+QString zipMessage(const zip_error_t* error)
+{
+    return QString::fromUtf8(zip_error_strerror(const_cast<zip_error_t*>(error)));
 }
 
 }  // namespace
+
+ReadResult::ReadResult() { status = CannotOpen; }
+ReadResult::~ReadResult() = default;
+ReadResult::ReadResult(ReadResult&&) noexcept = default;
+ReadResult& ReadResult::operator=(ReadResult&&) noexcept = default;
 
 int GetQDXfileVersion(const QString& fileName)
 {
@@ -230,11 +310,6 @@ bool IsFileProtected(const QString& fileName)
         if (readEntry(za.get(), zip_uint64_t(i), nullptr, false, nullptr, nullptr)) return false;
     }
     return true;
-}
-
-std::optional<QString> AskPassword()
-{
-    return prompt().password(QStringLiteral("Password Dialog"), QStringLiteral("Enter password:"));
 }
 
 ReadResult ReadCompressedDocument(const QString& fileName, const PasswordAsker& askPassword)
@@ -284,9 +359,9 @@ ReadResult ReadCompressedDocument(const QString& fileName, const PasswordAsker& 
         return r;
     }
     auto doc = std::make_unique<XmlDocument>();
-    if (!doc->loadFromBuffer(std::move(data), size)) {
+    if (const IoResult parsed = doc->loadFromBuffer(std::move(data), size); !parsed) {
         r.status = ReadResult::BadDocument;
-        r.detail = doc->errorString() + QStringLiteral(" (at byte %1)").arg(doc->errorOffset());
+        r.message = parsed.message + QStringLiteral(" (at byte %1)").arg(doc->errorOffset());
         return r;
     }
     r.status = ReadResult::Ok;
@@ -296,18 +371,25 @@ ReadResult ReadCompressedDocument(const QString& fileName, const PasswordAsker& 
 
 ReadResult ReadUncompressedDocument(const QString& fileName)
 {
-    ReadResult r;
-    auto doc = std::make_unique<XmlDocument>();
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
+        ReadResult r;
         r.status = ReadResult::CannotOpen;
-        r.detail = f.errorString();
+        r.message = f.errorString();
         return r;
     }
-    if (!doc->loadFromDevice(&f)) {
+    return ReadUncompressedDocument(f);
+}
+
+ReadResult ReadUncompressedDocument(QIODevice& device)
+{
+    ReadResult r;
+    auto doc = std::make_unique<XmlDocument>();
+    if (const IoResult parsed = doc->loadFromDevice(&device); !parsed) {
+        // A read error counts as damage too: the file opened but its document did not come.
         r.status = ReadResult::BadDocument;
-        r.detail = doc->errorString() +
-                   (doc->errorOffset() >= 0 ? QStringLiteral(" (at byte %1)").arg(doc->errorOffset()) : QString());
+        r.message = parsed.message +
+                    (doc->errorOffset() >= 0 ? QStringLiteral(" (at byte %1)").arg(doc->errorOffset()) : QString());
         return r;
     }
     r.status = ReadResult::Ok;
@@ -315,198 +397,93 @@ ReadResult ReadUncompressedDocument(const QString& fileName)
     return r;
 }
 
-QString ReadFailureMessage(ReadResult::Status status, bool forImport, bool largeFile, bool wasProtected,
-                           const QString& detail)
+QString ReadFailureMessage(const ReadResult& result, bool forImport, bool largeFile)
 {
-    switch (status) {
+    switch (result.status) {
     case ReadResult::PasswordNotEntered:
         return QStringLiteral("password not entered");
     case ReadResult::WrongPasswordOrDamaged:
-        if (forImport) return wasProtected ? QStringLiteral("wrong password") : QStringLiteral("zip stream error");
+        if (forImport) return result.wasProtected ? QStringLiteral("wrong password") : QStringLiteral("zip stream error");
         return largeFile ? QStringLiteral("File unpack erroror or wrong password")
                          : QStringLiteral("zip stream error or wrong password");
     case ReadResult::BadDocument:
-        return QStringLiteral("The card file is damaged: %1").arg(detail);
+        return QStringLiteral("The card file is damaged: %1").arg(result.message);
     case ReadResult::CannotOpen:
-        return QStringLiteral("The file cannot be read: %1").arg(detail);
+        return QStringLiteral("The file cannot be read: %1").arg(result.message);
     case ReadResult::Ok:
+    case ReadResult::CannotWrite:
         break;
     }
     return QString();
 }
 
-OpenResult OpenFile_v4(tCardFile& file, const QString& fileName)
+IoResult WritePackage(const XmlDocument& doc, const std::optional<QString>& password, QIODevice& device)
 {
-    OpenResult result;
-    ReadResult r;
-    {
-        // The progress window closes on every path, and steps aside for the password prompt.
-        std::optional<ProgressGuard> progress(std::in_place, QStringLiteral("Opening file"), 100);
-        r = ReadCompressedDocument(fileName, [&]() {
-            progress.reset();
-            auto pw = AskPassword();
-            if (pw) progress.emplace(QStringLiteral("Opening file"), 100);
-            return pw;
-        });
-    }
-    result.status = r.status;
-    if (r.status == ReadResult::Ok) {
-        file.Adopt(std::move(r.document));
-        file.setProtection(r.wasProtected ? r.password : QString(), r.wasProtected);
-        result.ok = true;
-        return result;
-    }
-    const QString msg = ReadFailureMessage(r.status, false, GetFileSizeOf(fileName) > kLargeFileSize,
-                                           r.wasProtected, r.detail);
-    const Button b = prompt().message(MessageKind::Error, msg, int(Button::Cancel) | int(Button::Retry),
-                                      Button::Cancel);
-    result.retry = b == Button::Retry;
-    return result;
-}
-
-OpenResult OpenFile_v40(tCardFile& file, const QString& fileName)
-{
-    OpenResult result;
-    ReadResult r;
-    {
-        ProgressGuard progress(QStringLiteral("Opening file"), 100);
-        r = ReadUncompressedDocument(fileName);
-    }
-    result.status = r.status;
-    if (r.status == ReadResult::Ok) {
-        file.Adopt(std::move(r.document));
-        result.ok = true;
-        return result;
-    }
-    ShowError(ReadFailureMessage(r.status, false, false, false, r.detail));
-    return result;
-}
-
-bool LoadCardfile_v4(tCardFile& target, const QString& fileName)
-{
-    bool first = true;
-    bool firstOk = false;
-    for (;;) {
-        ReadResult r;
-        {
-            ProgressGuard progress(QStringLiteral("Importing file"), 100);
-            r = ReadCompressedDocument(fileName, [] { return AskPassword(); });
-        }
-        if (r.status == ReadResult::Ok) {
-            target.Adopt(std::move(r.document));
-            if (first) firstOk = true;
-            return firstOk;
-        }
-        const QString msg = ReadFailureMessage(r.status, true, false, r.wasProtected, r.detail);
-        const Button b = prompt().message(MessageKind::Error, msg, int(Button::Cancel) | int(Button::Retry),
-                                          Button::Cancel);
-        if (b != Button::Retry) return firstOk;
-        first = false;
-    }
-}
-
-bool LoadCardfile_v40(tCardFile& target, const QString& fileName)
-{
-    ReadResult r;
-    {
-        ProgressGuard progress(QStringLiteral("Importing file"), 100);
-        r = ReadUncompressedDocument(fileName);
-    }
-    if (r.status == ReadResult::Ok) {
-        target.Adopt(std::move(r.document));
-    } else {
-        // The import goes on with an empty target; say why nothing came in.
-        ShowError(ReadFailureMessage(r.status, true, false, false, r.detail));
-    }
-    return true;
-}
-
-bool WriteContainer(tCardFile& file, const QString& fileName, QString* error)
-{
-    auto fail = [&](const QString& msg) {
-        if (error) *error = msg;
-        return false;
+    DeviceSink sink;
+    sink.device = &device;
+    zip_error_init(&sink.error);
+    struct ErrorFini {
+        zip_error_t* e;
+        ~ErrorFini() { zip_error_fini(e); }
+    } errorFini{&sink.error};
+    auto fail = [&](const QString& zipText) {
+        // The device's own reason (a full disk, say) says more than libzip's category.
+        if (sink.deviceError.isEmpty()) return IoResult::failure(IoResult::CannotWrite, zipText);
+        zip_error_t category;
+        zip_error_init_with_code(&category, ZIP_ER_WRITE);
+        const QString msg = zipMessage(&category) + QStringLiteral(": ") + sink.deviceError;
+        zip_error_fini(&category);
+        return IoResult::failure(IoResult::CannotWrite, msg);
     };
-    if (QFileInfo(fileName).suffix().toLower() == QLatin1String("qdxx")) {
-        if (!file.SaveToFile(fileName)) return fail(file.errorString());
-        return true;
-    }
 
-    file.UpdateSubversion();
-    const QFileInfo target(fileName);
-    const QString dir = target.absolutePath();
-    // A private name in the target's folder, so the final rename stays on one file system.
-    QByteArray tmpl = QFile::encodeName(dir + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    ::close(fd);
-    const QByteArray tmpPath = tmpl;
-    auto cleanup = [&] { ::unlink(tmpPath.constData()); };
-
-    int err = 0;
-    ZipPtr za(zip_open(tmpPath.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err));
+    zip_error_t openError;
+    zip_error_init(&openError);
+    zip_source_t* out = zip_source_function_create(deviceSinkCallback, &sink, &openError);
+    ZipPtr za(out ? zip_open_from_source(out, ZIP_CREATE | ZIP_TRUNCATE, &openError) : nullptr);
     if (!za) {
-        cleanup();
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        const QString msg = QString::fromUtf8(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
+        if (out) zip_source_free(out);
+        const QString msg = zipMessage(&openError);
+        zip_error_fini(&openError);
         return fail(msg);
     }
+    zip_error_fini(&openError);
+
     auto* src = new DocumentSource;
-    src->doc = &file.XMLTree();
+    src->doc = &doc;
     src->mtime = std::time(nullptr);
     zip_error_init(&src->error);
     zip_source_t* zs = zip_source_function(za.get(), documentSourceCallback, src);
     if (!zs) {
         zip_error_fini(&src->error);
         delete src;
-        cleanup();
         return fail(QString::fromUtf8(zip_strerror(za.get())));
     }
     const zip_int64_t idx = zip_file_add(za.get(), kEntryName, zs, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (idx < 0) {
         zip_source_free(zs);
-        cleanup();
         return fail(QString::fromUtf8(zip_strerror(za.get())));
     }
     zip_set_file_compression(za.get(), zip_uint64_t(idx), ZIP_CM_DEFLATE, 0);
-    if (file.EncryptOnSave()) {
-        const QByteArray pw = passwordBytes(file.Password());
-        if (zip_file_set_encryption(za.get(), zip_uint64_t(idx), ZIP_EM_TRAD_PKWARE, pw.constData()) != 0) {
-            cleanup();
+    if (password) {
+        const QByteArray pw = passwordBytes(*password);
+        if (zip_file_set_encryption(za.get(), zip_uint64_t(idx), ZIP_EM_TRAD_PKWARE, pw.constData()) != 0)
             return fail(QString::fromUtf8(zip_strerror(za.get())));
-        }
     }
-    if (zip_close(za.get()) != 0) {
-        const QString msg = QString::fromUtf8(zip_strerror(za.get()));
-        cleanup();
-        return fail(msg);
-    }
+    if (zip_close(za.get()) != 0) return fail(QString::fromUtf8(zip_strerror(za.get())));
     za.release();  // zip_close freed it
+    return IoResult::success();
+}
 
-    // Keep the permissions of the file being replaced; a new file gets the usual ones.
-    struct stat st;
-    const QByteArray finalPath = QFile::encodeName(target.absoluteFilePath());
-    if (::stat(finalPath.constData(), &st) == 0) {
-        ::chmod(tmpPath.constData(), st.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(tmpPath.constData(), 0666 & ~mask);
-    }
-    if (!fsyncPath(tmpPath, false)) {
-        const QString msg = QString::fromLocal8Bit(std::strerror(errno));
-        cleanup();
-        return fail(msg);
-    }
-    if (::rename(tmpPath.constData(), finalPath.constData()) != 0) {
-        const QString msg = QString::fromLocal8Bit(std::strerror(errno));
-        cleanup();
-        return fail(msg);
-    }
-    fsyncPath(QFile::encodeName(dir), true);
-    return true;
+IoResult WriteContainer(tCardFile& file, const QString& fileName)
+{
+    if (QFileInfo(fileName).suffix().toLower() == QLatin1String("qdxx")) return file.SaveToFile(fileName);
+
+    file.UpdateSubversion();
+    const std::optional<QString> password =
+        file.EncryptOnSave() ? std::optional<QString>(file.Password()) : std::nullopt;
+    return WriteFileSafely(fileName, [&](QIODevice& device) {
+        return WritePackage(file.XMLTree(), password, device);
+    });
 }
 
 }  // namespace qdx

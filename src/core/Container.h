@@ -3,11 +3,15 @@
 // The two containers of a version-4 card file: a zip package with the single entry
 // "qdxfile4.xml" (optionally ZipCrypto-protected), or the XML document as a plain file.
 
+#include "core/IoResult.h"
+
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QIODevice;
 
 namespace qdx {
 
@@ -24,16 +28,20 @@ int GetQDXfileVersion(const QString& fileName);
 // package therefore counts as protected).
 bool IsFileProtected(const QString& fileName);
 
-// The outcome of reading a card file's document.
-struct ReadResult {
-    enum Status { Ok, PasswordNotEntered, WrongPasswordOrDamaged, BadDocument, CannotOpen };
-    Status status = CannotOpen;
-    QString detail;          // parser or system message for BadDocument / CannotOpen
+// The outcome of reading a card file's document. message carries the parser or system
+// reason for BadDocument / CannotOpen; ReadFailureMessage gives the text shown for it.
+struct ReadResult : IoResult {
+    ReadResult();  // CannotOpen until a reader says otherwise
+    ~ReadResult();
+    ReadResult(ReadResult&&) noexcept;
+    ReadResult& operator=(ReadResult&&) noexcept;
+
     bool wasProtected = false;
     QString password;        // the password that opened it (empty when unprotected)
     std::unique_ptr<XmlDocument> document;
 };
 
+// Asked only when the package is protected; nullopt means the prompt was cancelled.
 using PasswordAsker = std::function<std::optional<QString>()>;
 
 // Reads the document of a compressed card file, inflating straight into memory (never into a
@@ -41,36 +49,19 @@ using PasswordAsker = std::function<std::optional<QString>()>;
 ReadResult ReadCompressedDocument(const QString& fileName, const PasswordAsker& askPassword);
 // Reads the document of an uncompressed card file.
 ReadResult ReadUncompressedDocument(const QString& fileName);
+ReadResult ReadUncompressedDocument(QIODevice& device);
 
-// Asks for a password through the user prompt ("Password Dialog" / "Enter password:").
-std::optional<QString> AskPassword();
-
-// Opening into the program's card file, without the window's own refresh. On success the
-// card file holds the new document and, for a compressed file, its protection state is set.
-// On failure the card file is untouched and the message box (Cancel/Retry) has been shown;
-// retry tells whether Retry was chosen.
-struct OpenResult {
-    bool ok = false;
-    bool retry = false;
-    ReadResult::Status status = ReadResult::CannotOpen;
-};
-OpenResult OpenFile_v4(tCardFile& file, const QString& fileName);
-OpenResult OpenFile_v40(tCardFile& file, const QString& fileName);
-
-// Reading another file for import: the target's protection state is never touched; Retry
-// repeats the reading. Returns whether the first attempt succeeded.
-bool LoadCardfile_v4(tCardFile& target, const QString& fileName);
-bool LoadCardfile_v40(tCardFile& target, const QString& fileName);
+// Writes the document as a zip package with its single entry into device (which must be
+// seekable), serialised straight into the deflater; encrypted with password when one is given.
+IoResult WritePackage(const XmlDocument& doc, const std::optional<QString>& password, QIODevice& device);
 
 // Writes the card file's document in the container the target's extension calls for
 // (".qdxx", any letter case: plain; anything else: zip, encrypted when the card file's
-// encrypt-on-save flag is on). The document is serialised straight into the deflater and
-// the package is written to a temporary file in the target's folder, synced and renamed over
-// the target, so a failed write leaves the target untouched. Runs the subversion upgrade.
-bool WriteContainer(tCardFile& file, const QString& fileName, QString* error = nullptr);
+// encrypt-on-save flag is on) through SafeFile, so a failed write leaves the target
+// untouched. Runs the subversion upgrade.
+IoResult WriteContainer(tCardFile& file, const QString& fileName);
 
 // The message texts of a failed reading.
-QString ReadFailureMessage(ReadResult::Status status, bool forImport, bool largeFile, bool wasProtected,
-                           const QString& detail);
+QString ReadFailureMessage(const ReadResult& result, bool forImport, bool largeFile);
 
 }  // namespace qdx

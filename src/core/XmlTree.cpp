@@ -1,8 +1,9 @@
 #include "core/XmlTree.h"
 
+#include "core/SafeFile.h"
+
 #include <QFile>
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -852,16 +853,14 @@ bool isUtf8Name(const std::string& e)
 
 }  // namespace
 
-bool XmlDocument::loadFromBuffer(XmlBuffer data, size_t size)
+IoResult XmlDocument::loadFromBuffer(XmlBuffer data, size_t size)
 {
     clear();
-    m_error.clear();
     m_errorOffset = -1;
     if (size >= 0x7FFFFFFFu) {
         // Lengths are kept in 31 bits.
-        m_error = QStringLiteral("the document is larger than 2 GB");
         m_errorOffset = 0;
-        return false;
+        return IoResult::failure(IoResult::BadDocument, QStringLiteral("the document is larger than 2 GB"));
     }
     {
         XmlParser parser(*this, data.get(), data.get() + size);
@@ -876,9 +875,9 @@ bool XmlDocument::loadFromBuffer(XmlBuffer data, size_t size)
                 if (q2 != std::string_view::npos) {
                     std::string enc(decl.substr(q + 1, q2 - q - 1));
                     if (!isUtf8Name(enc) && !convertToUtf8(enc, data, size)) {
-                        m_error = QStringLiteral("unsupported encoding %1").arg(qs(enc));
                         m_errorOffset = 0;
-                        return false;
+                        return IoResult::failure(IoResult::BadDocument,
+                                                 QStringLiteral("unsupported encoding %1").arg(qs(enc)));
                     }
                 }
             }
@@ -888,17 +887,16 @@ bool XmlDocument::loadFromBuffer(XmlBuffer data, size_t size)
     m_buffers.push_back(std::move(data));
     m_bytes += size;
     if (!parser.parse()) {
-        m_error = parser.error;
         m_errorOffset = parser.errorPos;
         clear();
-        return false;
+        return IoResult::failure(IoResult::BadDocument, parser.error);
     }
     m_encoding = QStringLiteral("UTF-8");
     if (!parser.encoding.empty()) m_encoding = qs(parser.encoding);
-    return true;
+    return IoResult::success();
 }
 
-bool XmlDocument::loadFromBuffer(QByteArray data)
+IoResult XmlDocument::loadFromBuffer(QByteArray data)
 {
     size_t size = size_t(data.size());
     XmlBuffer buf = allocateXmlBuffer(size);
@@ -908,12 +906,11 @@ bool XmlDocument::loadFromBuffer(QByteArray data)
     return loadFromBuffer(std::move(buf), size);
 }
 
-bool XmlDocument::loadFromDevice(QIODevice* device)
+IoResult XmlDocument::loadFromDevice(QIODevice* device)
 {
     if (!device->isOpen() && !device->open(QIODevice::ReadOnly)) {
         clear();
-        m_error = device->errorString();
-        return false;
+        return IoResult::failure(IoResult::CannotOpen, device->errorString());
     }
     qint64 total = device->isSequential() ? 0 : device->size() - device->pos();
     if (total > 0) {
@@ -926,8 +923,7 @@ bool XmlDocument::loadFromDevice(QIODevice* device)
         }
         if (got != total) {
             clear();
-            m_error = QStringLiteral("read error: %1").arg(device->errorString());
-            return false;
+            return IoResult::failure(IoResult::CannotOpen, QStringLiteral("read error: %1").arg(device->errorString()));
         }
         buf[size_t(got)] = 0;
         return loadFromBuffer(std::move(buf), size_t(got));
@@ -935,13 +931,12 @@ bool XmlDocument::loadFromDevice(QIODevice* device)
     return loadFromBuffer(device->readAll());
 }
 
-bool XmlDocument::loadFromFile(const QString& path)
+IoResult XmlDocument::loadFromFile(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         clear();
-        m_error = f.errorString();
-        return false;
+        return IoResult::failure(IoResult::CannotOpen, f.errorString());
     }
     return loadFromDevice(&f);
 }
@@ -1041,9 +1036,10 @@ bool XmlDocument::save(const XmlSink& sink) const
     }
 }
 
-bool XmlDocument::saveToDevice(QIODevice* device) const
+IoResult XmlDocument::saveToDevice(QIODevice* device) const
 {
-    return save([device](const char* d, size_t n) { return device->write(d, qint64(n)) == qint64(n); });
+    const bool ok = save([device](const char* d, size_t n) { return device->write(d, qint64(n)) == qint64(n); });
+    return ok ? IoResult::success() : WriteFailure(*device);
 }
 
 QByteArray XmlDocument::toByteArray() const
@@ -1056,24 +1052,9 @@ QByteArray XmlDocument::toByteArray() const
     return out;
 }
 
-bool XmlDocument::saveToFile(const QString& path) const
+IoResult XmlDocument::saveToFile(const QString& path) const
 {
-    auto* self = const_cast<XmlDocument*>(this);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        self->m_error = f.errorString();
-        return false;
-    }
-    if (!saveToDevice(&f)) {
-        self->m_error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        self->m_error = f.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileSafely(path, [this](QIODevice& device) { return saveToDevice(&device); });
 }
 
 }  // namespace qdx

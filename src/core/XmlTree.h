@@ -8,6 +8,8 @@
 // Elements and attributes live in their document's arena: they are never freed one by one,
 // only when the document is cleared or reloaded. Element pointers stay valid until then.
 
+#include "core/IoResult.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -219,20 +221,19 @@ public:
     // Empties the document and frees all memory.
     void clear();
 
-    // Loading replaces everything; on failure the document is left empty and errorString()
-    // tells what and where.
-    bool loadFromFile(const QString& path);
-    bool loadFromDevice(QIODevice* device);
-    bool loadFromBuffer(QByteArray data);
+    // Loading replaces everything; on failure the document is left empty, the result says what
+    // and errorOffset() where.
+    IoResult loadFromFile(const QString& path);
+    IoResult loadFromDevice(QIODevice* device);
+    IoResult loadFromBuffer(QByteArray data);
     // Takes ownership of a buffer of size bytes (it is modified in place).
-    bool loadFromBuffer(XmlBuffer data, size_t size);
+    IoResult loadFromBuffer(XmlBuffer data, size_t size);
 
-    bool saveToFile(const QString& path) const;  // safe: temporary file and rename
-    bool saveToDevice(QIODevice* device) const;
+    IoResult saveToFile(const QString& path) const;  // through SafeFile
+    IoResult saveToDevice(QIODevice* device) const;
     bool save(const XmlSink& sink) const;
     QByteArray toByteArray() const;
 
-    QString errorString() const { return m_error; }
     qint64 errorOffset() const { return m_errorOffset; }
 
     // Arena storage for strings; returns a view that lives as long as the document content.
@@ -255,7 +256,6 @@ private:
     char* m_blockPtr = nullptr;
     size_t m_blockLeft = 0;
     size_t m_bytes = 0;
-    QString m_error;
     qint64 m_errorOffset = -1;
 };
 

@@ -2,10 +2,10 @@
 
 #include "core/CardModel.h"
 #include "core/FileAccess.h"
+#include "core/SafeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace qdx {
 
@@ -25,27 +25,12 @@ bool ClipboardFile::write(const std::vector<const TCard*>& cards)
     for (const TCard* c : cards) {
         if (c) copy.Cards().ImportCard(c);
     }
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly)) {
-        m_error = f.errorString();
-        return false;
-    }
     // Owner-only before any byte is written; the rename keeps these permissions.
-    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        m_error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!copy.SaveToStream(&f)) {
-        m_error = copy.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        m_error = f.errorString();
-        return false;
-    }
-    return true;
+    const IoResult r = WriteFileSafely(
+        m_fileName, [&copy](QIODevice& device) { return copy.SaveToStream(&device); },
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_error = r.message;
+    return bool(r);
 }
 
 bool ClipboardFile::read(tCardFile& scratch)
@@ -53,11 +38,9 @@ bool ClipboardFile::read(tCardFile& scratch)
     m_error.clear();
     // Only a regular file: a pipe or device under that name would block or never end.
     if (!exists()) return false;
-    if (!scratch.LoadFromFile(m_fileName)) {
-        m_error = scratch.errorString();
-        return false;
-    }
-    return true;
+    const IoResult r = scratch.LoadFromFile(m_fileName);
+    m_error = r.message;
+    return bool(r);
 }
 
 bool ClipboardFile::remove()

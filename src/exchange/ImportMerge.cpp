@@ -3,6 +3,7 @@
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "core/UserPrompt.h"
+#include "exchange/LoadCardfile.h"
 
 #include <QFileInfo>
 
@@ -97,10 +98,12 @@ bool LoadForImport(tCardFile& scratch, const QString& path, int fileType)
         case 2:
             // What a failing loader read before it stopped is still merged.
             return LoadCardfile_QDX(scratch, path) || HoldsAnything(scratch);
-        case 3:
-            if (scratch.LoadFromFile(path)) return true;
-            ShowError(QStringLiteral("file ") + path + QStringLiteral(": ") + scratch.errorString());
+        case 3: {
+            const IoResult r = scratch.LoadFromFile(path);
+            if (r) return true;
+            ShowError(QStringLiteral("file ") + path + QStringLiteral(": ") + r.message);
             return HoldsAnything(scratch);
+        }
         case 4:
         case 5:
         case 6:

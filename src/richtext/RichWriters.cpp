@@ -1,6 +1,7 @@
 // Plain text, HTML and RTF out of a card body, all written from the same items.
 
 #include "core/AnsiCodePage.h"
+#include "core/SafeFile.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RichInternal.h"
 
@@ -11,7 +12,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace qdx {
 
@@ -682,12 +682,9 @@ bool RichDocument::saveHtml(const QString& path, const QString& title, const QSt
     const QByteArray html = toHtml(title, imagePrefix, &images, false);
     const QDir dir = QFileInfo(path).absoluteDir();
     auto write = [error](const QString& file, const QByteArray& data) {
-        QSaveFile f(file);
-        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-            if (error) *error = f.errorString();
-            return false;
-        }
-        return true;
+        const IoResult r = WriteFileSafely(file, data);
+        if (!r && error) *error = r.message;
+        return bool(r);
     };
     for (const HtmlImage& img : images)
         if (!write(dir.filePath(img.fileName), img.data)) return false;

@@ -1,9 +1,9 @@
 #include "settings/IniFile.h"
 
 #include "core/AnsiCodePage.h"
+#include "core/SafeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace qdx {
 
@@ -227,9 +227,8 @@ bool IniFile::save(const QString& fileName)
         return false;
     }
     const QByteArray bytes = toBytes();
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        m_error = f.errorString();
+    if (const IoResult r = WriteFileSafely(m_fileName, bytes); !r) {
+        m_error = r.message;
         return false;
     }
     if (m_encoding == Encoding::Ansi && bytes.startsWith("\xEF\xBB\xBF"))

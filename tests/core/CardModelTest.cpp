@@ -36,7 +36,7 @@ QByteArray saved(tCardFile& f)
     return b.data();
 }
 
-bool loadText(tCardFile& f, const char* xml)
+IoResult loadText(tCardFile& f, const char* xml)
 {
     QByteArray data(xml);
     QBuffer b(&data);
@@ -134,8 +134,9 @@ TEST(CardModel, ALoadThatFailsLeavesTheFileAsItWas)
 {
     tCardFile f;
     f.Cards().AddNewCard(QStringLiteral("kept"));
-    EXPECT_FALSE(loadText(f, "<quiddex version=\"4\"><cards>"));
-    EXPECT_FALSE(f.errorString().isEmpty());
+    const IoResult r = loadText(f, "<quiddex version=\"4\"><cards>");
+    EXPECT_EQ(r.status, IoResult::BadDocument);
+    EXPECT_FALSE(r.message.isEmpty());
     ASSERT_EQ(f.Cards().CardsCount(), 1);
     EXPECT_EQ(f.Cards().GetCard(0)->Title(), "kept");
     EXPECT_EQ(f.XMLCards()->childCount(), 1);

@@ -1,6 +1,9 @@
 #include "core/CardModel.h"
 #include "core/Container.h"
+#include "core/XmlTree.h"
+#include "support/FailingDevice.h"
 #include "support/ScriptedPrompt.h"
+#include "support/ZipFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,47 +11,28 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
 #include <zip.h>
 
 using namespace qdx;
+using namespace qdx::fixture;
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
+const std::string& kDoc = kOneCardDoc;
 
-QByteArray readFile(const QString& path)
+// Reads a card file back the way the program opens it, by container.
+IoResult readInto(tCardFile& target, const QString& fileName, bool plain,
+                  const PasswordAsker& askPassword = {})
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Builds a package with libzip directly, independent of the writer under test.
-void makeZip(const QString& path, const std::vector<std::pair<std::string, std::string>>& entries,
-             const char* password = nullptr)
-{
-    int err = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    ASSERT_NE(za, nullptr);
-    for (const auto& [name, data] : entries) {
-        zip_source_t* s = zip_source_buffer(za, strdup(data.c_str()), data.size(), 1);
-        zip_int64_t idx = zip_file_add(za, name.c_str(), s, ZIP_FL_ENC_UTF_8);
-        ASSERT_GE(idx, 0);
-        if (password) zip_file_set_encryption(za, zip_uint64_t(idx), ZIP_EM_TRAD_PKWARE, password);
+    ReadResult r = plain ? ReadUncompressedDocument(fileName) : ReadCompressedDocument(fileName, askPassword);
+    if (r) {
+        target.Adopt(std::move(r.document));
+        if (!plain) target.setProtection(r.wasProtected ? r.password : QString(), r.wasProtected);
     }
-    ASSERT_EQ(zip_close(za), 0);
+    return r;
 }
-
-const std::string kDoc =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<quiddex version=\"4\" subversion=\"02\">\r\n<cards>\r\n"
-    "<card UID=\"c1\" title=\"One\" />\r\n</cards>\r\n<groups />\r\n</quiddex>";
 
 class ContainerTest : public ::testing::Test {
 protected:
@@ -114,18 +98,18 @@ TEST_F(ContainerTest, WritesAndReadsBothContainers)
     f.Groups().AddNewGroup(QStringLiteral("G"))->AddCard(c);
 
     for (const char* name : {"out.qdx", "out.QDXX", "noext"}) {
-        QString err;
-        ASSERT_TRUE(WriteContainer(f, path(name), &err)) << name << err.toStdString();
+        const IoResult w = WriteContainer(f, path(name));
+        ASSERT_TRUE(w) << name << w.message.toStdString();
         const bool plain = QString::fromUtf8(name).endsWith(QLatin1String("QDXX"));
         EXPECT_EQ(GetQDXfileVersion(path(name)), plain ? 40 : 4) << name;
         tCardFile g;
-        OpenResult r = plain ? OpenFile_v40(g, path(name)) : OpenFile_v4(g, path(name));
-        ASSERT_TRUE(r.ok) << name;
+        ASSERT_TRUE(readInto(g, path(name), plain)) << name;
         ASSERT_EQ(g.Cards().CardsCount(), 1);
         EXPECT_EQ(g.Cards().GetCard(0)->Title(), "Über & <more>");
         EXPECT_EQ(g.Groups().GetGroup(0)->Members().first(), c->UID());
         EXPECT_EQ(g.XMLTree().toByteArray(), f.XMLTree().toByteArray());
     }
+    // Core reads and writes without a word to the user.
     EXPECT_EQ(ui.passwordPrompts, 0);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.progressOpen, 0);
@@ -142,39 +126,40 @@ TEST_F(ContainerTest, ProtectedFilesAskOnceAndKeepTheirPassword)
     EXPECT_TRUE(IsFileProtected(path("p.qdx")));
     EXPECT_EQ(readFile(path("p.qdx")).indexOf("secret card"), -1);
 
+    int asked = 0;
+    auto answer = [&asked](std::optional<QString> password) -> PasswordAsker {
+        return [&asked, password] {
+            ++asked;
+            return password;
+        };
+    };
+
     // Right password: opened, protection state taken over, saved again with it.
     tCardFile g;
-    ui.passwords = {QStringLiteral("pässword")};
-    ASSERT_TRUE(OpenFile_v4(g, path("p.qdx")).ok);
+    ASSERT_TRUE(readInto(g, path("p.qdx"), false, answer(QStringLiteral("pässword"))));
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(g.Password(), "pässword");
     EXPECT_TRUE(g.EncryptOnSave());
     ASSERT_TRUE(WriteContainer(g, path("p2.qdx")));
     tCardFile h;
-    ui.passwords = {QStringLiteral("pässword")};
-    ASSERT_TRUE(OpenFile_v4(h, path("p2.qdx")).ok);
+    ASSERT_TRUE(readInto(h, path("p2.qdx"), false, answer(QStringLiteral("pässword"))));
     EXPECT_EQ(h.Cards().GetCard(0)->Title(), "secret card");
 
     // Cancel and wrong password leave the open file and its protection alone.
     struct Case {
         std::optional<QString> password;
-        const char* message;
+        IoResult::Status status;
     };
-    const Case cases[] = {{std::nullopt, "password not entered"},
-                          {QStringLiteral("wrong"), "zip stream error or wrong password"}};
+    const Case cases[] = {{std::nullopt, IoResult::PasswordNotEntered},
+                          {QStringLiteral("wrong"), IoResult::WrongPasswordOrDamaged}};
     for (const auto& c : cases) {
-        ui.messages.clear();
-        ui.passwords = {c.password};
-        ui.answers = {Button::Retry};
-        OpenResult r = OpenFile_v4(h, path("p.qdx"));
-        EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.retry);
-        ASSERT_EQ(ui.messages.size(), 1u);
-        EXPECT_EQ(ui.messages[0].text, c.message);
-        EXPECT_EQ(ui.messages[0].buttons, int(Button::Cancel) | int(Button::Retry));
+        const IoResult r = readInto(h, path("p.qdx"), false, answer(c.password));
+        EXPECT_FALSE(r);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(h.Password(), "pässword");
         EXPECT_EQ(h.Cards().GetCard(0)->Title(), "secret card");
     }
-    EXPECT_EQ(ui.progressOpen, 0);
+    EXPECT_EQ(asked, 4);
 
     // Saving a protected file as .qdxx writes it plain.
     ASSERT_TRUE(WriteContainer(h, path("plain.QDXX")));
@@ -203,58 +188,26 @@ TEST_F(ContainerTest, WrongPasswordThatPassesTheCheckByteIsStillRefused)
     EXPECT_EQ(r.document, nullptr);
 }
 
-TEST_F(ContainerTest, ImportReadingUsesItsOwnMessagesAndPassword)
-{
-    makeZip(path("p.qdx"), {{"qdxfile4.xml", kDoc}}, "pw");
-    makeZip(path("noentry.qdx"), {{"other.xml", kDoc}});
-    tCardFile target;
-    target.setProtection(QStringLiteral("mine"), true);
-
-    struct Case {
-        const char* file;
-        std::optional<QString> password;
-        const char* message;  // "" when it succeeds
-    };
-    const Case cases[] = {
-        {"p.qdx", QStringLiteral("pw"), ""},
-        {"p.qdx", std::nullopt, "password not entered"},
-        {"p.qdx", QStringLiteral("bad"), "wrong password"},
-        {"noentry.qdx", std::nullopt, "zip stream error"},
-    };
-    for (const auto& c : cases) {
-        ui.messages.clear();
-        ui.passwords = {c.password};
-        const bool ok = LoadCardfile_v4(target, path(c.file));
-        EXPECT_EQ(ok, *c.message == 0) << c.file;
-        if (*c.message) {
-            ASSERT_EQ(ui.messages.size(), 1u) << c.file;
-            EXPECT_EQ(ui.messages[0].text, c.message);
-        } else {
-            EXPECT_EQ(target.Cards().GetCard(0)->Title(), "One");
-        }
-        EXPECT_EQ(target.Password(), "mine");
-    }
-    EXPECT_TRUE(ui.progressCaptions.contains(QStringLiteral("Importing file")));
-}
-
 TEST_F(ContainerTest, DamagedDocumentsAreRefusedWithoutHarm)
 {
     makeZip(path("bad.qdx"), {{"qdxfile4.xml", "<?xml version=\"1.0\"?>\r\n<quiddex version=\"4\">\r\n<cards>"}});
     writeFile(path("bad.qdxx"), "<?xml version=\"1.0\"?>\r\n<quiddex version=\"4\">\r\n<cards title=\"unclosed>");
     tCardFile f;
     f.Cards().AddNewCard(QStringLiteral("still here"));
-    EXPECT_FALSE(OpenFile_v4(f, path("bad.qdx")).ok);
-    EXPECT_FALSE(OpenFile_v40(f, path("bad.qdxx")).ok);
-    ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_TRUE(ui.messages[0].text.startsWith(QLatin1String("The card file is damaged")));
+    for (const char* name : {"bad.qdx", "bad.qdxx"}) {
+        const IoResult r = readInto(f, path(name), QString::fromUtf8(name).endsWith(QLatin1String("qdxx")));
+        EXPECT_EQ(r.status, IoResult::BadDocument) << name;
+        EXPECT_FALSE(r.message.isEmpty()) << name;
+    }
     EXPECT_EQ(f.Cards().CardsCount(), 1);
     EXPECT_EQ(f.Cards().GetCard(0)->Title(), "still here");
 }
 
-TEST_F(ContainerTest, AFailedWriteLeavesTheTargetUntouched)
+namespace {
+
+// Text that does not compress, so the package outgrows every limit below too.
+void addIncompressibleCard(tCardFile& f)
 {
-    tCardFile f;
-    // Text that does not compress, so the package outgrows the limit below too.
     QByteArray noise;
     quint32 x = 12345;
     for (int i = 0; i < 20000; ++i) {
@@ -262,22 +215,49 @@ TEST_F(ContainerTest, AFailedWriteLeavesTheTargetUntouched)
         noise.append(char('a' + (x >> 16) % 26));
     }
     f.Cards().AddNewCard(QString::fromLatin1(noise));
+}
+
+}  // namespace
+
+TEST_F(ContainerTest, AFailedWriteLeavesTheTargetUntouched)
+{
+    tCardFile f;
+    addIncompressibleCard(f);
+    const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
     for (const char* name : {"keep.qdx", "keep.qdxx"}) {
-        writeFile(path(name), "previous content");
-        // A file-size limit makes the write fail half-way, as a full disk would.
-        struct rlimit old;
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = old;
-        small.rlim_cur = 4096;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        QString err;
-        const bool ok = WriteContainer(f, path(name), &err);
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        ::signal(SIGXFSZ, oldHandler);
-        EXPECT_FALSE(ok) << name;
-        EXPECT_FALSE(err.isEmpty()) << name;
-        EXPECT_EQ(readFile(path(name)), "previous content") << name;
+        // Nothing written, a header's worth, a good part of the package.
+        for (qint64 limit : {0, 30, 4096}) {
+            writeFile(path(name), "previous content");
+            IoResult r;
+            {
+                FailingWrites diskFull(limit);
+                r = WriteContainer(f, path(name));
+            }
+            EXPECT_EQ(r.status, IoResult::CannotWrite) << name << " " << limit;
+            EXPECT_TRUE(r.message.contains(full)) << r.message.toStdString();
+            EXPECT_EQ(readFile(path(name)), "previous content") << name << " " << limit;
+        }
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(ContainerTest, ThePackageGoesIntoAnyDevice)
+{
+    tCardFile f;
+    addIncompressibleCard(f);
+    f.UpdateSubversion();
+    FailingDevice roomy(1 << 30);
+    ASSERT_TRUE(WritePackage(f.XMLTree(), QStringLiteral("pw"), roomy));
+    writeFile(path("copy.qdx"), roomy.data());
+    tCardFile g;
+    ASSERT_TRUE(readInto(g, path("copy.qdx"), false, [] { return std::optional<QString>(QStringLiteral("pw")); }));
+    EXPECT_EQ(g.XMLTree().toByteArray(), f.XMLTree().toByteArray());
+
+    // Cut short anywhere, the writer says so with the device's reason.
+    for (qint64 limit : {qint64(0), qint64(10), roomy.accepted() / 2, roomy.accepted() - 1}) {
+        FailingDevice tight(limit, nullptr, EFBIG);
+        const IoResult r = WritePackage(f.XMLTree(), QStringLiteral("pw"), tight);
+        EXPECT_EQ(r.status, IoResult::CannotWrite) << limit;
+        EXPECT_TRUE(r.message.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << r.message.toStdString();
+    }
 }

@@ -14,7 +14,7 @@ std::string saved(const XmlDocument& doc)
     return std::string(b.constData(), size_t(b.size()));
 }
 
-bool load(XmlDocument& doc, const std::string& text)
+IoResult load(XmlDocument& doc, const std::string& text)
 {
     return doc.loadFromBuffer(QByteArray(text.data(), qsizetype(text.size())));
 }
@@ -59,7 +59,8 @@ TEST(XmlTree, RoundTripsWhatItWrites)
     const std::string first = saved(doc);
 
     XmlDocument again;
-    ASSERT_TRUE(load(again, first)) << again.errorString().toStdString();
+    const IoResult loaded = load(again, first);
+    ASSERT_TRUE(loaded) << loaded.message.toStdString();
     EXPECT_EQ(saved(again), first);
     XmlElement* r = again.documentElement();
     EXPECT_EQ(r->attribute("TITLE"), "tab\there, ümlaut, \x01 ctrl, & amp, <lt>, \"q\"");
@@ -91,7 +92,8 @@ TEST(XmlTree, LenientReaderAcceptsWhatOldFilesHold)
     };
     for (const auto& c : cases) {
         XmlDocument doc;
-        ASSERT_TRUE(load(doc, c.input)) << c.name << ": " << doc.errorString().toStdString();
+        const IoResult loaded = load(doc, c.input);
+        ASSERT_TRUE(loaded) << c.name << ": " << loaded.message.toStdString();
         XmlElement* e = doc.documentElement();
         ASSERT_NE(e, nullptr) << c.name;
         EXPECT_EQ(e->attribute("a"), c.attr) << c.name;
@@ -114,8 +116,9 @@ TEST(XmlTree, MalformedInputIsAnErrorWithAPosition)
     };
     for (const auto& in : inputs) {
         XmlDocument doc;
-        EXPECT_FALSE(load(doc, in)) << in;
-        EXPECT_FALSE(doc.errorString().isEmpty()) << in;
+        const IoResult loaded = load(doc, in);
+        EXPECT_EQ(loaded.status, IoResult::BadDocument) << in;
+        EXPECT_FALSE(loaded.message.isEmpty()) << in;
         EXPECT_GE(doc.errorOffset(), 0) << in;
         EXPECT_EQ(doc.documentElement(), nullptr) << in;
     }
@@ -126,8 +129,9 @@ TEST(XmlTree, DeepNestingIsRefusedWithoutRecursion)
     std::string deep;
     for (int i = 0; i < 200000; ++i) deep += "<a>";
     XmlDocument doc;
-    EXPECT_FALSE(load(doc, deep));
-    EXPECT_TRUE(doc.errorString().contains("deep"));
+    const IoResult loaded = load(doc, deep);
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(loaded.message.contains("deep"));
 }
 
 TEST(XmlTree, ChildAndAttributeOperations)

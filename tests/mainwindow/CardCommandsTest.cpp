@@ -101,8 +101,8 @@ protected:
             }
         }
         const QString name = path(QStringLiteral("cards%1.qdx").arg(++m_files));
-        QString error;
-        ASSERT_TRUE(WriteContainer(f, name, &error)) << error.toStdString();
+        const IoResult written = WriteContainer(f, name);
+        ASSERT_TRUE(written) << written.message.toStdString();
         if (!window) {
             makeWindow();
             showAndStart();

@@ -42,8 +42,8 @@ protected:
             }
         }
         const QString name = path(QStringLiteral("list.qdx"));
-        QString error;
-        ASSERT_TRUE(WriteContainer(f, name, &error)) << error.toStdString();
+        const IoResult written = WriteContainer(f, name);
+        ASSERT_TRUE(written) << written.message.toStdString();
         makeWindow();
         // Count the cards shown, passing them on to the card pane.
         window->ShowCardHook = [this, pane = window->ShowCardHook](TCard* c) {

@@ -6,6 +6,7 @@
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/editor/CardPane.h"
 #include "core/Container.h"
+#include "mainwindow/files/OpenVersion4.h"
 #include "mainwindow/editor/EditorCommands.h"
 #include "core/FileAccess.h"
 #include "support/GuiFixture.h"

@@ -8,6 +8,7 @@
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/editor/CardPane.h"
 #include "core/Container.h"
+#include "exchange/LoadCardfile.h"
 #include "core/FileAccess.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "support/GuiFixture.h"
@@ -56,8 +57,8 @@ protected:
         }
         f.Groups().setDefaultGroup(defaultGroup);
         fileName = path(QStringLiteral("groups.qdx"));
-        QString error;
-        ASSERT_TRUE(WriteContainer(f, fileName, &error)) << error.toStdString();
+        const IoResult written = WriteContainer(f, fileName);
+        ASSERT_TRUE(written) << written.message.toStdString();
         if (!ini.isEmpty()) {
             QDir().mkpath(QFileInfo(settingsFile()).path());
             QFile s(settingsFile());

@@ -8,6 +8,7 @@
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/editor/CardPane.h"
 #include "core/Container.h"
+#include "mainwindow/files/OpenVersion4.h"
 #include "core/FileAccess.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "support/GuiFixture.h"

@@ -1,7 +1,9 @@
 // Opening every kind of file, saving, backups, protection, autosave and the recent files.
 
 #include "core/Container.h"
+#include "mainwindow/files/OpenVersion4.h"
 #include "core/FileAccess.h"
+#include "support/FailingDevice.h"
 #include "support/GuiFixture.h"
 #include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/window/MainActions.h"
@@ -19,8 +21,7 @@
 
 #include <zip.h>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <cerrno>
 
 namespace qdx::test {
 namespace {
@@ -276,16 +277,11 @@ TEST_F(OpenSaveTest, AFailedSaveLeavesTheFileAsItWasAndStaysModified)
     for (int i = 0; i < 200; ++i) file->Cards().AddNewCard(QString::number(i * 7919));
     window->SetModified(true);
 
-    // Writing beyond the limit fails with EFBIG instead of a signal.
-    struct rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 2048;
-    setrlimit(RLIMIT_FSIZE, &small);
-    trigger("ac_File_Save");
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    // The disk takes 2048 bytes of the new file, then refuses with EFBIG.
+    {
+        FailingWrites tooLarge(2048, EFBIG);
+        trigger("ac_File_Save");
+    }
 
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_EQ(prompt.messages[0].kind, MessageKind::Error);

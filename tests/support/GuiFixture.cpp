@@ -121,8 +121,8 @@ QString GuiTest::writeCardFile(const QString& name, const QStringList& titles,
 QString GuiTest::writeFile(tCardFile& f, const QString& name)
 {
     const QString target = QFileInfo(name).isAbsolute() ? name : path(name);
-    QString error;
-    EXPECT_TRUE(WriteContainer(f, target, &error)) << error.toStdString();
+    const IoResult written = WriteContainer(f, target);
+    EXPECT_TRUE(written) << written.message.toStdString();
     return target;
 }
 

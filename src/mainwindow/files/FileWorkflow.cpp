@@ -6,7 +6,9 @@
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "core/FileAccess.h"
+#include "core/SafeFile.h"
 #include "mainwindow/files/FileProperties.h"
+#include "mainwindow/files/OpenVersion4.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/files/SingleInstance.h"
 #include "core/UserPrompt.h"
@@ -19,7 +21,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
 
@@ -39,37 +40,18 @@ bool SameFile(const QString& a, const QString& b)
 
 QString SystemMessage(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
-// Copies through a temporary file, so an interrupted copy never leaves half a backup.
-bool CopyFileSafely(const QString& source, const QString& target, QString* error)
+// Copies through SafeFile, so an interrupted copy never leaves half a backup.
+IoResult CopyFileSafely(const QString& source, const QString& target)
 {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        if (error) *error = in.errorString();
-        return false;
-    }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        if (error) *error = out.errorString();
-        return false;
-    }
-    QByteArray chunk;
-    while (!(chunk = in.read(1 << 16)).isEmpty()) {
-        if (out.write(chunk) != chunk.size()) {
-            if (error) *error = out.errorString();
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (in.error() != QFileDevice::NoError) {
-        if (error) *error = in.errorString();
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit()) {
-        if (error) *error = out.errorString();
-        return false;
-    }
-    return true;
+    if (!in.open(QIODevice::ReadOnly)) return IoResult::failure(IoResult::CannotOpen, in.errorString());
+    return WriteFileSafely(target, [&in](QIODevice& out) {
+        QByteArray chunk;
+        while (!(chunk = in.read(1 << 16)).isEmpty())
+            if (out.write(chunk) != chunk.size()) return WriteFailure(out);
+        if (in.error() != QFileDevice::NoError) return IoResult::failure(IoResult::CannotOpen, in.errorString());
+        return IoResult::success();
+    });
 }
 
 }  // namespace
@@ -287,39 +269,38 @@ QString FileWorkflow::BackupFileName(const QString& fileName, const QString& bac
     return name + QStringLiteral(".bak");
 }
 
-bool FileWorkflow::CreateBackupFile(const QString& fileName, QString* error) const
+IoResult FileWorkflow::CreateBackupFile(const QString& fileName) const
 {
-    if (!m_options.chb_Backup__checked || !QFileInfo::exists(fileName)) return true;
+    if (!m_options.chb_Backup__checked || !QFileInfo::exists(fileName)) return IoResult::success();
     const QString backup = BackupFileName(fileName, m_options.e_BackupLocation__Text);
-    QString why;
-    if (CopyFileSafely(fileName, backup, &why)) return true;
-    if (error) *error = QStringLiteral("The backup copy \"%1\" could not be written: %2").arg(backup, why);
-    return false;
+    IoResult r = CopyFileSafely(fileName, backup);
+    if (!r) r.message = QStringLiteral("The backup copy \"%1\" could not be written: %2").arg(backup, r.message);
+    return r;
 }
 
 bool FileWorkflow::SaveFile(const QString& fileName)
 {
-    QString error;
-    bool ok = false;
+    IoResult result;
     {
         m_status = tStatus::st_Saving;
         WaitCursor wait;
         ProgressGuard progress(QStringLiteral("Saving file"), 100);
         if (hooks.RearrangeGroups) hooks.RearrangeGroups();
         ReleaseHeldFile();
-        if (CreateBackupFile(fileName, &error)) {
+        result = CreateBackupFile(fileName);
+        if (result) {
             if (hooks.UpdateCurrentCard) hooks.UpdateCurrentCard();
             m_file.RemoveDeletedCardsFromGroups();
             if (hooks.BookmarksToXML) hooks.BookmarksToXML();
             const QString current = hooks.CurrentCardUID ? hooks.CurrentCardUID() : QString();
             if (!current.isEmpty()) m_file.Cards().setRecentCard(current);
             // Written beside the target and renamed over it: the old file stays until then.
-            ok = WriteContainer(m_file, fileName, &error);
+            result = WriteContainer(m_file, fileName);
         }
         m_status = tStatus::st_Idle;
     }
-    if (!ok) {
-        ShowError(error);
+    if (!result) {
+        ShowError(result.message);
         return false;
     }
     RefreshMRUList();

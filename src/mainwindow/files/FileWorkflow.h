@@ -5,6 +5,8 @@
 // the question about unsaved changes, one window per file, the access test, backups, the held
 // file, the recently-used lists and autosave.
 
+#include "core/IoResult.h"
+
 #include <QObject>
 #include <QString>
 
@@ -54,8 +56,8 @@ public:
     bool SaveFile(const QString& fileName);
     bool CheckAlreadyOpened(const QString& fileName);
     bool CheckFileLocked(const QString& fileName);
-    // False (with the reason) when the backup was wanted and could not be written.
-    bool CreateBackupFile(const QString& fileName, QString* error = nullptr) const;
+    // Fails (with the reason) when the backup was wanted and could not be written.
+    IoResult CreateBackupFile(const QString& fileName) const;
     static QString BackupFileName(const QString& fileName, const QString& backupFolder);
     void RefreshMRUList();
 

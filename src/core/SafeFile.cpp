@@ -1,0 +1,168 @@
+#include "core/SafeFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qdx {
+
+namespace {
+
+SafeFile::DeviceWrapper& deviceWrapper()
+{
+    static SafeFile::DeviceWrapper wrapper;
+    return wrapper;
+}
+
+QString systemMessage(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+IoResult writeError(const QString& message) { return IoResult::failure(IoResult::CannotWrite, message); }
+
+mode_t modeOf(QFileDevice::Permissions p)
+{
+    mode_t m = 0;
+    if (p & QFileDevice::ReadOwner) m |= S_IRUSR;
+    if (p & QFileDevice::WriteOwner) m |= S_IWUSR;
+    if (p & QFileDevice::ExeOwner) m |= S_IXUSR;
+    if (p & QFileDevice::ReadGroup) m |= S_IRGRP;
+    if (p & QFileDevice::WriteGroup) m |= S_IWGRP;
+    if (p & QFileDevice::ExeGroup) m |= S_IXGRP;
+    if (p & QFileDevice::ReadOther) m |= S_IROTH;
+    if (p & QFileDevice::WriteOther) m |= S_IWOTH;
+    if (p & QFileDevice::ExeOther) m |= S_IXOTH;
+    return m;
+}
+
+}  // namespace
+
+void SafeFile::setDeviceWrapperForTests(DeviceWrapper wrapper) { deviceWrapper() = std::move(wrapper); }
+
+SafeFile::SafeFile(const QString& target) : m_target(target) {}
+
+SafeFile::~SafeFile() { discard(); }
+
+IoResult SafeFile::open()
+{
+    discard();
+    QFileInfo existing(m_target);
+    if (existing.isDir()) return writeError(QStringLiteral("Filename refers to a directory"));
+    // A link stays a link: the file it points to is the one replaced.
+    if (existing.isSymLink() && existing.exists()) existing = QFileInfo(existing.canonicalFilePath());
+    const QString finalPath = existing.absoluteFilePath();
+    if (existing.exists() && !existing.isWritable())
+        return writeError(QStringLiteral("Existing file %1 is not writable").arg(finalPath));
+
+    // A hidden name in the target's own folder, so the rename stays on one file system.
+    QByteArray tmpl =
+        QFile::encodeName(existing.absolutePath() + QStringLiteral("/.") + existing.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) return writeError(systemMessage(errno));
+    m_tempPath = QFile::decodeName(tmpl);
+    m_target = finalPath;
+
+    mode_t mode;
+    struct stat st;
+    if (m_permissions) {
+        mode = modeOf(*m_permissions);
+    } else if (::stat(QFile::encodeName(finalPath).constData(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0) {
+        const int code = errno;
+        ::close(fd);
+        discard();
+        return writeError(systemMessage(code));
+    }
+
+    m_file = std::make_unique<QFile>();
+    if (!m_file->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        const QString msg = m_file->errorString();
+        ::close(fd);
+        discard();
+        return writeError(msg);
+    }
+    m_device = m_file.get();
+    if (const DeviceWrapper& wrap = deviceWrapper()) {
+        m_wrapper = wrap(m_file.get());
+        m_device = m_wrapper.get();
+    }
+    return IoResult::success();
+}
+
+IoResult SafeFile::commit()
+{
+    if (!m_file) return writeError(QStringLiteral("The file is not open"));
+    auto fail = [this](const QString& msg) {
+        discard();
+        return writeError(msg);
+    };
+    if (m_wrapper) m_wrapper->close();
+    if (!m_file->flush()) return fail(m_file->errorString());
+    if (::fsync(m_file->handle()) != 0) return fail(systemMessage(errno));
+    m_file->close();
+    if (m_file->error() != QFileDevice::NoError) return fail(m_file->errorString());
+    const QByteArray tmp = QFile::encodeName(m_tempPath);
+    const QByteArray target = QFile::encodeName(m_target);
+    if (::rename(tmp.constData(), target.constData()) != 0) return fail(systemMessage(errno));
+    m_tempPath.clear();
+    m_wrapper.reset();
+    m_file.reset();
+    m_device = nullptr;
+    // The rename itself is durable only once the folder is synced.
+    const QByteArray dir = QFile::encodeName(QFileInfo(m_target).absolutePath());
+    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return IoResult::success();
+}
+
+void SafeFile::discard()
+{
+    m_device = nullptr;
+    m_wrapper.reset();
+    m_file.reset();
+    if (!m_tempPath.isEmpty()) {
+        ::unlink(QFile::encodeName(m_tempPath).constData());
+        m_tempPath.clear();
+    }
+}
+
+IoResult WriteFailure(const QIODevice& device)
+{
+    return IoResult::failure(IoResult::CannotWrite, device.errorString());
+}
+
+IoResult WriteFileSafely(const QString& target, const DeviceWriter& write,
+                         std::optional<QFileDevice::Permissions> permissions)
+{
+    SafeFile file(target);
+    if (permissions) file.setPermissions(*permissions);
+    if (IoResult r = file.open(); !r) return r;
+    if (IoResult r = write(*file.device()); !r) return r;  // the destructor removes the temporary
+    return file.commit();
+}
+
+IoResult WriteFileSafely(const QString& target, const QByteArray& data,
+                         std::optional<QFileDevice::Permissions> permissions)
+{
+    return WriteFileSafely(
+        target,
+        [&data](QIODevice& device) {
+            return device.write(data) == data.size() ? IoResult::success() : WriteFailure(device);
+        },
+        permissions);
+}
+
+}  // namespace qdx

@@ -1,0 +1,65 @@
+#pragma once
+
+// Every file the program writes goes through here. The new content goes to a temporary file
+// in the target's folder; commit() flushes and syncs it, renames it over the target and syncs
+// the folder. Until then the target is untouched, and on any failure (or when the object goes
+// away uncommitted) the temporary file is removed.
+
+#include "core/IoResult.h"
+
+#include <QFileDevice>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QFile;
+class QIODevice;
+
+namespace qdx {
+
+class SafeFile {
+public:
+    explicit SafeFile(const QString& target);
+    ~SafeFile();
+    SafeFile(const SafeFile&) = delete;
+    SafeFile& operator=(const SafeFile&) = delete;
+
+    // Permissions of the written file. By default those of the file being replaced, or the
+    // usual ones for a new file. They are set before any byte is written.
+    void setPermissions(QFileDevice::Permissions permissions) { m_permissions = permissions; }
+
+    IoResult open();
+    // Where writers put the content; seekable. Valid between open() and commit()/discard().
+    QIODevice* device() const { return m_device; }
+    IoResult commit();
+    void discard();
+
+    const QString& target() const { return m_target; }
+
+    // Tests put a device in front of the temporary file (one that fails after N bytes) for
+    // every SafeFile opened while set; nullptr clears it.
+    using DeviceWrapper = std::function<std::unique_ptr<QIODevice>(QIODevice* file)>;
+    static void setDeviceWrapperForTests(DeviceWrapper wrapper);
+
+private:
+    QString m_target;
+    QString m_tempPath;
+    std::optional<QFileDevice::Permissions> m_permissions;
+    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<QIODevice> m_wrapper;
+    QIODevice* m_device = nullptr;
+};
+
+// Opens a SafeFile on target, hands its device to write and commits when write succeeds.
+using DeviceWriter = std::function<IoResult(QIODevice& device)>;
+IoResult WriteFileSafely(const QString& target, const DeviceWriter& write,
+                         std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+// The same for content already in memory.
+IoResult WriteFileSafely(const QString& target, const QByteArray& data,
+                         std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+// A write that failed on device, with the device's own reason.
+IoResult WriteFailure(const QIODevice& device);
+
+}  // namespace qdx
