@@ -42,47 +42,6 @@ namespace qdx {
 
 namespace {
 
-constexpr double kPxPerPt = 96.0 / 72.0;
-
-TextStyle StyleFromFormat(TextStyle s, const QTextCharFormat& f)
-{
-    const QFont font = f.font();
-    if (!font.family().isEmpty()) s.fontName = font.family();
-    if (f.fontPointSize() > 0) s.size = f.fontPointSize();
-    s.bold = f.fontWeight() >= QFont::DemiBold;
-    s.italic = f.fontItalic();
-    s.underline = f.fontUnderline();
-    s.strikeout = f.fontStrikeOut();
-    s.overline = f.fontOverline();
-    s.color = f.foreground().style() != Qt::NoBrush ? f.foreground().color() : QColor(0, 0, 0);
-    s.backColor = f.background().style() != Qt::NoBrush ? f.background().color() : QColor();
-    s.scriptType = f.verticalAlignment() == QTextCharFormat::AlignSuperScript ? ScriptType::Superscript
-                   : f.verticalAlignment() == QTextCharFormat::AlignSubScript ? ScriptType::Subscript
-                                                                              : ScriptType::Normal;
-    s.jump = f.isAnchor();
-    return s;
-}
-
-ParaStyle StyleFromFormat(ParaStyle s, const QTextBlockFormat& f)
-{
-    const Qt::Alignment a = f.alignment();
-    s.alignment = a & Qt::AlignHCenter ? ParaAlignment::Center
-                  : a & Qt::AlignJustify ? ParaAlignment::Justify
-                  : a & Qt::AlignRight   ? ParaAlignment::Right
-                                         : ParaAlignment::Left;
-    s.leftIndent = f.leftMargin() / kPxPerPt;
-    s.rightIndent = f.rightMargin() / kPxPerPt;
-    s.firstIndent = f.textIndent() / kPxPerPt;
-    s.spaceBefore = f.topMargin() / kPxPerPt;
-    s.spaceAfter = f.bottomMargin() / kPxPerPt;
-    if (f.lineHeightType() == QTextBlockFormat::ProportionalHeight) {
-        s.lineSpacingType = LineSpacingType::Percent;
-        s.lineSpacing = int(f.lineHeight());
-    }
-    s.backgroundColor = f.background().style() != Qt::NoBrush ? f.background().color() : QColor();
-    return s;
-}
-
 // The paragraph dialog: indents, spacing, alignment, borders and background.
 bool RunParagraphDialog(QWidget* parent, ParaStyle& p, int page)
 {
@@ -925,13 +884,13 @@ void EditorCommands::AdoptFormats(int from, int to)
     QList<QPair<int, int>> paras;
     for (QTextBlock b = td->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
         if (!b.blockFormat().hasProperty(RichProp::ParaStyleNo))
-            paras.append({b.position(), sheet.findOrAddParaStyle(StyleFromFormat(sheet.paraStyles.value(0), b.blockFormat()))});
+            paras.append({b.position(), sheet.findOrAddParaStyle(ParaStyle::fromFormat(b.blockFormat(), sheet.paraStyles.value(0)))});
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fr = it.fragment();
             const QTextCharFormat f = fr.charFormat();
             const int s = std::max(from, fr.position()), e = std::min(to, fr.position() + fr.length());
             if (s >= e || f.hasProperty(RichProp::TextStyleNo)) continue;
-            TextStyle ts = StyleFromFormat(sheet.textStyles.value(0), f);
+            TextStyle ts = TextStyle::fromFormat(f, sheet.textStyles.value(0));
             runs.append({s, e, sheet.findOrAddTextStyle(ts), f.isAnchor() ? f.anchorHref() : QString()});
         }
     }
