@@ -1,9 +1,14 @@
 // Every test program starts pinned: no display, a fixed locale and time zone, and private
 // home and config folders, so it passes the same on every machine (run by ctest or by hand)
-// and never touches the user's real settings.
+// and never touches the user's real settings. Built with QDX_TEST_GUI_APPLICATION, it also makes
+// the QGuiApplication that programs laying out text without widgets need (QTextDocument asks
+// it for fonts); programs with widgets make their own QApplication instead.
 
 #include <QDir>
 #include <QFile>
+#ifdef QDX_TEST_GUI_APPLICATION
+#include <QGuiApplication>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -37,6 +42,9 @@ int main(int argc, char** argv)
     ::tzset();
     QDir().mkpath(QString::fromUtf8(home + "/run"));
     QFile::setPermissions(QString::fromUtf8(home + "/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+#ifdef QDX_TEST_GUI_APPLICATION
+    QGuiApplication app(argc, argv);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -5,7 +5,10 @@
 #include "core/AnsiCodePage.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
+#include "richtext/HtmlWriter.h"
+#include "richtext/PlainTextWriter.h"
 #include "richtext/RichDocument.h"
+#include "richtext/RtfWriter.h"
 #include "richtext/StyleSheet.h"
 
 #include <QFile>
@@ -167,11 +170,14 @@ public:
         }
         RichDocument body;
         body.loadFromCard(card->XMLtag());
-        if (format == QLatin1String("rtf")) writeOut(body.toRtf());
-        else if (format == QLatin1String("html")) writeOut(body.toHtml(card->Title(), QStringLiteral("img_"), nullptr, true));
-        else {
+        if (format == QLatin1String("rtf")) writeOut(RtfWriter(body).toByteArray());
+        else if (format == QLatin1String("html")) {
+            HtmlWriter html(body);
+            html.setTitle(card->Title());
+            writeOut(html.toByteArray());
+        } else {
             // The writer separates paragraphs; the last line still gets its line end.
-            const QString text = body.toPlainText(80);
+            const QString text = PlainTextWriter(body).toString();
             writeOut(text.isEmpty() ? text : text + QStringLiteral("\r\n"));
         }
         return kOk;

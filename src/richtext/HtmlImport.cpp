@@ -19,25 +19,10 @@ struct Importer {
     int textStyle(const QTextCharFormat& f)
     {
         StyleSheet& sheet = doc.styleSheet();
-        TextStyle s = sheet.textStyles.value(0);
-        s.name = QStringLiteral("Font Style");
-        s.standard = false;
-        const QStringList families = f.fontFamilies().toStringList();
-        if (!families.isEmpty() && !families.first().isEmpty()) s.fontName = families.first();
-        if (f.hasProperty(QTextFormat::FontPointSize) && f.fontPointSize() > 0) s.size = f.fontPointSize();
-        if (f.hasProperty(QTextFormat::FontWeight)) s.bold = f.fontWeight() >= QFont::DemiBold;
-        if (f.hasProperty(QTextFormat::FontItalic)) s.italic = f.fontItalic();
-        if (f.hasProperty(QTextFormat::TextUnderlineStyle) || f.hasProperty(QTextFormat::FontUnderline))
-            s.underline = f.fontUnderline();
-        if (f.hasProperty(QTextFormat::FontStrikeOut)) s.strikeout = f.fontStrikeOut();
-        if (f.hasProperty(QTextFormat::FontOverline)) s.overline = f.fontOverline();
-        if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript) s.scriptType = ScriptType::Superscript;
-        else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript) s.scriptType = ScriptType::Subscript;
-        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
-            s.color = f.foreground().color();
-        if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
-            s.backColor = f.background().color();
-        if (f.isAnchor() && !f.anchorHref().isEmpty()) s.jump = true;
+        TextStyle base = sheet.textStyles.value(0);
+        base.name = QStringLiteral("Font Style");
+        base.standard = false;
+        const TextStyle s = TextStyle::fromFormat(f, base);
         const int found = sheet.findTextStyle(s);
         if (found >= 0) return found;
         sheet.textStyles.append(s);
@@ -47,21 +32,10 @@ struct Importer {
     int paraStyle(const QTextBlockFormat& f)
     {
         StyleSheet& sheet = doc.styleSheet();
-        ParaStyle p = sheet.paraStyles.value(0);
-        p.name = QStringLiteral("Paragraph Style");
-        p.standard = false;
-        constexpr double pt = 72.0 / 96.0;
-        const Qt::Alignment a = f.alignment();
-        p.alignment = a & Qt::AlignHCenter ? ParaAlignment::Center
-                      : a & Qt::AlignRight ? ParaAlignment::Right
-                      : a & Qt::AlignJustify ? ParaAlignment::Justify : ParaAlignment::Left;
-        p.leftIndent = f.leftMargin() * pt;
-        p.rightIndent = f.rightMargin() * pt;
-        p.firstIndent = f.textIndent() * pt;
-        p.spaceBefore = f.topMargin() * pt;
-        p.spaceAfter = f.bottomMargin() * pt;
-        if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
-            p.backgroundColor = f.background().color();
+        ParaStyle base = sheet.paraStyles.value(0);
+        base.name = QStringLiteral("Paragraph Style");
+        base.standard = false;
+        const ParaStyle p = ParaStyle::fromFormat(f, base);
         const int found = sheet.findParaStyle(p);
         if (found >= 0) return found;
         sheet.paraStyles.append(p);

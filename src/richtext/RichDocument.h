@@ -4,6 +4,7 @@
 // every block its paragraph-style number into the card style sheet, with items (text runs,
 // tabs, pictures, tables, lines, page breaks, preserved foreign objects), item tags (a
 // hyperlink's target) and a background. Saves into and loads from a card's XML element.
+// Other formats are written by the writer classes (PlainTextWriter, RtfWriter, HtmlWriter).
 
 #include "richtext/StyleSheet.h"
 
@@ -200,21 +201,6 @@ public:
     // From the caret (or the selection's far end), across items; a match is selected.
     SearchResult find(const QString& text, const SearchOptions& options = {});
     SearchResult find(const QString& text, int from, const SearchOptions& options);
-
-    // ---- writers
-    // Paragraphs end with CR LF; a horizontal line is lineWidth dashes (0: 80).
-    QString toPlainText(int lineWidth = 80) const;
-    QByteArray toRtf() const;
-    struct HtmlImage {
-        QString fileName;
-        QByteArray data;
-    };
-    // Pictures go to files named imagePrefix + number; with embedImages they are data URLs.
-    QByteArray toHtml(const QString& title, const QString& imagePrefix = QStringLiteral("img_"),
-                      QList<HtmlImage>* images = nullptr, bool embedImages = false) const;
-    // Writes the page and its pictures beside it.
-    bool saveHtml(const QString& path, const QString& title,
-                  const QString& imagePrefix = QStringLiteral("img_"), QString* error = nullptr) const;
 
     // ---- formats (for the editor and the readers)
     QTextCharFormat charFormatFor(int styleNo) const;

@@ -194,4 +194,7 @@ private:
 
 QTextTableFormat defaultTableFormat();
 
+// A list paragraph's number or bullet as the writers spell it out ("3.", "iv)", a bullet).
+QString listMarker(const QTextBlock& block);
+
 }  // namespace qdx::detail

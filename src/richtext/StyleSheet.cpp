@@ -3,6 +3,8 @@
 #include "core/XmlTree.h"
 
 #include <QHash>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
 
 #include <type_traits>
 
@@ -273,6 +275,63 @@ bool setProp(const QList<Prop<S>>& props, S& s, const QString& name, const QStri
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- from Qt formats
+
+namespace {
+
+QColor brushColor(const QBrush& b) { return b.style() != Qt::NoBrush ? b.color() : QColor(); }
+
+}  // namespace
+
+TextStyle TextStyle::fromFormat(const QTextCharFormat& f, const TextStyle& base)
+{
+    TextStyle s = base;
+    // The format's own family, never the application font QTextCharFormat::font() falls back to.
+    const QStringList families = f.fontFamilies().toStringList();
+    const QString family = families.isEmpty() ? f.stringProperty(QTextFormat::FontFamily) : families.first();
+    if (!family.isEmpty()) s.fontName = family;
+    if (f.hasProperty(QTextFormat::FontPointSize) && f.fontPointSize() > 0) s.size = f.fontPointSize();
+    s.bold = f.fontWeight() >= QFont::DemiBold;
+    s.italic = f.fontItalic();
+    s.underline = f.fontUnderline();
+    s.strikeout = f.fontStrikeOut();
+    s.overline = f.fontOverline();
+    s.scriptType = f.verticalAlignment() == QTextCharFormat::AlignSuperScript ? ScriptType::Superscript
+                   : f.verticalAlignment() == QTextCharFormat::AlignSubScript ? ScriptType::Subscript
+                                                                              : ScriptType::Normal;
+    s.color = brushColor(f.foreground());
+    s.backColor = brushColor(f.background());
+    // An anchor without a target is only a name, not a link.
+    s.jump = f.isAnchor() && !f.anchorHref().isEmpty();
+    return s;
+}
+
+TextStyle TextStyle::fromFormat(const QTextCharFormat& f) { return fromFormat(f, TextStyle()); }
+
+ParaStyle ParaStyle::fromFormat(const QTextBlockFormat& f) { return fromFormat(f, ParaStyle()); }
+
+ParaStyle ParaStyle::fromFormat(const QTextBlockFormat& f, const ParaStyle& base)
+{
+    ParaStyle p = base;
+    const Qt::Alignment a = f.alignment();
+    p.alignment = a & Qt::AlignHCenter ? ParaAlignment::Center
+                  : a & Qt::AlignJustify ? ParaAlignment::Justify
+                  : a & Qt::AlignRight   ? ParaAlignment::Right
+                                         : ParaAlignment::Left;
+    constexpr double ptPerPx = 72.0 / 96.0;
+    p.leftIndent = f.leftMargin() * ptPerPx;
+    p.rightIndent = f.rightMargin() * ptPerPx;
+    p.firstIndent = f.textIndent() * ptPerPx;
+    p.spaceBefore = f.topMargin() * ptPerPx;
+    p.spaceAfter = f.bottomMargin() * ptPerPx;
+    if (f.lineHeightType() == QTextBlockFormat::ProportionalHeight) {
+        p.lineSpacingType = LineSpacingType::Percent;
+        p.lineSpacing = int(f.lineHeight());
+    }
+    p.backgroundColor = brushColor(f.background());
+    return p;
+}
 
 bool sameTextStyle(const TextStyle& a, const TextStyle& b, const QSet<QString>& ignore)
 {

@@ -10,6 +10,9 @@
 #include <QSet>
 #include <QString>
 
+class QTextBlockFormat;
+class QTextCharFormat;
+
 namespace qdx {
 
 class XmlElement;
@@ -58,6 +61,13 @@ struct TextStyle {
     QString htmlCode;
     QString rtfCode;
     ScriptType scriptType = ScriptType::Normal;
+
+    // The style a Qt format shows (pasted or imported text), read as charFormatFor writes it:
+    // the font family is the format's families (or family) and, like the size, comes from
+    // base when the format leaves it to the document; a foreground or background without a
+    // brush is no colour. What a format cannot show is kept from base.
+    static TextStyle fromFormat(const QTextCharFormat& f, const TextStyle& base);
+    static TextStyle fromFormat(const QTextCharFormat& f);  // on the default style
 };
 
 struct ParaStyle {
@@ -98,6 +108,11 @@ struct ParaStyle {
     bool keepWithNext = false;
     QList<TabStop> tabs;
     int bidiMode = 0;
+
+    // Alignment, indents and spacing (pixels at 96 dpi to points), proportional line height
+    // and background (no brush: none) of a Qt block format; the rest is taken from base.
+    static ParaStyle fromFormat(const QTextBlockFormat& f, const ParaStyle& base);
+    static ParaStyle fromFormat(const QTextBlockFormat& f);
 };
 
 struct ListLevel {

@@ -14,6 +14,7 @@
 #include "mainwindow/window/MainActions.h"
 #include "core/XmlTree.h"
 #include "richtext/BodyText.h"
+#include "richtext/PlainTextWriter.h"
 #include "richtext/RichDocument.h"
 
 #include <QAction>
@@ -308,7 +309,7 @@ TEST_F(CardPaneTest, PastedFormattingIsKeptAndAsksForARescan)
     d.loadFromCard(card("Alpha")->XMLtag());
     QMap<QString, RichItem> byText;
     for (const RichItem& i : d.items()) byText[i.text] = i;
-    ASSERT_TRUE(byText.contains("strong")) << d.toPlainText().toStdString();
+    ASSERT_TRUE(byText.contains("strong")) << PlainTextWriter(d).toString().toStdString();
     ASSERT_TRUE(byText.contains("slanted"));
     EXPECT_TRUE(d.styleSheet().textStyles.value(byText["strong"].styleNo).bold);
     EXPECT_FALSE(d.styleSheet().textStyles.value(byText["strong"].styleNo).italic);

@@ -135,7 +135,7 @@ TEST_P(BodyRoundTrip, SavedBodyLoadsBackUnchanged)
     EXPECT_FALSE(back.textDocument()->isModified());
     EXPECT_TRUE(back.styleSheet() == doc.styleSheet());
     EXPECT_EQ(itemsSummary(back), itemsSummary(doc));
-    EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+    EXPECT_EQ(plainText(back), plainText(doc));
 
     CardXml second;
     back.saveToCard(second.card);
@@ -276,7 +276,7 @@ TEST(RichDocument, ItemsSplitInsertAndTag)
     EXPECT_EQ(doc.insertTextItemAfter(5, QStringLiteral("!"), 0), 6);
     EXPECT_EQ(doc.item(6).text, QStringLiteral("!"));
     EXPECT_TRUE(doc.setItemText(0, QStringLiteral("Go to ")));
-    EXPECT_EQ(doc.toPlainText(), QStringLiteral("Go to www.example.org today\r\nSecond\tline!"));
+    EXPECT_EQ(plainText(doc), QStringLiteral("Go to www.example.org today\r\nSecond\tline!"));
 
     // Tags survive saving and loading.
     CardXml x;
@@ -349,7 +349,7 @@ TEST(RichDocument, InsertPlainTextSplitsParagraphsOnLineEnds)
     doc.appendParagraph(QStringLiteral("x"), 1, 1);
     doc.cursor().movePosition(QTextCursor::End);
     doc.insertText(QStringLiteral("a\r\nb\rc\nd"));
-    EXPECT_EQ(doc.toPlainText(), QStringLiteral("xa\r\nb\r\nc\r\nd"));
+    EXPECT_EQ(plainText(doc), QStringLiteral("xa\r\nb\r\nc\r\nd"));
     for (const RichItem& i : doc.items()) {
         EXPECT_EQ(i.styleNo, 1);
         EXPECT_EQ(i.paraNo, 1);
@@ -405,7 +405,7 @@ TEST(RichDocument, AppendCardMergesItsStyles)
     joined.appendCard(x.card, true);
     joined.appendCard(x.card, true);
     EXPECT_EQ(joined.styleSheet().textStyles.size(), 3);  // "Default" is shared, the rest added once
-    EXPECT_EQ(joined.toPlainText(), QStringLiteral("Title\r\nbold\r\nbold"));
+    EXPECT_EQ(plainText(joined), QStringLiteral("Title\r\nbold\r\nbold"));
     const QList<RichItem> items = joined.items();
     int breaks = 0;
     for (const RichItem& i : items) breaks += i.kind == ItemKind::PageBreak;

@@ -27,7 +27,7 @@ TEST(RtfReader, RichEditSample)
     RichDocument doc;
     QString error;
     ASSERT_TRUE(doc.loadRtf(fixture("wordpad.rtf"), &error)) << error.toStdString();
-    EXPECT_EQ(doc.toPlainText().toStdString(),
+    EXPECT_EQ(plainText(doc).toStdString(),
               QStringLiteral("Title\r\nred italic and \u041f\u0440\u0438\u0432\u0435\u0442 \u20ac\r\n"
                              "\u2022 bullet one\r\n\u2022 bullet two\r\ncode\tx\r\ny\r\nexample").toStdString());
     const StyleSheet& s = doc.styleSheet();
@@ -53,7 +53,7 @@ TEST(RtfReader, WordProcessorSampleWithTableListAndPicture)
     RichDocument doc;
     QString error;
     ASSERT_TRUE(doc.loadRtf(fixture("writer_table_picture.rtf"), &error)) << error.toStdString();
-    EXPECT_EQ(doc.toPlainText().toStdString(),
+    EXPECT_EQ(plainText(doc).toStdString(),
               QStringLiteral("Report\r\nBefore the table.\r\nWide\tright\r\na1 second line\ta2\tjump\r\n"
                              "3. first item\r\n4. second item\r\nPicture:  done.\r\nGreen on a new page.").toStdString());
     const QList<RichItem> items = doc.items();
@@ -106,7 +106,7 @@ TEST(RtfReader, UnicodeSkipsItsFallbackAndCodePagesApply)
     for (const Case& c : cases) {
         RichDocument doc;
         ASSERT_TRUE(doc.loadRtf(QByteArray(c.rtf))) << c.rtf;
-        EXPECT_EQ(doc.toPlainText(), c.text) << c.rtf;
+        EXPECT_EQ(plainText(doc), c.text) << c.rtf;
     }
 }
 
@@ -141,7 +141,7 @@ TEST(RtfReader, HostileInputEndsInAnErrorOrStaysBounded)
         doc.saveToCard(x.card);
         RichDocument back;
         back.loadFromCard(x.card);
-        EXPECT_EQ(back.toPlainText(), doc.toPlainText()) << c.what;
+        EXPECT_EQ(plainText(back), plainText(doc)) << c.what;
     }
     RichDocument cells;
     cells.loadRtf("{\\rtf1 " + QByteArray("\\intbl x\\cell ").repeated(5000) + "\\row}");

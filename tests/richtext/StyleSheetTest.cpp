@@ -2,7 +2,12 @@
 #include "richtext/StyleProperties.h"
 #include "richtext/StyleSheet.h"
 
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace qdx;
 
@@ -228,4 +233,177 @@ TEST(StyleSheet, ColoursReadDelphiForms)
     bool ok = true;
     colorFromText(QStringLiteral("purple-ish"), &ok);
     EXPECT_FALSE(ok);
+}
+
+namespace {
+
+// The listed properties in which two styles differ, for a readable failure.
+template <typename S, typename Get>
+std::string differing(const S& a, const S& b, const QStringList& names, Get get)
+{
+    std::string out;
+    for (const QString& name : names)
+        if (get(a, name) != get(b, name))
+            out += name.toStdString() + ": " + get(a, name).toStdString() + " != " + get(b, name).toStdString() + "; ";
+    return out;
+}
+
+}  // namespace
+
+// Pasted and imported text get their styles from Qt's formats through one conversion.
+TEST(StyleFromFormat, TextStyleTakesWhatTheFormatShows)
+{
+    TextStyle base;
+    base.name = QStringLiteral("Font Style");
+    base.standard = false;
+    base.fontName = QStringLiteral("Verdana");
+    base.size = 12;
+    base.bold = true;
+    base.color = QColor(0, 0, 255);
+    base.backColor = QColor(255, 255, 0);
+    base.charSpacing = 40;
+    base.protection = ProtectModify;
+    // What every format without weight and colours gives: the rest of base stays.
+    TextStyle plain = base;
+    plain.bold = false;
+    plain.color = QColor();
+    plain.backColor = QColor();
+
+    struct Case {
+        const char* what;
+        std::function<void(QTextCharFormat&)> format;
+        std::function<void(TextStyle&)> expect;  // applied to plain
+    };
+    const Case cases[] = {
+        {"empty: family and size stay, no weight, no colour", [](QTextCharFormat&) {}, [](TextStyle&) {}},
+        {"families: the first",
+         [](QTextCharFormat& f) { f.setFontFamilies(QStringList{"Courier New", "Monospace"}); },
+         [](TextStyle& s) { s.fontName = QStringLiteral("Courier New"); }},
+        {"family alone", [](QTextCharFormat& f) { f.setProperty(QTextFormat::FontFamily, QStringLiteral("Times")); },
+         [](TextStyle& s) { s.fontName = QStringLiteral("Times"); }},
+        {"brushes without a brush style are no colour",
+         [](QTextCharFormat& f) {
+             f.setForeground(QBrush(Qt::NoBrush));
+             f.setBackground(QBrush(Qt::NoBrush));
+         },
+         [](TextStyle&) {}},
+        {"colours",
+         [](QTextCharFormat& f) {
+             f.setForeground(QColor(255, 0, 0));
+             f.setBackground(QColor(0, 128, 0));
+         },
+         [](TextStyle& s) {
+             s.color = QColor(255, 0, 0);
+             s.backColor = QColor(0, 128, 0);
+         }},
+        {"size, weight and decorations",
+         [](QTextCharFormat& f) {
+             f.setFontPointSize(14.5);
+             f.setFontWeight(QFont::DemiBold);
+             f.setFontItalic(true);
+             f.setFontUnderline(true);
+             f.setFontStrikeOut(true);
+             f.setFontOverline(true);
+         },
+         [](TextStyle& s) {
+             s.size = 14.5;
+             s.bold = s.italic = s.underline = s.strikeout = s.overline = true;
+         }},
+        {"medium is not bold", [](QTextCharFormat& f) { f.setFontWeight(QFont::Medium); }, [](TextStyle&) {}},
+        {"superscript", [](QTextCharFormat& f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); },
+         [](TextStyle& s) { s.scriptType = ScriptType::Superscript; }},
+        {"subscript", [](QTextCharFormat& f) { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); },
+         [](TextStyle& s) { s.scriptType = ScriptType::Subscript; }},
+        {"a link is a jump style",
+         [](QTextCharFormat& f) {
+             f.setAnchor(true);
+             f.setAnchorHref(QStringLiteral("https://example.org"));
+         },
+         [](TextStyle& s) { s.jump = true; }},
+        {"a named anchor is not",
+         [](QTextCharFormat& f) {
+             f.setAnchor(true);
+             f.setAnchorNames({QStringLiteral("here")});
+         },
+         [](TextStyle&) {}},
+    };
+    for (const Case& c : cases) {
+        QTextCharFormat f;
+        c.format(f);
+        TextStyle want = plain;
+        c.expect(want);
+        const TextStyle got = TextStyle::fromFormat(f, base);
+        EXPECT_TRUE(identicalTextStyle(got, want))
+            << c.what << ": " << differing(got, want, sameTextPropertyNames(), textStyleProperty);
+        EXPECT_EQ(got.scriptType, want.scriptType) << c.what;
+    }
+}
+
+TEST(StyleFromFormat, ParaStyleTakesWhatTheFormatShows)
+{
+    ParaStyle base;
+    base.name = QStringLiteral("Paragraph Style");
+    base.standard = false;
+    base.alignment = ParaAlignment::Right;
+    base.leftIndent = 5;
+    base.spaceAfter = 2;
+    base.backgroundColor = QColor(255, 255, 0);
+    base.borderStyle = BorderStyle::Double;
+    base.lineSpacing = 120;
+    base.keepWithNext = true;
+    // What a format without alignment, margins and background gives: the rest of base stays.
+    ParaStyle plain = base;
+    plain.alignment = ParaAlignment::Left;
+    plain.leftIndent = plain.spaceAfter = 0;
+    plain.backgroundColor = QColor();
+
+    struct Case {
+        const char* what;
+        std::function<void(QTextBlockFormat&)> format;
+        std::function<void(ParaStyle&)> expect;  // applied to plain
+    };
+    const Case cases[] = {
+        {"empty", [](QTextBlockFormat&) {}, [](ParaStyle&) {}},
+        {"centred", [](QTextBlockFormat& f) { f.setAlignment(Qt::AlignHCenter); },
+         [](ParaStyle& p) { p.alignment = ParaAlignment::Center; }},
+        {"right", [](QTextBlockFormat& f) { f.setAlignment(Qt::AlignRight | Qt::AlignAbsolute); },
+         [](ParaStyle& p) { p.alignment = ParaAlignment::Right; }},
+        {"justified", [](QTextBlockFormat& f) { f.setAlignment(Qt::AlignJustify); },
+         [](ParaStyle& p) { p.alignment = ParaAlignment::Justify; }},
+        {"margins in pixels become points",
+         [](QTextBlockFormat& f) {
+             f.setLeftMargin(20);
+             f.setRightMargin(8);
+             f.setTextIndent(-12);
+             f.setTopMargin(4);
+             f.setBottomMargin(13);
+         },
+         [](ParaStyle& p) {
+             p.leftIndent = 15;
+             p.rightIndent = 6;
+             p.firstIndent = -9;
+             p.spaceBefore = 3;
+             p.spaceAfter = 9.75;
+         }},
+        {"proportional line height", [](QTextBlockFormat& f) { f.setLineHeight(150, QTextBlockFormat::ProportionalHeight); },
+         [](ParaStyle& p) {
+             p.lineSpacingType = LineSpacingType::Percent;
+             p.lineSpacing = 150;
+         }},
+        {"a fixed line height is not read", [](QTextBlockFormat& f) { f.setLineHeight(20, QTextBlockFormat::FixedHeight); },
+         [](ParaStyle&) {}},
+        {"background", [](QTextBlockFormat& f) { f.setBackground(QColor(0, 0, 128)); },
+         [](ParaStyle& p) { p.backgroundColor = QColor(0, 0, 128); }},
+        {"a background without a brush style is none", [](QTextBlockFormat& f) { f.setBackground(QBrush(Qt::NoBrush)); },
+         [](ParaStyle&) {}},
+    };
+    for (const Case& c : cases) {
+        QTextBlockFormat f;
+        c.format(f);
+        ParaStyle want = plain;
+        c.expect(want);
+        const ParaStyle got = ParaStyle::fromFormat(f, base);
+        EXPECT_TRUE(identicalParaStyle(got, want))
+            << c.what << ": " << differing(got, want, sameParaPropertyNames(), paraStyleProperty);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/XmlTree.h"
+#include "richtext/PlainTextWriter.h"
 #include "richtext/RichDocument.h"
 
 #include <QBuffer>
@@ -56,6 +57,13 @@ inline QByteArray fixture(const char* name)
     QFile f(QStringLiteral(QDX_TEST_DATA_DIR "/richtext/") + QString::fromLatin1(name));
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
+}
+
+inline QString plainText(const RichDocument& d, int lineWidth = 80)
+{
+    PlainTextWriter w(d);
+    w.setLineWidth(lineWidth);
+    return w.toString();
 }
 
 // Items reduced to what must survive a round trip.

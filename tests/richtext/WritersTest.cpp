@@ -1,9 +1,14 @@
 #include "richtext/TestUtil.h"
 #include "core/AnsiCodePage.h"
+#include "richtext/HtmlWriter.h"
+#include "richtext/PlainTextWriter.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RtfReader.h"
+#include "richtext/RtfWriter.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextTable>
 
@@ -63,13 +68,71 @@ void buildSample(RichDocument& doc)
     doc.insertHorizontalLine();
 }
 
+// Takes the first `room` bytes, then refuses like a full disk.
+class FullDevice : public QIODevice {
+public:
+    explicit FullDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+    QByteArray written;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        const qint64 n = std::min(len, m_room - qint64(written.size()));
+        if (n < len) setErrorString(QStringLiteral("No space left on device"));
+        if (n <= 0) return -1;
+        written.append(data, n);
+        return n;
+    }
+
+private:
+    qint64 m_room;
+};
+
 }  // namespace
+
+// Every writer reports a device that fails, whether it takes nothing or part of the bytes,
+// and a device not open for writing; a good write clears the error again.
+TEST(Writers, DeviceFailuresAreReported)
+{
+    RichDocument doc;
+    buildSample(doc);
+    PlainTextWriter plain(doc);
+    HtmlWriter html(doc);
+    RtfWriter rtf(doc);
+    for (DocumentWriter* w : std::initializer_list<DocumentWriter*>{&plain, &html, &rtf}) {
+        const QByteArray all = w->toByteArray();
+        ASSERT_GT(all.size(), 100);
+        EXPECT_FALSE(w->hasError());
+
+        for (const qint64 room : {qint64(0), qint64(100)}) {
+            FullDevice full(room);
+            EXPECT_FALSE(w->write(&full)) << room;
+            EXPECT_TRUE(w->hasError());
+            EXPECT_EQ(w->errorString(), QStringLiteral("No space left on device"));
+            EXPECT_EQ(full.written, all.left(room));
+        }
+
+        QBuffer closed;
+        EXPECT_FALSE(w->write(&closed));
+        EXPECT_TRUE(w->hasError());
+        EXPECT_FALSE(w->errorString().isEmpty());
+
+        QBuffer good;
+        ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(w->write(&good));
+        EXPECT_FALSE(w->hasError());
+        EXPECT_TRUE(w->errorString().isEmpty());
+        EXPECT_EQ(good.data(), all);
+    }
+    EXPECT_EQ(QString::fromUtf8(plain.toByteArray()), plain.toString());
+}
 
 TEST(Writers, PlainTextWithLineWidth)
 {
     RichDocument doc;
     buildSample(doc);
-    const QString text = doc.toPlainText(10);
+    const QString text = plainText(doc, 10);
     EXPECT_EQ(text,
               QStringLiteral("Heading \u00e9\u20ac\u4e2d {x} \\\r\nGo here2\r\na\tb\r\n1. first\r\n2. second\r\n"
                              "after list\r\ncell A\t\r\n\tcell D\r\n\r\nnew page\r\n----------\r\n"));
@@ -83,7 +146,22 @@ TEST(Writers, HtmlWritesPicturesAsPrefixedFiles)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString page = dir.filePath(QStringLiteral("out.html"));
-    ASSERT_TRUE(doc.saveHtml(page, QStringLiteral("Quiddex & co")));
+    HtmlWriter writer(doc);
+    writer.setTitle(QStringLiteral("Quiddex & co"));
+    writer.setImagePrefix(QStringLiteral("img_"));
+    {
+        QSaveFile out(page);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(writer.write(&out)) << writer.errorString().toStdString();
+        ASSERT_TRUE(out.commit());
+    }
+    // The caller writes the pictures the page refers to beside it.
+    for (const HtmlWriter::Image& image : writer.images()) {
+        QSaveFile out(dir.filePath(image.fileName));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(image.data), image.data.size());
+        ASSERT_TRUE(out.commit());
+    }
     QFile f(page);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(f.readAll());
@@ -105,11 +183,15 @@ TEST(Writers, HtmlWritesPicturesAsPrefixedFiles)
     EXPECT_EQ(img.readAll(), doc.picture(picture).data);
 
     // Another prefix, and pictures embedded for a single stream.
-    QList<RichDocument::HtmlImage> images;
-    EXPECT_TRUE(QString::fromUtf8(doc.toHtml(QStringLiteral("t"), QStringLiteral("pic_"), &images)).contains(QLatin1String("src=\"pic_1.png\"")));
-    EXPECT_EQ(images.size(), 1);
-    EXPECT_TRUE(QString::fromUtf8(doc.toHtml(QStringLiteral("t"), QStringLiteral("img_"), nullptr, true))
-                    .contains(QLatin1String("src=\"data:image/png;base64,")));
+    HtmlWriter prefixed(doc);
+    prefixed.setTitle(QStringLiteral("t"));
+    prefixed.setImagePrefix(QStringLiteral("pic_"));
+    EXPECT_TRUE(QString::fromUtf8(prefixed.toByteArray()).contains(QLatin1String("src=\"pic_1.png\"")));
+    EXPECT_EQ(prefixed.images().size(), 1);
+    HtmlWriter embedded(doc);
+    embedded.setTitle(QStringLiteral("t"));
+    EXPECT_TRUE(QString::fromUtf8(embedded.toByteArray()).contains(QLatin1String("src=\"data:image/png;base64,")));
+    EXPECT_TRUE(embedded.images().isEmpty());
 }
 
 TEST(Writers, RtfCarriesFormattingLinksAndReadsBack)
@@ -117,7 +199,7 @@ TEST(Writers, RtfCarriesFormattingLinksAndReadsBack)
     setAnsiCodePage(QStringLiteral("CP1252"));
     RichDocument doc;
     buildSample(doc);
-    const QByteArray rtf = doc.toRtf();
+    const QByteArray rtf = RtfWriter(doc).toByteArray();
     for (const char* part : {"\\ansicpg1252", "{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a?b=1\"}}",
                              "\\b", "\\fs28", "\\qc", "\\super", "\\strike", "\\pagebb", "\\trowd", "\\cell",
                              "\\row", "{\\pict\\pngblip", "\\u233\\'e9", "\\u8364\\'80", "\\u20013?", "\\{x\\} \\\\",
@@ -128,8 +210,8 @@ TEST(Writers, RtfCarriesFormattingLinksAndReadsBack)
     QString error;
     ASSERT_TRUE(back.loadRtf(rtf, &error)) << error.toStdString();
         // RTF has no horizontal line: it comes back as an empty bordered paragraph.
-    EXPECT_EQ(back.toPlainText(10).toStdString(),
-              doc.toPlainText(10).replace(QStringLiteral("----------"), QString()).toStdString());
+    EXPECT_EQ(plainText(back, 10).toStdString(),
+              plainText(doc, 10).replace(QStringLiteral("----------"), QString()).toStdString());
     const QList<RichItem> items = back.items();
     auto find = [&](const QString& text) {
         for (const RichItem& i : items)

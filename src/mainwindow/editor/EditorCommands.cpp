@@ -1,6 +1,10 @@
 #include "mainwindow/editor/EditorCommands.h"
 
 #include "mainwindow/editor/CardPane.h"
+#include "mainwindow/editor/FindInCardDialog.h"
+#include "mainwindow/editor/HyperlinkDialog.h"
+#include "mainwindow/editor/ParagraphDialog.h"
+#include "mainwindow/editor/SymbolDialog.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "richtext/RichDocument.h"
@@ -9,266 +13,25 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontComboBox>
 #include <QFontDialog>
-#include <QFormLayout>
-#include <QGridLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QTabWidget>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
 #include <QToolBar>
-#include <QToolButton>
 
 #include <map>
 
 namespace qdx {
-
-namespace {
-
-constexpr double kPxPerPt = 96.0 / 72.0;
-
-TextStyle StyleFromFormat(TextStyle s, const QTextCharFormat& f)
-{
-    const QFont font = f.font();
-    if (!font.family().isEmpty()) s.fontName = font.family();
-    if (f.fontPointSize() > 0) s.size = f.fontPointSize();
-    s.bold = f.fontWeight() >= QFont::DemiBold;
-    s.italic = f.fontItalic();
-    s.underline = f.fontUnderline();
-    s.strikeout = f.fontStrikeOut();
-    s.overline = f.fontOverline();
-    s.color = f.foreground().style() != Qt::NoBrush ? f.foreground().color() : QColor(0, 0, 0);
-    s.backColor = f.background().style() != Qt::NoBrush ? f.background().color() : QColor();
-    s.scriptType = f.verticalAlignment() == QTextCharFormat::AlignSuperScript ? ScriptType::Superscript
-                   : f.verticalAlignment() == QTextCharFormat::AlignSubScript ? ScriptType::Subscript
-                                                                              : ScriptType::Normal;
-    s.jump = f.isAnchor();
-    return s;
-}
-
-ParaStyle StyleFromFormat(ParaStyle s, const QTextBlockFormat& f)
-{
-    const Qt::Alignment a = f.alignment();
-    s.alignment = a & Qt::AlignHCenter ? ParaAlignment::Center
-                  : a & Qt::AlignJustify ? ParaAlignment::Justify
-                  : a & Qt::AlignRight   ? ParaAlignment::Right
-                                         : ParaAlignment::Left;
-    s.leftIndent = f.leftMargin() / kPxPerPt;
-    s.rightIndent = f.rightMargin() / kPxPerPt;
-    s.firstIndent = f.textIndent() / kPxPerPt;
-    s.spaceBefore = f.topMargin() / kPxPerPt;
-    s.spaceAfter = f.bottomMargin() / kPxPerPt;
-    if (f.lineHeightType() == QTextBlockFormat::ProportionalHeight) {
-        s.lineSpacingType = LineSpacingType::Percent;
-        s.lineSpacing = int(f.lineHeight());
-    }
-    s.backgroundColor = f.background().style() != Qt::NoBrush ? f.background().color() : QColor();
-    return s;
-}
-
-// The paragraph dialog: indents, spacing, alignment, borders and background.
-bool RunParagraphDialog(QWidget* parent, ParaStyle& p, int page)
-{
-    QDialog dlg(parent);
-    dlg.setObjectName(QStringLiteral("dlg_Paragraph"));
-    dlg.setWindowTitle(QStringLiteral("Paragraph"));
-    auto* tabs = new QTabWidget(&dlg);
-    auto spin = [&](double v, double lo, double hi) {
-        auto* s = new QDoubleSpinBox(&dlg);
-        s->setRange(lo, hi);
-        s->setDecimals(1);
-        s->setSuffix(QStringLiteral(" pt"));
-        s->setValue(v);
-        return s;
-    };
-    auto* indents = new QWidget;
-    auto* f1 = new QFormLayout(indents);
-    auto* align = new QComboBox;
-    align->addItems({QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Center"), QStringLiteral("Justify")});
-    align->setCurrentIndex(int(p.alignment));
-    f1->addRow(QStringLiteral("&Alignment:"), align);
-    auto* left = spin(p.leftIndent, 0, 1000);
-    auto* right = spin(p.rightIndent, 0, 1000);
-    auto* first = spin(p.firstIndent, -1000, 1000);
-    auto* before = spin(p.spaceBefore, 0, 1000);
-    auto* after = spin(p.spaceAfter, 0, 1000);
-    f1->addRow(QStringLiteral("&Left indent:"), left);
-    f1->addRow(QStringLiteral("&Right indent:"), right);
-    f1->addRow(QStringLiteral("&First line:"), first);
-    f1->addRow(QStringLiteral("Space &before:"), before);
-    f1->addRow(QStringLiteral("Space a&fter:"), after);
-    auto* spacing = new QSpinBox;
-    spacing->setRange(50, 500);
-    spacing->setSuffix(QStringLiteral(" %"));
-    spacing->setValue(p.lineSpacingType == LineSpacingType::Percent ? p.lineSpacing : 100);
-    f1->addRow(QStringLiteral("Line &spacing:"), spacing);
-    tabs->addTab(indents, QStringLiteral("Indents and Spacing"));
-
-    auto* borders = new QWidget;
-    auto* f2 = new QFormLayout(borders);
-    auto* bstyle = new QComboBox;
-    bstyle->addItems({QStringLiteral("None"), QStringLiteral("Single"), QStringLiteral("Double"),
-                      QStringLiteral("Triple"), QStringLiteral("Thick inside"), QStringLiteral("Thick outside")});
-    bstyle->setCurrentIndex(int(p.borderStyle));
-    f2->addRow(QStringLiteral("Border &style:"), bstyle);
-    auto* bwidth = new QSpinBox;
-    bwidth->setRange(1, 20);
-    bwidth->setValue(p.borderWidth);
-    f2->addRow(QStringLiteral("Border &width:"), bwidth);
-    QColor borderColor = p.borderColor, backColor = p.backgroundColor;
-    auto colourButton = [&](QColor& c) {
-        auto* b = new QPushButton(c.isValid() ? c.name() : QStringLiteral("(none)"));
-        QObject::connect(b, &QPushButton::clicked, &dlg, [&c, b, &dlg] {
-            const QColor n = QColorDialog::getColor(c.isValid() ? c : Qt::white, &dlg);
-            if (n.isValid()) c = n;
-            b->setText(c.isValid() ? c.name() : QStringLiteral("(none)"));
-        });
-        return b;
-    };
-    f2->addRow(QStringLiteral("Border &color:"), colourButton(borderColor));
-    QCheckBox* sides[4];
-    const char* names[4] = {"Left", "Top", "Right", "Bottom"};
-    const bool vis[4] = {p.borderVisLeft, p.borderVisTop, p.borderVisRight, p.borderVisBottom};
-    auto* sideRow = new QHBoxLayout;
-    for (int i = 0; i < 4; ++i) {
-        sides[i] = new QCheckBox(QString::fromLatin1(names[i]));
-        sides[i]->setChecked(vis[i]);
-        sideRow->addWidget(sides[i]);
-    }
-    f2->addRow(QStringLiteral("Sides:"), sideRow);
-    f2->addRow(QStringLiteral("&Background:"), colourButton(backColor));
-    auto* noBack = new QCheckBox(QStringLiteral("No background"));
-    noBack->setChecked(!backColor.isValid());
-    f2->addRow(QString(), noBack);
-    tabs->addTab(borders, QStringLiteral("Borders and Background"));
-    tabs->setCurrentIndex(page);
-
-    auto* lay = new QVBoxLayout(&dlg);
-    lay->addWidget(tabs);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    lay->addWidget(buttons);
-    if (dlg.exec() != QDialog::Accepted) return false;
-    p.alignment = ParaAlignment(align->currentIndex());
-    p.leftIndent = left->value();
-    p.rightIndent = right->value();
-    p.firstIndent = first->value();
-    p.spaceBefore = before->value();
-    p.spaceAfter = after->value();
-    p.lineSpacingType = LineSpacingType::Percent;
-    p.lineSpacing = spacing->value();
-    p.borderStyle = BorderStyle(bstyle->currentIndex());
-    p.borderWidth = bwidth->value();
-    p.borderColor = borderColor;
-    p.borderVisLeft = sides[0]->isChecked();
-    p.borderVisTop = sides[1]->isChecked();
-    p.borderVisRight = sides[2]->isChecked();
-    p.borderVisBottom = sides[3]->isChecked();
-    p.backgroundColor = noBack->isChecked() ? QColor() : backColor;
-    return true;
-}
-
-std::optional<QString> RunSymbolDialog(QWidget* parent)
-{
-    QDialog dlg(parent);
-    dlg.setObjectName(QStringLiteral("dlg_Symbol"));
-    dlg.setWindowTitle(QStringLiteral("Symbol"));
-    auto* grid = new QGridLayout(&dlg);
-    QString chosen;
-    // Latin-1 signs, then typographic, currency, arrows and mathematical signs.
-    QList<char16_t> codes;
-    for (char16_t c = 0xA1; c <= 0xBF; ++c) codes << c;
-    for (char16_t c : {0xD7, 0xF7, 0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2020, 0x2021, 0x2022,
-                       0x2026, 0x2030, 0x20AC, 0x2122, 0x2190, 0x2191, 0x2192, 0x2193, 0x2194, 0x21D2,
-                       0x2200, 0x2202, 0x2203, 0x2205, 0x2208, 0x2211, 0x221A, 0x221E, 0x2229, 0x222A,
-                       0x222B, 0x2248, 0x2260, 0x2261, 0x2264, 0x2265, 0x25A0, 0x25CF, 0x2605, 0x2610,
-                       0x2611, 0x2660, 0x2663, 0x2665, 0x2666, 0x266A, 0x2713, 0x2717})
-        codes << c;
-    int i = 0;
-    for (char16_t c : codes) {
-        auto* b = new QToolButton(&dlg);
-        b->setText(QString(QChar(c)));
-        b->setAutoRaise(true);
-        QObject::connect(b, &QToolButton::clicked, &dlg, [&dlg, &chosen, c] {
-            chosen = QString(QChar(c));
-            dlg.accept();
-        });
-        grid->addWidget(b, i / 16, i % 16);
-        ++i;
-    }
-    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-    return chosen;
-}
-
-bool RunHyperlinkDialog(QWidget* parent, QString& text, QString& target)
-{
-    QDialog dlg(parent);
-    dlg.setObjectName(QStringLiteral("dlg_Hyperlink"));
-    dlg.setWindowTitle(QStringLiteral("Hyperlink"));
-    auto* form = new QFormLayout(&dlg);
-    auto* t = new QLineEdit(text);
-    auto* u = new QLineEdit(target);
-    form->addRow(QStringLiteral("&Text:"), t);
-    form->addRow(QStringLiteral("&Target:"), u);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    form->addRow(buttons);
-    if (dlg.exec() != QDialog::Accepted || u->text().trimmed().isEmpty()) return false;
-    text = t->text();
-    target = u->text().trimmed();
-    return true;
-}
-
-bool RunFindDialog(QWidget* parent, QString& text, QString& replacement, bool& matchCase, bool& wholeWords,
-                   bool replace)
-{
-    QDialog dlg(parent);
-    dlg.setObjectName(replace ? QStringLiteral("dlg_ReplaceInCard") : QStringLiteral("dlg_FindInCard"));
-    dlg.setWindowTitle(replace ? QStringLiteral("Replace") : QStringLiteral("Find"));
-    auto* form = new QFormLayout(&dlg);
-    auto* what = new QLineEdit(text);
-    form->addRow(QStringLiteral("Fi&nd what:"), what);
-    auto* with = new QLineEdit(replacement);
-    if (replace) form->addRow(QStringLiteral("Re&place with:"), with);
-    auto* mc = new QCheckBox(QStringLiteral("Match &case"));
-    mc->setChecked(matchCase);
-    auto* ww = new QCheckBox(QStringLiteral("Match &whole word only"));
-    ww->setChecked(wholeWords);
-    form->addRow(mc);
-    form->addRow(ww);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    buttons->button(QDialogButtonBox::Ok)->setText(replace ? QStringLiteral("Replace &All") : QStringLiteral("&Find Next"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    form->addRow(buttons);
-    if (dlg.exec() != QDialog::Accepted || what->text().isEmpty()) return false;
-    text = what->text();
-    replacement = with->text();
-    matchCase = mc->isChecked();
-    wholeWords = ww->isChecked();
-    return true;
-}
-
-}  // namespace
 
 EditorCommands::EditorCommands(Tf_Main& window, CardPane& pane) : QObject(&pane), m_window(window), m_pane(pane)
 {
@@ -286,10 +49,10 @@ EditorCommands::EditorCommands(Tf_Main& window, CardPane& pane) : QObject(&pane)
                                                        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)"));
         return f.isEmpty() ? std::nullopt : std::optional<QString>(f);
     };
-    ChooseSymbol = [this] { return RunSymbolDialog(&m_window); };
-    ChooseHyperlink = [this](QString& t, QString& u) { return RunHyperlinkDialog(&m_window, t, u); };
+    ChooseSymbol = [this] { return SymbolDialog::choose(&m_window); };
+    ChooseHyperlink = [this](QString& t, QString& u) { return HyperlinkDialog::edit(&m_window, t, u); };
     ChooseFind = [this](QString& t, QString& r, bool& mc, bool& ww, bool replace) {
-        return RunFindDialog(&m_window, t, r, mc, ww, replace);
+        return FindInCardDialog::edit(&m_window, t, r, mc, ww, replace);
     };
     ChoosePasteFormat = [this](const QStringList& kinds) -> std::optional<int> {
         bool ok = false;
@@ -457,7 +220,7 @@ void EditorCommands::build()
         if (!writable()) return;
         ParaStyle p = doc().styleSheet().paraStyles.value(doc().paraNoOf(m_pane.Editor()->textCursor().blockFormat()));
         const ParaStyle before = p;
-        const bool ok = ChooseParagraph ? ChooseParagraph(p) : RunParagraphDialog(&m_window, p, page);
+        const bool ok = ChooseParagraph ? ChooseParagraph(p) : ParagraphDialog::edit(&m_window, p, page);
         if (!ok) return;
         // Every property of the dialog goes to each selected paragraph.
         ChangeParaStyle([&p](ParaStyle& s) {
@@ -925,13 +688,13 @@ void EditorCommands::AdoptFormats(int from, int to)
     QList<QPair<int, int>> paras;
     for (QTextBlock b = td->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
         if (!b.blockFormat().hasProperty(RichProp::ParaStyleNo))
-            paras.append({b.position(), sheet.findOrAddParaStyle(StyleFromFormat(sheet.paraStyles.value(0), b.blockFormat()))});
+            paras.append({b.position(), sheet.findOrAddParaStyle(ParaStyle::fromFormat(b.blockFormat(), sheet.paraStyles.value(0)))});
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fr = it.fragment();
             const QTextCharFormat f = fr.charFormat();
             const int s = std::max(from, fr.position()), e = std::min(to, fr.position() + fr.length());
             if (s >= e || f.hasProperty(RichProp::TextStyleNo)) continue;
-            TextStyle ts = StyleFromFormat(sheet.textStyles.value(0), f);
+            TextStyle ts = TextStyle::fromFormat(f, sheet.textStyles.value(0));
             runs.append({s, e, sheet.findOrAddTextStyle(ts), f.isAnchor() ? f.anchorHref() : QString()});
         }
     }

@@ -1,0 +1,207 @@
+#include "richtext/HtmlWriter.h"
+
+#include "richtext/RichInternal.h"
+
+namespace qdx {
+
+using namespace detail;
+
+namespace {
+
+QString esc(const QString& s) { return s.toHtmlEscaped(); }
+
+QString cssColor(const QColor& c) { return c.name(QColor::HexRgb); }
+
+QString textCss(const TextStyle& s)
+{
+    QString css = QStringLiteral("font-family:'%1';font-size:%2pt;").arg(s.fontName, QString::number(s.size));
+    if (s.bold) css += QLatin1String("font-weight:bold;");
+    if (s.italic) css += QLatin1String("font-style:italic;");
+    QStringList deco;
+    if (s.underline) deco << QStringLiteral("underline");
+    if (s.strikeout) deco << QStringLiteral("line-through");
+    if (s.overline) deco << QStringLiteral("overline");
+    if (!deco.isEmpty()) css += QLatin1String("text-decoration:") + deco.join(QLatin1Char(' ')) + QLatin1Char(';');
+    if (s.scriptType == ScriptType::Superscript) css += QLatin1String("vertical-align:super;");
+    else if (s.scriptType == ScriptType::Subscript) css += QLatin1String("vertical-align:sub;");
+    else if (s.vshift != 0) css += QStringLiteral("vertical-align:%1%;").arg(s.vshift);
+    if (s.color.isValid()) css += QLatin1String("color:") + cssColor(s.color) + QLatin1Char(';');
+    if (s.backColor.isValid()) css += QLatin1String("background-color:") + cssColor(s.backColor) + QLatin1Char(';');
+    if (s.charSpacing != 0) css += QStringLiteral("letter-spacing:%1pt;").arg(s.charSpacing / 20.0);
+    return css;
+}
+
+QString paraCss(const ParaStyle& s)
+{
+    static const char* align[] = {"left", "right", "center", "justify"};
+    QString css = QStringLiteral("text-align:%1;margin:%2pt %3pt %4pt %5pt;text-indent:%6pt;")
+                      .arg(QLatin1String(align[std::clamp(int(s.alignment), 0, 3)]))
+                      .arg(s.spaceBefore)
+                      .arg(s.rightIndent)
+                      .arg(s.spaceAfter)
+                      .arg(s.leftIndent)
+                      .arg(s.firstIndent);
+    if (s.lineSpacingType == LineSpacingType::Percent && s.lineSpacing != 100)
+        css += QStringLiteral("line-height:%1%;").arg(s.lineSpacing);
+    if (s.backgroundColor.isValid()) css += QLatin1String("background-color:") + cssColor(s.backgroundColor) + QLatin1Char(';');
+    if (s.borderStyle != BorderStyle::None) {
+        const QString b = QStringLiteral("%1px %2 %3;").arg(s.borderWidth).arg(
+            QLatin1String(s.borderStyle == BorderStyle::Double ? "double" : "solid"), cssColor(s.borderColor));
+        if (s.borderVisTop) css += QLatin1String("border-top:") + b;
+        if (s.borderVisBottom) css += QLatin1String("border-bottom:") + b;
+        if (s.borderVisLeft) css += QLatin1String("border-left:") + b;
+        if (s.borderVisRight) css += QLatin1String("border-right:") + b;
+    }
+    if (s.keepWithNext) css += QLatin1String("page-break-after:avoid;");
+    if (s.keepLinesTogether) css += QLatin1String("page-break-inside:avoid;");
+    return css;
+}
+
+QString extensionOf(const QString& format)
+{
+    if (format == QLatin1String("jpeg")) return QStringLiteral("jpg");
+    return format.isEmpty() ? QStringLiteral("png") : format;
+}
+
+struct HtmlOut {
+    const RichDocument& doc;
+    QString prefix;  // empty: pictures embedded
+    QList<HtmlWriter::Image>& images;
+    QString out;
+    int imageNo = 0;
+
+    QString imageSource(const QByteArray& data, QString format)
+    {
+        if (format.isEmpty()) format = detectPictureFormat(data);
+        if (prefix.isEmpty()) {
+            const QString mime = QStringLiteral("image/") + (format.isEmpty() ? QStringLiteral("png") : format);
+            return QStringLiteral("data:%1;base64,%2").arg(mime, QString::fromLatin1(data.toBase64()));
+        }
+        const QString name = prefix + QString::number(++imageNo) + QLatin1Char('.') + extensionOf(format);
+        images.append({name, data});
+        return name;
+    }
+
+    void scope(QTextFrame::iterator it, int depth)
+    {
+        bool open = false;
+        bool pageBreak = false;
+        auto close = [&] {
+            if (open) out += QLatin1String("</p>\n");
+            open = false;
+        };
+        walkItems(doc, it, [&](const ItemInfo& item) {
+            if (item.kind == ItemKind::PageBreak) {
+                pageBreak = true;
+                return true;
+            }
+            if (item.kind == ItemKind::Table) {
+                close();
+                table(item.table, depth, pageBreak);
+                pageBreak = false;
+                return true;
+            }
+            if (item.startsParagraph) {
+                close();
+                out += QStringLiteral("<p class=\"p%1\"").arg(item.paraNo);
+                if (pageBreak) out += QLatin1String(" style=\"page-break-before:always\"");
+                out += QLatin1Char('>');
+                pageBreak = false;
+                open = true;
+                if (item.block.textList()) out += esc(listMarker(item.block)) + QLatin1String("&nbsp;");
+            }
+            const bool link = !item.tag.isEmpty() && item.kind != ItemKind::HorizontalLine;
+            if (link) out += QStringLiteral("<a href=\"%1\">").arg(esc(item.tag));
+            switch (item.kind) {
+            case ItemKind::Text:
+                if (item.text.isEmpty()) out += QLatin1String("&nbsp;");
+                else
+                    out += QStringLiteral("<span class=\"t%1\">").arg(item.styleNo) +
+                           esc(item.text).replace(QChar::LineSeparator, QLatin1String("<br>")) + QLatin1String("</span>");
+                break;
+            case ItemKind::Tab: out += QLatin1String("&emsp;"); break;
+            case ItemKind::Picture: {
+                const QTextImageFormat f = item.format.toImageFormat();
+                out += QStringLiteral("<img src=\"%1\" alt=\"\"")
+                           .arg(imageSource(f.property(RichProp::PictureData).toByteArray(),
+                                            f.stringProperty(RichProp::PictureFormat)));
+                if (f.hasProperty(QTextFormat::ImageWidth)) out += QStringLiteral(" width=\"%1\"").arg(int(f.width()));
+                if (f.hasProperty(QTextFormat::ImageHeight)) out += QStringLiteral(" height=\"%1\"").arg(int(f.height()));
+                out += QLatin1Char('>');
+                break;
+            }
+            case ItemKind::HorizontalLine:
+                close();
+                out += QLatin1String("<hr>\n");
+                break;
+            default: break;
+            }
+            if (link) out += QLatin1String("</a>");
+            return true;
+        });
+        close();
+    }
+
+    void table(QTextTable* t, int depth, bool pageBreak)
+    {
+        const QTextTableFormat tf = t->format();
+        out += QStringLiteral("<table border=\"%1\" cellpadding=\"%2\" cellspacing=\"%3\" style=\"border-collapse:collapse%4\">\n")
+                   .arg(tf.border())
+                   .arg(tf.cellPadding())
+                   .arg(tf.cellSpacing())
+                   .arg(pageBreak ? QStringLiteral(";page-break-before:always") : QString());
+        for (int r = 0; r < t->rows(); ++r) {
+            out += QLatin1String("<tr>");
+            for (int c = 0; c < t->columns(); ++c) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c) continue;
+                out += QLatin1String("<td");
+                if (cell.columnSpan() > 1) out += QStringLiteral(" colspan=\"%1\"").arg(cell.columnSpan());
+                if (cell.rowSpan() > 1) out += QStringLiteral(" rowspan=\"%1\"").arg(cell.rowSpan());
+                const QBrush bg = cell.format().background();
+                if (bg.style() != Qt::NoBrush) out += QStringLiteral(" style=\"background-color:%1\"").arg(cssColor(bg.color()));
+                out += QLatin1Char('>');
+                if (depth < 16) scope(cell.begin(), depth + 1);
+                out += QLatin1String("</td>");
+            }
+            out += QLatin1String("</tr>\n");
+        }
+        out += QLatin1String("</table>\n");
+    }
+};
+
+}  // namespace
+
+QByteArray HtmlWriter::render()
+{
+    m_images.clear();
+    const RichDocument& doc = document();
+    const Background& background = doc.background();
+    const StyleSheet& sheet = doc.styleSheet();
+    HtmlOut w{doc, m_imagePrefix, m_images, {}};
+    w.out += QLatin1String("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") + esc(m_title) +
+             QLatin1String("</title>\n<style>\n");
+    QString body = QStringLiteral("body{");
+    if (background.color.isValid()) body += QLatin1String("background-color:") + cssColor(background.color) + QLatin1Char(';');
+    if (!background.picture.isEmpty() && background.placement != BackgroundPlacement::None &&
+        background.placement != BackgroundPlacement::Color) {
+        body += QStringLiteral("background-image:url('%1');").arg(w.imageSource(background.picture, QString()));
+        switch (background.placement) {
+        case BackgroundPlacement::Stretch: body += QLatin1String("background-size:100% 100%;background-repeat:no-repeat;"); break;
+        case BackgroundPlacement::Center: body += QLatin1String("background-position:center;background-repeat:no-repeat;"); break;
+        case BackgroundPlacement::FixedTile: body += QLatin1String("background-attachment:fixed;"); break;
+        default: break;
+        }
+    }
+    w.out += body + QLatin1String("}\n");
+    for (int i = 0; i < sheet.textStyles.size(); ++i)
+        w.out += QStringLiteral("span.t%1{%2}\n").arg(i).arg(textCss(sheet.textStyles[i]));
+    for (int i = 0; i < sheet.paraStyles.size(); ++i)
+        w.out += QStringLiteral("p.p%1{%2}\n").arg(i).arg(paraCss(sheet.paraStyles[i]));
+    w.out += QLatin1String("</style>\n</head>\n<body>\n");
+    w.scope(doc.textDocument()->rootFrame()->begin(), 0);
+    w.out += QLatin1String("</body>\n</html>\n");
+    return w.out.toUtf8();
+}
+
+}  // namespace qdx
