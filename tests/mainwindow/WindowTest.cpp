@@ -51,7 +51,7 @@ TEST_F(WindowTest, FileCommandsWorkFromTheirKeysMenusAndToolbar)
     EXPECT_EQ(openDialogs, 1);
     QTest::keyClick(window.get(), Qt::Key_F12);
     EXPECT_EQ(saveDialogs, 1);
-    window->SetModified(true);
+    window->Files().SetModified(true);
     QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);  // untitled: Save As
     EXPECT_EQ(saveDialogs, 2);
     prompt.answers = {Button::No};

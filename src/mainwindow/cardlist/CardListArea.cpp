@@ -7,7 +7,8 @@
 #include "mainwindow/cardlist/CardListView.h"
 #include "core/CardModel.h"
 #include "mainwindow/window/MainActions.h"
-#include "mainwindow/window/Tf_Main.h"
+#include "mainwindow/editor/CardPane.h"
+#include "mainwindow/files/OpenCardFile.h"
 #include "core/UserPrompt.h"
 #include "settings/tOptions.h"
 
@@ -61,10 +62,10 @@ bool IsEnter(const QKeyEvent* e, Qt::KeyboardModifiers mods = Qt::NoModifier)
 
 }  // namespace
 
-CardListArea::CardListArea(Tf_Main& window, tCardFile& file, tOptions& options, QLineEdit* filter,
-                           QWidget* listParent)
-    : QObject(&window), m_window(window), m_file(file), m_options(options), m_filter(filter),
-      m_tabs(window.GroupTabs()), m_list(file)
+CardListArea::CardListArea(QWidget* window, OpenCardFile& open, tOptions& options, QLineEdit* filter,
+                           QTabBar* tabs, const QList<QLabel*>& statusPanels, QWidget* listParent)
+    : QObject(window), m_window(window), m_open(open), m_file(open.File()), m_options(options),
+      m_filter(filter), m_tabs(tabs), m_statusPanels(statusPanels), m_list(open.File())
 {
     setObjectName(QStringLiteral("CardListArea"));
     m_model = new CardListModel(m_list, this);
@@ -82,7 +83,7 @@ CardListArea::CardListArea(Tf_Main& window, tCardFile& file, tOptions& options, 
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CardListArea::SelectionChanged);
     connect(m_view, &CardListView::selectionLeftEmpty, this, [this] {
-        if (TCard* c = m_window.CurrentCard()) GotoCard(c);
+        if (TCard* c = m_pane->CurrentCard()) GotoCard(c);
     });
     // The edit is still being committed: rebuild once it has closed.
     connect(m_model, &CardListModel::titleEdited, this, [this](TCard* card, const QString& title) {
@@ -121,7 +122,7 @@ CardListArea::~CardListArea() = default;
 
 QAction* CardListArea::action(const char* name) const
 {
-    return Action(&m_window, QString::fromLatin1(name));
+    return Action(m_window, QString::fromLatin1(name));
 }
 
 void CardListArea::BuildContextMenu()
@@ -154,37 +155,63 @@ GroupFilter CardListArea::CurrentGroupFilter() const
     return GroupFilter::ForTab(m_file, caption);
 }
 
-void CardListArea::UpdateList()
+void CardListArea::UpdateList() { Rebuild(CurrentSelection()); }
+
+CardListArea::HeldSelection CardListArea::CurrentSelection() const
+{
+    // The selection is held by position: keep the ranges and the focused row over the reset.
+    // (Plain rows: the selection's own indexes die with the reset.)
+    const QItemSelectionModel* sel = m_view->selectionModel();
+    HeldSelection held;
+    for (const QItemSelectionRange& r : sel->selection()) held.ranges.emplace_back(r.top(), r.bottom());
+    held.focused = sel->currentIndex().isValid() ? sel->currentIndex().row() : -1;
+    return held;
+}
+
+void CardListArea::Rebuild(const HeldSelection& keep)
 {
     const WaitCursor wait;
-    m_window.UpdateCurrentCard();
+    m_held.reset();
+    m_pane->UpdateCurrentCard();
     const GroupFilter group = CurrentGroupFilter();
     const TitleFilter filter{FilterUpper(m_filter->text()), m_options.chb_FilterWholeWords__checked,
                              m_options.chb_FilterFromStart__checked};
 
-    // The selection is held by position: keep the ranges and the focused row over the reset.
-    // (Plain rows: the selection's own indexes die with the reset.)
     QItemSelectionModel* sel = m_view->selectionModel();
-    std::vector<std::pair<int, int>> before;
-    for (const QItemSelectionRange& r : sel->selection()) before.emplace_back(r.top(), r.bottom());
-    const int focused = sel->currentIndex().isValid() ? sel->currentIndex().row() : -1;
     {
         const FlagScope quiet(m_rebuilding);
         m_model->Rebuild([&] { m_list.Rebuild(group, filter); });
         const int rows = m_model->rowCount();
         QItemSelection after;
-        for (const auto& [top, bottom] : before) {
+        for (const auto& [top, bottom] : keep.ranges) {
             if (top >= rows) continue;
             after.select(m_model->index(top), m_model->index(std::min(bottom, rows - 1)));
         }
-        if (focused >= 0 && focused < rows)
-            sel->setCurrentIndex(m_model->index(focused), QItemSelectionModel::NoUpdate);
+        if (keep.focused >= 0 && keep.focused < rows)
+            sel->setCurrentIndex(m_model->index(keep.focused), QItemSelectionModel::NoUpdate);
         sel->select(after, QItemSelectionModel::ClearAndSelect);
     }
     m_view->viewport()->update();
-    m_window.ShowCard(GetCurrentCard());
+    m_pane->ShowCard(GetCurrentCard());
     UpdateStatusBar();
     Q_EMIT cardActionsChanged();
+}
+
+void CardListArea::ReleaseCards()
+{
+    if (m_held) return;
+    m_held = CurrentSelection();
+    // A group filter without a group lists nothing.
+    m_model->Rebuild([this] {
+        m_list.Rebuild(GroupFilter{GroupFilter::Kind::Group, nullptr}, TitleFilter{});
+    });
+}
+
+void CardListArea::CardsChanged()
+{
+    if (!m_held) return;
+    const HeldSelection keep = std::move(*m_held);
+    Rebuild(keep);
 }
 
 void CardListArea::SortList(int Order)
@@ -286,7 +313,7 @@ bool CardListArea::GotoCardInd(int Ind)
 {
     const int rows = m_model->rowCount();
     if (rows == 0) {
-        m_window.ShowCard(nullptr);
+        m_pane->ShowCard(nullptr);
         UpdateStatusBar();
         return false;
     }
@@ -297,7 +324,7 @@ bool CardListArea::GotoCardInd(int Ind)
                                                   QItemSelectionModel::ClearAndSelect);
     }
     m_view->scrollTo(m_model->index(p));
-    m_window.ShowCard(m_list.Card(p));
+    m_pane->ShowCard(m_list.Card(p));
     UpdateStatusBar();
     Q_EMIT cardActionsChanged();
     return Ind >= 0 && Ind < rows;
@@ -321,7 +348,7 @@ void CardListArea::SelectionChanged()
     TCard* card = current.isValid() && m_view->selectionModel()->isSelected(current)
                       ? m_list.Card(current.row())
                       : GetCurrentCard();
-    m_window.ShowCard(card);
+    m_pane->ShowCard(card);
     UpdateStatusBar();
     Q_EMIT cardActionsChanged();
 }
@@ -334,14 +361,14 @@ void CardListArea::SelectAll()
         QItemSelection(m_model->index(0), m_model->index(m_model->rowCount() - 1)),
         QItemSelectionModel::Select);
     LV_EndUpdate();
-    m_window.ShowCard(GetCurrentCard());
+    m_pane->ShowCard(GetCurrentCard());
     UpdateStatusBar();
     Q_EMIT cardActionsChanged();
 }
 
 void CardListArea::UpdateStatusBar()
 {
-    const QList<QLabel*> panels = m_window.StatusPanels();
+    const QList<QLabel*>& panels = m_statusPanels;
     if (panels.size() < 5) return;
     const auto texts =
         StatusTexts(m_file.Cards().CardsCount(), m_list.Count(), SelectedCount(), GetCurrentCard());
@@ -355,25 +382,7 @@ void CardListArea::TitleEdited(TCard* card, const QString& title)
     card->setTitle(title);
     UpdateList();
     GotoCard(card);
-    m_window.SetModified(true);
-}
-
-void CardListArea::AddNewCard(const QString& aTitle)
-{
-    if (AddNewCardHook) return AddNewCardHook(aTitle);
-    m_window.UpdateCurrentCard();
-    {
-        const QSignalBlocker block(m_filter);
-        m_filter->clear();
-        action("ac_ClearFilter")->setEnabled(false);
-    }
-    TCard* card = m_file.Cards().AddNewCard(aTitle);
-    const GroupFilter group = CurrentGroupFilter();
-    if (group.kind == GroupFilter::Kind::Group && group.group)
-        const_cast<tCardGroup*>(group.group)->AddCard(card);
-    UpdateList();
-    GotoCard(card);
-    m_window.SetModified(true);
+    m_open.SetModified(true);
 }
 
 // ---- focus and filter
@@ -400,7 +409,7 @@ void CardListArea::ClearFilter()
 void CardListArea::FilterTextChanged()
 {
     UpdateList();
-    if (!m_window.CurrentCard()) GoToFirstCard();
+    if (!m_pane->CurrentCard()) GoToFirstCard();
     action("ac_ClearFilter")->setEnabled(!m_filter->text().isEmpty());
 }
 
@@ -487,12 +496,12 @@ bool CardListArea::ListKey(QKeyEvent* e, bool probe)
     if (Is(e, Qt::Key_F4)) return take([this] { FocusFilter(); });
     if (Is(e, Qt::Key_F6))
         return take([this] {
-            QWidget* editor = m_window.findChild<QWidget*>(QStringLiteral("RV"));
+            QWidget* editor = m_pane->Editor();
             if (editor && editor->isVisible()) editor->setFocus(Qt::ShortcutFocusReason);
         });
     if (IsEnter(e))
         return take([this] {
-            QWidget* editor = m_window.findChild<QWidget*>(QStringLiteral("RV"));
+            QWidget* editor = m_pane->Editor();
             if (editor && editor->isEnabled()) editor->setFocus(Qt::ShortcutFocusReason);
         });
     // Up on the first row also climbs into the filter box; the list still moves as usual.

@@ -5,7 +5,7 @@
 #include "settings/Colors.h"
 #include "mainwindow/editor/DateTimeMask.h"
 #include "mainwindow/editor/EditorCommands.h"
-#include "mainwindow/files/FileWorkflow.h"
+#include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/Tf_Main.h"
@@ -245,8 +245,10 @@ bool RunBackgroundDialog(QWidget* parent, Background& bg)
 
 // ---------------------------------------------------------------- the pane
 
-CardPane::CardPane(Tf_Main& window, tCardFile& file, tOptions& options, QWidget* parent)
-    : QObject(parent), m_window(window), m_file(file), m_options(options)
+CardPane::CardPane(Tf_Main& window, OpenCardFile& open, CardListArea& list, tOptions& options,
+                   QWidget* parent)
+    : QObject(parent), m_window(window), m_open(open), m_file(open.File()), m_list(list),
+      m_options(options)
 {
     setObjectName(QStringLiteral("CardPane"));
     m_header = new QTextEdit(parent);
@@ -278,9 +280,7 @@ CardPane::CardPane(Tf_Main& window, tCardFile& file, tOptions& options, QWidget*
     connect(m_placeholder, &LinkLabel::clicked, this, &CardPane::PlaceholderClicked);
 
     m_editor->rescanWanted = [this] { m_needRescanURL = true; };
-    m_editor->linkClicked = [this](const QString& t) {
-        if (hooks.OpenLink) hooks.OpenLink(t);
-    };
+    m_editor->linkClicked = [this](const QString& t) { Q_EMIT linkClicked(t); };
     m_editor->keyHook = [this](QKeyEvent* e) { return EditorKey(e); };
     connect(m_editor, &QTextEdit::textChanged, this, &CardPane::RVChange);
 
@@ -288,46 +288,7 @@ CardPane::CardPane(Tf_Main& window, tCardFile& file, tOptions& options, QWidget*
     m_editor->editorKey = [this](QKeyEvent* e) { m_commands->EditorKey(e); };
     m_editor->pasted = [this](int from, int to) { m_commands->AdoptFormats(from, to); };
 
-    FileWorkflow& files = window.Files();
-    files.hooks.UpdateCurrentCard = [this] { UpdateCurrentCard(); };
-    files.hooks.CurrentCardUID = [this] { return m_current ? m_current->UID() : QString(); };
-    connect(&files, &FileWorkflow::fileOpened, this, &CardPane::AfterFileLoaded);
-    CardListArea& list = window.CardList();
-    hooks.SelectedCount = [&list] { return list.SelectedCount(); };
-    hooks.LVUpdating = [&list] { return list.LV_Updating(); };
-    hooks.ClearFilter = [&list] { list.ClearFilter(); };
-    hooks.AddNewCard = [&list](const QString& title) { list.AddNewCard(title); };
     connect(&list, &CardListArea::cardActionsChanged, this, &CardPane::UpdateCardActions);
-    // Visits the selected cards in the editor without touching the list, so the selection
-    // and the shown card stay as they were.
-    hooks.BackgroundToSelection = [this, &list] {
-        TCard* shown = m_current;
-        list.LV_BeginUpdate();
-        m_editor->setUpdatesEnabled(false);
-        for (int row : list.SelectedRows()) {
-            TCard* c = list.GetCardFromList(row);
-            if (!c || c == shown) continue;
-            ShowCard(c);
-            SetBackgroundToCurrentCard();
-        }
-        ShowCard(shown);
-        m_editor->setUpdatesEnabled(true);
-        list.LV_EndUpdate();
-    };
-    window.ShowCardHook = [this](TCard* c) { ShowCard(c); };
-    window.UpdateCurrentCardHook = [this] { return UpdateCurrentCard(); };
-    window.CurrentCardHook = [this] { return m_current; };
-    connect(&files, &FileWorkflow::fileEmptied, this, [this] {
-        m_current = nullptr;
-        ShowCard(nullptr);
-    });
-    connect(&files, &FileWorkflow::openFailed, this, [this] {
-        // A failed open may still have emptied the file.
-        if (m_current && m_file.Cards().GetCardIndex(m_current) < 0) {
-            m_current = nullptr;
-            ShowCard(nullptr);
-        }
-    });
 
     connect(A("ac_FormatBackground"), &QAction::triggered, this, &CardPane::FormatBackground);
     connect(A("ac_Edit_InsertDateTime"), &QAction::triggered, this, &CardPane::InsertDateTime);
@@ -353,22 +314,54 @@ CardPane::~CardPane()
 
 QAction* CardPane::A(const char* name) const { return Action(&m_window, QString::fromLatin1(name)); }
 
-void CardPane::AfterFileLoaded()
+void CardPane::ReleaseCard(bool keepEdits)
 {
-    // The cards were rebuilt: the old current card is gone, its edits were saved or dropped.
-    // The list then shows the card it selects.
+    if (keepEdits) UpdateCurrentCard();
+    // Nothing is written back into a card that is about to go.
     m_current = nullptr;
     ShowCard(nullptr);
 }
 
+void CardPane::ForgetMissingCard()
+{
+    if (m_current && m_file.Cards().GetCardIndex(m_current) < 0) {
+        m_current = nullptr;
+        ShowCard(nullptr);
+    }
+}
+
+void CardPane::WriteBack()
+{
+    UpdateCurrentCard();
+    if (m_current) m_file.Cards().setRecentCard(m_current->UID());
+}
+
+// Visits the selected cards in the editor without touching the list, so the selection and the
+// shown card stay as they were.
+void CardPane::BackgroundToSelection()
+{
+    TCard* shown = m_current;
+    m_list.LV_BeginUpdate();
+    m_editor->setUpdatesEnabled(false);
+    for (int row : m_list.SelectedRows()) {
+        TCard* c = m_list.GetCardFromList(row);
+        if (!c || c == shown) continue;
+        ShowCard(c);
+        SetBackgroundToCurrentCard();
+    }
+    ShowCard(shown);
+    m_editor->setUpdatesEnabled(true);
+    m_list.LV_EndUpdate();
+}
+
 void CardPane::ShowCard(TCard* aCard)
 {
-    const bool lvUpdating = hooks.LVUpdating && hooks.LVUpdating();
+    const bool lvUpdating = m_list.LV_Updating();
     QTextDocument* td = m_doc.textDocument();
     m_rescanning = true;  // loading is no user edit
     if (aCard) {
         UpdateCurrentCard();
-        if (hooks.UpdateHistory) hooks.UpdateHistory();
+        Q_EMIT aboutToShowCard();
         td->setUndoRedoEnabled(false);
         if (aCard->XMLtag()) {
             m_doc.loadFromCard(aCard->XMLtag());
@@ -405,7 +398,6 @@ void CardPane::ShowCard(TCard* aCard)
     m_needRescanURL = false;
     ApplyBackgroundToView();
     if (!lvUpdating) UpdateHeader(aCard);
-    if (hooks.SetNavigationActions) hooks.SetNavigationActions();
     m_commands->UpdateToolbars();
     GoToCardTop();
     UpdateCardActions();
@@ -451,7 +443,7 @@ void CardPane::UpdateHeader(TCard* aCard)
 
 void CardPane::UpdateCardActions()
 {
-    const int n = hooks.SelectedCount ? hooks.SelectedCount() : (m_current ? 1 : 0);
+    const int n = m_list.SelectedCount();
     const bool R = A("ac_File_Lock")->isChecked();
     struct Row {
         const char* name;
@@ -484,8 +476,7 @@ void CardPane::UpdateCardActions()
     }
     for (const char* name : {"rvActionFillColor", "rvActionParaBorder"})
         if (QAction* a = FindAction(&m_window, QString::fromLatin1(name))) a->setEnabled(n > 0 && !R);
-    if (hooks.IsGroupSelected && hooks.IsGroupSelected())
-        A("ac_Card_RemoveFromGroup")->setEnabled(n > 0 && !R);
+    Q_EMIT cardActionsUpdated(n, R);
     if (!A("ac_Card_ShowIcons")->isChecked()) A("ac_Card_RemoveIcon")->setEnabled(false);
     if (QAction* assign = FindAction(&m_window, QStringLiteral("mi_Card_AssignToGroup")))
         assign->setEnabled(n >= 1 && m_file.Groups().Count() > 0 && !R);
@@ -500,7 +491,7 @@ void CardPane::LockCards()
                                              : Qt::TextEditorInteraction);
     A("ac_Card_New")->setEnabled(!locked);
     A("ac_Card_Delete")->setEnabled(!locked);
-    if (hooks.CheckGroupActions) hooks.CheckGroupActions();
+    Q_EMIT lockApplied();
     m_commands->UpdateEnabled();
 }
 
@@ -548,13 +539,13 @@ void CardPane::ApplyBackgroundToView()
 void CardPane::RVChange()
 {
     if (m_rescanning) return;
-    if (m_doc.textDocument()->isModified() && m_current) m_window.SetModified(true);
+    if (m_doc.textDocument()->isModified() && m_current) m_open.SetModified(true);
     if (!m_needRescanURL) return;
     m_rescanning = true;
     m_editor->setUpdatesEnabled(false);
     const int scroll = m_editor->verticalScrollBar()->value();
     const int caret = m_editor->textCursor().position();
-    if (hooks.ScanURL) hooks.ScanURL();
+    Q_EMIT scanURLWanted();
     QTextCursor c = m_editor->textCursor();
     c.setPosition(std::min(caret, m_doc.textDocument()->characterCount() - 1));
     m_editor->setTextCursor(c);
@@ -568,7 +559,7 @@ bool CardPane::EditorKey(QKeyEvent* e)
 {
     const QKeySequence seq(e->keyCombination());
     if (e->key() == Qt::Key_F4 || e->key() == Qt::Key_F6) {
-        m_window.FilterBox()->setFocus();
+        m_list.FilterBox()->setFocus();
         return false;
     }
     if (seq == QKeySequence(QStringLiteral("Ctrl+D"))) {
@@ -586,8 +577,8 @@ void CardPane::InsertDateTime()
     QWidget* focus = QApplication::focusWidget();
     if (focus && (focus == m_editor || m_editor->isAncestorOf(focus))) {
         if (!m_editor->isReadOnly()) m_editor->textCursor().insertText(text);
-    } else if (focus && focus == m_window.FilterBox()) {
-        m_window.FilterBox()->insert(text);
+    } else if (focus && focus == m_list.FilterBox()) {
+        m_list.FilterBox()->insert(text);
     }
 }
 
@@ -599,25 +590,17 @@ void CardPane::FormatBackground()
     m_doc.background() = bg;
     ApplyBackgroundToView();
     m_doc.textDocument()->setModified(true);
-    m_window.SetModified(true);
+    m_open.SetModified(true);
     GetBackgroundFromCurrentCard();
-    const int n = hooks.SelectedCount ? hooks.SelectedCount() : 1;
-    if (n > 1 && hooks.BackgroundToSelection) hooks.BackgroundToSelection();
+    if (m_list.SelectedCount() > 1) BackgroundToSelection();
 }
 
 void CardPane::PlaceholderClicked()
 {
-    if (hooks.ClearFilter) hooks.ClearFilter();
+    m_list.ClearFilter();
     const std::optional<QString> title =
         prompt().inputText(QStringLiteral("New Card"), QStringLiteral("Enter card title"), QString());
-    if (!title) return;
-    if (hooks.AddNewCard) {
-        hooks.AddNewCard(*title);
-        return;
-    }
-    TCard* card = m_file.Cards().AddNewCard(*title);
-    m_window.SetModified(true);
-    ShowCard(card);
+    if (title) Q_EMIT newCardRequested(*title);
 }
 
 }  // namespace qdx

@@ -6,7 +6,7 @@
 #include "core/CardModel.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/window/MainActions.h"
-#include "mainwindow/window/Tf_Main.h"
+#include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/widgets/WaitCursor.h"
 
 #include <QAction>
@@ -44,10 +44,10 @@ bool IsSpecialTitle(const QString& title)
 
 }  // namespace
 
-GroupTabArea::GroupTabArea(Tf_Main& window, tCardFile& file)
-    : QObject(&window), m_window(window), m_file(file),
-      m_tabs(window.GroupTabs()), m_panel(window.findChild<QWidget*>(QStringLiteral("pn_Groups"))),
-      m_header(window.findChild<QLabel*>(QStringLiteral("lbl_GroupHeader")))
+GroupTabArea::GroupTabArea(QWidget& window, OpenCardFile& open, CardListArea& list, CardPane& pane,
+                           QTabBar* tabs, QWidget* panel, QLabel* header)
+    : QObject(&window), m_window(window), m_open(open), m_file(open.File()), m_list(list),
+      m_pane(pane), m_tabs(tabs), m_panel(panel), m_header(header)
 {
     setObjectName(QStringLiteral("GroupTabArea"));
     AskProperties = Tdlg_Group_Properties::Asker(&window);
@@ -87,8 +87,7 @@ GroupTabArea::GroupTabArea(Tf_Main& window, tCardFile& file)
     });
 
     // "Assign to Group" in the list's context menu, after "Remove from Group".
-    CardListArea& list = m_window.CardList();
-    QMenu* context = list.ContextMenu();
+    QMenu* context = m_list.ContextMenu();
     m_assignMenu = new QMenu(QStringLiteral("Assign to Group"), context);
     m_assignMenu->setObjectName(QStringLiteral("mi_Card_AssignToGroup"));
     m_assignMenu->menuAction()->setObjectName(QStringLiteral("mi_Card_AssignToGroup"));
@@ -113,12 +112,6 @@ GroupTabArea::GroupTabArea(Tf_Main& window, tCardFile& file)
         groups->insertMenu(at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr, m_goToMenu);
     }
 
-    FileWorkflow& files = m_window.Files();
-    files.hooks.RearrangeGroups = [this] { RearrangeGroups(); };
-    CardPane& pane = m_window.Card();
-    pane.hooks.IsGroupSelected = [this] { return IsGroupSelected(); };
-    pane.hooks.CheckGroupActions = [this] { CheckGroupActions(); };
-
     UpdateGroupHeader();
     CheckGroupActions();
     UpdateAssignToGroupMenu();
@@ -134,7 +127,7 @@ QAction* GroupTabArea::action(const char* name) const
 bool GroupTabArea::ReadOnly() const { return action("ac_File_Lock")->isChecked(); }
 
 // A tab is not changed by the user while a card title is edited in the list.
-bool GroupTabArea::Refused() const { return m_window.CardList().View()->isEditingTitle(); }
+bool GroupTabArea::Refused() const { return m_list.View()->isEditingTitle(); }
 
 // ---- the strip and the current group
 
@@ -238,7 +231,7 @@ void GroupTabArea::GoToAllGroups()
     // Already there: the list is rebuilt where it stands.
     UpdateGroupHeader();
     CheckGroupActions();
-    m_window.UpdateList();
+    m_list.UpdateList();
     UpdateAssignToGroupMenu();
 }
 
@@ -265,14 +258,14 @@ void GroupTabArea::AfterTabChange()
     m_tabs->setMovable(IsGroupSelected());
     UpdateGroupHeader();
     CheckGroupActions();
-    m_window.CardList().TabChanged();
+    m_list.TabChanged();
     UpdateAssignToGroupMenu();
 }
 
 void GroupTabArea::TabMoved()
 {
     m_lastIndex = m_tabs->currentIndex();
-    if (!m_arranging) m_window.SetModified(true);
+    if (!m_arranging) m_open.SetModified(true);
 }
 
 // ---- building the strip
@@ -350,7 +343,7 @@ void GroupTabArea::FileLoaded()
     UpdateGroupHeader();
     CheckGroupActions();
     UpdateAssignToGroupMenu();
-    m_window.CardList().FileLoaded();
+    m_list.FileLoaded();
 }
 
 void GroupTabArea::RearrangeGroups()
@@ -371,8 +364,8 @@ tCardGroup* GroupTabArea::CreateNewGroup(const QString& title, const QString& de
         AddGroupToMenu(g);
     }
     UpdateAssignToGroupMenu();
-    m_window.Card().UpdateCardActions();
-    m_window.SetModified(true);
+    m_pane.UpdateCardActions();
+    m_open.SetModified(true);
     return g;
 }
 
@@ -427,7 +420,7 @@ void GroupTabArea::GroupProperties()
         groups.setDefaultGroup(QString());
     UpdateGroupHeader();
     UpdateAssignToGroupMenu();
-    m_window.SetModified(true);
+    m_open.SetModified(true);
 }
 
 void GroupTabArea::DeleteCurrentGroup()
@@ -450,8 +443,8 @@ void GroupTabArea::DeleteGroup(tCardGroup* g)
     m_file.DeleteGroup(g);
     CheckGroupActions();
     UpdateAssignToGroupMenu();
-    m_window.Card().UpdateCardActions();
-    m_window.SetModified(true);
+    m_pane.UpdateCardActions();
+    m_open.SetModified(true);
 }
 
 void GroupTabArea::SortGroups()
@@ -478,11 +471,11 @@ void GroupTabArea::SortGroups()
 
 QList<TCard*> GroupTabArea::CardsToMove() const
 {
-    const CardListArea& list = m_window.CardList();
+    const CardListArea& list = m_list;
     const QList<int> rows = list.SelectedRows();
     QList<TCard*> cards;
     if (rows.size() == 1) {
-        TCard* c = m_window.CurrentCard();
+        TCard* c = m_pane.CurrentCard();
         cards << (c ? c : list.GetCurrentCard());
     } else {
         for (qsizetype i = rows.size() - 1; i >= 0; --i) cards << list.GetCardFromList(rows[i]);
@@ -498,8 +491,8 @@ void GroupTabArea::RemoveFromGroup()
     const QList<TCard*> cards = CardsToMove();
     if (cards.isEmpty()) return;
     for (TCard* c : cards) g->RemoveCard(c);
-    m_window.SetModified(true);
-    CardListArea& list = m_window.CardList();
+    m_open.SetModified(true);
+    CardListArea& list = m_list;
     list.UpdateList();
     if (list.SelectedCount() == 0) list.GoToLastCard();
 }
@@ -510,8 +503,8 @@ void GroupTabArea::MoveCardsToGroup(tCardGroup* target)
     const QList<TCard*> cards = CardsToMove();
     if (cards.isEmpty()) return;
     for (TCard* c : cards) target->AddCard(c);
-    m_window.SetModified(true);
-    m_window.UpdateList();
+    m_open.SetModified(true);
+    m_list.UpdateList();
 }
 
 void GroupTabArea::ShowNewTab(bool on)
@@ -561,6 +554,11 @@ void GroupTabArea::UpdateGroupHeader()
     m_header->show();
 }
 
+void GroupTabArea::FollowCardActions(int selected, bool readOnly)
+{
+    if (IsGroupSelected()) action("ac_Card_RemoveFromGroup")->setEnabled(selected > 0 && !readOnly);
+}
+
 void GroupTabArea::CheckGroupActions()
 {
     const bool R = ReadOnly();
@@ -601,7 +599,7 @@ bool GroupTabArea::eventFilter(QObject* watched, QEvent* e)
     case QEvent::DragMove: {
         auto* de = static_cast<QDragMoveEvent*>(e);
         // Only rows dragged from the card list are taken.
-        if (DragSource(de) == m_window.CardList().View() &&
+        if (DragSource(de) == m_list.View() &&
             de->mimeData()->hasFormat(CardListModel::UidMimeType)) {
             de->setDropAction(Qt::CopyAction);
             de->accept();
@@ -612,7 +610,7 @@ bool GroupTabArea::eventFilter(QObject* watched, QEvent* e)
     }
     case QEvent::Drop: {
         auto* de = static_cast<QDropEvent*>(e);
-        if (DragSource(de) != m_window.CardList().View()) {
+        if (DragSource(de) != m_list.View()) {
             de->ignore();
             return true;
         }
