@@ -69,7 +69,7 @@ CardListArea::CardListArea(QWidget* window, OpenCardFile& open, tOptions& option
 {
     setObjectName(QStringLiteral("CardListArea"));
     m_model = new CardListModel(m_list, this);
-    m_model->CanEdit = [this] { return !action("ac_File_Lock")->isChecked(); };
+    m_model->CanEdit = [this] { return !Action(m_window, "ac_File_Lock")->isChecked(); };
     m_model->IconProvider = [](int id) { return CardIcons::icon(id); };
     m_view = new CardListView(listParent);
     m_view->setModel(m_model);
@@ -94,15 +94,15 @@ CardListArea::CardListArea(QWidget* window, OpenCardFile& open, tOptions& option
     connect(m_filter, &QLineEdit::textChanged, this, &CardListArea::FilterTextChanged);
 
     const auto enable = [this](const char* name, auto slot) {
-        QAction* a = action(name);
+        QAction* a = Action(m_window, name);
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, slot);
     };
     enable("ac_FocusFilter", [this] { FocusFilter(); });
     enable("ac_FocusList", [this] { FocusList(); });
     enable("ac_Card_SelectAll", [this] { SelectAll(); });
-    connect(action("ac_ClearFilter"), &QAction::triggered, this, [this] { ClearFilter(); });
-    action("ac_ClearFilter")->setEnabled(false);
+    connect(Action(m_window, "ac_ClearFilter"), &QAction::triggered, this, [this] { ClearFilter(); });
+    Action(m_window, "ac_ClearFilter")->setEnabled(false);
     for (int i = 0; i < 4; ++i) enable(kSortKeys[i], [this, i] { SortList(i); });
     enable("ac_SortAscending", [this] {
         m_options.cb_SortOrder__ItemIndex = 0;
@@ -112,7 +112,7 @@ CardListArea::CardListArea(QWidget* window, OpenCardFile& open, tOptions& option
         m_options.cb_SortOrder__ItemIndex = 1;
         SortList(CheckedSortKey());
     });
-    QAction* icons = action("ac_Card_ShowIcons");
+    QAction* icons = Action(m_window, "ac_Card_ShowIcons");
     icons->setEnabled(true);
     connect(icons, &QAction::toggled, m_model, &CardListModel::setShowIcons);
     BuildContextMenu();
@@ -120,10 +120,6 @@ CardListArea::CardListArea(QWidget* window, OpenCardFile& open, tOptions& option
 
 CardListArea::~CardListArea() = default;
 
-QAction* CardListArea::action(const char* name) const
-{
-    return Action(m_window, QString::fromLatin1(name));
-}
 
 void CardListArea::BuildContextMenu()
 {
@@ -135,13 +131,13 @@ void CardListArea::BuildContextMenu()
                           "ac_Card_Properties", "ac_Card_Icon", "ac_Card_RemoveFromGroup",
                           static_cast<const char*>(nullptr), "ac_Card_SelectAll",
                           static_cast<const char*>(nullptr)})
-        n ? void(m_menu->addAction(action(n))) : void(m_menu->addSeparator());
+        n ? void(m_menu->addAction(Action(m_window, n))) : void(m_menu->addSeparator());
     QMenu* sort = m_menu->addMenu(QStringLiteral("Sort by"));
     sort->setObjectName(QStringLiteral("pm_List_SortBy"));
-    for (const char* n : kSortKeys) sort->addAction(action(n));
+    for (const char* n : kSortKeys) sort->addAction(Action(m_window, n));
     sort->addSeparator();
-    sort->addAction(action("ac_SortAscending"));
-    sort->addAction(action("ac_SortDescending"));
+    sort->addAction(Action(m_window, "ac_SortAscending"));
+    sort->addAction(Action(m_window, "ac_SortDescending"));
     m_view->ContextMenu = m_menu;
 }
 
@@ -231,7 +227,7 @@ void CardListArea::SortList(int Order)
 int CardListArea::CheckedSortKey() const
 {
     for (int i = 0; i < 4; ++i)
-        if (action(kSortKeys[i])->isChecked()) return i;
+        if (Action(m_window, kSortKeys[i])->isChecked()) return i;
     return m_list.SortBy();
 }
 
@@ -242,7 +238,7 @@ void CardListArea::ApplySettings()
     m_view->setWrapping(columns);
     m_view->setResizeMode(columns ? QListView::Adjust : QListView::Fixed);
     m_view->setGridLines(m_options.chb_LV_Gridlines__checked);
-    m_model->setShowIcons(action("ac_Card_ShowIcons")->isChecked());
+    m_model->setShowIcons(Action(m_window, "ac_Card_ShowIcons")->isChecked());
     m_model->setDefaultIcon(m_options.DefaultCardIcon);
     QPalette pal = m_view->palette();
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
@@ -250,7 +246,7 @@ void CardListArea::ApplySettings()
     m_view->setPalette(pal);
     // The order command is already checked; run the saved key command.
     const int key = m_options.cb_SortCards__ItemIndex;
-    if (key >= 0 && key < 4) action(kSortKeys[key])->trigger();
+    if (key >= 0 && key < 4) Action(m_window, kSortKeys[key])->trigger();
 }
 
 void CardListArea::FileLoaded()
@@ -410,7 +406,7 @@ void CardListArea::FilterTextChanged()
 {
     UpdateList();
     if (!m_pane->CurrentCard()) GoToFirstCard();
-    action("ac_ClearFilter")->setEnabled(!m_filter->text().isEmpty());
+    Action(m_window, "ac_ClearFilter")->setEnabled(!m_filter->text().isEmpty());
 }
 
 void CardListArea::FilterEnter()
@@ -424,7 +420,7 @@ void CardListArea::FilterEnter()
                                       QStringLiteral("Add Card \"") + text + QStringLiteral("\"?"),
                                       int(Button::Yes) | int(Button::No), Button::Yes);
     if (b != Button::Yes) return;
-    action("ac_ClearFilter")->trigger();
+    Action(m_window, "ac_ClearFilter")->trigger();
     AddNewCard(text);
 }
 
@@ -434,7 +430,7 @@ void CardListArea::StepTab(int delta)
     const int next = (m_tabs->currentIndex() + delta + m_tabs->count()) % m_tabs->count();
     // The "new..." tab is never selected: it asks for a new group instead.
     if (m_tabs->tabText(next) == QLatin1String("new...")) {
-        action("ac_Groups_New")->trigger();
+        Action(m_window, "ac_Groups_New")->trigger();
         return;
     }
     m_tabs->setCurrentIndex(next);
@@ -459,7 +455,7 @@ bool CardListArea::FilterKey(QKeyEvent* e, bool probe)
         if (!probe) run();
         return true;
     };
-    if (Is(e, Qt::Key_Escape)) return take([this] { action("ac_ClearFilter")->trigger(); });
+    if (Is(e, Qt::Key_Escape)) return take([this] { Action(m_window, "ac_ClearFilter")->trigger(); });
     if (IsEnter(e)) return take([this] { FilterEnter(); });
     if (Is(e, Qt::Key_Down) || Is(e, Qt::Key_F6))
         return take([this] {
@@ -468,9 +464,9 @@ bool CardListArea::FilterKey(QKeyEvent* e, bool probe)
     if (IsCtrlTab(e)) return take([this] { StepTab(1); });
     if (IsCtrlShiftTab(e)) return take([this] { StepTab(-1); });
     if (Is(e, Qt::Key_D, Qt::ControlModifier))
-        return take([this] { action("ac_Edit_InsertDateTime")->trigger(); });
+        return take([this] { Action(m_window, "ac_Edit_InsertDateTime")->trigger(); });
     if (Is(e, Qt::Key_F1, Qt::ControlModifier))
-        return take([this] { action("ac_View_TaskPanel")->trigger(); });
+        return take([this] { Action(m_window, "ac_View_TaskPanel")->trigger(); });
     return false;
 }
 
@@ -480,7 +476,7 @@ bool CardListArea::ListKey(QKeyEvent* e, bool probe)
         if (!probe) run();
         return true;
     };
-    const auto trigger = [&](const char* name) { return take([this, name] { action(name)->trigger(); }); };
+    const auto trigger = [&](const char* name) { return take([this, name] { Action(m_window, name)->trigger(); }); };
     if (Is(e, Qt::Key_Delete))
         return trigger(CurrentGroupFilter().kind == GroupFilter::Kind::Group ? "ac_Card_RemoveFromGroup"
                                                                              : "ac_Card_Delete");

@@ -100,7 +100,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    QAction* action(const char* name) const;
     bool FilterKey(QKeyEvent* e, bool probe);
     bool ListKey(QKeyEvent* e, bool probe);
     void FilterTextChanged();

@@ -68,29 +68,29 @@ CardCommands::CardCommands(QWidget& window, OpenCardFile& open, tOptions& option
     setObjectName(QStringLiteral("CardCommands"));
 
     const auto connectAction = [this](const char* name, void (CardCommands::*slot)()) {
-        QAction* a = A(name);
+        QAction* a = Action(&m_window, name);
         connect(a, &QAction::triggered, this, slot);
     };
     connectAction("ac_Card_New", &CardCommands::NewCard);
     connectAction("ac_Card_Delete", &CardCommands::DeleteCards);
     connectAction("ac_Card_Cut", &CardCommands::CutCards);
-    connect(A("ac_Card_Copy"), &QAction::triggered, this, [this] { ListToClipboard(); });
+    connect(Action(&m_window, "ac_Card_Copy"), &QAction::triggered, this, [this] { ListToClipboard(); });
     connectAction("ac_Card_Duplicate", &CardCommands::DuplicateCards);
     connectAction("ac_Card_Rename", &CardCommands::RenameCard);
     connectAction("ac_Card_RenameBatch", &CardCommands::RenameBatch);
     connectAction("ac_Card_Icon", &CardCommands::ShowIconPage);
     connectAction("ac_CardIcons_Apply", &CardCommands::ApplyIcon);
-    connect(A("ac_Card_RemoveIcon"), &QAction::triggered, this, [this] { SetIcon(-1); });
+    connect(Action(&m_window, "ac_Card_RemoveIcon"), &QAction::triggered, this, [this] { SetIcon(-1); });
     connectAction("ac_CardIcons_SetDefault", &CardCommands::SetDefaultIcon);
     connectAction("ac_Card_Properties", &CardCommands::CardProperties);
     // Run by the user: the picker opens with the pictures.
-    connect(A("ac_Card_ShowIcons"), &QAction::triggered, this, [this](bool on) {
+    connect(Action(&m_window, "ac_Card_ShowIcons"), &QAction::triggered, this, [this](bool on) {
         if (on) ShowIconPage();
     });
-    QAction* lock = A("ac_File_Lock");
+    QAction* lock = Action(&m_window, "ac_File_Lock");
     lock->setEnabled(true);
     connect(lock, &QAction::triggered, this, &CardCommands::ReadOnlyModeChanged);
-    A("ac_CardIcons_SetDefault")->setEnabled(true);
+    Action(&m_window, "ac_CardIcons_SetDefault")->setEnabled(true);
 
     connect(&m_pane, &CardPane::cardShown, this, &CardCommands::SelectIconEntry);
 
@@ -126,17 +126,13 @@ CardCommands::CardCommands(QWidget& window, OpenCardFile& open, tOptions& option
     };
 
     // Other running copies may have left cards to paste.
-    A("ac_Card_Paste")->setEnabled(QFile::exists(GetClipboardFileName()));
+    Action(&m_window, "ac_Card_Paste")->setEnabled(QFile::exists(GetClipboardFileName()));
     m_pane.LockCards();
     m_pane.UpdateCardActions();
 }
 
 CardCommands::~CardCommands() = default;
 
-QAction* CardCommands::A(const char* name) const
-{
-    return Action(&m_window, QString::fromLatin1(name));
-}
 
 QString CardCommands::GetClipboardFileName() const { return m_clipboardFile; }
 
@@ -188,7 +184,7 @@ void CardCommands::AddNewCard(const QString& aTitle)
     {
         const QSignalBlocker block(m_list.FilterBox());
         m_list.FilterBox()->clear();
-        A("ac_ClearFilter")->setEnabled(false);
+        Action(&m_window, "ac_ClearFilter")->setEnabled(false);
     }
     TCard* card = m_file.Cards().AddNewCard(aTitle);
     if (tCardGroup* group = CurrentGroup()) group->AddCard(card);
@@ -236,7 +232,7 @@ bool CardCommands::ListToClipboard()
                   clip.fileName() + QStringLiteral(": ") + clip.errorString());
         return false;
     }
-    A("ac_Card_Paste")->setEnabled(true);
+    Action(&m_window, "ac_Card_Paste")->setEnabled(true);
     return true;
 }
 
@@ -348,7 +344,7 @@ QWidget* CardCommands::BuildIconPage()
         m_picker->addItem(new QListWidgetItem(CardIcons::icon(id), QString::number(id + 1)));
     m_picker->setCurrentRow(0);
     connect(m_picker, &QListWidget::itemDoubleClicked, this, [this] {
-        QAction* apply = A("ac_CardIcons_Apply");
+        QAction* apply = Action(&m_window, "ac_CardIcons_Apply");
         if (apply->isEnabled()) apply->trigger();
     });
     layout->addWidget(m_picker, 1);
@@ -357,7 +353,7 @@ QWidget* CardCommands::BuildIconPage()
     for (const char* name : {"ac_CardIcons_Apply", "ac_Card_RemoveIcon", "ac_CardIcons_SetDefault"}) {
         auto* b = new QToolButton(page);
         b->setObjectName(QStringLiteral("b_") + QString::fromLatin1(name));
-        b->setDefaultAction(A(name));
+        b->setDefaultAction(Action(&m_window, name));
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         buttons->addWidget(b);
     }

@@ -83,7 +83,6 @@ public:
     static QString LockWarningText();
 
 private:
-    QAction* A(const char* name) const;
     QWidget* BuildIconPage();
     void SelectIconEntry(const TCard* card);
     void FollowListColour();

@@ -100,10 +100,9 @@ bool CardEditor::event(QEvent* e)
 
 void CardEditor::keyPressEvent(QKeyEvent* e)
 {
-    if (keyHook && keyHook(e)) return;
     const QKeySequence seq(e->keyCombination());
-    if ((seq == QKeySequence(QStringLiteral("Ctrl+A")) || seq == QKeySequence(QStringLiteral("F3"))) && editorKey) {
-        editorKey(e);
+    if (seq == QKeySequence(QStringLiteral("Ctrl+A")) || seq == QKeySequence(QStringLiteral("F3"))) {
+        Q_EMIT editorKey(e);
         return;
     }
     switch (e->key()) {
@@ -111,7 +110,7 @@ void CardEditor::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        if (!isReadOnly() && rescanWanted) rescanWanted();
+        if (!isReadOnly()) Q_EMIT rescanWanted();
         break;
     default: break;
     }
@@ -120,10 +119,10 @@ void CardEditor::keyPressEvent(QKeyEvent* e)
 
 void CardEditor::insertFromMimeData(const QMimeData* source)
 {
-    if (rescanWanted) rescanWanted();
+    Q_EMIT rescanWanted();
     const int from = textCursor().selectionStart();
     QTextEdit::insertFromMimeData(source);
-    if (pasted) pasted(from, textCursor().position());
+    Q_EMIT pasted(from, textCursor().position());
 }
 
 void CardEditor::mouseMoveEvent(QMouseEvent* e)
@@ -153,7 +152,7 @@ void CardEditor::mouseReleaseEvent(QMouseEvent* e)
     const bool follow = isReadOnly() || (e->modifiers() & Qt::ControlModifier);
     if (!follow) return;
     const QString target = linkAt(e->position().toPoint());
-    if (!target.isEmpty() && linkClicked) linkClicked(target);
+    if (!target.isEmpty()) Q_EMIT linkClicked(target);
 }
 
 void CardEditor::paintEvent(QPaintEvent* e)
@@ -279,25 +278,25 @@ CardPane::CardPane(Tf_Main& window, OpenCardFile& open, CardListArea& list, tOpt
     m_placeholder->setCursor(Qt::PointingHandCursor);
     connect(m_placeholder, &LinkLabel::clicked, this, &CardPane::PlaceholderClicked);
 
-    m_editor->rescanWanted = [this] { m_needRescanURL = true; };
-    m_editor->linkClicked = [this](const QString& t) { Q_EMIT linkClicked(t); };
-    m_editor->keyHook = [this](QKeyEvent* e) { return EditorKey(e); };
+    connect(m_editor, &CardEditor::rescanWanted, this, [this] { m_needRescanURL = true; });
+    connect(m_editor, &CardEditor::linkClicked, this, &CardPane::linkClicked);
+    m_editor->installEventFilter(this);
     connect(m_editor, &QTextEdit::textChanged, this, &CardPane::RVChange);
 
     m_commands = new EditorCommands(window, *this);
-    m_editor->editorKey = [this](QKeyEvent* e) { m_commands->EditorKey(e); };
-    m_editor->pasted = [this](int from, int to) { m_commands->AdoptFormats(from, to); };
+    connect(m_editor, &CardEditor::editorKey, m_commands, &EditorCommands::EditorKey);
+    connect(m_editor, &CardEditor::pasted, m_commands, &EditorCommands::AdoptFormats);
 
     connect(&list, &CardListArea::cardActionsChanged, this, &CardPane::UpdateCardActions);
 
-    connect(A("ac_FormatBackground"), &QAction::triggered, this, &CardPane::FormatBackground);
-    connect(A("ac_Edit_InsertDateTime"), &QAction::triggered, this, &CardPane::InsertDateTime);
-    A("ac_Edit_InsertDateTime")->setEnabled(true);
-    connect(A("ac_File_Lock"), &QAction::toggled, this, [this] {
+    connect(Action(&m_window, "ac_FormatBackground"), &QAction::triggered, this, &CardPane::FormatBackground);
+    connect(Action(&m_window, "ac_Edit_InsertDateTime"), &QAction::triggered, this, &CardPane::InsertDateTime);
+    Action(&m_window, "ac_Edit_InsertDateTime")->setEnabled(true);
+    connect(Action(&m_window, "ac_File_Lock"), &QAction::toggled, this, [this] {
         LockCards();
         UpdateCardActions();
     });
-    connect(A("ac_Card_ShowIcons"), &QAction::toggled, this, &CardPane::UpdateCardActions);
+    connect(Action(&m_window, "ac_Card_ShowIcons"), &QAction::toggled, this, &CardPane::UpdateCardActions);
 
     ChooseBackground = [this](Background& bg) { return RunBackgroundDialog(&m_window, bg); };
     ShowCard(nullptr);
@@ -312,7 +311,6 @@ CardPane::~CardPane()
     }
 }
 
-QAction* CardPane::A(const char* name) const { return Action(&m_window, QString::fromLatin1(name)); }
 
 void CardPane::ReleaseCard(bool keepEdits)
 {
@@ -376,7 +374,7 @@ void CardPane::ShowCard(TCard* aCard)
         m_editor->show();
         m_placeholder->clear();
         m_placeholder->hide();
-        QAction* lock = A("ac_File_Lock");
+        QAction* lock = Action(&m_window, "ac_File_Lock");
         {
             const QSignalBlocker b(lock);
             lock->setChecked(aCard->Locked() ? true : m_options.ac_File_Lock__checked);
@@ -444,7 +442,7 @@ void CardPane::UpdateHeader(TCard* aCard)
 void CardPane::UpdateCardActions()
 {
     const int n = m_list.SelectedCount();
-    const bool R = A("ac_File_Lock")->isChecked();
+    const bool R = Action(&m_window, "ac_File_Lock")->isChecked();
     struct Row {
         const char* name;
         const char* one;
@@ -466,7 +464,7 @@ void CardPane::UpdateCardActions()
         {"ac_CardIcons_Apply", nullptr, nullptr, true},
     };
     for (const Row& r : rows) {
-        QAction* a = A(r.name);
+        QAction* a = Action(&m_window, r.name);
         const bool on = n > 0 && !(r.lockable && R);
         a->setEnabled(on);
         if (on && r.one) {
@@ -475,22 +473,22 @@ void CardPane::UpdateCardActions()
         }
     }
     for (const char* name : {"rvActionFillColor", "rvActionParaBorder"})
-        if (QAction* a = FindAction(&m_window, QString::fromLatin1(name))) a->setEnabled(n > 0 && !R);
+        if (QAction* a = Action(&m_window, name)) a->setEnabled(n > 0 && !R);
     Q_EMIT cardActionsUpdated(n, R);
-    if (!A("ac_Card_ShowIcons")->isChecked()) A("ac_Card_RemoveIcon")->setEnabled(false);
-    if (QAction* assign = FindAction(&m_window, QStringLiteral("mi_Card_AssignToGroup")))
+    if (!Action(&m_window, "ac_Card_ShowIcons")->isChecked()) Action(&m_window, "ac_Card_RemoveIcon")->setEnabled(false);
+    if (QAction* assign = Action(&m_window, "mi_Card_AssignToGroup"))
         assign->setEnabled(n >= 1 && m_file.Groups().Count() > 0 && !R);
 }
 
 void CardPane::LockCards()
 {
-    const bool locked = A("ac_File_Lock")->isChecked();
+    const bool locked = Action(&m_window, "ac_File_Lock")->isChecked();
     m_editor->setReadOnly(locked);
     // Links stay clickable in a read-only card.
     m_editor->setTextInteractionFlags(locked ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                              : Qt::TextEditorInteraction);
-    A("ac_Card_New")->setEnabled(!locked);
-    A("ac_Card_Delete")->setEnabled(!locked);
+    Action(&m_window, "ac_Card_New")->setEnabled(!locked);
+    Action(&m_window, "ac_Card_Delete")->setEnabled(!locked);
     Q_EMIT lockApplied();
     m_commands->UpdateEnabled();
 }
@@ -555,6 +553,13 @@ void CardPane::RVChange()
     m_rescanning = false;
 }
 
+bool CardPane::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_editor && e->type() == QEvent::KeyPress && EditorKey(static_cast<QKeyEvent*>(e)))
+        return true;
+    return QObject::eventFilter(watched, e);
+}
+
 bool CardPane::EditorKey(QKeyEvent* e)
 {
     const QKeySequence seq(e->keyCombination());
@@ -584,7 +589,7 @@ void CardPane::InsertDateTime()
 
 void CardPane::FormatBackground()
 {
-    if (!m_current || A("ac_File_Lock")->isChecked()) return;
+    if (!m_current || Action(&m_window, "ac_File_Lock")->isChecked()) return;
     Background bg = m_doc.background();
     if (!ChooseBackground || !ChooseBackground(bg)) return;
     m_doc.background() = bg;

@@ -41,14 +41,13 @@ public:
     // What the editor shows as its hint over a link.
     static QString LinkHint(const QString& target, bool readOnly);
 
-    // Keys the pane handles before the editor sees them; true when consumed.
-    std::function<bool(QKeyEvent*)> keyHook;
-    std::function<void()> rescanWanted;
+Q_SIGNALS:
+    void rescanWanted();
     // After a paste: the range the pasted content took.
-    std::function<void(int, int)> pasted;
-    std::function<void(const QString&)> linkClicked;
+    void pasted(int from, int to);
+    void linkClicked(const QString& target);
     // Ctrl+A and F3 belong to the editor while it has the focus.
-    std::function<void(QKeyEvent*)> editorKey;
+    void editorKey(QKeyEvent* e);
 
 protected:
     bool event(QEvent* e) override;
@@ -131,13 +130,16 @@ Q_SIGNALS:
     // The placeholder asks for a new card with that title.
     void newCardRequested(const QString& title);
 
+protected:
+    // Keys the pane handles before the editor sees them.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     void RvMoveTo(QTextCursor::MoveOperation where, bool inBuffer);
     void RVChange();
     bool EditorKey(QKeyEvent* e);
     void PlaceholderClicked();
     void ShowPlaceholder();
-    QAction* A(const char* name) const;
 
     Tf_Main& m_window;
     OpenCardFile& m_open;

@@ -67,7 +67,7 @@ GroupTabArea::GroupTabArea(QWidget& window, OpenCardFile& open, CardListArea& li
     m_header->setTextFormat(Qt::PlainText);
 
     const auto enable = [this](const char* name, auto slot) {
-        QAction* a = action(name);
+        QAction* a = Action(&m_window, name);
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, slot);
     };
@@ -77,12 +77,12 @@ GroupTabArea::GroupTabArea(QWidget& window, OpenCardFile& open, CardListArea& li
     enable("ac_Groups_Sort", [this] { SortGroups(); });
     enable("ac_Groups_GoToAll", [this] { GoToAllGroups(); });
     enable("ac_Card_RemoveFromGroup", [this] { RemoveFromGroup(); });
-    for (const char* n : {"ac_Groups_ShowNewTab", "ac_Groups_ShowUngroupedTab"}) action(n)->setEnabled(true);
-    connect(action("ac_Groups_ShowNewTab"), &QAction::toggled, this, &GroupTabArea::ShowNewTab);
-    connect(action("ac_Groups_ShowUngroupedTab"), &QAction::toggled, this,
+    for (const char* n : {"ac_Groups_ShowNewTab", "ac_Groups_ShowUngroupedTab"}) Action(&m_window, n)->setEnabled(true);
+    connect(Action(&m_window, "ac_Groups_ShowNewTab"), &QAction::toggled, this, &GroupTabArea::ShowNewTab);
+    connect(Action(&m_window, "ac_Groups_ShowUngroupedTab"), &QAction::toggled, this,
             &GroupTabArea::ShowUngroupedTab);
     // Hiding the group panel leaves no tab to see: the list shows every card.
-    connect(action("ac_View_Groups"), &QAction::triggered, this, [this] {
+    connect(Action(&m_window, "ac_View_Groups"), &QAction::triggered, this, [this] {
         if (m_panel && m_panel->isHidden()) GoToAllGroups();
     });
 
@@ -93,7 +93,7 @@ GroupTabArea::GroupTabArea(QWidget& window, OpenCardFile& open, CardListArea& li
     m_assignMenu->menuAction()->setObjectName(QStringLiteral("mi_Card_AssignToGroup"));
     RegisterAction(&m_window, m_assignMenu->menuAction());
     const QList<QAction*> entries = context->actions();
-    const qsizetype after = entries.indexOf(action("ac_Card_RemoveFromGroup"));
+    const qsizetype after = entries.indexOf(Action(&m_window, "ac_Card_RemoveFromGroup"));
     context->insertMenu(after >= 0 && after + 1 < entries.size() ? entries[after + 1] : nullptr,
                         m_assignMenu);
 
@@ -108,7 +108,7 @@ GroupTabArea::GroupTabArea(QWidget& window, OpenCardFile& open, CardListArea& li
     m_goToMenu->addSeparator();
     if (groups) {
         const QList<QAction*> items = groups->actions();
-        const qsizetype at = items.indexOf(action("ac_Groups_GoToAll"));
+        const qsizetype at = items.indexOf(Action(&m_window, "ac_Groups_GoToAll"));
         groups->insertMenu(at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr, m_goToMenu);
     }
 
@@ -119,12 +119,8 @@ GroupTabArea::GroupTabArea(QWidget& window, OpenCardFile& open, CardListArea& li
 
 GroupTabArea::~GroupTabArea() = default;
 
-QAction* GroupTabArea::action(const char* name) const
-{
-    return Action(&m_window, QString::fromLatin1(name));
-}
 
-bool GroupTabArea::ReadOnly() const { return action("ac_File_Lock")->isChecked(); }
+bool GroupTabArea::ReadOnly() const { return Action(&m_window, "ac_File_Lock")->isChecked(); }
 
 // A tab is not changed by the user while a card title is edited in the list.
 bool GroupTabArea::Refused() const { return m_list.View()->isEditingTitle(); }
@@ -213,7 +209,7 @@ void GroupTabArea::StepTab(int delta)
     const int next = ((m_tabs->currentIndex() + delta) % n + n) % n;
     // The "new..." tab is never selected: it asks for a new group instead.
     if (m_tabs->tabText(next) == NewTabCaption()) {
-        action("ac_Groups_New")->trigger();
+        Action(&m_window, "ac_Groups_New")->trigger();
         return;
     }
     m_tabs->setCurrentIndex(next);
@@ -245,7 +241,7 @@ void GroupTabArea::TabChanged(int index)
                              ? m_lastIndex
                              : IndexOfSpecial(AllTabCaption());
         SelectQuietly(back);
-        if (newTab && !Refused()) action("ac_Groups_New")->trigger();
+        if (newTab && !Refused()) Action(&m_window, "ac_Groups_New")->trigger();
         return;
     }
     m_lastIndex = index;
@@ -556,16 +552,16 @@ void GroupTabArea::UpdateGroupHeader()
 
 void GroupTabArea::FollowCardActions(int selected, bool readOnly)
 {
-    if (IsGroupSelected()) action("ac_Card_RemoveFromGroup")->setEnabled(selected > 0 && !readOnly);
+    if (IsGroupSelected()) Action(&m_window, "ac_Card_RemoveFromGroup")->setEnabled(selected > 0 && !readOnly);
 }
 
 void GroupTabArea::CheckGroupActions()
 {
     const bool R = ReadOnly();
     const bool group = IsGroupSelected();
-    action("ac_Groups_New")->setEnabled(!R);
+    Action(&m_window, "ac_Groups_New")->setEnabled(!R);
     for (const char* n : {"ac_Groups_Delete", "ac_Groups_Rename", "ac_Card_RemoveFromGroup"})
-        action(n)->setEnabled(!R && group);
+        Action(&m_window, n)->setEnabled(!R && group);
 }
 
 void GroupTabArea::UpdateAssignToGroupMenu()
@@ -590,7 +586,7 @@ bool GroupTabArea::eventFilter(QObject* watched, QEvent* e)
         if (Refused()) return true;
         // Choosing "new..." asks for a new group; the tab itself is never selected.
         if (m_tabs->tabText(i) == NewTabCaption()) {
-            action("ac_Groups_New")->trigger();
+            Action(&m_window, "ac_Groups_New")->trigger();
             return true;
         }
         break;

@@ -97,7 +97,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    QAction* action(const char* name) const;
     int IndexOfTab(const QString& caption) const;
     int IndexOfSpecial(const QString& caption) const;
     tCardGroup* GroupOfTab(int index) const;

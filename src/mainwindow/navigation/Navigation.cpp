@@ -39,7 +39,7 @@ Navigation::Navigation(QWidget* window, OpenCardFile& open, CardListArea& list, 
 {
     setObjectName(QStringLiteral("Navigation"));
     const auto connectAction = [this](const QString& name, auto slot) {
-        QAction* a = action(name);
+        QAction* a = Action(m_window, name);
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, slot);
     };
@@ -48,7 +48,7 @@ Navigation::Navigation(QWidget* window, OpenCardFile& open, CardListArea& list, 
     connectAction(QStringLiteral("ac_Navigation_Next"), [this] { GoToNextCard(); });
     connectAction(QStringLiteral("ac_Navigation_Last"), [this] { GoToLastCard(); });
     connectAction(QStringLiteral("ac_Bookmark_Back"), [this] { GoBack(); });
-    action(QStringLiteral("ac_Bookmark_Back"))->setToolTip(QStringLiteral("Go to previous viewed card"));
+    Action(m_window, QStringLiteral("ac_Bookmark_Back"))->setToolTip(QStringLiteral("Go to previous viewed card"));
     for (int n = 0; n < kBookmarkCount; ++n) {
         connectAction(QStringLiteral("ac_Bookmarks_Set_%1").arg(n), [this, n] { SetNumberedBookmark(n); });
         connect(goToAction(n), &QAction::triggered, this, [this, n] { GoToNumberedBookmark(n); });
@@ -67,11 +67,10 @@ Navigation::Navigation(QWidget* window, OpenCardFile& open, CardListArea& list, 
 
 Navigation::~Navigation() = default;
 
-QAction* Navigation::action(const QString& name) const { return Action(m_window, name); }
 
 QAction* Navigation::goToAction(int n) const
 {
-    return action(QStringLiteral("ac_Bookmarks_GoTo_%1").arg(n));
+    return Action(m_window, QStringLiteral("ac_Bookmarks_GoTo_%1").arg(n));
 }
 
 int Navigation::firstSelected() const
@@ -121,10 +120,10 @@ void Navigation::SetNavigationActions()
 {
     const int first = firstSelected();
     const int rows = m_list.Model()->rowCount();
-    action(QStringLiteral("ac_Navigation_Previous"))->setEnabled(first > 0);
-    action(QStringLiteral("ac_Navigation_Next"))->setEnabled(first + 1 != rows);
-    action(QStringLiteral("ac_Navigation_First"))->setEnabled(true);
-    action(QStringLiteral("ac_Navigation_Last"))->setEnabled(true);
+    Action(m_window, QStringLiteral("ac_Navigation_Previous"))->setEnabled(first > 0);
+    Action(m_window, QStringLiteral("ac_Navigation_Next"))->setEnabled(first + 1 != rows);
+    Action(m_window, QStringLiteral("ac_Navigation_First"))->setEnabled(true);
+    Action(m_window, QStringLiteral("ac_Navigation_Last"))->setEnabled(true);
 }
 
 // ---- history

@@ -78,7 +78,6 @@ public:
 
 
 private:
-    QAction* action(const QString& name) const;
     QAction* goToAction(int n) const;
     int firstSelected() const;
     int topRow() const;

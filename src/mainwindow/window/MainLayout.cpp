@@ -183,7 +183,7 @@ void Tf_Main::ConnectViewToggles()
 
 void Tf_Main::BuildMenusAndToolbars()
 {
-    const auto A = [this](const char* name) { return Action(this, QString::fromLatin1(name)); };
+    const auto A = [this](const char* name) { return Action(this, name); };
     m_menuBar = new QMenuBar(this);
     m_menuBar->setObjectName(QStringLiteral("mm_Main"));
     m_menuBar->setNativeMenuBar(false);
@@ -410,6 +410,7 @@ void Tf_Main::BuildViewToggles(QMenu* view)
         a->setCheckable(true);
         if (t.key) a->setShortcut(QKeySequence(QString::fromLatin1(t.key)));
         addAction(a);
+        RegisterAction(this, a);
         view->addAction(a);
     }
 }
