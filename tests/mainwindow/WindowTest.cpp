@@ -274,8 +274,12 @@ TEST_F(WindowTest, EveryCommandIsReachableAndFollowsTheWindowState)
     for (int s = 0; s < StateCount; ++s) {
         makeWindow();
         if (s != Started) showAndStart();
-        if (s >= CardSelected) ASSERT_TRUE(window->Files().OpenFile(cards));
-        if (s == GroupSelected) ASSERT_TRUE(window->Groups().GoToTab("G"));
+        if (s >= CardSelected) {
+            ASSERT_TRUE(window->Files().OpenFile(cards));
+        }
+        if (s == GroupSelected) {
+            ASSERT_TRUE(window->Groups().GoToTab("G"));
+        }
         if (s == ReadOnly) trigger("ac_File_Lock");
         if (s == Modified) window->Files().SetModified(true);
         record(State(s));
@@ -295,7 +299,9 @@ TEST_F(WindowTest, EveryCommandIsReachableAndFollowsTheWindowState)
         const QAction* a = Action(window.get(), spec.Name);
         bool everEnabled = false;
         for (const QSet<QString>& e : enabled) everEnabled = everEnabled || e.contains(spec.Name);
-        if (everEnabled) EXPECT_TRUE(reachable.contains(a)) << spec.Name << " is usable but out of reach";
+        if (everEnabled) {
+            EXPECT_TRUE(reachable.contains(a)) << spec.Name << " is usable but out of reach";
+        }
     }
     // No insert-object service on this platform.
     EXPECT_FALSE(Action(window.get(), "ac_Edit_InsertObject")->isVisible());

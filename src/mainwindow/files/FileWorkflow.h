@@ -5,6 +5,8 @@
 // the question about unsaved changes, one window per file, the access test, backups, the held
 // file, the recently-used lists and autosave.
 
+#include "mainwindow/files/OpenCardFile.h"
+
 #include <QObject>
 #include <QString>
 
@@ -16,7 +18,6 @@ class QWidget;
 
 namespace qdx {
 
-class OpenCardFile;
 class SingleInstance;
 class tCardFile;
 class tOptions;
@@ -35,7 +36,7 @@ protected:
 class FileWorkflow : public QObject {
     Q_OBJECT
 public:
-    static inline const QString Untitled = QStringLiteral("Untitled");
+    static inline const QString& Untitled = OpenCardFile::Untitled;
     static inline const QString OpenFilter = QStringLiteral(
         "qdx file (*.qdx *.qdxx);;compressed qdx file (*.qdx);;uncompressed qdx file (*.qdxx);;"
         "any file (*)");

@@ -35,11 +35,9 @@ class IniFile;
 class LinkLabel;
 class Navigation;
 class OpenCardFile;
-class TCard;
 class TasksPanel;
 class TrayArea;
 class tCardFile;
-class tCardGroup;
 class tOptions;
 
 class Tf_Main : public QMainWindow {
@@ -60,15 +58,11 @@ public:
     CardCommands& CardCmds() const { return *m_cardCommands; }
     GroupTabArea& Groups() const { return *m_groupTabs; }
     ImportArea& Importer() const { return *m_import; }
+    OpenCardFile& Open() const { return *m_open; }
     tCardFile& CardFile() const { return m_file; }
     tOptions& Options() const { return m_options; }
 
-    OpenCardFile& Open() const { return *m_open; }
-
-    void UpdateFormCaption();
-    void PrepareMRUlabels();
-    void InitDefaultFilesLocation();
-    void ShowFileIsOpen(bool open);
+    // The file cut and copied cards go to, shared by every running copy.
     static QString ClipboardFileName();
 
     // ---- settings (the settings record <-> this window)
@@ -119,7 +113,11 @@ private:
     void ConnectViewToggles();
     void BuildViewToggles(QMenu* view);
     QToolBar* AddToolbar(const QString& name, const QString& caption);
+    void UpdateFormCaption();
+    void PrepareMRUlabels();
     void RefreshRecentMenus();
+    void InitDefaultFilesLocation();
+    void ShowFileIsOpen(bool open);
     void RefreshFromFile();
     void LockToolbars(bool on);
     void RequestExit();
