@@ -63,7 +63,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer open;
     open.start();
-    if (!window.OpenFile(source)) {
+    if (!window.Files().OpenFile(source)) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(source));
         return 1;
     }
@@ -78,7 +78,7 @@ int main(int argc, char** argv)
         TCard* card = file.Cards().GetCard(int((qint64(i) * 7919) % count));
         QElapsedTimer t;
         t.start();
-        window.ShowCard(card);
+        window.Card().ShowCard(card);
         doc->documentLayout()->documentSize();  // laid out, as for painting
         QCoreApplication::processEvents();
         plain.push_back(t.nsecsElapsed() / 1e6);
@@ -88,7 +88,7 @@ int main(int argc, char** argv)
         c.insertText(QStringLiteral("x"));
         TCard* next = file.Cards().GetCard(int((qint64(i) * 104729 + 13) % count));
         t.restart();
-        window.ShowCard(next);
+        window.Card().ShowCard(next);
         doc->documentLayout()->documentSize();
         QCoreApplication::processEvents();
         edited.push_back(t.nsecsElapsed() / 1e6);

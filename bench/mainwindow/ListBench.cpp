@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();  // the first show starts an untitled file
     CardListArea& list = window.CardList();
     QLineEdit* filter = window.FilterBox();
-    report("opening the file (read, rebuild, first card)", once([&] { window.OpenFile(path); }));
+    report("opening the file (read, rebuild, first card)", once([&] { window.Files().OpenFile(path); }));
     std::printf("    (%d cards listed)\n", window.CardList().Displayed().Count());
     report("typing \"a\" into the filter (whole reaction)", once([&] { filter->setText("a"); }));
     report("UpdateList with filter \"a\" (best of 5)", bench::bestOf(5, [&] { list.UpdateList(); }));

@@ -9,6 +9,7 @@
 #include "mainwindow/editor/CardPane.h"
 #include "core/Container.h"
 #include "support/GuiFixture.h"
+#include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/widgets/LinkLabel.h"
 #include "core/Helpers.h"
 #include "mainwindow/window/MainActions.h"
@@ -107,8 +108,8 @@ protected:
             makeWindow();
             showAndStart();
         }
-        window->SetModified(false);
-        ASSERT_TRUE(window->OpenFile(name));
+        window->Files().SetModified(false);
+        ASSERT_TRUE(window->Files().OpenFile(name));
         view = window->findChild<CardListView*>(QStringLiteral("LV"));
         ASSERT_NE(view, nullptr);
     }
@@ -128,7 +129,7 @@ protected:
     }
     QString current() const
     {
-        const TCard* c = window->CurrentCard();
+        const TCard* c = window->Card().CurrentCard();
         return c ? c->Title() : QStringLiteral("<none>");
     }
     void select(std::initializer_list<int> rows)
@@ -181,9 +182,9 @@ void onNextModal(std::function<void(QDialog*)> act, int triesLeft = 300)
 TEST_F(CardCommandsTest, NewCardAsksForATitleAndJoinsTheGroupOfTheTab)
 {
     open({{"Alpha", "a", -1, {"Work"}}, {"Beta", "b", 3, {"Work"}}, {"Loose"}});
-    ASSERT_TRUE(window->GoToTab(QStringLiteral("Work")));
+    ASSERT_TRUE(window->Groups().GoToTab(QStringLiteral("Work")));
     window->FilterBox()->setText(QStringLiteral("Al"));
-    window->SetModified(false);
+    window->Files().SetModified(false);
 
     ask.texts = {std::nullopt};
     trigger("ac_Card_New");
@@ -214,12 +215,12 @@ TEST_F(CardCommandsTest, NewCardAsksForATitleAndJoinsTheGroupOfTheTab)
     EXPECT_TRUE(modified());
 
     // On the "all" tab a new card joins no group; an empty title is a title too.
-    ASSERT_TRUE(window->GoToTab(QStringLiteral("all")));
+    ASSERT_TRUE(window->Groups().GoToTab(QStringLiteral("all")));
     ask.texts = {QString()};
     trigger("ac_Card_New");
     ASSERT_EQ(file->Cards().CardsCount(), 5);
     EXPECT_EQ(current(), "");
-    EXPECT_FALSE(file->Groups().ContainsCard(window->CurrentCard()));
+    EXPECT_FALSE(file->Groups().ContainsCard(window->Card().CurrentCard()));
     EXPECT_EQ(listed().first(), "") << "the empty title sorts first";
 }
 
@@ -378,10 +379,10 @@ TEST_F(CardCommandsTest, DuplicateOneCardWithOrWithoutItsContent)
 {
     open({{"Alpha", "alpha body", 12, {"Work"}}, {"Beta", "b", -1, {"Work"}}});
     card("Alpha")->setPhoneNr(QStringLiteral("555"));
-    ASSERT_TRUE(window->GoToTab(QStringLiteral("Work")));
+    ASSERT_TRUE(window->Groups().GoToTab(QStringLiteral("Work")));
     list().GotoCardInd(0);
     typeIntoEditor("new ");
-    window->SetModified(false);
+    window->Files().SetModified(false);
 
     QString offered;
     int offeredRows = 0;
@@ -429,7 +430,7 @@ TEST_F(CardCommandsTest, DuplicateOneCardWithOrWithoutItsContent)
 TEST_F(CardCommandsTest, DuplicateSeveralCardsCopiesEachInTheGroupOfTheTab)
 {
     open({{"A", "a", 1, {"Work"}}, {"B", "b", 2, {"Work"}}, {"C", "c", -1, {"Work"}}, {"D", "d"}});
-    ASSERT_TRUE(window->GoToTab(QStringLiteral("Work")));
+    ASSERT_TRUE(window->Groups().GoToTab(QStringLiteral("Work")));
     select({0, 1, 2});
     int offeredRows = 0;
     commands().ChooseDuplicate = [&](const QString&, int rows) -> std::optional<DuplicateRequest> {
@@ -548,7 +549,7 @@ TEST_F(CardCommandsTest, RenameOfSeveralCardsRunsTheBatchRename)
     for (int i = 0; i < file->Cards().CardsCount(); ++i) EXPECT_FALSE(file->Cards().GetCard(i)->NeedSelect());
     EXPECT_TRUE(modified());
 
-    window->SetModified(false);
+    window->Files().SetModified(false);
     commands().ChooseBatchRename = [] { return std::optional<BatchRenameOptions>(); };
     trigger("ac_Card_RenameBatch");
     EXPECT_EQ(listed(), (QStringList{"betX-008", "Gamma", "XlphX-007"}));
@@ -610,7 +611,7 @@ TEST_F(CardCommandsTest, ApplyRemoveAndDefaultIcons)
     open({{"A", "a", 5}, {"B", "b"}, {"C", "c", 8}});
     QListWidget* picker = commands().IconPicker();
     if (!action("ac_Card_ShowIcons")->isChecked()) trigger("ac_Card_ShowIcons");
-    window->SetModified(false);
+    window->Files().SetModified(false);
 
     select({1, 2});
     picker->setCurrentRow(10);
@@ -626,7 +627,7 @@ TEST_F(CardCommandsTest, ApplyRemoveAndDefaultIcons)
     Q_EMIT picker->itemDoubleClicked(picker->item(1));
     EXPECT_EQ(card("A")->IconID(), 0);
 
-    window->SetModified(false);
+    window->Files().SetModified(false);
     select({0, 1});
     ASSERT_TRUE(action("ac_Card_RemoveIcon")->isEnabled());
     EXPECT_EQ(action("ac_Card_RemoveIcon")->text(), "Remove Icons");
@@ -711,7 +712,7 @@ TEST_F(CardCommandsTest, PropertiesOfOneCardAndOfSeveral)
     EXPECT_TRUE(card("B")->Locked());
     EXPECT_TRUE(card("C")->Locked());
 
-    window->SetModified(false);
+    window->Files().SetModified(false);
     commands().ChooseProperties = [](const TCard&, int) { return std::optional<CardPropertiesValues>(); };
     trigger("ac_Card_Properties");
     EXPECT_FALSE(modified());
@@ -840,7 +841,7 @@ TEST_F(CardCommandsTest, NewFileDeletesAllCardsAndShowsNone)
     trigger("ac_File_New");
     EXPECT_EQ(file->Cards().CardsCount(), 0);
     EXPECT_EQ(view->model()->rowCount(), 0);
-    EXPECT_EQ(window->CurrentCard(), nullptr);
+    EXPECT_EQ(window->Card().CurrentCard(), nullptr);
     EXPECT_TRUE(window->Card().Editor()->isHidden());
     EXPECT_FALSE(modified());
 }

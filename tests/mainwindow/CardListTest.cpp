@@ -3,9 +3,11 @@
 
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
+#include "mainwindow/editor/CardPane.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "core/Container.h"
 #include "support/GuiFixture.h"
+#include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/window/MainActions.h"
 
 #include <QAction>
@@ -45,13 +47,10 @@ protected:
         const IoResult written = WriteContainer(f, name);
         ASSERT_TRUE(written) << written.message.toStdString();
         makeWindow();
-        // Count the cards shown, passing them on to the card pane.
-        window->ShowCardHook = [this, pane = window->ShowCardHook](TCard* c) {
-            ++shown;
-            if (pane) pane(c);
-        };
+        // Count the cards shown.
+        QObject::connect(&window->Card(), &CardPane::cardShown, [this] { ++shown; });
         showAndStart();
-        ASSERT_TRUE(window->OpenFile(name));
+        ASSERT_TRUE(window->Files().OpenFile(name));
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         view = window->findChild<CardListView*>(QStringLiteral("LV"));
@@ -68,7 +67,7 @@ protected:
     }
     QString current() const
     {
-        const TCard* c = window->CurrentCard();
+        const TCard* c = window->Card().CurrentCard();
         return c ? c->Title() : QStringLiteral("<none>");
     }
     QString panel(int i) const { return window->StatusPanels().at(i)->text(); }
@@ -92,7 +91,7 @@ TEST_F(CardListTest, OpeningShowsTheSortedTitlesTheFirstCardAndTheStatus)
           {"fig", "2020.01.01 10:00:00:000"}});
     EXPECT_EQ(listed(), (QStringList{"Apple", "fig", "pear"}));
     EXPECT_EQ(current(), "Apple");
-    EXPECT_EQ(list().GetCurrentCard(), window->CurrentCard());
+    EXPECT_EQ(list().GetCurrentCard(), window->Card().CurrentCard());
     EXPECT_EQ(panel(0), "Total: 3");
     EXPECT_EQ(panel(1), "Filtered: 3");
     EXPECT_EQ(panel(2), "Selected: 1");
@@ -172,7 +171,7 @@ TEST_F(CardListTest, EnterInTheFilterBox)
     EXPECT_EQ(file->Cards().CardsCount(), 3);
     EXPECT_EQ(listed(), (QStringList{"alpha", "beta", "zzz"}));
     EXPECT_EQ(current(), "zzz");
-    EXPECT_EQ(list().GetCurrentCard(), window->CurrentCard());
+    EXPECT_EQ(list().GetCurrentCard(), window->Card().CurrentCard());
     EXPECT_TRUE(window->Files().Modified());
 
     // With matching cards Enter only moves to the list.

@@ -75,8 +75,8 @@ protected:
 TEST_F(CardPaneTest, EditingThenLeavingWritesTheBodyBackWithANewStamp)
 {
     openWindowOn(writeBodies("a.qdx", {{"Alpha", {"first body"}}, {"Beta", {"second body"}}}));
-    window->ShowCard(card("Alpha"));
-    ASSERT_EQ(window->CurrentCard(), card("Alpha"));
+    window->Card().ShowCard(card("Alpha"));
+    ASSERT_EQ(window->Card().CurrentCard(), card("Alpha"));
     EXPECT_FALSE(window->Files().Modified());
     focusEditor();
     QTest::keyClicks(rv(), "New ");
@@ -85,7 +85,7 @@ TEST_F(CardPaneTest, EditingThenLeavingWritesTheBodyBackWithANewStamp)
     EXPECT_EQ(bodyOf("Alpha"), "first body");
 
     const QString before = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd"));
-    window->ShowCard(card("Beta"));
+    window->Card().ShowCard(card("Beta"));
     EXPECT_EQ(bodyOf("Alpha"), "New first body");
     EXPECT_TRUE(card("Alpha")->ModifiedAt().startsWith(before)) << card("Alpha")->ModifiedAt().toStdString();
     EXPECT_EQ(card("Beta")->ModifiedAt(), kOldStamp);
@@ -93,7 +93,7 @@ TEST_F(CardPaneTest, EditingThenLeavingWritesTheBodyBackWithANewStamp)
     EXPECT_FALSE(rv()->document()->isModified());
 
     // Leaving an unedited card touches neither its body nor its stamp.
-    window->ShowCard(card("Alpha"));
+    window->Card().ShowCard(card("Alpha"));
     EXPECT_EQ(card("Beta")->ModifiedAt(), kOldStamp);
     EXPECT_EQ(bodyOf("Beta"), "second body");
 
@@ -126,21 +126,21 @@ TEST_F(CardPaneTest, LockedCardIsReadOnlyAndTheNextCardFollowsTheSetting)
         openWindowOn(name);
         options->ac_File_Lock__checked = c.setting;
         lock = Action(window.get(), "ac_File_Lock");
-        window->ShowCard(card("Locked"));
+        window->Card().ShowCard(card("Locked"));
         EXPECT_TRUE(rv()->isReadOnly());
         EXPECT_TRUE(lock->isChecked());
         EXPECT_FALSE(Action(window.get(), "ac_Card_New")->isEnabled());
         EXPECT_FALSE(pane().Commands().action("rvActionBold")->isEnabled());
-        window->ShowCard(card("Free"));
+        window->Card().ShowCard(card("Free"));
         EXPECT_EQ(rv()->isReadOnly(), c.freeReadOnly);
         EXPECT_EQ(Action(window.get(), "ac_Card_New")->isEnabled(), !c.freeReadOnly);
         EXPECT_EQ(pane().Commands().action("rvActionBold")->isEnabled(), !c.freeReadOnly);
     }
     // Typing into a locked card changes nothing.
-    window->ShowCard(card("Locked"));
+    window->Card().ShowCard(card("Locked"));
     focusEditor();
     QTest::keyClicks(rv(), "abc");
-    window->ShowCard(card("Free"));
+    window->Card().ShowCard(card("Free"));
     EXPECT_EQ(bodyOf("Locked"), "");
     EXPECT_EQ(card("Locked")->ModifiedAt(), card("Locked")->CreatedAt());
 }
@@ -189,14 +189,14 @@ TEST_F(CardPaneTest, PlaceholderWithoutACardAndItsClick)
     makeWindow();
     showAndStart();
     LinkLabel* label = pane().Placeholder();
-    window->ShowCard(nullptr);
+    window->Card().ShowCard(nullptr);
     EXPECT_TRUE(rv()->isHidden());
     EXPECT_EQ(pane().Header()->toPlainText(), "no card selected");
     window->Card().Header()->show();
-    window->ShowCard(nullptr);
+    window->Card().ShowCard(nullptr);
     EXPECT_EQ(label->text(), "Click here to add a new card ...");
     window->Card().Header()->hide();
-    window->ShowCard(nullptr);
+    window->Card().ShowCard(nullptr);
     EXPECT_EQ(label->text(), "No cards selected.\nClick here to add a new card ...");
 
     prompt.texts.push_back(std::nullopt);
@@ -205,7 +205,7 @@ TEST_F(CardPaneTest, PlaceholderWithoutACardAndItsClick)
     prompt.texts.push_back(QStringLiteral("Shopping"));
     Q_EMIT label->clicked();
     ASSERT_EQ(file->Cards().CardsCount(), 1);
-    EXPECT_EQ(window->CurrentCard(), card("Shopping"));
+    EXPECT_EQ(window->Card().CurrentCard(), card("Shopping"));
     EXPECT_FALSE(rv()->isHidden());
     EXPECT_EQ(pane().Header()->toPlainText(), "Shopping");
 }
@@ -277,7 +277,7 @@ TEST_F(CardPaneTest, EditorKeys)
 
     // A word separator asks for an address rescan that keeps the caret where it was.
     int scans = 0;
-    pane().hooks.ScanURL = [&] { ++scans; };
+    QObject::connect(&pane(), &CardPane::scanURLWanted, [&] { ++scans; });
     QTest::keyClicks(rv(), "x");
     EXPECT_EQ(scans, 0);
     const int caret = rv()->textCursor().position();
@@ -290,10 +290,10 @@ TEST_F(CardPaneTest, EditorKeys)
 TEST_F(CardPaneTest, PastedFormattingIsKeptAndAsksForARescan)
 {
     openWindowOn(writeBodies("p.qdx", {{"Alpha", {"start"}}, {"Beta", {"b"}}}));
-    window->ShowCard(card("Alpha"));
+    window->Card().ShowCard(card("Alpha"));
     focusEditor();
     int scans = 0;
-    pane().hooks.ScanURL = [&] { ++scans; };
+    QObject::connect(&pane(), &CardPane::scanURLWanted, [&] { ++scans; });
     QTextCursor end = rv()->textCursor();
     end.movePosition(QTextCursor::End);
     rv()->setTextCursor(end);
@@ -303,7 +303,7 @@ TEST_F(CardPaneTest, PastedFormattingIsKeptAndAsksForARescan)
     QApplication::clipboard()->setMimeData(md);
     pane().Commands().action(QStringLiteral("rvActionPaste"))->trigger();
     EXPECT_EQ(scans, 1);
-    window->ShowCard(card("Beta"));
+    window->Card().ShowCard(card("Beta"));
 
     RichDocument d;
     d.loadFromCard(card("Alpha")->XMLtag());
@@ -322,7 +322,7 @@ TEST_F(CardPaneTest, PastedFormattingIsKeptAndAsksForARescan)
 TEST_F(CardPaneTest, FindAndReplaceInTheCard)
 {
     openWindowOn(writeBodies("r.qdx", {{"Alpha", {"one two", "Two three two"}}, {"Beta", {"b"}}}));
-    window->ShowCard(card("Alpha"));
+    window->Card().ShowCard(card("Alpha"));
     focusEditor();
     EditorCommands& cmd = pane().Commands();
     cmd.ChooseFind = [](QString& t, QString& r, bool& mc, bool& ww, bool) {
@@ -341,7 +341,7 @@ TEST_F(CardPaneTest, FindAndReplaceInTheCard)
     selectParagraph(1);
     cmd.action(QStringLiteral("rvActionBold"))->trigger();
     cmd.action(QStringLiteral("rvActionReplace"))->trigger();
-    window->ShowCard(card("Beta"));
+    window->Card().ShowCard(card("Beta"));
     EXPECT_EQ(bodyOf("Alpha"), "one 2\r\nTwo three 2");
     RichDocument d;
     d.loadFromCard(card("Alpha")->XMLtag());
@@ -375,7 +375,7 @@ TEST_F(CardPaneTest, ToolbarFormattingSurvivesLeavingTheCardSavingAndReopening)
     QStringList paras;
     for (int i = 0; i < 10; ++i) paras << QStringLiteral("para %1").arg(i);
     openWindowOn(writeBodies("f.qdx", {{"Alpha", paras}, {"Beta", {"other"}}}));
-    window->ShowCard(card("Alpha"));
+    window->Card().ShowCard(card("Alpha"));
     focusEditor();
     EditorCommands& cmd = pane().Commands();
     const auto run = [&](const char* name) { cmd.action(QString::fromLatin1(name))->trigger(); };
@@ -414,7 +414,7 @@ TEST_F(CardPaneTest, ToolbarFormattingSurvivesLeavingTheCardSavingAndReopening)
     run("rvActionUnderline");
     run("rvActionStrikeOut");
 
-    window->ShowCard(card("Beta"));
+    window->Card().ShowCard(card("Beta"));
     const QString out = path("formatted.qdx");
     ASSERT_TRUE(WriteContainer(*file, out));
 
@@ -459,7 +459,7 @@ TEST_F(CardPaneTest, ToolbarFormattingSurvivesLeavingTheCardSavingAndReopening)
 TEST_F(CardPaneTest, BackgroundIsStoredWithTheCard)
 {
     openWindowOn(writeBodies("b.qdx", {{"Alpha", {"a"}}, {"Beta", {"b"}}}));
-    window->ShowCard(card("Alpha"));
+    window->Card().ShowCard(card("Alpha"));
     pane().ChooseBackground = [](Background&) { return false; };
     trigger("ac_FormatBackground");
     EXPECT_FALSE(window->Files().Modified());
@@ -473,7 +473,7 @@ TEST_F(CardPaneTest, BackgroundIsStoredWithTheCard)
     EXPECT_TRUE(window->Files().Modified());
     EXPECT_EQ(rv()->palette().color(QPalette::Base), QColor(10, 20, 30));
     EXPECT_EQ(pane().RememberedBackground().color, QColor(10, 20, 30));
-    window->ShowCard(card("Beta"));
+    window->Card().ShowCard(card("Beta"));
     EXPECT_NE(rv()->palette().color(QPalette::Base), QColor(10, 20, 30));
     RichDocument d;
     d.loadFromCard(card("Alpha")->XMLtag());
@@ -490,7 +490,7 @@ TEST_F(CardPaneTest, BackgroundGoesToEverySelectedCard)
     for (int row : {1, 2})
         sel->select(list.View()->model()->index(row, 0), QItemSelectionModel::Select);
     ASSERT_EQ(list.SelectedRows(), (QList<int>{0, 1, 2}));
-    TCard* shown = window->CurrentCard();
+    TCard* shown = window->Card().CurrentCard();
     pane().ChooseBackground = [](Background& bg) {
         bg.color = QColor(1, 2, 3);
         bg.placement = BackgroundPlacement::Color;
@@ -498,8 +498,8 @@ TEST_F(CardPaneTest, BackgroundGoesToEverySelectedCard)
     };
     trigger("ac_FormatBackground");
     EXPECT_EQ(list.SelectedRows(), (QList<int>{0, 1, 2}));
-    EXPECT_EQ(window->CurrentCard(), shown);
-    window->ShowCard(card("D"));
+    EXPECT_EQ(window->Card().CurrentCard(), shown);
+    window->Card().ShowCard(card("D"));
     for (const char* t : {"A", "B", "C", "D"}) {
         RichDocument d;
         d.loadFromCard(card(t)->XMLtag());
@@ -511,23 +511,23 @@ TEST_F(CardPaneTest, OpeningAnotherFileOrANewOneDropsTheEditedCard)
 {
     const QString b = writeBodies("b.qdx", {{"Gamma", {"third body"}}});
     openWindowOn(writeBodies("a.qdx", {{"Alpha", {"first body"}}}));
-    window->ShowCard(card("Alpha"));
+    window->Card().ShowCard(card("Alpha"));
     focusEditor();
     QTest::keyClicks(rv(), "Unsaved ");
     // The cards of a.qdx are freed by the next open: nothing may write into them afterwards.
     prompt.answers = {Button::No};
-    ASSERT_TRUE(window->OpenFile(b));
+    ASSERT_TRUE(window->Files().OpenFile(b));
     EXPECT_EQ(file->Cards().CardsCount(), 1);
-    window->UpdateList();
+    window->CardList().UpdateList();
     EXPECT_EQ(bodyOf("Gamma"), "third body");
-    window->ShowCard(card("Gamma"));
+    window->Card().ShowCard(card("Gamma"));
     focusEditor();
     QTest::keyClicks(rv(), "Also unsaved ");
     prompt.answers = {Button::No};
     Action(window.get(), QStringLiteral("ac_File_New"))->trigger();
     EXPECT_EQ(file->Cards().CardsCount(), 0);
-    EXPECT_EQ(window->CurrentCard(), nullptr);
-    window->UpdateList();
+    EXPECT_EQ(window->Card().CurrentCard(), nullptr);
+    window->CardList().UpdateList();
     EXPECT_FALSE(window->Files().Modified());
 }
 

@@ -67,7 +67,7 @@ protected:
         }
         makeWindow();
         showAndStart();
-        ASSERT_TRUE(window->OpenFile(fileName));
+        ASSERT_TRUE(window->Files().OpenFile(fileName));
         tabs = window->GroupTabs();
         view = window->findChild<CardListView*>(QStringLiteral("LV"));
         area().AskProperties = [this](const GroupPropertiesSetup& s) -> std::optional<GroupPropertiesResult> {
@@ -178,7 +178,7 @@ TEST_F(GroupTabsTest, SpecialTabsComeAndGoWithTheirCommands)
     ini.close();
     makeWindow();
     showAndStart();
-    ASSERT_TRUE(window->OpenFile(fileName));
+    ASSERT_TRUE(window->Files().OpenFile(fileName));
     tabs = window->GroupTabs();
     EXPECT_EQ(strip(), (QStringList{"all", "Work"}));
     EXPECT_FALSE(action("ac_Groups_ShowNewTab")->isChecked());
@@ -206,27 +206,27 @@ TEST_F(GroupTabsTest, EachTabListsItsCardsAndTheHeaderNamesTheGroup)
         clickTab(c.tab);
         EXPECT_EQ(currentTab(), c.tab);
         EXPECT_EQ(listed(), c.cards);
-        EXPECT_EQ(window->GetCurrentTab(), c.tab);
-        EXPECT_EQ(window->IsGroupSelected(), c.header != nullptr);
-        EXPECT_EQ(window->GetCurrentCardGroup(), c.header ? group(c.tab) : nullptr);
+        EXPECT_EQ(window->Groups().GetCurrentTab(), c.tab);
+        EXPECT_EQ(window->Groups().IsGroupSelected(), c.header != nullptr);
+        EXPECT_EQ(window->Groups().GetCurrentCardGroup(), c.header ? group(c.tab) : nullptr);
         EXPECT_EQ(header->isVisible(), c.header != nullptr);
         if (c.header) {
             EXPECT_EQ(header->text(), c.header);
         }
         // The first card of the tab is shown.
-        EXPECT_EQ(window->CurrentCard(), card(c.cards.first()));
+        EXPECT_EQ(window->Card().CurrentCard(), card(c.cards.first()));
     }
     // Tab look-ups ignore letter case; GoToTab of a missing tab changes nothing.
-    EXPECT_TRUE(window->TabExists("WORK"));
-    EXPECT_EQ(window->GetCardGruopFromTabName("home"), group("Home"));
-    EXPECT_EQ(window->GetCardGruopFromTabName("all"), nullptr);
-    EXPECT_TRUE(window->GoToTab("WORK"));
+    EXPECT_TRUE(window->Groups().TabExists("WORK"));
+    EXPECT_EQ(window->Groups().GetCardGruopFromTabName("home"), group("Home"));
+    EXPECT_EQ(window->Groups().GetCardGruopFromTabName("all"), nullptr);
+    EXPECT_TRUE(window->Groups().GoToTab("WORK"));
     EXPECT_EQ(currentTab(), "Work");
-    EXPECT_FALSE(window->GoToTab("Travel"));
+    EXPECT_FALSE(window->Groups().GoToTab("Travel"));
     EXPECT_EQ(currentTab(), "Work");
     // Ctrl+Alt+A (All Cards) and the "&All" entry of "Go to Group" both go back to every card.
     for (QAction* all : {action("ac_Groups_GoToAll"), area().GoToMenu()->actions().first()}) {
-        window->GoToTab("Home");
+        window->Groups().GoToTab("Home");
         all->trigger();
         EXPECT_EQ(currentTab(), "all");
         EXPECT_EQ(listed().size(), 3);
@@ -256,7 +256,7 @@ TEST_F(GroupTabsTest, RemovingFromAGroupKeepsTheCardsAndTheirOtherGroups)
     selectRows({0, 1});
     action("ac_Card_RemoveFromGroup")->trigger();
     EXPECT_TRUE(listed().isEmpty());
-    EXPECT_EQ(window->CurrentCard(), nullptr);
+    EXPECT_EQ(window->Card().CurrentCard(), nullptr);
     clickTab("ungrouped");
     EXPECT_EQ(listed(), (QStringList{"b", "c", "d"}));
 }
@@ -269,12 +269,12 @@ TEST_F(GroupTabsTest, RemovingTheLastRowShowsTheNewLastCard)
     selectRows({0});
     action("ac_Card_RemoveFromGroup")->trigger();
     EXPECT_EQ(listed(), (QStringList{"b", "c"}));
-    EXPECT_EQ(window->CurrentCard(), card("b"));
+    EXPECT_EQ(window->Card().CurrentCard(), card("b"));
     // ... and without a selected position left the last card is shown and selected.
     selectRows({1});
     action("ac_Card_RemoveFromGroup")->trigger();
     EXPECT_EQ(listed(), QStringList{"b"});
-    EXPECT_EQ(window->CurrentCard(), card("b"));
+    EXPECT_EQ(window->Card().CurrentCard(), card("b"));
     EXPECT_EQ(window->CardList().SelectedRows(), QList<int>{0});
 }
 
@@ -324,7 +324,7 @@ TEST_F(GroupTabsTest, NewGroupFromTheCommandAndFromTheNewTab)
     EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "Work", "Home", "new..."}));
     EXPECT_EQ(currentTab(), "Home");
     // Ctrl+Shift+Tab wraps from the first tab to the last one, which is "new..." again.
-    window->GoToAllGroups();
+    window->Groups().GoToAllGroups();
     asked.clear();
     QTest::keyClick(view, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(asked.size(), 1u);
@@ -447,7 +447,7 @@ TEST_F(GroupTabsTest, TabOrderIsSavedAndComesBackOnReopening)
     file = std::make_unique<tCardFile>();
     makeWindow();
     showAndStart();
-    ASSERT_TRUE(window->OpenFile(fileName));
+    ASSERT_TRUE(window->Files().OpenFile(fileName));
     tabs = window->GroupTabs();
     EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "new...", "C", "A", "B"}));
     // Every tab still lists its own cards.
@@ -474,7 +474,7 @@ TEST_F(GroupTabsTest, TheDefaultGroupIsSelectedAfterOpening)
         open({{"a", {"Work"}}, {"b", {"Home"}}}, {}, c.defaultGroup);
         EXPECT_EQ(currentTab(), c.tab);
         EXPECT_EQ(listed(), c.cards);
-        EXPECT_EQ(window->CurrentCard(), card(c.cards.first()));
+        EXPECT_EQ(window->Card().CurrentCard(), card(c.cards.first()));
         window.reset();
         ReleaseHeldFile();
         file = std::make_unique<tCardFile>();
@@ -533,7 +533,7 @@ TEST_F(GroupTabsTest, AssignByTheMenuAddsEverySelectedCardOnce)
     EXPECT_FALSE(entry(assign, "Home")->isEnabled());
     EXPECT_TRUE(entry(assign, "Work")->isEnabled());
     // A title with an ampersand is shown as it is and still finds its group.
-    window->CreateNewGroup("R&D");
+    window->Groups().CreateNewGroup("R&D");
     EXPECT_EQ(entry(assign, "R&&D")->data().toString(), "R&D");
     selectRows({0});
     entry(assign, "R&&D")->trigger();
@@ -635,8 +635,8 @@ TEST_F(GroupTabsTest, TabsForGroupsAddedLaterAndTheGroupPanel)
     file->Groups().AddNewGroup("Trips");
     file->Groups().AddNewGroup("WORK");
     file->Groups().AddNewGroup("Ungrouped");
-    window->AddTabsFromCardfileGroups();
-    window->AddTabsFromCardfileGroups();
+    window->Groups().AddTabsFromCardfileGroups();
+    window->Groups().AddTabsFromCardfileGroups();
     trigger("ac_Groups_ShowUngroupedTab");
     EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "new...", "Work", "Trips"}));
     EXPECT_EQ(entries(area().GoToMenu()), (QStringList{"&All", "Work", "Trips"}));
@@ -650,7 +650,7 @@ TEST_F(GroupTabsTest, TabsForGroupsAddedLaterAndTheGroupPanel)
     EXPECT_EQ(currentTab(), "all");
 
     // DeleteGroupsTabs leaves the special tabs and no group.
-    window->DeleteGroupsTabs();
+    window->Groups().DeleteGroupsTabs();
     EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "new..."}));
     EXPECT_EQ(file->Groups().Count(), 0);
     EXPECT_EQ(file->XMLGroups()->childCount(), 0);

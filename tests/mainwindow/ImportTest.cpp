@@ -10,6 +10,7 @@
 #include "core/Container.h"
 #include "core/FileAccess.h"
 #include "support/GuiFixture.h"
+#include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/import/ImportArea.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/import/Tdlg_Merge.h"
@@ -137,7 +138,7 @@ protected:
         makeWindow();
         showAndStart();
         if (!fileName.isEmpty()) {
-            ASSERT_TRUE(window->OpenFile(fileName));
+            ASSERT_TRUE(window->Files().OpenFile(fileName));
         }
         window->Importer().ChooseImportFile = [this](const QString&) {
             ++importDialogs;
@@ -190,7 +191,7 @@ protected:
     }
     QString shownTitle() const
     {
-        const TCard* c = window->CurrentCard();
+        const TCard* c = window->Card().CurrentCard();
         return c ? c->Title() : QStringLiteral("<none>");
     }
 
@@ -287,7 +288,7 @@ TEST_F(ImportTest, GroupsMergeByTitleNewOnesGetTabsAndTheCardsJoinTheSelectedTab
                                                                 {"Loose", 1, "l"}});
     start(open);
     ASSERT_EQ(tabs(), (QStringList{"all", "Work", "Tab"}));
-    ASSERT_TRUE(window->GoToTab(QStringLiteral("Tab")));  // every imported card joins it
+    ASSERT_TRUE(window->Groups().GoToTab(QStringLiteral("Tab")));  // every imported card joins it
     import(source);
 
     EXPECT_EQ(tabs(), (QStringList{"all", "Work", "Tab", "Home"}));
@@ -295,7 +296,7 @@ TEST_F(ImportTest, GroupsMergeByTitleNewOnesGetTabsAndTheCardsJoinTheSelectedTab
     EXPECT_EQ(membersOf("Home"), QStringList{"New1"});
     EXPECT_EQ(membersOf("Tab"), (QStringList{"Other", "New1", "New2", "Loose"}));
     // On the "all" tab afterwards, with exactly the imported cards selected.
-    EXPECT_EQ(window->GetCurrentTab(), "all");
+    EXPECT_EQ(window->Groups().GetCurrentTab(), "all");
     EXPECT_EQ(window->CardList().Displayed().Count(), 5);
     EXPECT_EQ(selectedTitles(), (QStringList{"Loose", "New1", "New2"}));
     EXPECT_EQ(shownTitle(), "Loose");
@@ -438,7 +439,7 @@ TEST_F(ImportTest, AFileThatCannotBeOpenedGivesAnUntitledFileWithItsCardsAndGrou
         start(current);
         c.lock(locked);
         prompt.answers = {Button::Ok};
-        EXPECT_FALSE(window->OpenFile(locked));
+        EXPECT_FALSE(window->Files().OpenFile(locked));
 
         EXPECT_EQ(shownTexts(), QStringList{"\"locked.qdx\": \r" + QString::fromUtf8(c.why)});
         EXPECT_EQ(window->Files().FileName(), "Untitled");

@@ -77,7 +77,7 @@ protected:
     QAction* action(const QString& name) const { return Action(window.get(), name); }
     QString current() const
     {
-        const TCard* c = window->CurrentCard();
+        const TCard* c = window->Card().CurrentCard();
         return c ? c->Title() : QStringLiteral("<none>");
     }
     QStringList listed() const
@@ -88,7 +88,7 @@ protected:
         return out;
     }
     QString tab() const { return tabs()->tabText(tabs()->currentIndex()); }
-    void selectTab(const QString& caption) { ASSERT_TRUE(window->GoToTab(caption)); }
+    void selectTab(const QString& caption) { ASSERT_TRUE(window->Groups().GoToTab(caption)); }
     // Which go-to commands are enabled, as the digits 1..9, 0 run.
     QString enabledGoTos() const
     {
@@ -179,23 +179,23 @@ TEST_F(NavigationTest, GoToCardByTitleMatchesExactlyAmongTheListedCards)
 {
     open({{"Apple", {"Fruit"}}, {"apple"}, {"Berry", {"Fruit"}}, {"Cherry"}});
     // Letter case counts.
-    EXPECT_TRUE(window->GoToCardByTitle("apple"));
-    EXPECT_EQ(window->CurrentCard(), file->Cards().GetCardbyTitle("apple"));
-    EXPECT_TRUE(window->GoToCardByTitle("Cherry"));
+    EXPECT_TRUE(window->Nav().GoToCardByTitle("apple"));
+    EXPECT_EQ(window->Card().CurrentCard(), file->Cards().GetCardbyTitle("apple"));
+    EXPECT_TRUE(window->Nav().GoToCardByTitle("Cherry"));
     EXPECT_EQ(current(), "Cherry");
     // No such title, or a part of one: the first row, and false.
     for (const char* t : {"Cher", "CHERRY", "Plum"}) {
         SCOPED_TRACE(t);
         nav().GotoCardInd(3);
-        EXPECT_FALSE(window->GoToCardByTitle(QString::fromLatin1(t)));
+        EXPECT_FALSE(window->Nav().GoToCardByTitle(QString::fromLatin1(t)));
         EXPECT_EQ(list().SelectedRows(), QList<int>{0});
     }
     // A card that exists but is not listed on this tab is not found.
     selectTab("Fruit");
     ASSERT_EQ(listed(), (QStringList{"Apple", "Berry"}));
-    EXPECT_TRUE(window->GoToCardByTitle("Berry"));
+    EXPECT_TRUE(window->Nav().GoToCardByTitle("Berry"));
     EXPECT_EQ(current(), "Berry");
-    EXPECT_FALSE(window->GoToCardByTitle("Cherry"));
+    EXPECT_FALSE(window->Nav().GoToCardByTitle("Cherry"));
     EXPECT_EQ(current(), "Apple");
 }
 
@@ -269,7 +269,7 @@ TEST_F(NavigationTest, BookmarkRestoresTabFilterPositionAndCaret)
     for (const auto& [gone, landing] : {std::pair{"Ann Lee", "Eve Lee"}, std::pair{"Eve Lee", "Cid Lee"}}) {
         nav().GotoCardInd(0);
         file->DeleteCard(file->Cards().GetCardbyTitle(QString::fromLatin1(gone)));
-        window->UpdateList();
+        window->CardList().UpdateList();
         action("ac_Bookmarks_GoTo_3")->trigger();
         EXPECT_EQ(current(), landing);
     }
@@ -335,11 +335,11 @@ TEST_F(NavigationTest, BookmarksGoThroughTheFileByCardUid)
                            "b_8=", "b_9=", "b_0=" + uidOf("Bob")}));
 
     // Another file without them: every go-to is off.
-    ASSERT_TRUE(window->OpenFile(writeCards(QStringLiteral("other.qdx"), {{"Xavier"}})));
+    ASSERT_TRUE(window->Files().OpenFile(writeCards(QStringLiteral("other.qdx"), {{"Xavier"}})));
     EXPECT_EQ(enabledGoTos(), "");
 
     // Reopened: the bookmarks know only their cards. Going to one shows all cards, unfiltered.
-    ASSERT_TRUE(window->OpenFile(name));
+    ASSERT_TRUE(window->Files().OpenFile(name));
     EXPECT_EQ(enabledGoTos(), "30");
     selectTab("Home");
     filter()->setText("n");
@@ -354,7 +354,7 @@ TEST_F(NavigationTest, BookmarksGoThroughTheFileByCardUid)
     // The card is gone: the first card.
     nav().GotoCardInd(3);
     file->DeleteCard(file->Cards().GetCardbyTitle("Cid"));
-    window->UpdateList();
+    window->CardList().UpdateList();
     trigger("ac_Bookmarks_GoTo_3");
     EXPECT_EQ(current(), "Ann");
 
@@ -442,7 +442,7 @@ TEST_F(NavigationTest, OpeningShowsTheRecentCardWhenItIsListed)
         makeWindow();
         options->chb_GoToLastSavedCard_Checked = c.setting;
         showAndStart();
-        ASSERT_TRUE(window->OpenFile(name));
+        ASSERT_TRUE(window->Files().OpenFile(name));
         EXPECT_EQ(tab(), "Home");
         EXPECT_EQ(current(), c.shown);
         EXPECT_FALSE(window->Files().Modified());

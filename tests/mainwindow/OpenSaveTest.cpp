@@ -8,6 +8,8 @@
 #include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/files/SingleInstance.h"
+#include "mainwindow/groups/GroupTabArea.h"
+#include "mainwindow/import/ImportArea.h"
 #include "mainwindow/window/TasksPanel.h"
 
 #include <QAction>
@@ -57,7 +59,7 @@ TEST_F(OpenSaveTest, OpensCompressedAndUncompressedFilesAndHoldsThem)
         EXPECT_FALSE(window->Files().Modified());
         EXPECT_FALSE(Action(window.get(), "ac_File_Save")->isEnabled());
         EXPECT_TRUE(window->NoFilePanel()->isHidden());
-        EXPECT_NE(window->GetCardGruopFromTabName("Family"), nullptr);
+        EXPECT_NE(window->Groups().GetCardGruopFromTabName("Family"), nullptr);
         // Held: another writer is refused.
         EXPECT_EQ(HeldFileName(), f);
         EXPECT_EQ(TestFileAccess(f), 32);
@@ -103,7 +105,7 @@ TEST_F(OpenSaveTest, FilesThatCannotBeOpenedLeaveThePreviousFileOpen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         prompt.messages.clear();
-        EXPECT_FALSE(window->OpenFile(c.file));
+        EXPECT_FALSE(window->Files().OpenFile(c.file));
         ASSERT_EQ(prompt.messages.size(), 1u) << shownTexts().join('|').toStdString();
         EXPECT_EQ(prompt.messages[0].text, c.message);
         EXPECT_EQ(prompt.messages[0].buttons, c.buttons);
@@ -120,7 +122,7 @@ TEST_F(OpenSaveTest, ProtectedFileAsksForThePasswordAndRetryStartsAgain)
     // Cancel the prompt, choose Retry, then give the right password.
     prompt.passwords = {std::nullopt, QString("pw1")};
     prompt.answers = {Button::Retry};
-    EXPECT_TRUE(window->OpenFile(f));
+    EXPECT_TRUE(window->Files().OpenFile(f));
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_EQ(prompt.messages[0].text, "password not entered");
     EXPECT_EQ(prompt.messages[0].buttons, int(Button::Cancel) | int(Button::Retry));
@@ -129,7 +131,7 @@ TEST_F(OpenSaveTest, ProtectedFileAsksForThePasswordAndRetryStartsAgain)
     EXPECT_TRUE(file->EncryptOnSave());
 
     // Saving keeps the password: the file on disk still needs it.
-    window->SetModified(true);
+    window->Files().SetModified(true);
     trigger("ac_File_Save");
     EXPECT_TRUE(IsFileProtected(f));
 
@@ -137,7 +139,7 @@ TEST_F(OpenSaveTest, ProtectedFileAsksForThePasswordAndRetryStartsAgain)
     const QString other = writeCardFile("other.qdx", {"Other"}, {}, "pw2");
     prompt.messages.clear();
     prompt.passwords = {QString("nope")};
-    EXPECT_FALSE(window->OpenFile(other));
+    EXPECT_FALSE(window->Files().OpenFile(other));
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_EQ(prompt.messages[0].text, "zip stream error or wrong password");
     EXPECT_EQ(window->Files().FileName(), f);
@@ -151,19 +153,22 @@ TEST_F(OpenSaveTest, ReadOnlyFileOffersANewFileInstead)
     QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
     QStringList imported;
     makeWindow({current});
-    window->Files().hooks.ImportCards = [&](const QString& f) { imported << f; };
+    QObject::disconnect(&window->Files(), &FileWorkflow::copyCardsRequested, &window->Importer(),
+                        &ImportArea::CopyCardsOf);
+    QObject::connect(&window->Files(), &FileWorkflow::copyCardsRequested,
+                     [&](const QString& f) { imported << f; });
     showAndStart();
 
     const QString text = "\"readonly.qdx\": \rRead-only File.\rThe cards will be copied to the new file.";
     prompt.answers = {Button::Cancel};
-    EXPECT_FALSE(window->OpenFile(ro));
+    EXPECT_FALSE(window->Files().OpenFile(ro));
     EXPECT_EQ(shownTexts(), QStringList{text});
     EXPECT_EQ(window->Files().FileName(), current);
     EXPECT_TRUE(imported.isEmpty());
 
     prompt.messages.clear();
     prompt.answers = {Button::Ok};
-    EXPECT_FALSE(window->OpenFile(ro));
+    EXPECT_FALSE(window->Files().OpenFile(ro));
     EXPECT_EQ(shownTexts(), QStringList{text});
     EXPECT_EQ(window->Files().FileName(), "Untitled");
     EXPECT_TRUE(titlesOf(*file).isEmpty());
@@ -182,7 +187,7 @@ TEST_F(OpenSaveTest, AFileOpenInAnotherWindowBringsThatWindowForward)
 
     makeWindow({mine});
     showAndStart();
-    EXPECT_FALSE(window->OpenFile(theirs));
+    EXPECT_FALSE(window->Files().OpenFile(theirs));
     EXPECT_TRUE(instanceEnded);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 1; }, 3000));
     EXPECT_EQ(window->Files().FileName(), mine);
@@ -191,7 +196,7 @@ TEST_F(OpenSaveTest, AFileOpenInAnotherWindowBringsThatWindowForward)
     // The file of this very window is not read again.
     instanceEnded = false;
     file->Cards().AddNewCard("Unsaved");
-    EXPECT_FALSE(window->OpenFile(mine));
+    EXPECT_FALSE(window->Files().OpenFile(mine));
     EXPECT_FALSE(instanceEnded);
     EXPECT_EQ(titlesOf(*file), (QStringList{"Mine", "Unsaved"}));
 }
@@ -201,7 +206,7 @@ TEST_F(OpenSaveTest, SaveOfAnUntitledFileAsksForANameAndTheSampleNameIsConfirmed
     makeWindow();
     showAndStart();
     file->Cards().AddNewCard("Fresh");
-    window->SetModified(true);
+    window->Files().SetModified(true);
 
     // Cancelled dialog: nothing written, still modified.
     trigger("ac_File_Save");
@@ -228,7 +233,7 @@ TEST_F(OpenSaveTest, SaveOfAnUntitledFileAsksForANameAndTheSampleNameIsConfirmed
     EXPECT_EQ(options->RecentFiles.at(0), sample);
 
     // Saving the sample file again goes through Save As.
-    window->SetModified(true);
+    window->Files().SetModified(true);
     trigger("ac_File_Save");
     EXPECT_EQ(saveDialogs, 4);
 }
@@ -244,7 +249,7 @@ TEST_F(OpenSaveTest, BackupHoldsThePreviousVersionInTheBackupFolder)
 
     // Beside the file.
     file->Cards().AddNewCard("Two");
-    window->SetModified(true);
+    window->Files().SetModified(true);
     trigger("ac_File_Save");
     EXPECT_EQ(QString::fromLatin1(ReadBytes(f + ".bak").toHex()), firstVersion);
     const QByteArray secondVersion = ReadBytes(f);
@@ -252,14 +257,14 @@ TEST_F(OpenSaveTest, BackupHoldsThePreviousVersionInTheBackupFolder)
     // In a backup folder created with its missing parents.
     options->e_BackupLocation__Text = path("bak/deeper");
     file->Cards().AddNewCard("Three");
-    window->SetModified(true);
+    window->Files().SetModified(true);
     trigger("ac_File_Save");
     EXPECT_EQ(ReadBytes(path("bak/deeper/home.qdx.bak")), secondVersion);
 
     // Off: no new backup.
     options->chb_Backup__checked = false;
     QFile::remove(path("bak/deeper/home.qdx.bak"));
-    window->SetModified(true);
+    window->Files().SetModified(true);
     trigger("ac_File_Save");
     EXPECT_FALSE(QFile::exists(path("bak/deeper/home.qdx.bak")));
 }
@@ -275,7 +280,7 @@ TEST_F(OpenSaveTest, AFailedSaveLeavesTheFileAsItWasAndStaysModified)
     makeWindow({f});
     showAndStart();
     for (int i = 0; i < 200; ++i) file->Cards().AddNewCard(QString::number(i * 7919));
-    window->SetModified(true);
+    window->Files().SetModified(true);
 
     // The disk takes 2048 bytes of the new file, then refuses with EFBIG.
     {
@@ -302,12 +307,12 @@ TEST_F(OpenSaveTest, SaveIsNotReenteredAndTheWindowDoesNotCloseDuringASave)
     showAndStart();
     int writes = 0;
     bool closedDuringSave = true;
-    window->Files().hooks.UpdateCurrentCard = [&] {
+    QObject::connect(&window->Files(), &FileWorkflow::writingCards, [&] {
         ++writes;
         trigger("ac_File_Save");  // as the autosave timer would
         closedDuringSave = window->close();
-    };
-    window->SetModified(true);
+    });
+    window->Files().SetModified(true);
     trigger("ac_File_Save");
     EXPECT_EQ(writes, 1);
     EXPECT_FALSE(closedDuringSave);
@@ -349,7 +354,7 @@ TEST_F(OpenSaveTest, UnsavedChangesQuestionDecidesWhetherNewGoesOn)
         makeWindow({f});
         showAndStart();
         file->Cards().AddNewCard("Added");
-        window->SetModified(true);
+        window->Files().SetModified(true);
         prompt.messages.clear();
         prompt.answers = {c.answer};
         trigger("ac_File_New");
@@ -383,7 +388,7 @@ TEST_F(OpenSaveTest, AutosaveSavesModifiedFilesAndAsksANameForUntitledOnes)
     EXPECT_EQ(ReadBytes(f), before);  // nothing changed, nothing written
 
     file->Cards().AddNewCard("Later");
-    window->SetModified(true);
+    window->Files().SetModified(true);
     {
         // Not while another operation holds a modal window open.
         QDialog busy(window.get());
@@ -397,7 +402,7 @@ TEST_F(OpenSaveTest, AutosaveSavesModifiedFilesAndAsksANameForUntitledOnes)
     EXPECT_NE(ReadBytes(f), before);
 
     trigger("ac_File_New");
-    window->SetModified(true);
+    window->Files().SetModified(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return saveDialogs >= 2; }, 3000));
     timer->stop();
 }
@@ -413,7 +418,7 @@ TEST_F(OpenSaveTest, RecentFilesListsLabelsAndDeleteLink)
     // The settings file said 5 entries (absent key); make the record's maximum count.
     options->e_MRU__value = 2;
     window->SetToForm(true);
-    for (const QString& f : {a, b, c, a}) window->OpenFile(f);
+    for (const QString& f : {a, b, c, a}) window->Files().OpenFile(f);
 
     EXPECT_EQ(options->RecentFiles.files(), (QStringList{a, c}));
     TasksPanel& tasks = window->Tasks();
@@ -448,7 +453,7 @@ TEST_F(OpenSaveTest, NewKeepsProtectionAndConvertToUnicodeMarksTheFileModified)
     makeWindow();
     showAndStart();
     prompt.passwords = {QString("pw")};
-    ASSERT_TRUE(window->OpenFile(f));
+    ASSERT_TRUE(window->Files().OpenFile(f));
     trigger("ac_File_New");
     EXPECT_EQ(window->Files().FileName(), "Untitled");
     EXPECT_EQ(file->Cards().CardsCount(), 0);

@@ -141,7 +141,7 @@ TEST_F(StartCloseTest, CloseIsRefusedByCancelAndMinimisesWhenAskedTo)
     const QString f = writeCardFile("keep.qdx", {"Keep"});
     makeWindow({f});
     showAndStart();
-    window->SetModified(true);
+    window->Files().SetModified(true);
     prompt.answers = {Button::Cancel};
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
@@ -149,7 +149,7 @@ TEST_F(StartCloseTest, CloseIsRefusedByCancelAndMinimisesWhenAskedTo)
 
     // The close button minimises; Exit still closes.
     options->chb_MinimizeOnClosing__checked = true;
-    window->SetModified(false);
+    window->Files().SetModified(false);
     prompt.messages.clear();
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isMinimized());

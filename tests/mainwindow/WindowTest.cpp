@@ -1,6 +1,7 @@
 // The window itself: commands reachable from menus, toolbars and keys, the caption, the
 // task panel, the View toggles, help, stay on top and the file properties.
 
+#include "core/FileAccess.h"
 #include "mainwindow/files/FileProperties.h"
 #include "support/GuiFixture.h"
 #include "mainwindow/help/HelpBrowser.h"
@@ -8,18 +9,27 @@
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 
+#include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/groups/GroupTabArea.h"
+
 #include <QAction>
 #include <QFile>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMenuBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <array>
+#include <functional>
+#include <memory>
 
 namespace qdx::test {
 namespace {
@@ -51,7 +61,7 @@ TEST_F(WindowTest, FileCommandsWorkFromTheirKeysMenusAndToolbar)
     EXPECT_EQ(openDialogs, 1);
     QTest::keyClick(window.get(), Qt::Key_F12);
     EXPECT_EQ(saveDialogs, 1);
-    window->SetModified(true);
+    window->Files().SetModified(true);
     QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);  // untitled: Save As
     EXPECT_EQ(saveDialogs, 2);
     prompt.answers = {Button::No};
@@ -180,40 +190,120 @@ TEST_F(WindowTest, FilePropertiesDescribeTheFile)
     EXPECT_EQ(u.Rows().size(), 2);
 }
 
-TEST_F(WindowTest, CommandsOfLaterAreasStayDisabled)
+// Where a user can reach a command: the menu bar and its submenus, the toolbars (buttons made
+// from a command and their drop-down menus), the pop-up menus of the window (toolbars, card
+// list, recently-used labels), the buttons of the task pages, and keys.
+QSet<const QAction*> ReachableCommands(Tf_Main& w)
 {
-    makeWindow();
-    // The file, help, window and start-up commands work; the others wait for their areas.
-    const QStringList working = {"ac_File_New", "ac_File_Open", "ac_File_SaveAs", "ac_File_Protect",
-                                 "ac_File_Properties", "ac_Tools_ConvertToUnicode", "ac_MRU_Open",
-                                 "ac_MRU_Delete", "ac_File_Exit", "ac_LockToolbars", "ac_Tools_StayOnTop",
-                                 "ac_Help_Contents", "ac_Help_OpenSampleFile",
-                                 // the card pane's (the card commands wait for a selected card)
-                                 "ac_Edit_InsertDateTime",
-                                 // the card list's
-                                 "ac_FocusFilter", "ac_FocusList", "ac_SortbyTitle",
-                                 "ac_SortByCreated", "ac_SortByModified", "ac_SortByIcons",
-                                 "ac_SortAscending", "ac_SortDescending", "ac_Card_ShowIcons",
-                                 // navigation's (Previous and Next wait for a card to leave)
-                                 "ac_Navigation_First", "ac_Navigation_Last", "ac_Bookmark_Back",
-                                 "ac_Bookmarks_Set_1", "ac_Bookmarks_Set_2", "ac_Bookmarks_Set_3",
-                                 "ac_Bookmarks_Set_4", "ac_Bookmarks_Set_5", "ac_Bookmarks_Set_6",
-                                 "ac_Bookmarks_Set_7", "ac_Bookmarks_Set_8", "ac_Bookmarks_Set_9",
-                                 "ac_Bookmarks_Set_0",
-                                 // the card commands' that need no selected card
-                                 "ac_Card_New", "ac_File_Lock", "ac_CardIcons_SetDefault",
-                                 // the group tabs' (the current group's wait for a group tab)
-                                 "ac_Groups_New", "ac_Groups_Sort", "ac_Groups_GoToAll",
-                                 "ac_Groups_ShowNewTab", "ac_Groups_ShowUngroupedTab",
-                                 // import's (paste: while the clipboard file exists)
-                                 "ac_File_Import"};
-    const bool clipboard = QFileInfo(window->ClipboardFileName()).isFile();
-    for (const MainActionSpec& s : MainActionSpecs()) {
-        QAction* a = Action(window.get(), s.Name);
-        const bool paste = QLatin1String(s.Name) == QLatin1String("ac_Card_Paste");
-        EXPECT_EQ(a->isEnabled(), paste ? clipboard : working.contains(s.Name)) << s.Name;
+    QSet<const QAction*> out;
+    std::function<void(const QMenu*)> walk = [&](const QMenu* m) {
+        if (!m) return;
+        for (QAction* a : m->actions()) {
+            out.insert(a);
+            walk(a->menu());
+        }
+    };
+    for (QAction* a : w.findChild<QMenuBar*>("mm_Main")->actions()) walk(a->menu());
+    const std::unique_ptr<QMenu> popup(w.createPopupMenu());
+    walk(popup.get());
+    walk(w.CardList().ContextMenu());
+    walk(w.Tasks().mruMenu());
+    QList<QToolButton*> buttons = w.Tasks().findChildren<QToolButton*>();
+    for (QToolBar* tb : w.Toolbars()) {
+        for (QAction* a : tb->actions()) out.insert(a);
+        buttons += tb->findChildren<QToolButton*>();
     }
-    EXPECT_FALSE(Action(window.get(), "ac_File_Save")->isEnabled());  // until something changes
+    for (const QToolButton* b : buttons) {
+        if (b->defaultAction()) out.insert(b->defaultAction());
+        walk(b->menu());
+    }
+    for (QAction* a : w.actions())
+        if (!a->shortcut().isEmpty()) out.insert(a);
+    return out;
+}
+
+// The states of the window a command's state depends on. Read-only mode is a setting that the
+// next window starts in, so it comes last.
+enum State { Started, EmptyFile, CardSelected, GroupSelected, Modified, ReadOnly, StateCount };
+const char* const kStateNames[] = {"before start-up", "empty new file", "a card selected",
+                                   "a group tab selected", "modified", "read-only"};
+
+TEST_F(WindowTest, EveryCommandIsReachableAndFollowsTheWindowState)
+{
+    options->DontShowAgain_Lock = true;
+    // Enabled in each state, in the order of State.
+    struct Row {
+        const char* name;
+        std::array<bool, StateCount> on;
+    };
+    const Row rows[] = {
+        {"ac_File_New", {true, true, true, true, true, true}},
+        {"ac_File_Save", {false, false, false, false, true, false}},
+        {"ac_File_Lock", {true, true, true, true, true, true}},
+        {"ac_Card_New", {true, true, true, true, true, false}},
+        // the selected cards' commands, those that change cards not in read-only mode
+        {"ac_Card_Delete", {false, false, true, true, true, false}},
+        {"ac_Card_Rename", {false, false, true, true, true, false}},
+        {"ac_Card_RenameBatch", {false, false, true, true, true, false}},
+        {"ac_Card_Duplicate", {false, false, true, true, true, false}},
+        {"ac_Card_Cut", {false, false, true, true, true, false}},
+        {"ac_Card_Icon", {false, false, true, true, true, false}},
+        {"ac_CardIcons_Apply", {false, false, true, true, true, false}},
+        {"ac_FormatBackground", {false, false, true, true, true, false}},
+        {"ac_Card_Copy", {false, false, true, true, true, true}},
+        {"ac_Card_Properties", {false, false, true, true, true, true}},
+        {"ac_Card_SelectAll", {false, false, true, true, true, true}},
+        // the group tab's
+        {"ac_Groups_New", {true, true, true, true, true, false}},
+        {"ac_Groups_Rename", {false, false, false, true, false, false}},
+        {"ac_Groups_Delete", {false, false, false, true, false, false}},
+        {"ac_Card_RemoveFromGroup", {false, false, false, true, false, false}},
+        // the first of three cards is selected
+        {"ac_Navigation_Previous", {false, false, false, false, false, false}},
+        {"ac_Navigation_Next", {false, false, true, true, true, true}},
+        {"ac_Navigation_First", {true, true, true, true, true, true}},
+        {"ac_Edit_InsertDateTime", {true, true, true, true, true, true}},
+    };
+
+    const QString cards = writeCardFile("three.qdx", {"A", "B", "C"}, {"G"});
+    std::array<QSet<QString>, StateCount> enabled;
+    const auto record = [&](State s) {
+        for (QAction* a : window->findChildren<QAction*>())
+            if (a->isEnabled() && !a->objectName().isEmpty()) enabled[s].insert(a->objectName());
+    };
+    for (int s = 0; s < StateCount; ++s) {
+        makeWindow();
+        if (s != Started) showAndStart();
+        if (s >= CardSelected) {
+            ASSERT_TRUE(window->Files().OpenFile(cards));
+        }
+        if (s == GroupSelected) {
+            ASSERT_TRUE(window->Groups().GoToTab("G"));
+        }
+        if (s == ReadOnly) trigger("ac_File_Lock");
+        if (s == Modified) window->Files().SetModified(true);
+        record(State(s));
+        window->hide();
+        window.reset();
+        ReleaseHeldFile();
+    }
+    for (const Row& r : rows)
+        for (int s = 0; s < StateCount; ++s)
+            EXPECT_EQ(enabled[s].contains(r.name), r.on[size_t(s)]) << r.name << ", " << kStateNames[s];
+
+    // Whatever can be used in some state can be reached; what cannot be reached is the command
+    // of an area still to come and stays disabled in every state.
+    makeWindow();
+    const QSet<const QAction*> reachable = ReachableCommands(*window);
+    for (const MainActionSpec& spec : MainActionSpecs()) {
+        const QAction* a = Action(window.get(), spec.Name);
+        bool everEnabled = false;
+        for (const QSet<QString>& e : enabled) everEnabled = everEnabled || e.contains(spec.Name);
+        if (everEnabled) {
+            EXPECT_TRUE(reachable.contains(a)) << spec.Name << " is usable but out of reach";
+        }
+    }
+    // No insert-object service on this platform.
     EXPECT_FALSE(Action(window.get(), "ac_Edit_InsertObject")->isVisible());
 }
 

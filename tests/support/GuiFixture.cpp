@@ -130,7 +130,7 @@ void GuiTest::openWindowOn(const QString& fileName)
 {
     makeWindow();
     showAndStart();
-    ASSERT_TRUE(window->OpenFile(fileName));
+    ASSERT_TRUE(window->Files().OpenFile(fileName));
 }
 
 QStringList GuiTest::titlesOf(const tCardFile& f) const

@@ -7,7 +7,8 @@
 #include "mainwindow/cardlist/CardListView.h"
 #include "core/CardModel.h"
 #include "mainwindow/window/MainActions.h"
-#include "mainwindow/window/Tf_Main.h"
+#include "mainwindow/editor/CardPane.h"
+#include "mainwindow/files/OpenCardFile.h"
 #include "core/UserPrompt.h"
 #include "settings/tOptions.h"
 
@@ -61,14 +62,14 @@ bool IsEnter(const QKeyEvent* e, Qt::KeyboardModifiers mods = Qt::NoModifier)
 
 }  // namespace
 
-CardListArea::CardListArea(Tf_Main& window, tCardFile& file, tOptions& options, QLineEdit* filter,
-                           QWidget* listParent)
-    : QObject(&window), m_window(window), m_file(file), m_options(options), m_filter(filter),
-      m_tabs(window.GroupTabs()), m_list(file)
+CardListArea::CardListArea(QWidget* window, OpenCardFile& open, tOptions& options, QLineEdit* filter,
+                           QTabBar* tabs, const QList<QLabel*>& statusPanels, QWidget* listParent)
+    : QObject(window), m_window(window), m_open(open), m_file(open.File()), m_options(options),
+      m_filter(filter), m_tabs(tabs), m_statusPanels(statusPanels), m_list(open.File())
 {
     setObjectName(QStringLiteral("CardListArea"));
     m_model = new CardListModel(m_list, this);
-    m_model->CanEdit = [this] { return !action("ac_File_Lock")->isChecked(); };
+    m_model->CanEdit = [this] { return !Action(m_window, "ac_File_Lock")->isChecked(); };
     m_model->IconProvider = [](int id) { return CardIcons::icon(id); };
     m_view = new CardListView(listParent);
     m_view->setModel(m_model);
@@ -82,7 +83,7 @@ CardListArea::CardListArea(Tf_Main& window, tCardFile& file, tOptions& options, 
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CardListArea::SelectionChanged);
     connect(m_view, &CardListView::selectionLeftEmpty, this, [this] {
-        if (TCard* c = m_window.CurrentCard()) GotoCard(c);
+        if (TCard* c = m_pane->CurrentCard()) GotoCard(c);
     });
     // The edit is still being committed: rebuild once it has closed.
     connect(m_model, &CardListModel::titleEdited, this, [this](TCard* card, const QString& title) {
@@ -93,15 +94,15 @@ CardListArea::CardListArea(Tf_Main& window, tCardFile& file, tOptions& options, 
     connect(m_filter, &QLineEdit::textChanged, this, &CardListArea::FilterTextChanged);
 
     const auto enable = [this](const char* name, auto slot) {
-        QAction* a = action(name);
+        QAction* a = Action(m_window, name);
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, slot);
     };
     enable("ac_FocusFilter", [this] { FocusFilter(); });
     enable("ac_FocusList", [this] { FocusList(); });
     enable("ac_Card_SelectAll", [this] { SelectAll(); });
-    connect(action("ac_ClearFilter"), &QAction::triggered, this, [this] { ClearFilter(); });
-    action("ac_ClearFilter")->setEnabled(false);
+    connect(Action(m_window, "ac_ClearFilter"), &QAction::triggered, this, [this] { ClearFilter(); });
+    Action(m_window, "ac_ClearFilter")->setEnabled(false);
     for (int i = 0; i < 4; ++i) enable(kSortKeys[i], [this, i] { SortList(i); });
     enable("ac_SortAscending", [this] {
         m_options.cb_SortOrder__ItemIndex = 0;
@@ -111,7 +112,7 @@ CardListArea::CardListArea(Tf_Main& window, tCardFile& file, tOptions& options, 
         m_options.cb_SortOrder__ItemIndex = 1;
         SortList(CheckedSortKey());
     });
-    QAction* icons = action("ac_Card_ShowIcons");
+    QAction* icons = Action(m_window, "ac_Card_ShowIcons");
     icons->setEnabled(true);
     connect(icons, &QAction::toggled, m_model, &CardListModel::setShowIcons);
     BuildContextMenu();
@@ -119,10 +120,6 @@ CardListArea::CardListArea(Tf_Main& window, tCardFile& file, tOptions& options, 
 
 CardListArea::~CardListArea() = default;
 
-QAction* CardListArea::action(const char* name) const
-{
-    return Action(&m_window, QString::fromLatin1(name));
-}
 
 void CardListArea::BuildContextMenu()
 {
@@ -134,13 +131,13 @@ void CardListArea::BuildContextMenu()
                           "ac_Card_Properties", "ac_Card_Icon", "ac_Card_RemoveFromGroup",
                           static_cast<const char*>(nullptr), "ac_Card_SelectAll",
                           static_cast<const char*>(nullptr)})
-        n ? void(m_menu->addAction(action(n))) : void(m_menu->addSeparator());
+        n ? void(m_menu->addAction(Action(m_window, n))) : void(m_menu->addSeparator());
     QMenu* sort = m_menu->addMenu(QStringLiteral("Sort by"));
     sort->setObjectName(QStringLiteral("pm_List_SortBy"));
-    for (const char* n : kSortKeys) sort->addAction(action(n));
+    for (const char* n : kSortKeys) sort->addAction(Action(m_window, n));
     sort->addSeparator();
-    sort->addAction(action("ac_SortAscending"));
-    sort->addAction(action("ac_SortDescending"));
+    sort->addAction(Action(m_window, "ac_SortAscending"));
+    sort->addAction(Action(m_window, "ac_SortDescending"));
     m_view->ContextMenu = m_menu;
 }
 
@@ -154,37 +151,63 @@ GroupFilter CardListArea::CurrentGroupFilter() const
     return GroupFilter::ForTab(m_file, caption);
 }
 
-void CardListArea::UpdateList()
+void CardListArea::UpdateList() { Rebuild(CurrentSelection()); }
+
+CardListArea::HeldSelection CardListArea::CurrentSelection() const
+{
+    // The selection is held by position: keep the ranges and the focused row over the reset.
+    // (Plain rows: the selection's own indexes die with the reset.)
+    const QItemSelectionModel* sel = m_view->selectionModel();
+    HeldSelection held;
+    for (const QItemSelectionRange& r : sel->selection()) held.ranges.emplace_back(r.top(), r.bottom());
+    held.focused = sel->currentIndex().isValid() ? sel->currentIndex().row() : -1;
+    return held;
+}
+
+void CardListArea::Rebuild(const HeldSelection& keep)
 {
     const WaitCursor wait;
-    m_window.UpdateCurrentCard();
+    m_held.reset();
+    m_pane->UpdateCurrentCard();
     const GroupFilter group = CurrentGroupFilter();
     const TitleFilter filter{FilterUpper(m_filter->text()), m_options.chb_FilterWholeWords__checked,
                              m_options.chb_FilterFromStart__checked};
 
-    // The selection is held by position: keep the ranges and the focused row over the reset.
-    // (Plain rows: the selection's own indexes die with the reset.)
     QItemSelectionModel* sel = m_view->selectionModel();
-    std::vector<std::pair<int, int>> before;
-    for (const QItemSelectionRange& r : sel->selection()) before.emplace_back(r.top(), r.bottom());
-    const int focused = sel->currentIndex().isValid() ? sel->currentIndex().row() : -1;
     {
         const FlagScope quiet(m_rebuilding);
         m_model->Rebuild([&] { m_list.Rebuild(group, filter); });
         const int rows = m_model->rowCount();
         QItemSelection after;
-        for (const auto& [top, bottom] : before) {
+        for (const auto& [top, bottom] : keep.ranges) {
             if (top >= rows) continue;
             after.select(m_model->index(top), m_model->index(std::min(bottom, rows - 1)));
         }
-        if (focused >= 0 && focused < rows)
-            sel->setCurrentIndex(m_model->index(focused), QItemSelectionModel::NoUpdate);
+        if (keep.focused >= 0 && keep.focused < rows)
+            sel->setCurrentIndex(m_model->index(keep.focused), QItemSelectionModel::NoUpdate);
         sel->select(after, QItemSelectionModel::ClearAndSelect);
     }
     m_view->viewport()->update();
-    m_window.ShowCard(GetCurrentCard());
+    m_pane->ShowCard(GetCurrentCard());
     UpdateStatusBar();
     Q_EMIT cardActionsChanged();
+}
+
+void CardListArea::ReleaseCards()
+{
+    if (m_held) return;
+    m_held = CurrentSelection();
+    // A group filter without a group lists nothing.
+    m_model->Rebuild([this] {
+        m_list.Rebuild(GroupFilter{GroupFilter::Kind::Group, nullptr}, TitleFilter{});
+    });
+}
+
+void CardListArea::CardsChanged()
+{
+    if (!m_held) return;
+    const HeldSelection keep = std::move(*m_held);
+    Rebuild(keep);
 }
 
 void CardListArea::SortList(int Order)
@@ -204,7 +227,7 @@ void CardListArea::SortList(int Order)
 int CardListArea::CheckedSortKey() const
 {
     for (int i = 0; i < 4; ++i)
-        if (action(kSortKeys[i])->isChecked()) return i;
+        if (Action(m_window, kSortKeys[i])->isChecked()) return i;
     return m_list.SortBy();
 }
 
@@ -215,7 +238,7 @@ void CardListArea::ApplySettings()
     m_view->setWrapping(columns);
     m_view->setResizeMode(columns ? QListView::Adjust : QListView::Fixed);
     m_view->setGridLines(m_options.chb_LV_Gridlines__checked);
-    m_model->setShowIcons(action("ac_Card_ShowIcons")->isChecked());
+    m_model->setShowIcons(Action(m_window, "ac_Card_ShowIcons")->isChecked());
     m_model->setDefaultIcon(m_options.DefaultCardIcon);
     QPalette pal = m_view->palette();
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
@@ -223,7 +246,7 @@ void CardListArea::ApplySettings()
     m_view->setPalette(pal);
     // The order command is already checked; run the saved key command.
     const int key = m_options.cb_SortCards__ItemIndex;
-    if (key >= 0 && key < 4) action(kSortKeys[key])->trigger();
+    if (key >= 0 && key < 4) Action(m_window, kSortKeys[key])->trigger();
 }
 
 void CardListArea::FileLoaded()
@@ -286,7 +309,7 @@ bool CardListArea::GotoCardInd(int Ind)
 {
     const int rows = m_model->rowCount();
     if (rows == 0) {
-        m_window.ShowCard(nullptr);
+        m_pane->ShowCard(nullptr);
         UpdateStatusBar();
         return false;
     }
@@ -297,7 +320,7 @@ bool CardListArea::GotoCardInd(int Ind)
                                                   QItemSelectionModel::ClearAndSelect);
     }
     m_view->scrollTo(m_model->index(p));
-    m_window.ShowCard(m_list.Card(p));
+    m_pane->ShowCard(m_list.Card(p));
     UpdateStatusBar();
     Q_EMIT cardActionsChanged();
     return Ind >= 0 && Ind < rows;
@@ -321,7 +344,7 @@ void CardListArea::SelectionChanged()
     TCard* card = current.isValid() && m_view->selectionModel()->isSelected(current)
                       ? m_list.Card(current.row())
                       : GetCurrentCard();
-    m_window.ShowCard(card);
+    m_pane->ShowCard(card);
     UpdateStatusBar();
     Q_EMIT cardActionsChanged();
 }
@@ -334,14 +357,14 @@ void CardListArea::SelectAll()
         QItemSelection(m_model->index(0), m_model->index(m_model->rowCount() - 1)),
         QItemSelectionModel::Select);
     LV_EndUpdate();
-    m_window.ShowCard(GetCurrentCard());
+    m_pane->ShowCard(GetCurrentCard());
     UpdateStatusBar();
     Q_EMIT cardActionsChanged();
 }
 
 void CardListArea::UpdateStatusBar()
 {
-    const QList<QLabel*> panels = m_window.StatusPanels();
+    const QList<QLabel*>& panels = m_statusPanels;
     if (panels.size() < 5) return;
     const auto texts =
         StatusTexts(m_file.Cards().CardsCount(), m_list.Count(), SelectedCount(), GetCurrentCard());
@@ -355,25 +378,7 @@ void CardListArea::TitleEdited(TCard* card, const QString& title)
     card->setTitle(title);
     UpdateList();
     GotoCard(card);
-    m_window.SetModified(true);
-}
-
-void CardListArea::AddNewCard(const QString& aTitle)
-{
-    if (AddNewCardHook) return AddNewCardHook(aTitle);
-    m_window.UpdateCurrentCard();
-    {
-        const QSignalBlocker block(m_filter);
-        m_filter->clear();
-        action("ac_ClearFilter")->setEnabled(false);
-    }
-    TCard* card = m_file.Cards().AddNewCard(aTitle);
-    const GroupFilter group = CurrentGroupFilter();
-    if (group.kind == GroupFilter::Kind::Group && group.group)
-        const_cast<tCardGroup*>(group.group)->AddCard(card);
-    UpdateList();
-    GotoCard(card);
-    m_window.SetModified(true);
+    m_open.SetModified(true);
 }
 
 // ---- focus and filter
@@ -400,8 +405,8 @@ void CardListArea::ClearFilter()
 void CardListArea::FilterTextChanged()
 {
     UpdateList();
-    if (!m_window.CurrentCard()) GoToFirstCard();
-    action("ac_ClearFilter")->setEnabled(!m_filter->text().isEmpty());
+    if (!m_pane->CurrentCard()) GoToFirstCard();
+    Action(m_window, "ac_ClearFilter")->setEnabled(!m_filter->text().isEmpty());
 }
 
 void CardListArea::FilterEnter()
@@ -415,7 +420,7 @@ void CardListArea::FilterEnter()
                                       QStringLiteral("Add Card \"") + text + QStringLiteral("\"?"),
                                       int(Button::Yes) | int(Button::No), Button::Yes);
     if (b != Button::Yes) return;
-    action("ac_ClearFilter")->trigger();
+    Action(m_window, "ac_ClearFilter")->trigger();
     AddNewCard(text);
 }
 
@@ -425,7 +430,7 @@ void CardListArea::StepTab(int delta)
     const int next = (m_tabs->currentIndex() + delta + m_tabs->count()) % m_tabs->count();
     // The "new..." tab is never selected: it asks for a new group instead.
     if (m_tabs->tabText(next) == QLatin1String("new...")) {
-        action("ac_Groups_New")->trigger();
+        Action(m_window, "ac_Groups_New")->trigger();
         return;
     }
     m_tabs->setCurrentIndex(next);
@@ -450,7 +455,7 @@ bool CardListArea::FilterKey(QKeyEvent* e, bool probe)
         if (!probe) run();
         return true;
     };
-    if (Is(e, Qt::Key_Escape)) return take([this] { action("ac_ClearFilter")->trigger(); });
+    if (Is(e, Qt::Key_Escape)) return take([this] { Action(m_window, "ac_ClearFilter")->trigger(); });
     if (IsEnter(e)) return take([this] { FilterEnter(); });
     if (Is(e, Qt::Key_Down) || Is(e, Qt::Key_F6))
         return take([this] {
@@ -459,9 +464,9 @@ bool CardListArea::FilterKey(QKeyEvent* e, bool probe)
     if (IsCtrlTab(e)) return take([this] { StepTab(1); });
     if (IsCtrlShiftTab(e)) return take([this] { StepTab(-1); });
     if (Is(e, Qt::Key_D, Qt::ControlModifier))
-        return take([this] { action("ac_Edit_InsertDateTime")->trigger(); });
+        return take([this] { Action(m_window, "ac_Edit_InsertDateTime")->trigger(); });
     if (Is(e, Qt::Key_F1, Qt::ControlModifier))
-        return take([this] { action("ac_View_TaskPanel")->trigger(); });
+        return take([this] { Action(m_window, "ac_View_TaskPanel")->trigger(); });
     return false;
 }
 
@@ -471,7 +476,7 @@ bool CardListArea::ListKey(QKeyEvent* e, bool probe)
         if (!probe) run();
         return true;
     };
-    const auto trigger = [&](const char* name) { return take([this, name] { action(name)->trigger(); }); };
+    const auto trigger = [&](const char* name) { return take([this, name] { Action(m_window, name)->trigger(); }); };
     if (Is(e, Qt::Key_Delete))
         return trigger(CurrentGroupFilter().kind == GroupFilter::Kind::Group ? "ac_Card_RemoveFromGroup"
                                                                              : "ac_Card_Delete");
@@ -487,12 +492,12 @@ bool CardListArea::ListKey(QKeyEvent* e, bool probe)
     if (Is(e, Qt::Key_F4)) return take([this] { FocusFilter(); });
     if (Is(e, Qt::Key_F6))
         return take([this] {
-            QWidget* editor = m_window.findChild<QWidget*>(QStringLiteral("RV"));
+            QWidget* editor = m_pane->Editor();
             if (editor && editor->isVisible()) editor->setFocus(Qt::ShortcutFocusReason);
         });
     if (IsEnter(e))
         return take([this] {
-            QWidget* editor = m_window.findChild<QWidget*>(QStringLiteral("RV"));
+            QWidget* editor = m_pane->Editor();
             if (editor && editor->isEnabled()) editor->setFocus(Qt::ShortcutFocusReason);
         });
     // Up on the first row also climbs into the filter box; the list still moves as usual.

@@ -9,8 +9,13 @@
 
 #include <QObject>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 class QAction;
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QTabBar;
@@ -19,20 +24,26 @@ namespace qdx {
 
 class CardListModel;
 class CardListView;
+class CardPane;
 class TCard;
-class Tf_Main;
+class OpenCardFile;
 class tCardFile;
 class tOptions;
 
 class CardListArea : public QObject {
     Q_OBJECT
 public:
-    // Takes over the window's filter box and creates the list view under listParent.
-    CardListArea(Tf_Main& window, tCardFile& file, tOptions& options, QLineEdit* filter,
-                 QWidget* listParent);
+    // Takes over the window's filter box, follows its group tabs, fills its status panels and
+    // creates the list view under listParent. Commands are looked up on the window by name.
+    CardListArea(QWidget* window, OpenCardFile& open, tOptions& options, QLineEdit* filter,
+                 QTabBar* tabs, const QList<QLabel*>& statusPanels, QWidget* listParent);
     ~CardListArea() override;
 
+    // The editor that shows the list's current card; set once, right after both are built.
+    void ShowCardsIn(CardPane& pane) { m_pane = &pane; }
+
     CardListView* View() const { return m_view; }
+    QLineEdit* FilterBox() const { return m_filter; }
     CardListModel* Model() const { return m_model; }
     DisplayedList& Displayed() { return m_list; }
     QMenu* ContextMenu() const { return m_menu; }
@@ -62,10 +73,15 @@ public:
     bool GotoCard(const TCard* card);
     bool GoToFirstCard() { return GotoCardInd(0); }
     bool GoToLastCard();
-    // A new card titled aTitle in the file (and the current group), then selected.
-    void AddNewCard(const QString& aTitle);
-    // The card commands' full version of AddNewCard, when they are built.
-    std::function<void(const QString&)> AddNewCardHook;
+    // Asks for a new card titled aTitle (the card commands add it).
+    void AddNewCard(const QString& aTitle) { Q_EMIT newCardRequested(aTitle); }
+
+    // The cards are about to be freed or replaced: the list lets go of them (nothing is painted
+    // meanwhile) and keeps its selection by position for CardsChanged.
+    void ReleaseCards();
+    // The cards changed: a list that let go of them and was not rebuilt since is rebuilt, with
+    // the selection it had.
+    void CardsChanged();
 
     GroupFilter CurrentGroupFilter() const;
     // Applies the view settings (columns, grid lines, icons) and runs the saved sort.
@@ -78,12 +94,12 @@ public:
 Q_SIGNALS:
     // The command states that depend on the selection need refreshing.
     void cardActionsChanged();
+    void newCardRequested(const QString& title);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    QAction* action(const char* name) const;
     bool FilterKey(QKeyEvent* e, bool probe);
     bool ListKey(QKeyEvent* e, bool probe);
     void FilterTextChanged();
@@ -92,17 +108,27 @@ private:
     void TitleEdited(TCard* card, const QString& title);
     void StepTab(int delta);
     int CheckedSortKey() const;
+    struct HeldSelection {
+        std::vector<std::pair<int, int>> ranges;
+        int focused = -1;
+    };
+    HeldSelection CurrentSelection() const;
+    void Rebuild(const HeldSelection& keep);
     void BuildContextMenu();
 
-    Tf_Main& m_window;
+    QWidget* m_window;
+    OpenCardFile& m_open;
     tCardFile& m_file;
     tOptions& m_options;
     QLineEdit* m_filter;
     QTabBar* m_tabs;
+    QList<QLabel*> m_statusPanels;
     DisplayedList m_list;
     CardListModel* m_model;
     CardListView* m_view;
     QMenu* m_menu = nullptr;
+    CardPane* m_pane = nullptr;
+    std::optional<HeldSelection> m_held;  // while the list has let go of the cards
     bool m_updating = false;  // LV_Updating
     bool m_rebuilding = false;  // selection changes made by the list itself
 };

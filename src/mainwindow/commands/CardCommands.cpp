@@ -7,9 +7,9 @@
 #include "core/CardModel.h"
 #include "mainwindow/editor/CardPane.h"
 #include "exchange/ClipboardFile.h"
+#include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
-#include "mainwindow/window/Tf_Main.h"
 #include "mainwindow/commands/Tf_Rename.h"
 #include "core/UserPrompt.h"
 #include "mainwindow/widgets/WaitCursor.h"
@@ -58,44 +58,43 @@ private:
 
 }  // namespace
 
-CardCommands::CardCommands(Tf_Main& window, tCardFile& file, tOptions& options)
-    : QObject(&window), m_window(window), m_file(file), m_options(options),
-      m_list(window.CardList()), m_pane(window.Card())
+CardCommands::CardCommands(QWidget& window, OpenCardFile& open, tOptions& options,
+                           CardListArea& list, CardPane& pane, TasksPanel& tasks,
+                           QDockWidget* taskPanel, const QString& clipboardFile)
+    : QObject(&window), m_window(window), m_open(open), m_file(open.File()), m_options(options),
+      m_list(list), m_pane(pane), m_tasks(tasks), m_taskPanel(taskPanel),
+      m_clipboardFile(clipboardFile)
 {
     setObjectName(QStringLiteral("CardCommands"));
 
     const auto connectAction = [this](const char* name, void (CardCommands::*slot)()) {
-        QAction* a = A(name);
+        QAction* a = Action(&m_window, name);
         connect(a, &QAction::triggered, this, slot);
     };
     connectAction("ac_Card_New", &CardCommands::NewCard);
     connectAction("ac_Card_Delete", &CardCommands::DeleteCards);
     connectAction("ac_Card_Cut", &CardCommands::CutCards);
-    connect(A("ac_Card_Copy"), &QAction::triggered, this, [this] { ListToClipboard(); });
+    connect(Action(&m_window, "ac_Card_Copy"), &QAction::triggered, this, [this] { ListToClipboard(); });
     connectAction("ac_Card_Duplicate", &CardCommands::DuplicateCards);
     connectAction("ac_Card_Rename", &CardCommands::RenameCard);
     connectAction("ac_Card_RenameBatch", &CardCommands::RenameBatch);
     connectAction("ac_Card_Icon", &CardCommands::ShowIconPage);
     connectAction("ac_CardIcons_Apply", &CardCommands::ApplyIcon);
-    connect(A("ac_Card_RemoveIcon"), &QAction::triggered, this, [this] { SetIcon(-1); });
+    connect(Action(&m_window, "ac_Card_RemoveIcon"), &QAction::triggered, this, [this] { SetIcon(-1); });
     connectAction("ac_CardIcons_SetDefault", &CardCommands::SetDefaultIcon);
     connectAction("ac_Card_Properties", &CardCommands::CardProperties);
     // Run by the user: the picker opens with the pictures.
-    connect(A("ac_Card_ShowIcons"), &QAction::triggered, this, [this](bool on) {
+    connect(Action(&m_window, "ac_Card_ShowIcons"), &QAction::triggered, this, [this](bool on) {
         if (on) ShowIconPage();
     });
-    QAction* lock = A("ac_File_Lock");
+    QAction* lock = Action(&m_window, "ac_File_Lock");
     lock->setEnabled(true);
     connect(lock, &QAction::triggered, this, &CardCommands::ReadOnlyModeChanged);
-    A("ac_CardIcons_SetDefault")->setEnabled(true);
+    Action(&m_window, "ac_CardIcons_SetDefault")->setEnabled(true);
 
-    // The filter box's Enter and the placeholder add cards the same way.
-    m_list.AddNewCardHook = [this](const QString& title) { AddNewCard(title); };
-    m_pane.hooks.AddNewCard = [this](const QString& title) { AddNewCard(title); };
     connect(&m_pane, &CardPane::cardShown, this, &CardCommands::SelectIconEntry);
-    window.Files().hooks.DeleteAllCards = [this] { DeleteAllCards(); };
 
-    window.Tasks().addPage(BuildIconPage(), IconPageCaption);
+    m_tasks.addPage(BuildIconPage(), IconPageCaption);
     auto* watcher = new PaletteWatcher(this, [this] { FollowListColour(); });
     m_list.View()->installEventFilter(watcher);
     FollowListColour();
@@ -127,19 +126,15 @@ CardCommands::CardCommands(Tf_Main& window, tCardFile& file, tOptions& options)
     };
 
     // Other running copies may have left cards to paste.
-    A("ac_Card_Paste")->setEnabled(QFile::exists(GetClipboardFileName()));
+    Action(&m_window, "ac_Card_Paste")->setEnabled(QFile::exists(GetClipboardFileName()));
     m_pane.LockCards();
     m_pane.UpdateCardActions();
 }
 
 CardCommands::~CardCommands() = default;
 
-QAction* CardCommands::A(const char* name) const
-{
-    return Action(&m_window, QString::fromLatin1(name));
-}
 
-QString CardCommands::GetClipboardFileName() const { return m_window.ClipboardFileName(); }
+QString CardCommands::GetClipboardFileName() const { return m_clipboardFile; }
 
 tCardGroup* CardCommands::CurrentGroup() const
 {
@@ -185,11 +180,11 @@ void CardCommands::NewCard()
 
 void CardCommands::AddNewCard(const QString& aTitle)
 {
-    m_window.UpdateCurrentCard();
+    m_pane.UpdateCurrentCard();
     {
-        const QSignalBlocker block(m_window.FilterBox());
-        m_window.FilterBox()->clear();
-        A("ac_ClearFilter")->setEnabled(false);
+        const QSignalBlocker block(m_list.FilterBox());
+        m_list.FilterBox()->clear();
+        Action(&m_window, "ac_ClearFilter")->setEnabled(false);
     }
     TCard* card = m_file.Cards().AddNewCard(aTitle);
     if (tCardGroup* group = CurrentGroup()) group->AddCard(card);
@@ -197,30 +192,31 @@ void CardCommands::AddNewCard(const QString& aTitle)
     m_list.UpdateList();
     m_list.GotoCard(card);
     FocusEditor();
-    m_window.SetModified(true);
+    m_open.SetModified(true);
 }
 
 // ---- delete, cut, copy
 
 void CardCommands::DeleteCards()
 {
-    if (!m_window.CurrentCard() || m_list.SelectedCount() == 0) return;
+    if (!m_pane.CurrentCard() || m_list.SelectedCount() == 0) return;
     const Button b = prompt().message(MessageKind::Confirm, QStringLiteral("Delete selected cards?"),
                                       int(Button::Yes) | int(Button::No), Button::No);
     if (b != Button::Yes) return;
     const WaitCursor wait;
-    // Pending edits of a card about to go are dropped, not written anywhere.
-    m_window.ShowCard(nullptr);
+    std::vector<TCard*> cards;
     if (m_list.SelectedCount() == 1) {
-        if (TCard* c = m_list.GetCurrentCard()) m_file.DeleteCard(c);
+        if (TCard* c = m_list.GetCurrentCard()) cards.push_back(c);
     } else {
-        const std::vector<TCard*> cards = SelectedCards();
-        for (auto it = cards.rbegin(); it != cards.rend(); ++it) m_file.DeleteCard(*it);
+        cards = SelectedCards();
     }
-    m_list.UpdateList();
+    // Pending edits of a card about to go are dropped, not written anywhere.
+    m_open.BeginCardChange(OpenCardFile::Edits::Drop);
+    for (auto it = cards.rbegin(); it != cards.rend(); ++it) m_file.DeleteCard(*it);
+    m_open.EndCardChange();
     if (m_list.SelectedCount() == 0) m_list.GoToLastCard();
-    if (m_window.CurrentCard() != m_list.GetCurrentCard()) m_window.ShowCard(m_list.GetCurrentCard());
-    m_window.SetModified(true);
+    if (m_pane.CurrentCard() != m_list.GetCurrentCard()) m_pane.ShowCard(m_list.GetCurrentCard());
+    m_open.SetModified(true);
 }
 
 bool CardCommands::ListToClipboard()
@@ -229,14 +225,14 @@ bool CardCommands::ListToClipboard()
     if (cards.empty()) return false;
     const WaitCursor wait;
     // The copies take the body as it stands in the editor.
-    m_window.UpdateCurrentCard();
+    m_pane.UpdateCurrentCard();
     ClipboardFile clip(GetClipboardFileName());
     if (!clip.write(std::vector<const TCard*>(cards.begin(), cards.end()))) {
         ShowError(QStringLiteral("The cards could not be copied to the clipboard file ") +
                   clip.fileName() + QStringLiteral(": ") + clip.errorString());
         return false;
     }
-    A("ac_Card_Paste")->setEnabled(true);
+    Action(&m_window, "ac_Card_Paste")->setEnabled(true);
     return true;
 }
 
@@ -250,13 +246,13 @@ void CardCommands::CutCards()
 
 void CardCommands::DuplicateCards()
 {
-    TCard* current = m_window.CurrentCard();
+    TCard* current = m_pane.CurrentCard();
     const int rows = m_list.SelectedCount();
     if (!current || rows == 0) return;
     const std::optional<DuplicateRequest> r = ChooseDuplicate(current->Title(), rows);
     if (!r) return;
     const WaitCursor wait;
-    m_window.UpdateCurrentCard();
+    m_pane.UpdateCurrentCard();
     const int icon = current->IconID();
     tCardGroup* group = CurrentGroup();
     if (r->single) {
@@ -277,7 +273,7 @@ void CardCommands::DuplicateCards()
         m_list.UpdateList();
     }
     FocusEditor();
-    m_window.SetModified(true);
+    m_open.SetModified(true);
 }
 
 // ---- rename
@@ -296,7 +292,7 @@ void CardCommands::RenameCard()
     card->setTitle(*title);
     m_list.UpdateList();
     m_list.GotoCard(card);
-    m_window.SetModified(true);
+    m_open.SetModified(true);
 }
 
 void CardCommands::RenameBatch()
@@ -314,7 +310,7 @@ void CardCommands::RenameBatch()
     m_list.UpdateList();
     m_list.SelectMarkedCards();
     if (last) m_list.GotoCard(last);
-    m_window.SetModified(true);
+    m_open.SetModified(true);
 }
 
 // ---- delete all
@@ -322,11 +318,9 @@ void CardCommands::RenameBatch()
 void CardCommands::DeleteAllCards()
 {
     // No write-back into cards that are about to be freed.
-    m_window.ShowCard(nullptr);
-    m_list.Displayed().Reset();
+    m_open.BeginCardChange(OpenCardFile::Edits::Drop);
     m_file.Cards().ClearCards();
-    m_list.UpdateList();
-    m_window.ShowCard(nullptr);
+    m_open.EndCardChange();
 }
 
 // ---- icons
@@ -350,7 +344,7 @@ QWidget* CardCommands::BuildIconPage()
         m_picker->addItem(new QListWidgetItem(CardIcons::icon(id), QString::number(id + 1)));
     m_picker->setCurrentRow(0);
     connect(m_picker, &QListWidget::itemDoubleClicked, this, [this] {
-        QAction* apply = A("ac_CardIcons_Apply");
+        QAction* apply = Action(&m_window, "ac_CardIcons_Apply");
         if (apply->isEnabled()) apply->trigger();
     });
     layout->addWidget(m_picker, 1);
@@ -359,7 +353,7 @@ QWidget* CardCommands::BuildIconPage()
     for (const char* name : {"ac_CardIcons_Apply", "ac_Card_RemoveIcon", "ac_CardIcons_SetDefault"}) {
         auto* b = new QToolButton(page);
         b->setObjectName(QStringLiteral("b_") + QString::fromLatin1(name));
-        b->setDefaultAction(A(name));
+        b->setDefaultAction(Action(&m_window, name));
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         buttons->addWidget(b);
     }
@@ -386,8 +380,8 @@ void CardCommands::SelectIconEntry(const TCard* card)
 
 void CardCommands::ShowIconPage()
 {
-    m_window.TaskPanel()->show();
-    TasksPanel& tasks = m_window.Tasks();
+    m_taskPanel->show();
+    TasksPanel& tasks = m_tasks;
     tasks.chooser()->setCurrentText(IconPageCaption);
     tasks.cb_TasksChange();
 }
@@ -402,7 +396,7 @@ void CardCommands::SetIcon(int anIconId)
         for (auto it = cards.rbegin(); it != cards.rend(); ++it) (*it)->setIconID(anIconId);
     }
     m_list.View()->viewport()->update();
-    m_window.SetModified(true);
+    m_open.SetModified(true);
 }
 
 void CardCommands::ApplyIcon()
@@ -429,7 +423,7 @@ void CardCommands::CardProperties()
     if (!card) return;
     // Pending edits go in first and are done with, so a later write-back does not stamp over
     // the times chosen in the dialog.
-    if (m_window.UpdateCurrentCard()) m_pane.Document().textDocument()->setModified(false);
+    if (m_pane.UpdateCurrentCard()) m_pane.Document().textDocument()->setModified(false);
     const std::optional<CardPropertiesValues> v = ChooseProperties(*card, rows);
     if (!v) return;
     if (rows == 1) {
@@ -448,7 +442,7 @@ void CardCommands::CardProperties()
     }
     m_list.UpdateList();
     if (rows == 1) m_list.GotoCard(card);
-    m_window.SetModified(true);
+    m_open.SetModified(true);
 }
 
 // ---- read-only mode

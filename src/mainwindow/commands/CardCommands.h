@@ -17,6 +17,7 @@
 #include <vector>
 
 class QAction;
+class QDockWidget;
 class QListWidget;
 class QWidget;
 
@@ -24,8 +25,9 @@ namespace qdx {
 
 class CardListArea;
 class CardPane;
+class OpenCardFile;
 class TCard;
-class Tf_Main;
+class TasksPanel;
 class tCardFile;
 class tCardGroup;
 class tOptions;
@@ -35,7 +37,11 @@ class CardCommands : public QObject {
 public:
     static inline const QString IconPageCaption = QStringLiteral("Card Icon");
 
-    CardCommands(Tf_Main& window, tCardFile& file, tOptions& options);
+    // Commands are looked up on window by name; the icon picker becomes a page of tasks, and
+    // clipboardFile is where cut and copied cards go for every running copy.
+    CardCommands(QWidget& window, OpenCardFile& open, tOptions& options, CardListArea& list,
+                 CardPane& pane, TasksPanel& tasks, QDockWidget* taskPanel,
+                 const QString& clipboardFile);
     ~CardCommands() override;
 
     // ---- operations other areas call
@@ -77,7 +83,6 @@ public:
     static QString LockWarningText();
 
 private:
-    QAction* A(const char* name) const;
     QWidget* BuildIconPage();
     void SelectIconEntry(const TCard* card);
     void FollowListColour();
@@ -86,11 +91,15 @@ private:
     void WriteEmptyBody(TCard* card) const;
     void FocusEditor();
 
-    Tf_Main& m_window;
+    QWidget& m_window;
+    OpenCardFile& m_open;
     tCardFile& m_file;
     tOptions& m_options;
     CardListArea& m_list;
     CardPane& m_pane;
+    TasksPanel& m_tasks;
+    QDockWidget* m_taskPanel;
+    QString m_clipboardFile;
     QListWidget* m_picker = nullptr;
 };
 

@@ -5,7 +5,7 @@
 #include "settings/Colors.h"
 #include "mainwindow/editor/DateTimeMask.h"
 #include "mainwindow/editor/EditorCommands.h"
-#include "mainwindow/files/FileWorkflow.h"
+#include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/Tf_Main.h"
@@ -100,10 +100,9 @@ bool CardEditor::event(QEvent* e)
 
 void CardEditor::keyPressEvent(QKeyEvent* e)
 {
-    if (keyHook && keyHook(e)) return;
     const QKeySequence seq(e->keyCombination());
-    if ((seq == QKeySequence(QStringLiteral("Ctrl+A")) || seq == QKeySequence(QStringLiteral("F3"))) && editorKey) {
-        editorKey(e);
+    if (seq == QKeySequence(QStringLiteral("Ctrl+A")) || seq == QKeySequence(QStringLiteral("F3"))) {
+        Q_EMIT editorKey(e);
         return;
     }
     switch (e->key()) {
@@ -111,7 +110,7 @@ void CardEditor::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        if (!isReadOnly() && rescanWanted) rescanWanted();
+        if (!isReadOnly()) Q_EMIT rescanWanted();
         break;
     default: break;
     }
@@ -120,10 +119,10 @@ void CardEditor::keyPressEvent(QKeyEvent* e)
 
 void CardEditor::insertFromMimeData(const QMimeData* source)
 {
-    if (rescanWanted) rescanWanted();
+    Q_EMIT rescanWanted();
     const int from = textCursor().selectionStart();
     QTextEdit::insertFromMimeData(source);
-    if (pasted) pasted(from, textCursor().position());
+    Q_EMIT pasted(from, textCursor().position());
 }
 
 void CardEditor::mouseMoveEvent(QMouseEvent* e)
@@ -153,7 +152,7 @@ void CardEditor::mouseReleaseEvent(QMouseEvent* e)
     const bool follow = isReadOnly() || (e->modifiers() & Qt::ControlModifier);
     if (!follow) return;
     const QString target = linkAt(e->position().toPoint());
-    if (!target.isEmpty() && linkClicked) linkClicked(target);
+    if (!target.isEmpty()) Q_EMIT linkClicked(target);
 }
 
 void CardEditor::paintEvent(QPaintEvent* e)
@@ -245,8 +244,10 @@ bool RunBackgroundDialog(QWidget* parent, Background& bg)
 
 // ---------------------------------------------------------------- the pane
 
-CardPane::CardPane(Tf_Main& window, tCardFile& file, tOptions& options, QWidget* parent)
-    : QObject(parent), m_window(window), m_file(file), m_options(options)
+CardPane::CardPane(Tf_Main& window, OpenCardFile& open, CardListArea& list, tOptions& options,
+                   QWidget* parent)
+    : QObject(parent), m_window(window), m_open(open), m_file(open.File()), m_list(list),
+      m_options(options)
 {
     setObjectName(QStringLiteral("CardPane"));
     m_header = new QTextEdit(parent);
@@ -277,66 +278,25 @@ CardPane::CardPane(Tf_Main& window, tCardFile& file, tOptions& options, QWidget*
     m_placeholder->setCursor(Qt::PointingHandCursor);
     connect(m_placeholder, &LinkLabel::clicked, this, &CardPane::PlaceholderClicked);
 
-    m_editor->rescanWanted = [this] { m_needRescanURL = true; };
-    m_editor->linkClicked = [this](const QString& t) {
-        if (hooks.OpenLink) hooks.OpenLink(t);
-    };
-    m_editor->keyHook = [this](QKeyEvent* e) { return EditorKey(e); };
+    connect(m_editor, &CardEditor::rescanWanted, this, [this] { m_needRescanURL = true; });
+    connect(m_editor, &CardEditor::linkClicked, this, &CardPane::linkClicked);
+    m_editor->installEventFilter(this);
     connect(m_editor, &QTextEdit::textChanged, this, &CardPane::RVChange);
 
     m_commands = new EditorCommands(window, *this);
-    m_editor->editorKey = [this](QKeyEvent* e) { m_commands->EditorKey(e); };
-    m_editor->pasted = [this](int from, int to) { m_commands->AdoptFormats(from, to); };
+    connect(m_editor, &CardEditor::editorKey, m_commands, &EditorCommands::EditorKey);
+    connect(m_editor, &CardEditor::pasted, m_commands, &EditorCommands::AdoptFormats);
 
-    FileWorkflow& files = window.Files();
-    files.hooks.UpdateCurrentCard = [this] { UpdateCurrentCard(); };
-    files.hooks.CurrentCardUID = [this] { return m_current ? m_current->UID() : QString(); };
-    connect(&files, &FileWorkflow::fileOpened, this, &CardPane::AfterFileLoaded);
-    CardListArea& list = window.CardList();
-    hooks.SelectedCount = [&list] { return list.SelectedCount(); };
-    hooks.LVUpdating = [&list] { return list.LV_Updating(); };
-    hooks.ClearFilter = [&list] { list.ClearFilter(); };
-    hooks.AddNewCard = [&list](const QString& title) { list.AddNewCard(title); };
     connect(&list, &CardListArea::cardActionsChanged, this, &CardPane::UpdateCardActions);
-    // Visits the selected cards in the editor without touching the list, so the selection
-    // and the shown card stay as they were.
-    hooks.BackgroundToSelection = [this, &list] {
-        TCard* shown = m_current;
-        list.LV_BeginUpdate();
-        m_editor->setUpdatesEnabled(false);
-        for (int row : list.SelectedRows()) {
-            TCard* c = list.GetCardFromList(row);
-            if (!c || c == shown) continue;
-            ShowCard(c);
-            SetBackgroundToCurrentCard();
-        }
-        ShowCard(shown);
-        m_editor->setUpdatesEnabled(true);
-        list.LV_EndUpdate();
-    };
-    window.ShowCardHook = [this](TCard* c) { ShowCard(c); };
-    window.UpdateCurrentCardHook = [this] { return UpdateCurrentCard(); };
-    window.CurrentCardHook = [this] { return m_current; };
-    connect(&files, &FileWorkflow::fileEmptied, this, [this] {
-        m_current = nullptr;
-        ShowCard(nullptr);
-    });
-    connect(&files, &FileWorkflow::openFailed, this, [this] {
-        // A failed open may still have emptied the file.
-        if (m_current && m_file.Cards().GetCardIndex(m_current) < 0) {
-            m_current = nullptr;
-            ShowCard(nullptr);
-        }
-    });
 
-    connect(A("ac_FormatBackground"), &QAction::triggered, this, &CardPane::FormatBackground);
-    connect(A("ac_Edit_InsertDateTime"), &QAction::triggered, this, &CardPane::InsertDateTime);
-    A("ac_Edit_InsertDateTime")->setEnabled(true);
-    connect(A("ac_File_Lock"), &QAction::toggled, this, [this] {
+    connect(Action(&m_window, "ac_FormatBackground"), &QAction::triggered, this, &CardPane::FormatBackground);
+    connect(Action(&m_window, "ac_Edit_InsertDateTime"), &QAction::triggered, this, &CardPane::InsertDateTime);
+    Action(&m_window, "ac_Edit_InsertDateTime")->setEnabled(true);
+    connect(Action(&m_window, "ac_File_Lock"), &QAction::toggled, this, [this] {
         LockCards();
         UpdateCardActions();
     });
-    connect(A("ac_Card_ShowIcons"), &QAction::toggled, this, &CardPane::UpdateCardActions);
+    connect(Action(&m_window, "ac_Card_ShowIcons"), &QAction::toggled, this, &CardPane::UpdateCardActions);
 
     ChooseBackground = [this](Background& bg) { return RunBackgroundDialog(&m_window, bg); };
     ShowCard(nullptr);
@@ -351,24 +311,55 @@ CardPane::~CardPane()
     }
 }
 
-QAction* CardPane::A(const char* name) const { return Action(&m_window, QString::fromLatin1(name)); }
 
-void CardPane::AfterFileLoaded()
+void CardPane::ReleaseCard(bool keepEdits)
 {
-    // The cards were rebuilt: the old current card is gone, its edits were saved or dropped.
-    // The list then shows the card it selects.
+    if (keepEdits) UpdateCurrentCard();
+    // Nothing is written back into a card that is about to go.
     m_current = nullptr;
     ShowCard(nullptr);
 }
 
+void CardPane::ForgetMissingCard()
+{
+    if (m_current && m_file.Cards().GetCardIndex(m_current) < 0) {
+        m_current = nullptr;
+        ShowCard(nullptr);
+    }
+}
+
+void CardPane::WriteBack()
+{
+    UpdateCurrentCard();
+    if (m_current) m_file.Cards().setRecentCard(m_current->UID());
+}
+
+// Visits the selected cards in the editor without touching the list, so the selection and the
+// shown card stay as they were.
+void CardPane::BackgroundToSelection()
+{
+    TCard* shown = m_current;
+    m_list.LV_BeginUpdate();
+    m_editor->setUpdatesEnabled(false);
+    for (int row : m_list.SelectedRows()) {
+        TCard* c = m_list.GetCardFromList(row);
+        if (!c || c == shown) continue;
+        ShowCard(c);
+        SetBackgroundToCurrentCard();
+    }
+    ShowCard(shown);
+    m_editor->setUpdatesEnabled(true);
+    m_list.LV_EndUpdate();
+}
+
 void CardPane::ShowCard(TCard* aCard)
 {
-    const bool lvUpdating = hooks.LVUpdating && hooks.LVUpdating();
+    const bool lvUpdating = m_list.LV_Updating();
     QTextDocument* td = m_doc.textDocument();
     m_rescanning = true;  // loading is no user edit
     if (aCard) {
         UpdateCurrentCard();
-        if (hooks.UpdateHistory) hooks.UpdateHistory();
+        Q_EMIT aboutToShowCard();
         td->setUndoRedoEnabled(false);
         if (aCard->XMLtag()) {
             m_doc.loadFromCard(aCard->XMLtag());
@@ -383,7 +374,7 @@ void CardPane::ShowCard(TCard* aCard)
         m_editor->show();
         m_placeholder->clear();
         m_placeholder->hide();
-        QAction* lock = A("ac_File_Lock");
+        QAction* lock = Action(&m_window, "ac_File_Lock");
         {
             const QSignalBlocker b(lock);
             lock->setChecked(aCard->Locked() ? true : m_options.ac_File_Lock__checked);
@@ -405,7 +396,6 @@ void CardPane::ShowCard(TCard* aCard)
     m_needRescanURL = false;
     ApplyBackgroundToView();
     if (!lvUpdating) UpdateHeader(aCard);
-    if (hooks.SetNavigationActions) hooks.SetNavigationActions();
     m_commands->UpdateToolbars();
     GoToCardTop();
     UpdateCardActions();
@@ -451,8 +441,8 @@ void CardPane::UpdateHeader(TCard* aCard)
 
 void CardPane::UpdateCardActions()
 {
-    const int n = hooks.SelectedCount ? hooks.SelectedCount() : (m_current ? 1 : 0);
-    const bool R = A("ac_File_Lock")->isChecked();
+    const int n = m_list.SelectedCount();
+    const bool R = Action(&m_window, "ac_File_Lock")->isChecked();
     struct Row {
         const char* name;
         const char* one;
@@ -474,7 +464,7 @@ void CardPane::UpdateCardActions()
         {"ac_CardIcons_Apply", nullptr, nullptr, true},
     };
     for (const Row& r : rows) {
-        QAction* a = A(r.name);
+        QAction* a = Action(&m_window, r.name);
         const bool on = n > 0 && !(r.lockable && R);
         a->setEnabled(on);
         if (on && r.one) {
@@ -483,24 +473,23 @@ void CardPane::UpdateCardActions()
         }
     }
     for (const char* name : {"rvActionFillColor", "rvActionParaBorder"})
-        if (QAction* a = FindAction(&m_window, QString::fromLatin1(name))) a->setEnabled(n > 0 && !R);
-    if (hooks.IsGroupSelected && hooks.IsGroupSelected())
-        A("ac_Card_RemoveFromGroup")->setEnabled(n > 0 && !R);
-    if (!A("ac_Card_ShowIcons")->isChecked()) A("ac_Card_RemoveIcon")->setEnabled(false);
-    if (QAction* assign = FindAction(&m_window, QStringLiteral("mi_Card_AssignToGroup")))
+        if (QAction* a = Action(&m_window, name)) a->setEnabled(n > 0 && !R);
+    Q_EMIT cardActionsUpdated(n, R);
+    if (!Action(&m_window, "ac_Card_ShowIcons")->isChecked()) Action(&m_window, "ac_Card_RemoveIcon")->setEnabled(false);
+    if (QAction* assign = Action(&m_window, "mi_Card_AssignToGroup"))
         assign->setEnabled(n >= 1 && m_file.Groups().Count() > 0 && !R);
 }
 
 void CardPane::LockCards()
 {
-    const bool locked = A("ac_File_Lock")->isChecked();
+    const bool locked = Action(&m_window, "ac_File_Lock")->isChecked();
     m_editor->setReadOnly(locked);
     // Links stay clickable in a read-only card.
     m_editor->setTextInteractionFlags(locked ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
                                              : Qt::TextEditorInteraction);
-    A("ac_Card_New")->setEnabled(!locked);
-    A("ac_Card_Delete")->setEnabled(!locked);
-    if (hooks.CheckGroupActions) hooks.CheckGroupActions();
+    Action(&m_window, "ac_Card_New")->setEnabled(!locked);
+    Action(&m_window, "ac_Card_Delete")->setEnabled(!locked);
+    Q_EMIT lockApplied();
     m_commands->UpdateEnabled();
 }
 
@@ -548,13 +537,13 @@ void CardPane::ApplyBackgroundToView()
 void CardPane::RVChange()
 {
     if (m_rescanning) return;
-    if (m_doc.textDocument()->isModified() && m_current) m_window.SetModified(true);
+    if (m_doc.textDocument()->isModified() && m_current) m_open.SetModified(true);
     if (!m_needRescanURL) return;
     m_rescanning = true;
     m_editor->setUpdatesEnabled(false);
     const int scroll = m_editor->verticalScrollBar()->value();
     const int caret = m_editor->textCursor().position();
-    if (hooks.ScanURL) hooks.ScanURL();
+    Q_EMIT scanURLWanted();
     QTextCursor c = m_editor->textCursor();
     c.setPosition(std::min(caret, m_doc.textDocument()->characterCount() - 1));
     m_editor->setTextCursor(c);
@@ -564,11 +553,18 @@ void CardPane::RVChange()
     m_rescanning = false;
 }
 
+bool CardPane::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_editor && e->type() == QEvent::KeyPress && EditorKey(static_cast<QKeyEvent*>(e)))
+        return true;
+    return QObject::eventFilter(watched, e);
+}
+
 bool CardPane::EditorKey(QKeyEvent* e)
 {
     const QKeySequence seq(e->keyCombination());
     if (e->key() == Qt::Key_F4 || e->key() == Qt::Key_F6) {
-        m_window.FilterBox()->setFocus();
+        m_list.FilterBox()->setFocus();
         return false;
     }
     if (seq == QKeySequence(QStringLiteral("Ctrl+D"))) {
@@ -586,38 +582,30 @@ void CardPane::InsertDateTime()
     QWidget* focus = QApplication::focusWidget();
     if (focus && (focus == m_editor || m_editor->isAncestorOf(focus))) {
         if (!m_editor->isReadOnly()) m_editor->textCursor().insertText(text);
-    } else if (focus && focus == m_window.FilterBox()) {
-        m_window.FilterBox()->insert(text);
+    } else if (focus && focus == m_list.FilterBox()) {
+        m_list.FilterBox()->insert(text);
     }
 }
 
 void CardPane::FormatBackground()
 {
-    if (!m_current || A("ac_File_Lock")->isChecked()) return;
+    if (!m_current || Action(&m_window, "ac_File_Lock")->isChecked()) return;
     Background bg = m_doc.background();
     if (!ChooseBackground || !ChooseBackground(bg)) return;
     m_doc.background() = bg;
     ApplyBackgroundToView();
     m_doc.textDocument()->setModified(true);
-    m_window.SetModified(true);
+    m_open.SetModified(true);
     GetBackgroundFromCurrentCard();
-    const int n = hooks.SelectedCount ? hooks.SelectedCount() : 1;
-    if (n > 1 && hooks.BackgroundToSelection) hooks.BackgroundToSelection();
+    if (m_list.SelectedCount() > 1) BackgroundToSelection();
 }
 
 void CardPane::PlaceholderClicked()
 {
-    if (hooks.ClearFilter) hooks.ClearFilter();
+    m_list.ClearFilter();
     const std::optional<QString> title =
         prompt().inputText(QStringLiteral("New Card"), QStringLiteral("Enter card title"), QString());
-    if (!title) return;
-    if (hooks.AddNewCard) {
-        hooks.AddNewCard(*title);
-        return;
-    }
-    TCard* card = m_file.Cards().AddNewCard(*title);
-    m_window.SetModified(true);
-    ShowCard(card);
+    if (title) Q_EMIT newCardRequested(*title);
 }
 
 }  // namespace qdx

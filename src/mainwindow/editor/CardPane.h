@@ -19,9 +19,10 @@ class QLineEdit;
 
 namespace qdx {
 
+class CardListArea;
 class EditorCommands;
-class FileWorkflow;
 class LinkLabel;
+class OpenCardFile;
 class TCard;
 class Tf_Main;
 class tCardFile;
@@ -40,14 +41,13 @@ public:
     // What the editor shows as its hint over a link.
     static QString LinkHint(const QString& target, bool readOnly);
 
-    // Keys the pane handles before the editor sees them; true when consumed.
-    std::function<bool(QKeyEvent*)> keyHook;
-    std::function<void()> rescanWanted;
+Q_SIGNALS:
+    void rescanWanted();
     // After a paste: the range the pasted content took.
-    std::function<void(int, int)> pasted;
-    std::function<void(const QString&)> linkClicked;
+    void pasted(int from, int to);
+    void linkClicked(const QString& target);
     // Ctrl+A and F3 belong to the editor while it has the focus.
-    std::function<void(QKeyEvent*)> editorKey;
+    void editorKey(QKeyEvent* e);
 
 protected:
     bool event(QEvent* e) override;
@@ -65,7 +65,10 @@ private:
 class CardPane : public QObject {
     Q_OBJECT
 public:
-    CardPane(Tf_Main& window, tCardFile& file, tOptions& options, QWidget* parent);
+    // window: the commands by name, the parent of dialogs and the toolbars of the editor
+    // commands; list: the selection the card commands' states follow.
+    CardPane(Tf_Main& window, OpenCardFile& open, CardListArea& list, tOptions& options,
+             QWidget* parent);
     ~CardPane() override;
 
     QTextEdit* Header() const { return m_header; }
@@ -99,39 +102,49 @@ public:
     void FormatBackground();
     bool NeedRescanURL() const { return m_needRescanURL; }
 
-    // What other areas of the window supply; unset ones fall back to the current card alone.
-    struct Hooks {
-        std::function<int()> SelectedCount;
-        std::function<bool()> IsGroupSelected;
-        std::function<bool()> LVUpdating;
-        std::function<void()> UpdateHistory;
-        std::function<void()> SetNavigationActions;
-        std::function<void()> CheckGroupActions;
-        std::function<void()> ClearFilter;
-        std::function<void()> ScanURL;
-        std::function<void(const QString&)> AddNewCard;
-        std::function<void(const QString&)> OpenLink;
-        // Applies the remembered background to every selected card (several selected).
-        std::function<void()> BackgroundToSelection;
-    } hooks;
+    // The cards are about to be freed or replaced: edits go into the current card first when
+    // kept, then the pane lets go of it.
+    void ReleaseCard(bool keepEdits);
+    // A failed open may still have emptied the file: the pane lets go of a card that is gone.
+    void ForgetMissingCard();
+    // The cards are being written to disk: edits go into the current card, which the file
+    // remembers as its recent card.
+    void WriteBack();
+    // Applies the remembered background to every selected card.
+    void BackgroundToSelection();
 
     // The background dialog; tests answer it. False on Cancel.
     std::function<bool(Background&)> ChooseBackground;
 
 Q_SIGNALS:
+    // Before another card is loaded (the card shown so far is still current).
+    void aboutToShowCard();
     void cardShown(qdx::TCard* card);
+    // The card commands' states were set for this many selected cards.
+    void cardActionsUpdated(int selected, bool readOnly);
+    // The read-only state of the cards was applied.
+    void lockApplied();
+    // A word was finished or text pasted: the links of the card want a rescan.
+    void scanURLWanted();
+    void linkClicked(const QString& target);
+    // The placeholder asks for a new card with that title.
+    void newCardRequested(const QString& title);
+
+protected:
+    // Keys the pane handles before the editor sees them.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void RvMoveTo(QTextCursor::MoveOperation where, bool inBuffer);
     void RVChange();
     bool EditorKey(QKeyEvent* e);
     void PlaceholderClicked();
-    void AfterFileLoaded();
     void ShowPlaceholder();
-    QAction* A(const char* name) const;
 
     Tf_Main& m_window;
+    OpenCardFile& m_open;
     tCardFile& m_file;
+    CardListArea& m_list;
     tOptions& m_options;
     RichDocument m_doc;
     RichDocument m_buffer;

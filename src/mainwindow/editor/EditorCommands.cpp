@@ -71,7 +71,7 @@ bool EditorCommands::writable() const { return m_pane.CurrentCard() && !m_pane.E
 
 QAction* EditorCommands::action(const QString& name) const
 {
-    return FindAction(&m_window, name);
+    return Action(&m_window, name);
 }
 
 QAction* EditorCommands::make(const char* name, const QString& caption, const char* key, const char* icon,
@@ -667,7 +667,7 @@ void EditorCommands::PasteAsText()
     if (!writable()) return;
     const QString text = QApplication::clipboard()->text();
     if (text.isEmpty()) return;
-    if (m_pane.Editor()->rescanWanted) m_pane.Editor()->rescanWanted();
+    Q_EMIT m_pane.Editor()->rescanWanted();
     // Typed-in text: the caret's style, paragraphs at line ends.
     doc().cursor() = m_pane.Editor()->textCursor();
     doc().insertText(text);

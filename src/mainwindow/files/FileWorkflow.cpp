@@ -9,6 +9,7 @@
 #include "core/SafeFile.h"
 #include "mainwindow/files/FileProperties.h"
 #include "mainwindow/files/OpenVersion4.h"
+#include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/files/SingleInstance.h"
 #include "core/UserPrompt.h"
@@ -56,10 +57,11 @@ IoResult CopyFileSafely(const QString& source, const QString& target)
 
 }  // namespace
 
-FileWorkflow::FileWorkflow(QWidget* window, tCardFile& file, tOptions& options)
+FileWorkflow::FileWorkflow(QWidget* window, OpenCardFile& open, tOptions& options)
     : QObject(window),
       m_window(window),
-      m_file(file),
+      m_open(open),
+      m_file(open.File()),
       m_options(options),
       m_instance(new SingleInstance(this)),
       m_autoSave(new QTimer(this))
@@ -68,7 +70,7 @@ FileWorkflow::FileWorkflow(QWidget* window, tCardFile& file, tOptions& options)
     connect(m_autoSave, &QTimer::timeout, this, [this] {
         // Not in the middle of another operation (a dialog or a progress window is open, an
         // import merging): the next tick saves.
-        if (m_modified && !QApplication::activeModalWidget()) SaveCommand();
+        if (Modified() && !QApplication::activeModalWidget()) SaveCommand();
     });
     connect(m_instance, &SingleInstance::showRequested, this, &FileWorkflow::showWindowRequested);
 
@@ -104,7 +106,9 @@ FileWorkflow::FileWorkflow(QWidget* window, tCardFile& file, tOptions& options)
     connectAction("ac_File_Properties", &FileWorkflow::PropertiesCommand);
     connectAction("ac_Tools_ConvertToUnicode", &FileWorkflow::ConvertToUnicodeCommand);
     connectAction("ac_Help_OpenSampleFile", &FileWorkflow::OpenSampleFile);
-    Action(m_window, QStringLiteral("ac_File_Save"))->setEnabled(false);
+    QAction* save = Action(m_window, QStringLiteral("ac_File_Save"));
+    save->setEnabled(m_open.Modified());
+    connect(&m_open, &OpenCardFile::modifiedChanged, save, &QAction::setEnabled);
 }
 
 FileWorkflow::~FileWorkflow() = default;
@@ -116,13 +120,9 @@ void FileWorkflow::connectAction(const char* name, void (FileWorkflow::*slot)())
     connect(a, &QAction::triggered, this, slot);
 }
 
-void FileWorkflow::SetModified(bool on)
-{
-    Action(m_window, QStringLiteral("ac_File_Save"))->setEnabled(on);
-    if (m_modified == on) return;
-    m_modified = on;
-    Q_EMIT modifiedChanged(on);
-}
+const QString& FileWorkflow::FileName() const { return m_open.FileName(); }
+bool FileWorkflow::Modified() const { return m_open.Modified(); }
+void FileWorkflow::SetModified(bool on) { m_open.SetModified(on); }
 
 QString FileWorkflow::MakeFormCaption(const QString& fileName) const
 {
@@ -142,9 +142,9 @@ bool FileWorkflow::IsSampleFile(const QString& fileName)
 
 bool FileWorkflow::CheckDirty()
 {
-    if (!m_modified) return true;
+    if (!Modified()) return true;
     const Button b = prompt().message(
-        MessageKind::Confirm, QStringLiteral("Save changes to \"") + m_fileName + QStringLiteral("\" ?"),
+        MessageKind::Confirm, QStringLiteral("Save changes to \"") + m_open.FileName() + QStringLiteral("\" ?"),
         int(Button::Yes) | int(Button::No) | int(Button::Cancel), Button::Yes);
     if (b == Button::Yes) {
         SaveCommand();
@@ -185,8 +185,8 @@ bool FileWorkflow::OpenFileOnce(const QString& fileName, bool* retry)
         case 1:
         case 2:
         case 3:
-            if (hooks.OpenOldVersion) {
-                ok = hooks.OpenOldVersion(fileName, code);
+            if (m_oldVersions) {
+                ok = m_oldVersions->ReadOldVersion(fileName, code);
             } else {
                 ShowWarning(QStringLiteral("file ") + fileName +
                             QStringLiteral(" is a card file of version %1; files of versions 1 to "
@@ -213,11 +213,11 @@ bool FileWorkflow::OpenFileOnce(const QString& fileName, bool* retry)
         Q_EMIT openFailed();
         return false;
     }
-    m_fileName = fileName;
+    m_open.SetFileName(fileName);
     Q_EMIT fileNameChanged();
+    m_open.Replaced();
     Q_EMIT fileOpened();
     RefreshMRUList();
-    if (hooks.BookmarksFromXML) hooks.BookmarksFromXML();
     HoldFileOpen(fileName);
     m_instance->claim(fileName);
     SetModified(false);
@@ -226,14 +226,14 @@ bool FileWorkflow::OpenFileOnce(const QString& fileName, bool* retry)
 
 bool FileWorkflow::CheckAlreadyOpened(const QString& fileName)
 {
-    if (m_fileName != Untitled && SameFile(fileName, m_fileName) &&
+    if (m_open.FileName() != Untitled && SameFile(fileName, m_open.FileName()) &&
         !m_instance->claimedFile().isEmpty()) {
         // This very window has it: nothing is reloaded.
         Q_EMIT showWindowRequested();
         return true;
     }
     if (!SingleInstance::askOtherToShow(fileName)) return false;
-    if (!SameFile(fileName, m_fileName) && EndInstance) EndInstance();
+    if (!SameFile(fileName, m_open.FileName()) && EndInstance) EndInstance();
     return true;
 }
 
@@ -253,7 +253,7 @@ bool FileWorkflow::CheckFileLocked(const QString& fileName)
         why = SystemMessage(code);
     const QString text = u'"' + QFileInfo(fileName).fileName() + QStringLiteral("\": \r") + why;
     if (AskWarning(text)) {
-        if (NewFile() && hooks.ImportCards) hooks.ImportCards(fileName);
+        if (NewFile()) Q_EMIT copyCardsRequested(fileName);
     }
     return false;
 }
@@ -285,15 +285,12 @@ bool FileWorkflow::SaveFile(const QString& fileName)
         m_status = tStatus::st_Saving;
         WaitCursor wait;
         ProgressGuard progress(QStringLiteral("Saving file"), 100);
-        if (hooks.RearrangeGroups) hooks.RearrangeGroups();
+        Q_EMIT aboutToSave();
         ReleaseHeldFile();
         result = CreateBackupFile(fileName);
         if (result) {
-            if (hooks.UpdateCurrentCard) hooks.UpdateCurrentCard();
+            Q_EMIT writingCards();
             m_file.RemoveDeletedCardsFromGroups();
-            if (hooks.BookmarksToXML) hooks.BookmarksToXML();
-            const QString current = hooks.CurrentCardUID ? hooks.CurrentCardUID() : QString();
-            if (!current.isEmpty()) m_file.Cards().setRecentCard(current);
             // Written beside the target and renamed over it: the old file stays until then.
             result = WriteContainer(m_file, fileName);
         }
@@ -312,8 +309,8 @@ bool FileWorkflow::SaveFile(const QString& fileName)
 
 void FileWorkflow::RefreshMRUList()
 {
-    if (m_fileName == Untitled) return;
-    m_options.RecentFiles.add(m_fileName);
+    if (m_open.FileName() == Untitled) return;
+    m_options.RecentFiles.add(m_open.FileName());
     Q_EMIT recentFilesChanged();
 }
 
@@ -322,13 +319,14 @@ bool FileWorkflow::NewFile()
     if (!CheckDirty()) return false;
     ReleaseHeldFile();
     m_instance->release();
-    if (hooks.DeleteAllCards) hooks.DeleteAllCards();
-    m_file.Groups().ClearGroups();
+    // Pending edits were saved or declined above.
+    m_open.BeginCardChange(OpenCardFile::Edits::Drop);
     m_file.Cards().ClearCards();
-    m_fileName = Untitled;
+    m_file.Groups().ClearGroups();
+    m_open.SetFileName(Untitled);
     m_file.XMLTree().setEncoding(QStringLiteral("UTF-8"));
     SetModified(false);
-    Q_EMIT fileEmptied();
+    m_open.Replaced();
     Q_EMIT fileNameChanged();
     return true;
 }
@@ -346,19 +344,19 @@ void FileWorkflow::SaveCommand()
 {
     if (m_saving || m_status != tStatus::st_Idle) return;
     m_saving = true;
-    const QFileInfo fi(m_fileName);
+    const QFileInfo fi(m_open.FileName());
     const bool readOnly = fi.exists() && !(fi.permissions() & QFileDevice::WriteOwner);
-    if (m_fileName == Untitled || !fi.exists() || readOnly || IsSampleFile(m_fileName))
+    if (m_open.FileName() == Untitled || !fi.exists() || readOnly || IsSampleFile(m_open.FileName()))
         SaveAsCommand();
     else
-        SaveFile(m_fileName);
+        SaveFile(m_open.FileName());
     m_saving = false;
 }
 
 void FileWorkflow::SaveAsCommand()
 {
     if (m_status != tStatus::st_Idle) return;
-    const QString name = ChooseSaveFile(m_dialogFolder, m_fileName);
+    const QString name = ChooseSaveFile(m_dialogFolder, m_open.FileName());
     if (name.isEmpty()) return;
     if (IsSampleFile(name) &&
         !AskWarning(QStringLiteral(
@@ -366,7 +364,7 @@ void FileWorkflow::SaveAsCommand()
             "upgrade to new Quiddex version, this file could be overwritten.\r\nDo you want to "
             "continue?")))
         return;
-    m_fileName = name;
+    m_open.SetFileName(name);
     SaveFile(name);
     Q_EMIT fileNameChanged();
 }
@@ -381,7 +379,7 @@ void FileWorkflow::ProtectCommand()
 
 void FileWorkflow::PropertiesCommand()
 {
-    FilePropertiesDialog dlg(FileProperties::Of(m_fileName), m_window);
+    FilePropertiesDialog dlg(FileProperties::Of(m_open.FileName()), m_window);
     dlg.exec();
 }
 

@@ -6,6 +6,7 @@
 // file, the recently-used lists and autosave.
 
 #include "core/IoResult.h"
+#include "mainwindow/files/OpenCardFile.h"
 
 #include <QObject>
 #include <QString>
@@ -24,10 +25,19 @@ class tOptions;
 
 enum class tStatus { st_Idle, st_Saving, st_Opening };
 
+// Reads a card file of versions 1 to 3 into the open card file.
+class OldVersionReader {
+public:
+    virtual bool ReadOldVersion(const QString& fileName, int version) = 0;
+
+protected:
+    ~OldVersionReader() = default;
+};
+
 class FileWorkflow : public QObject {
     Q_OBJECT
 public:
-    static inline const QString Untitled = QStringLiteral("Untitled");
+    static inline const QString& Untitled = OpenCardFile::Untitled;
     static inline const QString OpenFilter = QStringLiteral(
         "qdx file (*.qdx *.qdxx);;compressed qdx file (*.qdx);;uncompressed qdx file (*.qdxx);;"
         "any file (*)");
@@ -35,12 +45,12 @@ public:
         "qdx file (*.qdx);;uncompressed qdx file (*.qdxx);;any file (*)");
 
     // Connects the file commands of the window (looked up by name).
-    FileWorkflow(QWidget* window, tCardFile& file, tOptions& options);
+    FileWorkflow(QWidget* window, OpenCardFile& open, tOptions& options);
     ~FileWorkflow() override;
 
     // ---- state of the open file
-    const QString& FileName() const { return m_fileName; }
-    bool Modified() const { return m_modified; }
+    const QString& FileName() const;
+    bool Modified() const;
     void SetModified(bool on);
     tStatus Status() const { return m_status; }
     bool Saving() const { return m_saving; }
@@ -79,20 +89,8 @@ public:
     void SetAutoSave(bool on, int minutes);
     SingleInstance& Instance() const { return *m_instance; }
 
-    // Steps that other areas of the window take part in; unset ones are skipped.
-    struct Hooks {
-        std::function<void()> RearrangeGroups;    // group elements into tab order
-        std::function<void()> UpdateCurrentCard;  // editor body back into its card
-        std::function<void()> BookmarksToXML;
-        std::function<void()> BookmarksFromXML;
-        std::function<QString()> CurrentCardUID;
-        // Copies the cards of a file that cannot be opened into the new untitled file.
-        std::function<void(const QString&)> ImportCards;
-        // Reads a file of versions 1 to 3 into the open card file.
-        std::function<bool(const QString&, int)> OpenOldVersion;
-        // Empties the card list and frees every card before the file is emptied.
-        std::function<void()> DeleteAllCards;
-    } hooks;
+    // No reader of versions 1 to 3 is built in yet: without one such files are refused.
+    void setOldVersionReader(OldVersionReader* reader) { m_oldVersions = reader; }
 
     // The file dialogs; tests answer them. An empty result means Cancel.
     std::function<QString(const QString& startFolder)> ChooseOpenFile;
@@ -102,10 +100,16 @@ public:
 
 Q_SIGNALS:
     void fileNameChanged();
+    // A file was read (after the open card file announced that its cards were replaced).
     void fileOpened();
-    void fileEmptied();
     void openFailed();
-    void modifiedChanged(bool modified);
+    // A save is starting: the file's elements follow the window's order (group tabs).
+    void aboutToSave();
+    // The backup is made and the cards are about to be written: pending edits and the
+    // window's own state (bookmarks, current card) go into the file now.
+    void writingCards();
+    // The cards of a file that cannot be opened are wanted in the new untitled file.
+    void copyCardsRequested(const QString& fileName);
     void recentFilesChanged();
     void focusFilterRequested();
     void showWindowRequested();
@@ -115,13 +119,13 @@ private:
     void connectAction(const char* name, void (FileWorkflow::*slot)());
 
     QWidget* m_window;
+    OpenCardFile& m_open;
     tCardFile& m_file;
     tOptions& m_options;
     SingleInstance* m_instance;
     QTimer* m_autoSave;
-    QString m_fileName = Untitled;
     QString m_dialogFolder;
-    bool m_modified = false;
+    OldVersionReader* m_oldVersions = nullptr;
     bool m_saving = false;
     tStatus m_status = tStatus::st_Idle;
 };

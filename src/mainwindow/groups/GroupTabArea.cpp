@@ -6,7 +6,7 @@
 #include "core/CardModel.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/window/MainActions.h"
-#include "mainwindow/window/Tf_Main.h"
+#include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/widgets/WaitCursor.h"
 
 #include <QAction>
@@ -44,10 +44,10 @@ bool IsSpecialTitle(const QString& title)
 
 }  // namespace
 
-GroupTabArea::GroupTabArea(Tf_Main& window, tCardFile& file)
-    : QObject(&window), m_window(window), m_file(file),
-      m_tabs(window.GroupTabs()), m_panel(window.findChild<QWidget*>(QStringLiteral("pn_Groups"))),
-      m_header(window.findChild<QLabel*>(QStringLiteral("lbl_GroupHeader")))
+GroupTabArea::GroupTabArea(QWidget& window, OpenCardFile& open, CardListArea& list, CardPane& pane,
+                           QTabBar* tabs, QWidget* panel, QLabel* header)
+    : QObject(&window), m_window(window), m_open(open), m_file(open.File()), m_list(list),
+      m_pane(pane), m_tabs(tabs), m_panel(panel), m_header(header)
 {
     setObjectName(QStringLiteral("GroupTabArea"));
     AskProperties = Tdlg_Group_Properties::Asker(&window);
@@ -67,7 +67,7 @@ GroupTabArea::GroupTabArea(Tf_Main& window, tCardFile& file)
     m_header->setTextFormat(Qt::PlainText);
 
     const auto enable = [this](const char* name, auto slot) {
-        QAction* a = action(name);
+        QAction* a = Action(&m_window, name);
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, slot);
     };
@@ -77,24 +77,23 @@ GroupTabArea::GroupTabArea(Tf_Main& window, tCardFile& file)
     enable("ac_Groups_Sort", [this] { SortGroups(); });
     enable("ac_Groups_GoToAll", [this] { GoToAllGroups(); });
     enable("ac_Card_RemoveFromGroup", [this] { RemoveFromGroup(); });
-    for (const char* n : {"ac_Groups_ShowNewTab", "ac_Groups_ShowUngroupedTab"}) action(n)->setEnabled(true);
-    connect(action("ac_Groups_ShowNewTab"), &QAction::toggled, this, &GroupTabArea::ShowNewTab);
-    connect(action("ac_Groups_ShowUngroupedTab"), &QAction::toggled, this,
+    for (const char* n : {"ac_Groups_ShowNewTab", "ac_Groups_ShowUngroupedTab"}) Action(&m_window, n)->setEnabled(true);
+    connect(Action(&m_window, "ac_Groups_ShowNewTab"), &QAction::toggled, this, &GroupTabArea::ShowNewTab);
+    connect(Action(&m_window, "ac_Groups_ShowUngroupedTab"), &QAction::toggled, this,
             &GroupTabArea::ShowUngroupedTab);
     // Hiding the group panel leaves no tab to see: the list shows every card.
-    connect(action("ac_View_Groups"), &QAction::triggered, this, [this] {
+    connect(Action(&m_window, "ac_View_Groups"), &QAction::triggered, this, [this] {
         if (m_panel && m_panel->isHidden()) GoToAllGroups();
     });
 
     // "Assign to Group" in the list's context menu, after "Remove from Group".
-    CardListArea& list = m_window.CardList();
-    QMenu* context = list.ContextMenu();
+    QMenu* context = m_list.ContextMenu();
     m_assignMenu = new QMenu(QStringLiteral("Assign to Group"), context);
     m_assignMenu->setObjectName(QStringLiteral("mi_Card_AssignToGroup"));
     m_assignMenu->menuAction()->setObjectName(QStringLiteral("mi_Card_AssignToGroup"));
     RegisterAction(&m_window, m_assignMenu->menuAction());
     const QList<QAction*> entries = context->actions();
-    const qsizetype after = entries.indexOf(action("ac_Card_RemoveFromGroup"));
+    const qsizetype after = entries.indexOf(Action(&m_window, "ac_Card_RemoveFromGroup"));
     context->insertMenu(after >= 0 && after + 1 < entries.size() ? entries[after + 1] : nullptr,
                         m_assignMenu);
 
@@ -109,15 +108,9 @@ GroupTabArea::GroupTabArea(Tf_Main& window, tCardFile& file)
     m_goToMenu->addSeparator();
     if (groups) {
         const QList<QAction*> items = groups->actions();
-        const qsizetype at = items.indexOf(action("ac_Groups_GoToAll"));
+        const qsizetype at = items.indexOf(Action(&m_window, "ac_Groups_GoToAll"));
         groups->insertMenu(at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr, m_goToMenu);
     }
-
-    FileWorkflow& files = m_window.Files();
-    files.hooks.RearrangeGroups = [this] { RearrangeGroups(); };
-    CardPane& pane = m_window.Card();
-    pane.hooks.IsGroupSelected = [this] { return IsGroupSelected(); };
-    pane.hooks.CheckGroupActions = [this] { CheckGroupActions(); };
 
     UpdateGroupHeader();
     CheckGroupActions();
@@ -126,15 +119,11 @@ GroupTabArea::GroupTabArea(Tf_Main& window, tCardFile& file)
 
 GroupTabArea::~GroupTabArea() = default;
 
-QAction* GroupTabArea::action(const char* name) const
-{
-    return Action(&m_window, QString::fromLatin1(name));
-}
 
-bool GroupTabArea::ReadOnly() const { return action("ac_File_Lock")->isChecked(); }
+bool GroupTabArea::ReadOnly() const { return Action(&m_window, "ac_File_Lock")->isChecked(); }
 
 // A tab is not changed by the user while a card title is edited in the list.
-bool GroupTabArea::Refused() const { return m_window.CardList().View()->isEditingTitle(); }
+bool GroupTabArea::Refused() const { return m_list.View()->isEditingTitle(); }
 
 // ---- the strip and the current group
 
@@ -220,7 +209,7 @@ void GroupTabArea::StepTab(int delta)
     const int next = ((m_tabs->currentIndex() + delta) % n + n) % n;
     // The "new..." tab is never selected: it asks for a new group instead.
     if (m_tabs->tabText(next) == NewTabCaption()) {
-        action("ac_Groups_New")->trigger();
+        Action(&m_window, "ac_Groups_New")->trigger();
         return;
     }
     m_tabs->setCurrentIndex(next);
@@ -238,7 +227,7 @@ void GroupTabArea::GoToAllGroups()
     // Already there: the list is rebuilt where it stands.
     UpdateGroupHeader();
     CheckGroupActions();
-    m_window.UpdateList();
+    m_list.UpdateList();
     UpdateAssignToGroupMenu();
 }
 
@@ -252,7 +241,7 @@ void GroupTabArea::TabChanged(int index)
                              ? m_lastIndex
                              : IndexOfSpecial(AllTabCaption());
         SelectQuietly(back);
-        if (newTab && !Refused()) action("ac_Groups_New")->trigger();
+        if (newTab && !Refused()) Action(&m_window, "ac_Groups_New")->trigger();
         return;
     }
     m_lastIndex = index;
@@ -265,14 +254,14 @@ void GroupTabArea::AfterTabChange()
     m_tabs->setMovable(IsGroupSelected());
     UpdateGroupHeader();
     CheckGroupActions();
-    m_window.CardList().TabChanged();
+    m_list.TabChanged();
     UpdateAssignToGroupMenu();
 }
 
 void GroupTabArea::TabMoved()
 {
     m_lastIndex = m_tabs->currentIndex();
-    if (!m_arranging) m_window.SetModified(true);
+    if (!m_arranging) m_open.SetModified(true);
 }
 
 // ---- building the strip
@@ -350,7 +339,7 @@ void GroupTabArea::FileLoaded()
     UpdateGroupHeader();
     CheckGroupActions();
     UpdateAssignToGroupMenu();
-    m_window.CardList().FileLoaded();
+    m_list.FileLoaded();
 }
 
 void GroupTabArea::RearrangeGroups()
@@ -371,8 +360,8 @@ tCardGroup* GroupTabArea::CreateNewGroup(const QString& title, const QString& de
         AddGroupToMenu(g);
     }
     UpdateAssignToGroupMenu();
-    m_window.Card().UpdateCardActions();
-    m_window.SetModified(true);
+    m_pane.UpdateCardActions();
+    m_open.SetModified(true);
     return g;
 }
 
@@ -427,7 +416,7 @@ void GroupTabArea::GroupProperties()
         groups.setDefaultGroup(QString());
     UpdateGroupHeader();
     UpdateAssignToGroupMenu();
-    m_window.SetModified(true);
+    m_open.SetModified(true);
 }
 
 void GroupTabArea::DeleteCurrentGroup()
@@ -450,8 +439,8 @@ void GroupTabArea::DeleteGroup(tCardGroup* g)
     m_file.DeleteGroup(g);
     CheckGroupActions();
     UpdateAssignToGroupMenu();
-    m_window.Card().UpdateCardActions();
-    m_window.SetModified(true);
+    m_pane.UpdateCardActions();
+    m_open.SetModified(true);
 }
 
 void GroupTabArea::SortGroups()
@@ -478,11 +467,11 @@ void GroupTabArea::SortGroups()
 
 QList<TCard*> GroupTabArea::CardsToMove() const
 {
-    const CardListArea& list = m_window.CardList();
+    const CardListArea& list = m_list;
     const QList<int> rows = list.SelectedRows();
     QList<TCard*> cards;
     if (rows.size() == 1) {
-        TCard* c = m_window.CurrentCard();
+        TCard* c = m_pane.CurrentCard();
         cards << (c ? c : list.GetCurrentCard());
     } else {
         for (qsizetype i = rows.size() - 1; i >= 0; --i) cards << list.GetCardFromList(rows[i]);
@@ -498,8 +487,8 @@ void GroupTabArea::RemoveFromGroup()
     const QList<TCard*> cards = CardsToMove();
     if (cards.isEmpty()) return;
     for (TCard* c : cards) g->RemoveCard(c);
-    m_window.SetModified(true);
-    CardListArea& list = m_window.CardList();
+    m_open.SetModified(true);
+    CardListArea& list = m_list;
     list.UpdateList();
     if (list.SelectedCount() == 0) list.GoToLastCard();
 }
@@ -510,8 +499,8 @@ void GroupTabArea::MoveCardsToGroup(tCardGroup* target)
     const QList<TCard*> cards = CardsToMove();
     if (cards.isEmpty()) return;
     for (TCard* c : cards) target->AddCard(c);
-    m_window.SetModified(true);
-    m_window.UpdateList();
+    m_open.SetModified(true);
+    m_list.UpdateList();
 }
 
 void GroupTabArea::ShowNewTab(bool on)
@@ -561,13 +550,18 @@ void GroupTabArea::UpdateGroupHeader()
     m_header->show();
 }
 
+void GroupTabArea::FollowCardActions(int selected, bool readOnly)
+{
+    if (IsGroupSelected()) Action(&m_window, "ac_Card_RemoveFromGroup")->setEnabled(selected > 0 && !readOnly);
+}
+
 void GroupTabArea::CheckGroupActions()
 {
     const bool R = ReadOnly();
     const bool group = IsGroupSelected();
-    action("ac_Groups_New")->setEnabled(!R);
+    Action(&m_window, "ac_Groups_New")->setEnabled(!R);
     for (const char* n : {"ac_Groups_Delete", "ac_Groups_Rename", "ac_Card_RemoveFromGroup"})
-        action(n)->setEnabled(!R && group);
+        Action(&m_window, n)->setEnabled(!R && group);
 }
 
 void GroupTabArea::UpdateAssignToGroupMenu()
@@ -592,7 +586,7 @@ bool GroupTabArea::eventFilter(QObject* watched, QEvent* e)
         if (Refused()) return true;
         // Choosing "new..." asks for a new group; the tab itself is never selected.
         if (m_tabs->tabText(i) == NewTabCaption()) {
-            action("ac_Groups_New")->trigger();
+            Action(&m_window, "ac_Groups_New")->trigger();
             return true;
         }
         break;
@@ -601,7 +595,7 @@ bool GroupTabArea::eventFilter(QObject* watched, QEvent* e)
     case QEvent::DragMove: {
         auto* de = static_cast<QDragMoveEvent*>(e);
         // Only rows dragged from the card list are taken.
-        if (DragSource(de) == m_window.CardList().View() &&
+        if (DragSource(de) == m_list.View() &&
             de->mimeData()->hasFormat(CardListModel::UidMimeType)) {
             de->setDropAction(Qt::CopyAction);
             de->accept();
@@ -612,7 +606,7 @@ bool GroupTabArea::eventFilter(QObject* watched, QEvent* e)
     }
     case QEvent::Drop: {
         auto* de = static_cast<QDropEvent*>(e);
-        if (DragSource(de) != m_window.CardList().View()) {
+        if (DragSource(de) != m_list.View()) {
             de->ignore();
             return true;
         }

@@ -21,17 +21,20 @@ class QTabBar;
 
 namespace qdx {
 
+class CardListArea;
+class CardPane;
+class OpenCardFile;
 class TCard;
-class Tf_Main;
 class tCardFile;
 class tCardGroup;
 
 class GroupTabArea : public QObject {
     Q_OBJECT
 public:
-    // Takes over the window's tab strip, group panel and group header; the card list and the
-    // card pane must exist already.
-    GroupTabArea(Tf_Main& window, tCardFile& file);
+    // Takes over the window's tab strip, group panel and group header, and adds its menus to
+    // the list's context menu and the Groups menu. Commands are looked up on the window by name.
+    GroupTabArea(QWidget& window, OpenCardFile& open, CardListArea& list, CardPane& pane,
+                 QTabBar* tabs, QWidget* panel, QLabel* header);
     ~GroupTabArea() override;
 
     // ---- the strip and the current group
@@ -77,6 +80,8 @@ public:
 
     void UpdateGroupHeader();
     void CheckGroupActions();
+    // Remove from Group follows the card commands while a group is selected.
+    void FollowCardActions(int selected, bool readOnly);
     void UpdateAssignToGroupMenu();
 
     QMenu* AssignMenu() const { return m_assignMenu; }
@@ -92,7 +97,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    QAction* action(const char* name) const;
     int IndexOfTab(const QString& caption) const;
     int IndexOfSpecial(const QString& caption) const;
     tCardGroup* GroupOfTab(int index) const;
@@ -112,8 +116,11 @@ private:
     // card of every selected position, last to first.
     QList<TCard*> CardsToMove() const;
 
-    Tf_Main& m_window;
+    QWidget& m_window;
+    OpenCardFile& m_open;
     tCardFile& m_file;
+    CardListArea& m_list;
+    CardPane& m_pane;
     QTabBar* m_tabs;
     QWidget* m_panel;
     QLabel* m_header;

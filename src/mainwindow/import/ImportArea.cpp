@@ -7,7 +7,9 @@
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/import/Tdlg_Merge.h"
-#include "mainwindow/window/Tf_Main.h"
+#include "mainwindow/files/FileWorkflow.h"
+#include "mainwindow/files/OpenCardFile.h"
+#include "mainwindow/groups/GroupTabArea.h"
 #include "core/UserPrompt.h"
 #include "mainwindow/widgets/WaitCursor.h"
 
@@ -37,8 +39,10 @@ private:
 
 }  // namespace
 
-ImportArea::ImportArea(Tf_Main& window, tCardFile& file)
-    : QObject(&window), m_window(window), m_file(file)
+ImportArea::ImportArea(QWidget& window, OpenCardFile& open, CardListArea& list, CardPane& pane,
+                       GroupTabArea& groups, FileWorkflow& files, const QString& clipboardFile)
+    : QObject(&window), m_window(window), m_open(open), m_file(open.File()), m_list(list),
+      m_pane(pane), m_groups(groups), m_files(files), m_clipboardFile(clipboardFile)
 {
     setObjectName(QStringLiteral("ImportArea"));
     ChooseImportFile = [this](const QString& folder) {
@@ -59,7 +63,6 @@ ImportArea::ImportArea(Tf_Main& window, tCardFile& file)
     connect(import, &QAction::triggered, this, &ImportArea::ImportCommand);
     connect(Action(&m_window, QStringLiteral("ac_Card_Paste")), &QAction::triggered, this,
             &ImportArea::PasteCommand);
-    m_window.Files().hooks.ImportCards = [this](const QString& fileName) { Import(fileName, 2); };
 
     UpdatePasteAction();
     // Another running copy may have written or removed the clipboard file meanwhile.
@@ -76,12 +79,12 @@ bool ImportArea::eventFilter(QObject* watched, QEvent* e)
 
 void ImportArea::UpdatePasteAction()
 {
-    Action(&m_window, QStringLiteral("ac_Card_Paste"))->setEnabled(QFileInfo(m_window.ClipboardFileName()).isFile());
+    Action(&m_window, QStringLiteral("ac_Card_Paste"))->setEnabled(QFileInfo(m_clipboardFile).isFile());
 }
 
 void ImportArea::ImportCommand()
 {
-    const ImportChoice choice = ChooseImportFile(m_window.Files().DialogFolder());
+    const ImportChoice choice = ChooseImportFile(m_files.DialogFolder());
     if (choice.path.isEmpty()) return;
     const WaitCursor wait;
     Import(choice.path, choice.fileType);
@@ -91,7 +94,7 @@ void ImportArea::PasteCommand()
 {
     UpdatePasteAction();
     // A plain card-file XML document; a clipboard file that is gone pastes nothing.
-    Import(m_window.ClipboardFileName(), 3);
+    Import(m_clipboardFile, 3);
 }
 
 void ImportArea::Import(const QString& path, int fileType)
@@ -102,7 +105,7 @@ void ImportArea::Import(const QString& path, int fileType)
     if (!QFileInfo(path).isFile()) return;
     const QScopedValueRollback busy(m_importing, true);
     const WaitCursor wait;
-    CardListArea& list = m_window.CardList();
+    CardListArea& list = m_list;
     const bool hadCards = m_file.Cards().CardsCount() > 0;
     const GroupFilter tab = list.CurrentGroupFilter();
     tCardGroup* currentGroup =
@@ -113,41 +116,38 @@ void ImportArea::Import(const QString& path, int fileType)
     // was; the loader has said why.
     if (!LoadForImport(scratch, path, fileType)) return;
 
-    // Pending edits go into their card first: they count for "Keep most recent", and a card
-    // the merge overwrites must not be written to after it is gone.
-    m_window.UpdateCurrentCard();
-    const TCard* shown = m_window.CurrentCard();
+    const TCard* shown = m_pane.CurrentCard();
     const QString shownUid = shown ? shown->UID() : QString();
-    // The editor and the list let go of every card: the merge may delete cards, and the
-    // progress window lets the list repaint meanwhile.
-    m_window.ShowCard(nullptr);
-    list.Model()->Rebuild([&list] {
-        list.Displayed().Rebuild(GroupFilter{GroupFilter::Kind::Group, nullptr}, TitleFilter{});
-    });
-    const UpdatesOff editorQuiet(m_window.Card().Editor());
+    // Pending edits go into their card first: they count for "Keep most recent", and a card
+    // the merge overwrites must not be written to after it is gone. The editor and the list
+    // let go of every card: the merge may delete cards, and the progress window lets the list
+    // repaint meanwhile.
+    m_open.BeginCardChange(OpenCardFile::Edits::Keep);
+    const UpdatesOff editorQuiet(m_pane.Editor());
 
     {
         CardMerger merger(m_file, MakeAsker ? MakeAsker() : DuplicateAsker{}, currentGroup);
         merger.Merge(scratch);
     }
 
-    m_window.AddTabsFromCardfileGroups();
+    m_groups.AddTabsFromCardfileGroups();
     // To the "all" tab before selecting, so the imported cards are all in the list; going
     // there rebuilds it.
-    m_window.GoToAllGroups();
-    m_window.ShowFileIsOpen(true);
+    m_groups.GoToAllGroups();
+    m_open.EndCardChange();
+    Q_EMIT cardsImported();
     if (!hadCards) {
         list.GoToFirstCard();
     } else if (!SelectMarkedCards()) {
         // Nothing imported (or nothing of it in the list): back to the card that was shown.
         list.GotoCard(m_file.Cards().GetCardbyUID(shownUid));
     }
-    m_window.SetModified(true);
+    m_open.SetModified(true);
 }
 
 bool ImportArea::SelectMarkedCards()
 {
-    CardListArea& list = m_window.CardList();
+    CardListArea& list = m_list;
     const int first = list.SelectMarkedCards(true);
     // Marks on cards the filter hides go too, so no later command selects them by surprise.
     for (int i = 0; i < m_file.Cards().CardsCount(); ++i) m_file.Cards().GetCard(i)->UnmarkForSelection();
@@ -156,7 +156,7 @@ bool ImportArea::SelectMarkedCards()
     const QModelIndex row = list.Model()->index(first);
     list.View()->selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
     list.View()->scrollTo(row);
-    m_window.ShowCard(list.GetCurrentCard());
+    m_pane.ShowCard(list.GetCurrentCard());
     return true;
 }
 

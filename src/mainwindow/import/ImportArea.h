@@ -15,20 +15,28 @@
 
 namespace qdx {
 
-class Tf_Main;
+class CardListArea;
+class CardPane;
+class FileWorkflow;
+class GroupTabArea;
+class OpenCardFile;
 class tCardFile;
 
 class ImportArea : public QObject {
     Q_OBJECT
 public:
-    // Connects ac_File_Import and ac_Card_Paste and the file workflow's copy of a locked file.
-    ImportArea(Tf_Main& window, tCardFile& file);
+    // Connects ac_File_Import and ac_Card_Paste (looked up on window by name); clipboardFile
+    // is where other copies leave cards to paste.
+    ImportArea(QWidget& window, OpenCardFile& open, CardListArea& list, CardPane& pane,
+               GroupTabArea& groups, FileWorkflow& files, const QString& clipboardFile);
     ~ImportArea() override;
 
     // Merges the cards and groups of the file at path; fileType is the import dialog's filter
     // index (1: by the extension, 2: the program's own card files, 3: a card-file XML
     // document). A path that is no file does nothing.
     void Import(const QString& path, int fileType);
+    // The cards of a file that cannot be opened, copied into the new untitled file.
+    void CopyCardsOf(const QString& fileName) { Import(fileName, 2); }
     void ImportCommand();
     void PasteCommand();
     // Selects exactly the list rows whose cards are marked and takes every mark away.
@@ -47,12 +55,22 @@ public:
     // tests may script it.
     std::function<DuplicateAsker()> MakeAsker;
 
+Q_SIGNALS:
+    // Cards were merged in: the window shows that a file is open.
+    void cardsImported();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    Tf_Main& m_window;
+    QWidget& m_window;
+    OpenCardFile& m_open;
     tCardFile& m_file;
+    CardListArea& m_list;
+    CardPane& m_pane;
+    GroupTabArea& m_groups;
+    FileWorkflow& m_files;
+    QString m_clipboardFile;
     bool m_importing = false;
 };
 

@@ -5,11 +5,11 @@
 #include "mainwindow/cardlist/CardListView.h"
 #include "core/CardModel.h"
 #include "mainwindow/editor/CardPane.h"
-#include "mainwindow/files/FileWorkflow.h"
+#include "mainwindow/files/OpenCardFile.h"
 #include "core/Helpers.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/groups/Tdlg_Group_Properties.h"
-#include "mainwindow/window/Tf_Main.h"
+#include "mainwindow/groups/GroupTabArea.h"
 #include "core/UserPrompt.h"
 #include "core/XmlTree.h"
 
@@ -17,7 +17,6 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QTabBar>
 
 #include <string>
@@ -33,13 +32,14 @@ std::string ElementName(int n) { return "b_" + std::to_string(n); }
 
 }  // namespace
 
-Navigation::Navigation(Tf_Main& window, tCardFile& file)
-    : QObject(&window), m_window(window), m_file(file), m_list(window.CardList()),
-      m_pane(window.Card())
+Navigation::Navigation(QWidget* window, OpenCardFile& open, CardListArea& list, CardPane& pane,
+                       GroupTabArea& groups, QTabBar* tabs)
+    : QObject(window), m_window(window), m_open(open), m_file(open.File()), m_list(list),
+      m_pane(pane), m_groups(groups), m_tabs(tabs)
 {
     setObjectName(QStringLiteral("Navigation"));
     const auto connectAction = [this](const QString& name, auto slot) {
-        QAction* a = action(name);
+        QAction* a = Action(m_window, name);
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, slot);
     };
@@ -48,7 +48,7 @@ Navigation::Navigation(Tf_Main& window, tCardFile& file)
     connectAction(QStringLiteral("ac_Navigation_Next"), [this] { GoToNextCard(); });
     connectAction(QStringLiteral("ac_Navigation_Last"), [this] { GoToLastCard(); });
     connectAction(QStringLiteral("ac_Bookmark_Back"), [this] { GoBack(); });
-    action(QStringLiteral("ac_Bookmark_Back"))->setToolTip(QStringLiteral("Go to previous viewed card"));
+    Action(m_window, QStringLiteral("ac_Bookmark_Back"))->setToolTip(QStringLiteral("Go to previous viewed card"));
     for (int n = 0; n < kBookmarkCount; ++n) {
         connectAction(QStringLiteral("ac_Bookmarks_Set_%1").arg(n), [this, n] { SetNumberedBookmark(n); });
         connect(goToAction(n), &QAction::triggered, this, [this, n] { GoToNumberedBookmark(n); });
@@ -59,36 +59,18 @@ Navigation::Navigation(Tf_Main& window, tCardFile& file)
     if (QMenu* menu = m_list.ContextMenu()) {
         menu->addSeparator();
         for (const char* name : {"mi_SetBookmark", "mi_GoToBookmark"})
-            if (auto* sub = m_window.findChild<QMenu*>(QString::fromLatin1(name))) menu->addMenu(sub);
+            if (auto* sub = m_window->findChild<QMenu*>(QString::fromLatin1(name))) menu->addMenu(sub);
     }
 
-    // The window takes its areas down one by one: a hook must outlive nothing it calls.
-    const QPointer<Navigation> self(this);
-    m_pane.hooks.UpdateHistory = [self] {
-        if (self) self->UpdateHistory();
-    };
-    m_pane.hooks.SetNavigationActions = [self] {
-        if (self) self->SetNavigationActions();
-    };
-    FileWorkflow& files = m_window.Files();
-    files.hooks.BookmarksToXML = [self] {
-        if (self) self->BookmarksToXML();
-    };
-    files.hooks.BookmarksFromXML = [self] {
-        if (self) self->BookmarksFromXML();
-    };
-    // The bookmarks belong to the file; the history outlives it.
-    connect(&files, &FileWorkflow::fileEmptied, this, &Navigation::ClearBookmarks);
     SetNavigationActions();
 }
 
 Navigation::~Navigation() = default;
 
-QAction* Navigation::action(const QString& name) const { return Action(&m_window, name); }
 
 QAction* Navigation::goToAction(int n) const
 {
-    return action(QStringLiteral("ac_Bookmarks_GoTo_%1").arg(n));
+    return Action(m_window, QStringLiteral("ac_Bookmarks_GoTo_%1").arg(n));
 }
 
 int Navigation::firstSelected() const
@@ -138,10 +120,10 @@ void Navigation::SetNavigationActions()
 {
     const int first = firstSelected();
     const int rows = m_list.Model()->rowCount();
-    action(QStringLiteral("ac_Navigation_Previous"))->setEnabled(first > 0);
-    action(QStringLiteral("ac_Navigation_Next"))->setEnabled(first + 1 != rows);
-    action(QStringLiteral("ac_Navigation_First"))->setEnabled(true);
-    action(QStringLiteral("ac_Navigation_Last"))->setEnabled(true);
+    Action(m_window, QStringLiteral("ac_Navigation_Previous"))->setEnabled(first > 0);
+    Action(m_window, QStringLiteral("ac_Navigation_Next"))->setEnabled(first + 1 != rows);
+    Action(m_window, QStringLiteral("ac_Navigation_First"))->setEnabled(true);
+    Action(m_window, QStringLiteral("ac_Navigation_Last"))->setEnabled(true);
 }
 
 // ---- history
@@ -170,12 +152,12 @@ tBookmark Navigation::SetBookmark()
     tBookmark b;
     b.iListInd = m_list.GetFocusedLVItemIndex();
     b.iListTop = topRow();
-    b.sFilter = m_window.FilterBox()->text();
-    b.iGroup = m_window.GroupTabs()->currentIndex();
+    b.sFilter = m_list.FilterBox()->text();
+    b.iGroup = m_tabs->currentIndex();
     b.iCurItemNo = m_pane.Document().itemPositionAt(m_pane.Editor()->textCursor().position()).item;
     if (const TCard* card = m_list.GetCurrentCard()) {
         b.sUID = card->UID();
-        m_window.SetModified(true);
+        m_open.SetModified(true);
     }
     return b;
 }
@@ -183,8 +165,8 @@ tBookmark Navigation::SetBookmark()
 void Navigation::GoToBookmark(const tBookmark& b)
 {
     m_list.View()->selectionModel()->clearSelection();
-    QTabBar* tabs = m_window.GroupTabs();
-    QLineEdit* filter = m_window.FilterBox();
+    QTabBar* tabs = m_tabs;
+    QLineEdit* filter = m_list.FilterBox();
     if (b.iListInd >= 0) {
         // The "new..." tab now standing at that place is no tab to go back to either.
         if (b.iGroup < 0 || b.iGroup >= tabs->count() || tabs->tabText(b.iGroup) == NewTabCaption()) {
@@ -203,7 +185,7 @@ void Navigation::GoToBookmark(const tBookmark& b)
         }
     } else if (!b.sUID.isEmpty()) {
         // Read from the file: the card by its UID among all cards, unfiltered.
-        m_window.GoToAllGroups();
+        m_groups.GoToAllGroups();
         if (!filter->text().isEmpty()) filter->clear();
         const TCard* card = m_file.Cards().GetCardbyUID(b.sUID);
         GotoCard(card);

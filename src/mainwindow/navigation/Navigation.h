@@ -13,13 +13,15 @@
 
 class QAction;
 class QMenu;
+class QTabBar;
 
 namespace qdx {
 
 class CardListArea;
 class CardPane;
+class GroupTabArea;
+class OpenCardFile;
 class TCard;
-class Tf_Main;
 class tCardFile;
 
 // A saved view of the main window.
@@ -37,9 +39,10 @@ class Navigation : public QObject {
 public:
     static constexpr int kBookmarkCount = 10;
 
-    // Connects the navigation and bookmark commands of the window and its hooks into the
-    // card pane (history, command states) and the file workflow (bookmarks in the file).
-    Navigation(Tf_Main& window, tCardFile& file);
+    // Connects the navigation and bookmark commands of the window (looked up by name) and adds
+    // the bookmark menus to the list's context menu.
+    Navigation(QWidget* window, OpenCardFile& open, CardListArea& list, CardPane& pane,
+               GroupTabArea& groups, QTabBar* tabs);
     ~Navigation() override;
 
     // ---- going to cards (the list does the selecting)
@@ -75,16 +78,18 @@ public:
 
 
 private:
-    QAction* action(const QString& name) const;
     QAction* goToAction(int n) const;
     int firstSelected() const;
     int topRow() const;
     void scrollToRow(int row);
 
-    Tf_Main& m_window;
+    QWidget* m_window;
+    OpenCardFile& m_open;
     tCardFile& m_file;
     CardListArea& m_list;
     CardPane& m_pane;
+    GroupTabArea& m_groups;
+    QTabBar* m_tabs;
     std::array<std::optional<tBookmark>, kBookmarkCount> m_bookmarks;
     std::array<std::optional<tBookmark>, 2> m_history;
     int m_idHistory = 0;

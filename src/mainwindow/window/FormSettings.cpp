@@ -2,6 +2,7 @@
 // after the Options dialog, and what it gives back when it closes.
 
 #include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/groups/GroupTabArea.h"
 #include "settings/Colors.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TrayArea.h"
@@ -111,7 +112,7 @@ void Tf_Main::SetToForm(bool DlgOnly)
     findChild<QWidget*>(QStringLiteral("RV_header"))->setVisible(o.RV_Header__Visible);
     statusBar()->setVisible(o.StatusBar__Visible);
     m_pnGroups->setVisible(o.pn_Groups__Visible);
-    if (!o.pn_Groups__Visible) GoToAllGroups();  // no tab to see: every card is listed
+    if (!o.pn_Groups__Visible) m_groupTabs->GoToAllGroups();  // no tab to see: every card is listed
 
     A("ac_LockToolbars")->setChecked(o.ac_LockToolbars__checked);
     LockToolbars(o.ac_LockToolbars__checked);

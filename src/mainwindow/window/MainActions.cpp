@@ -190,23 +190,20 @@ void CreateMainActions(QWidget* window)
     }
 }
 
-QAction* FindAction(const QWidget* window, const QString& name)
+QAction* Action(const QWidget* window, const QString& name)
 {
-    if (const ActionIndex* index = ActionIndex::of(window))
-        if (QAction* a = index->byName.value(name)) return a;
-    return window->findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+    const ActionIndex* index = ActionIndex::of(window);
+    return index ? index->byName.value(name) : nullptr;
+}
+
+QAction* Action(const QWidget* window, const char* name)
+{
+    return Action(window, QString::fromLatin1(name));
 }
 
 void RegisterAction(QWidget* window, QAction* action)
 {
     if (ActionIndex* index = ActionIndex::of(window)) index->byName.insert(action->objectName(), action);
-}
-
-QAction* Action(const QWidget* window, const QString& name)
-{
-    QAction* a = FindAction(window, name);
-    Q_ASSERT_X(a, "Action", qPrintable(name));
-    return a;
 }
 
 }  // namespace qdx

@@ -1,8 +1,8 @@
 #pragma once
 
 // The main window's command list: every command is a QAction whose objectName is its name,
-// with its caption and key. The areas of the window look their commands up by name and
-// connect them; a command whose area is not built yet stays disabled.
+// with its caption and key. The areas of the window look their commands up by name (Action is
+// the one way to do so) and connect them; a command whose area is not built yet stays disabled.
 
 #include <QString>
 
@@ -27,11 +27,11 @@ std::span<const MainActionSpec> MainActionSpecs();
 // areas enable what they implement.
 void CreateMainActions(QWidget* window);
 
-// The command of that name on the window; never nullptr for a name of the table.
+// The command of that name on the window: one of the table, or one an area registered;
+// nullptr when there is none.
 QAction* Action(const QWidget* window, const QString& name);
-// The same for commands made later by the window's areas: nullptr when there is none.
-QAction* FindAction(const QWidget* window, const QString& name);
-// Makes a command of an area (a child of the window, named) quick to find by name.
+QAction* Action(const QWidget* window, const char* name);
+// Adds a command made by an area (a child of the window, named) to the window's commands.
 void RegisterAction(QWidget* window, QAction* action);
 
 }  // namespace qdx

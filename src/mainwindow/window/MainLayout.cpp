@@ -143,7 +143,7 @@ QMenu* Tf_Main::MainMenu(const QString& name) const
     return m_menuBar->findChild<QMenu*>(name, Qt::FindDirectChildrenOnly);
 }
 
-void Tf_Main::BuildRegions()
+void Tf_Main::BuildFrame()
 {
     setObjectName(QStringLiteral("Tf_Main"));
     setWindowTitle(QStringLiteral("Quiddex"));
@@ -157,13 +157,10 @@ void Tf_Main::BuildRegions()
         Action(this, QString::fromLatin1(i.action))->setIcon(ThemeIcon(i.theme, i.fallback));
     // No insert-object service on this platform: the command stays out of sight.
     Action(this, QStringLiteral("ac_Edit_InsertObject"))->setVisible(false);
+}
 
-    BuildMenusAndToolbars();
-    BuildListPanel();
-    BuildTaskPanel();
-    BuildCentre();
-    BuildStatusBar();
-
+void Tf_Main::ConnectViewToggles()
+{
     // The View toggles follow what is on screen and switch it.
     const std::pair<const char*, QWidget*> toggles[] = {
         {"ac_View_TaskPanel", m_pnTask}, {"ac_View_Groups", m_pnGroups},
@@ -186,7 +183,7 @@ void Tf_Main::BuildRegions()
 
 void Tf_Main::BuildMenusAndToolbars()
 {
-    const auto A = [this](const char* name) { return Action(this, QString::fromLatin1(name)); };
+    const auto A = [this](const char* name) { return Action(this, name); };
     m_menuBar = new QMenuBar(this);
     m_menuBar->setObjectName(QStringLiteral("mm_Main"));
     m_menuBar->setNativeMenuBar(false);
@@ -413,6 +410,7 @@ void Tf_Main::BuildViewToggles(QMenu* view)
         a->setCheckable(true);
         if (t.key) a->setShortcut(QKeySequence(QString::fromLatin1(t.key)));
         addAction(a);
+        RegisterAction(this, a);
         view->addAction(a);
     }
 }
@@ -445,7 +443,9 @@ void Tf_Main::BuildListPanel()
 
     auto* cards = new QWidget(content);
     cards->setObjectName(QStringLiteral("pn_Cards"));
+    m_pnCards = cards;
     auto* cl = new QVBoxLayout(cards);
+    m_cardsLayout = cl;
     cl->setContentsMargins(2, 2, 2, 2);
     cl->setSpacing(2);
     auto* filterRow = new QHBoxLayout;
@@ -460,15 +460,19 @@ void Tf_Main::BuildListPanel()
     filterRow->addWidget(m_filter, 1);
     filterRow->addWidget(m_filterButton);
     cl->addLayout(filterRow);
-    m_cardList = new CardListArea(*this, m_file, m_options, m_filter, cards);
-    m_list = m_cardList->View();
-    cl->addWidget(m_list, 1);
 
     layout->addWidget(m_pnGroups);
     layout->addWidget(cards, 1);
     m_pnList->setWidget(content);
     addDockWidget(Qt::LeftDockWidgetArea, m_pnList);
     m_pnList->installEventFilter(this);
+}
+
+// The card list area's view goes below the filter box.
+void Tf_Main::PlaceCardList()
+{
+    m_list = m_cardList->View();
+    m_cardsLayout->addWidget(m_list, 1);
 }
 
 void Tf_Main::BuildTaskPanel()
@@ -484,45 +488,47 @@ void Tf_Main::BuildTaskPanel()
 
 void Tf_Main::BuildCentre()
 {
-    auto* pane = new QWidget(this);
-    pane->setObjectName(QStringLiteral("pn_Card"));
-    auto* layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(2);
+    m_pnCard = new QWidget(this);
+    m_pnCard->setObjectName(QStringLiteral("pn_Card"));
+    m_cardLayout = new QVBoxLayout(m_pnCard);
+    m_cardLayout->setContentsMargins(2, 2, 2, 2);
+    m_cardLayout->setSpacing(2);
 
-    m_groupHeader = new QLabel(pane);
+    m_groupHeader = new QLabel(m_pnCard);
     m_groupHeader->setObjectName(QStringLiteral("lbl_GroupHeader"));
     QFont hf = m_groupHeader->font();
     hf.setBold(true);
     m_groupHeader->setFont(hf);
 
-    auto* headerRow = new QHBoxLayout;
-    m_cardIcon = new QLabel(pane);
+    m_headerRow = new QHBoxLayout;
+    m_cardIcon = new QLabel(m_pnCard);
     m_cardIcon->setObjectName(QStringLiteral("img_Card"));
     m_cardIcon->setFixedSize(32, 32);
-    // The card pane owns the header, the editor, the scratch document and the placeholder.
-    m_cardPane = new CardPane(*this, m_file, m_options, pane);
-    m_header = m_cardPane->Header();
-    headerRow->addWidget(m_cardIcon);
-    headerRow->addWidget(m_header, 1);
+    m_headerRow->addWidget(m_cardIcon);
 
-    m_ruler = new QWidget(pane);
+    m_ruler = new QWidget(m_pnCard);
     m_ruler->setObjectName(QStringLiteral("RVRuler"));
     m_ruler->setFixedHeight(20);
     m_ruler->setAutoFillBackground(true);
     m_ruler->hide();
 
+    m_cardLayout->addWidget(m_groupHeader);
+    m_cardLayout->addLayout(m_headerRow);
+    m_cardLayout->addWidget(m_ruler);
+    setCentralWidget(m_pnCard);
+}
+
+// The card pane owns the header, the editor, the scratch document and the placeholder.
+void Tf_Main::PlaceCardPane()
+{
+    m_header = m_cardPane->Header();
     m_noCard = m_cardPane->Placeholder();
     m_editor = m_cardPane->Editor();
     m_buffer = m_cardPane->BufferView();
-
-    layout->addWidget(m_groupHeader);
-    layout->addLayout(headerRow);
-    layout->addWidget(m_ruler);
-    layout->addWidget(m_noCard);
-    layout->addWidget(m_editor, 1);
-    layout->addWidget(m_buffer);
-    setCentralWidget(pane);
+    m_headerRow->addWidget(m_header, 1);
+    m_cardLayout->addWidget(m_noCard);
+    m_cardLayout->addWidget(m_editor, 1);
+    m_cardLayout->addWidget(m_buffer);
 }
 
 void Tf_Main::BuildStatusBar()
@@ -547,7 +553,7 @@ void Tf_Main::ShowFileIsOpen(bool open)
 {
     m_noFile->setVisible(!open);
     for (QLabel* p : m_statusPanels) p->setVisible(open);
-    if (open) UpdateStatusBar();
+    if (open) m_cardList->UpdateStatusBar();
 }
 
 // ---- toolbar layout in the settings file: one section per toolbar

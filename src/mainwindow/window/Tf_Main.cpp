@@ -2,6 +2,8 @@
 
 #include "mainwindow/commands/CardCommands.h"
 #include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/editor/CardPane.h"
+#include "mainwindow/files/OpenCardFile.h"
 #include "core/CardModel.h"
 #include "core/FileAccess.h"
 #include "mainwindow/groups/GroupTabArea.h"
@@ -35,36 +37,79 @@
 
 namespace qdx {
 
+// The whole wiring of the window, in order: the commands, the open file, the regions, then each
+// area with what it needs, then how the areas hear of each other.
 Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args,
                  const QStringList& helpFolders, QWidget* parent)
     : QMainWindow(parent), m_file(file), m_options(options), m_args(args)
 {
     CreateMainActions(this);
-    m_files = new FileWorkflow(this, m_file, m_options);
-    BuildRegions();
-    m_nav = new Navigation(*this, m_file);
+    m_open = new OpenCardFile(m_file, this);
+    m_files = new FileWorkflow(this, *m_open, m_options);
+
+    // ---- regions and the areas that live in them (widgets are made in screen order)
+    BuildFrame();
+    BuildMenusAndToolbars();
+    BuildStatusBar();
+    BuildListPanel();
+    m_cardList = new CardListArea(this, *m_open, m_options, m_filter, m_groups, m_statusPanels, m_pnCards);
+    PlaceCardList();
+    BuildTaskPanel();
+    BuildCentre();
+    m_cardPane = new CardPane(*this, *m_open, *m_cardList, m_options, m_pnCard);
+    PlaceCardPane();
+    m_cardList->ShowCardsIn(*m_cardPane);
+    ConnectViewToggles();
+
+    // ---- the other areas
+    m_groupTabs = new GroupTabArea(*this, *m_open, *m_cardList, *m_cardPane, m_groups, m_pnGroups,
+                                   m_groupHeader);
+    m_nav = new Navigation(this, *m_open, *m_cardList, *m_cardPane, *m_groupTabs, m_groups);
     m_tray = new TrayArea(this, m_options);
     m_help = new HelpArea(this, helpFolders);
-    m_cardCommands = new CardCommands(*this, m_file, m_options);
-    m_groupTabs = new GroupTabArea(*this, m_file);
-    m_import = new ImportArea(*this, m_file);
+    m_cardCommands = new CardCommands(*this, *m_open, m_options, *m_cardList, *m_cardPane, *m_tasks,
+                                      m_pnTask, ClipboardFileName());
+    m_import = new ImportArea(*this, *m_open, *m_cardList, *m_cardPane, *m_groupTabs, *m_files,
+                              ClipboardFileName());
 
-    QAction* exit = Action(this, QStringLiteral("ac_File_Exit"));
-    exit->setEnabled(true);
-    connect(exit, &QAction::triggered, this, &Tf_Main::RequestExit);
-    connect(m_tray, &TrayArea::closeRequested, this, &Tf_Main::RequestExit);
+    // ---- the open file: before cards are freed every holder of card pointers lets go, the
+    // editor first (it may write its edits back); after, the list is rebuilt once.
+    connect(m_open, &OpenCardFile::aboutToChangeCards, m_cardPane, &CardPane::ReleaseCard);
+    connect(m_open, &OpenCardFile::aboutToChangeCards, m_cardList, &CardListArea::ReleaseCards);
+    connect(m_open, &OpenCardFile::cardsChanged, m_cardList, &CardListArea::CardsChanged);
+    // A file read or emptied: the tabs follow it and the list shows the selected tab's cards.
+    connect(m_open, &OpenCardFile::fileReplaced, m_cardPane, [this] { m_cardPane->ReleaseCard(false); });
+    connect(m_open, &OpenCardFile::fileReplaced, m_nav, &Navigation::ClearBookmarks);
+    connect(m_open, &OpenCardFile::fileReplaced, this, &Tf_Main::RefreshFromFile);
 
+    // ---- the file workflow
     connect(m_files, &FileWorkflow::fileNameChanged, this, &Tf_Main::UpdateFormCaption);
-    connect(m_files, &FileWorkflow::fileOpened, this, [this] {
-        // The list lets go of the old cards before anything (the status bar) looks at it.
-        RefreshFromFile();
-        ShowFileIsOpen(true);
-    });
-    connect(m_files, &FileWorkflow::fileEmptied, this, &Tf_Main::RefreshFromFile);
+    connect(m_files, &FileWorkflow::fileOpened, this, [this] { ShowFileIsOpen(true); });
+    connect(m_files, &FileWorkflow::fileOpened, m_nav, &Navigation::BookmarksFromXML);
+    connect(m_files, &FileWorkflow::openFailed, m_cardPane, &CardPane::ForgetMissingCard);
+    connect(m_files, &FileWorkflow::aboutToSave, m_groupTabs, &GroupTabArea::RearrangeGroups);
+    connect(m_files, &FileWorkflow::writingCards, m_cardPane, &CardPane::WriteBack);
+    connect(m_files, &FileWorkflow::writingCards, m_nav, &Navigation::BookmarksToXML);
+    connect(m_files, &FileWorkflow::copyCardsRequested, m_import, &ImportArea::CopyCardsOf);
     connect(m_files, &FileWorkflow::recentFilesChanged, this, &Tf_Main::PrepareMRUlabels);
     connect(m_files, &FileWorkflow::focusFilterRequested, this, [this] { m_filter->setFocus(); });
     connect(m_files, &FileWorkflow::showWindowRequested, m_tray, &TrayArea::showWindow);
 
+    // ---- the card pane, the list and the card commands
+    connect(m_cardPane, &CardPane::aboutToShowCard, m_nav, &Navigation::UpdateHistory);
+    connect(m_cardPane, &CardPane::cardShown, m_nav, &Navigation::SetNavigationActions);
+    connect(m_cardPane, &CardPane::cardActionsUpdated, m_groupTabs, &GroupTabArea::FollowCardActions);
+    connect(m_cardPane, &CardPane::lockApplied, m_groupTabs, &GroupTabArea::CheckGroupActions);
+    // The placeholder and the filter box's Enter add cards the same way.
+    connect(m_cardPane, &CardPane::newCardRequested, m_cardCommands, &CardCommands::AddNewCard);
+    connect(m_cardList, &CardListArea::newCardRequested, m_cardCommands, &CardCommands::AddNewCard);
+    connect(m_import, &ImportArea::cardsImported, this, [this] { ShowFileIsOpen(true); });
+
+    // ---- the window's own commands, the tray and the task panel
+    QAction* exit = Action(this, QStringLiteral("ac_File_Exit"));
+    exit->setEnabled(true);
+    connect(exit, &QAction::triggered, this, &Tf_Main::RequestExit);
+    connect(m_tray, &TrayArea::closeRequested, this, &Tf_Main::RequestExit);
     connect(m_tasks, &TasksPanel::mruClicked, m_files, &FileWorkflow::OpenRecent);
     connect(m_tasks, &TasksPanel::helpTopicRequested, m_help, &HelpArea::showTopic);
     connect(Action(this, QStringLiteral("ac_MRU_Open")), &QAction::triggered, this, [this] {
@@ -152,12 +197,12 @@ void Tf_Main::FormShow()
     }
 
     if (m_options.d_gb_StartGroup_ItemIndex == 1)
-        GoToTab(m_options.LastUsedGroup);
+        m_groupTabs->GoToTab(m_options.LastUsedGroup);
     else if (m_options.d_gb_StartGroup_ItemIndex == 2)
-        GoToTab(m_options.cb_StartupGroup__text);
+        m_groupTabs->GoToTab(m_options.cb_StartupGroup__text);
 
     if (m_args.size() > 1) m_filter->setText(m_args.at(1));
-    if (m_args.size() > 2) GoToTab(m_args.at(2));
+    if (m_args.size() > 2) m_groupTabs->GoToTab(m_args.at(2));
     Q_EMIT firstShowDone();
 }
 
@@ -210,7 +255,7 @@ void Tf_Main::FormClose()
     m_tray->icon()->hide();
 }
 
-QString Tf_Main::ClipboardFileName() const
+QString Tf_Main::ClipboardFileName()
 {
     return GetTempFolder() + QStringLiteral("Quiddex.clipboard");
 }
@@ -243,52 +288,8 @@ void Tf_Main::RefreshRecentMenus()
     }
 }
 
-bool Tf_Main::GoToTab(const QString& caption) { return m_groupTabs->GoToTab(caption); }
-
 // The tabs follow the file just opened or emptied; the list shows the selected tab's cards.
 void Tf_Main::RefreshFromFile() { m_groupTabs->FileLoaded(); }
-
-void Tf_Main::AddTabsFromCardfileGroups() { m_groupTabs->AddTabsFromCardfileGroups(); }
-void Tf_Main::DeleteGroupsTabs() { m_groupTabs->DeleteGroupsTabs(); }
-void Tf_Main::RearrangeGroups() { m_groupTabs->RearrangeGroups(); }
-QString Tf_Main::GetCurrentTab() const { return m_groupTabs->GetCurrentTab(); }
-tCardGroup* Tf_Main::GetCurrentCardGroup() const { return m_groupTabs->GetCurrentCardGroup(); }
-bool Tf_Main::IsGroupSelected() const { return m_groupTabs->IsGroupSelected(); }
-void Tf_Main::GoToNextTab() { m_groupTabs->GoToNextTab(); }
-void Tf_Main::GoToPreviousTab() { m_groupTabs->GoToPreviousTab(); }
-void Tf_Main::GoToAllGroups() { m_groupTabs->GoToAllGroups(); }
-bool Tf_Main::TabExists(const QString& aTitle) const { return m_groupTabs->TabExists(aTitle); }
-tCardGroup* Tf_Main::GetCardGruopFromTabName(const QString& sTab) const
-{
-    return m_groupTabs->GetCardGruopFromTabName(sTab);
-}
-tCardGroup* Tf_Main::CreateNewGroup(const QString& title, const QString& description)
-{
-    return m_groupTabs->CreateNewGroup(title, description);
-}
-void Tf_Main::MoveCardsToGroup(tCardGroup* target) { m_groupTabs->MoveCardsToGroup(target); }
-void Tf_Main::UpdateGroupHeader() { m_groupTabs->UpdateGroupHeader(); }
-void Tf_Main::CheckGroupActions() { m_groupTabs->CheckGroupActions(); }
-void Tf_Main::UpdateAssignToGroupMenu() { m_groupTabs->UpdateAssignToGroupMenu(); }
-
-void Tf_Main::UpdateStatusBar()
-{
-    m_cardList->UpdateStatusBar();
-}
-
-void Tf_Main::UpdateList() { m_cardList->UpdateList(); }
-
-void Tf_Main::Import(const QString& path, int fileType) { m_import->Import(path, fileType); }
-
-TCard* Tf_Main::GetCurrentCard() const { return m_cardList->GetCurrentCard(); }
-
-bool Tf_Main::GoToCardByTitle(const QString& aTitle) { return m_nav->GoToCardByTitle(aTitle); }
-
-void Tf_Main::ShowCard(TCard* card)
-{
-    m_shownCard = card;
-    if (ShowCardHook) ShowCardHook(card);
-}
 
 bool Tf_Main::eventFilter(QObject* watched, QEvent* e)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The main window: the command hub. It builds the regions (toolbars, card-list panel, task
-// panel, card pane, status bar), composes the areas that own the commands (file workflow,
-// tray and start-up, help, task panel) and runs start-up, first show and close in order.
+// panel, card pane, status bar; see MainLayout.cpp), builds and connects the areas that own the
+// commands in its constructor, and runs start-up, first show and close in order.
 
 #include "mainwindow/files/FileWorkflow.h"
 
@@ -10,8 +10,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
-#include <functional>
-
+class QBoxLayout;
 class QDockWidget;
 class QLabel;
 class QLineEdit;
@@ -35,11 +34,10 @@ class ImportArea;
 class IniFile;
 class LinkLabel;
 class Navigation;
-class TCard;
+class OpenCardFile;
 class TasksPanel;
 class TrayArea;
 class tCardFile;
-class tCardGroup;
 class tOptions;
 
 class Tf_Main : public QMainWindow {
@@ -60,55 +58,12 @@ public:
     CardCommands& CardCmds() const { return *m_cardCommands; }
     GroupTabArea& Groups() const { return *m_groupTabs; }
     ImportArea& Importer() const { return *m_import; }
+    OpenCardFile& Open() const { return *m_open; }
     tCardFile& CardFile() const { return m_file; }
     tOptions& Options() const { return m_options; }
 
-    // ---- entry points other areas call
-    bool OpenFile(const QString& fileName) { return m_files->OpenFile(fileName); }
-    bool CheckDirty() { return m_files->CheckDirty(); }
-    // Merges the cards and groups of another file into the open one (fileType: the import
-    // dialog's filter index).
-    void Import(const QString& path, int fileType);
-    void SetModified(bool on) { m_files->SetModified(on); }
-    void UpdateFormCaption();
-    void PrepareMRUlabels();
-    void InitDefaultFilesLocation();
-    // ---- group tabs (the group area does the work)
-    // Selects the group tab with that caption (letter case ignored); false when there is none.
-    bool GoToTab(const QString& caption);
-    // A tab for every group of the open file that has none yet (titles, letter case ignored).
-    void AddTabsFromCardfileGroups();
-    void DeleteGroupsTabs();
-    void RearrangeGroups();
-    QString GetCurrentTab() const;
-    tCardGroup* GetCurrentCardGroup() const;
-    bool IsGroupSelected() const;
-    void GoToNextTab();
-    void GoToPreviousTab();
-    void GoToAllGroups();
-    bool TabExists(const QString& aTitle) const;
-    tCardGroup* GetCardGruopFromTabName(const QString& sTab) const;
-    // A group with its tab and menu entries; marks the file modified.
-    tCardGroup* CreateNewGroup(const QString& title, const QString& description = {});
-    void MoveCardsToGroup(tCardGroup* target);
-    void UpdateGroupHeader();
-    void CheckGroupActions();
-    void UpdateAssignToGroupMenu();
-    void UpdateStatusBar();
-    void UpdateList();
-    TCard* GetCurrentCard() const;
-    bool GoToCardByTitle(const QString& aTitle);
-
-    // ---- the card in the editor; the card pane fills the hooks. Without them the window
-    // only remembers which card was shown.
-    void ShowCard(TCard* card);
-    bool UpdateCurrentCard() { return UpdateCurrentCardHook ? UpdateCurrentCardHook() : false; }
-    TCard* CurrentCard() const { return CurrentCardHook ? CurrentCardHook() : m_shownCard; }
-    std::function<void(TCard*)> ShowCardHook;
-    std::function<bool()> UpdateCurrentCardHook;
-    std::function<TCard*()> CurrentCardHook;
-    void ShowFileIsOpen(bool open);
-    QString ClipboardFileName() const;
+    // The file cut and copied cards go to, shared by every running copy.
+    static QString ClipboardFileName();
 
     // ---- settings (the settings record <-> this window)
     void GetFromForm(bool DlgOnly);
@@ -146,15 +101,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void BuildRegions();
-    void BuildCentre();
-    void BuildListPanel();
-    void BuildTaskPanel();
-    void BuildStatusBar();
+    // The regions (MainLayout.cpp), in the order the constructor builds them.
+    void BuildFrame();
     void BuildMenusAndToolbars();
+    void BuildStatusBar();
+    void BuildListPanel();
+    void PlaceCardList();
+    void BuildTaskPanel();
+    void BuildCentre();
+    void PlaceCardPane();
+    void ConnectViewToggles();
     void BuildViewToggles(QMenu* view);
     QToolBar* AddToolbar(const QString& name, const QString& caption);
+    void UpdateFormCaption();
+    void PrepareMRUlabels();
     void RefreshRecentMenus();
+    void InitDefaultFilesLocation();
+    void ShowFileIsOpen(bool open);
     void RefreshFromFile();
     void LockToolbars(bool on);
     void RequestExit();
@@ -167,6 +130,7 @@ private:
     tCardFile& m_file;
     tOptions& m_options;
     QStringList m_args;
+    OpenCardFile* m_open = nullptr;
     FileWorkflow* m_files = nullptr;
     TrayArea* m_tray = nullptr;
     HelpArea* m_help = nullptr;
@@ -182,6 +146,11 @@ private:
     QDockWidget* m_pnList = nullptr;
     QDockWidget* m_pnTask = nullptr;
     QWidget* m_pnGroups = nullptr;
+    QWidget* m_pnCards = nullptr;
+    QWidget* m_pnCard = nullptr;
+    QBoxLayout* m_cardsLayout = nullptr;
+    QBoxLayout* m_cardLayout = nullptr;
+    QBoxLayout* m_headerRow = nullptr;
     QTabBar* m_groups = nullptr;
     QLineEdit* m_filter = nullptr;
     QToolButton* m_filterButton = nullptr;
@@ -190,7 +159,6 @@ private:
     CardPane* m_cardPane = nullptr;
     Navigation* m_nav = nullptr;
     CardCommands* m_cardCommands = nullptr;
-    TCard* m_shownCard = nullptr;
     QLabel* m_groupHeader = nullptr;
     QLabel* m_cardIcon = nullptr;
     LinkLabel* m_noCard = nullptr;
