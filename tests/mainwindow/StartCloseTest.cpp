@@ -170,17 +170,41 @@ TEST_F(StartCloseTest, ToolbarLayoutAndLockSurviveARestart)
     window->Toolbar("tb_Edit")->hide();
     trigger("ac_LockToolbars");
     for (QToolBar* tb : window->Toolbars()) EXPECT_FALSE(tb->isMovable()) << tb->objectName().toStdString();
+    QMap<QString, bool> hidden;
+    for (QToolBar* tb : window->Toolbars()) hidden[tb->objectName()] = tb->isHidden();
+    ASSERT_TRUE(hidden.values().contains(false));
     trigger("ac_File_Exit");
 
     makeWindow();
     showAndStart();
     EXPECT_EQ(window->toolBarArea(window->Toolbar("tb_Dial")), Qt::LeftToolBarArea);
     EXPECT_EQ(window->toolBarArea(window->Toolbar("tb_Standard")), Qt::TopToolBarArea);
-    EXPECT_TRUE(window->Toolbar("tb_Edit")->isHidden());
+    // Every toolbar, the menu bar's included, comes back as shown or hidden as it was left.
+    for (QToolBar* tb : window->Toolbars())
+        EXPECT_EQ(tb->isHidden(), hidden.value(tb->objectName())) << tb->objectName().toStdString();
     EXPECT_TRUE(Action(window.get(), "ac_LockToolbars")->isChecked());
     EXPECT_FALSE(window->Toolbar("tb_Standard")->isMovable());
     trigger("ac_LockToolbars");
     for (QToolBar* tb : window->Toolbars()) EXPECT_TRUE(tb->isMovable());
+}
+
+TEST_F(StartCloseTest, ALayoutHidingEveryToolbarIsTakenAsDamaged)
+{
+    makeWindow();
+    QMap<QString, bool> defaults;
+    QString ini;
+    for (QToolBar* tb : window->Toolbars()) {
+        defaults[tb->objectName()] = tb->isHidden();
+        ini += "[" + tb->objectName() + "]\nLayout_Dock=Top\nLayout_Row=0\nLayout_Pos=0\nLayout_Visible=0\n";
+    }
+    window.reset();
+    WriteIni(settingsFile(), ini);
+    options = std::make_unique<tOptions>(loc);
+    makeWindow();
+    showAndStart();
+    EXPECT_FALSE(window->Toolbar("tb_Menu")->isHidden());
+    for (QToolBar* tb : window->Toolbars())
+        EXPECT_EQ(tb->isHidden(), defaults.value(tb->objectName())) << tb->objectName().toStdString();
 }
 
 TEST_F(StartCloseTest, SettingsReachTheWindowAndComeBackUnchanged)

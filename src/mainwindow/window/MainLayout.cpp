@@ -580,29 +580,30 @@ void Tf_Main::ReadToolbarLayout(const IniFile& ini)
         QToolBar* tb;
         Qt::ToolBarArea area;
         int row, pos;
+        bool visible;
     };
     QList<Placed> placed;
     for (QToolBar* tb : m_toolbars) {
         const QString s = tb->objectName();
         if (!ini.valueExists(s, kLayoutDock)) return;  // no layout written yet: keep ours
-        placed.append({tb, AreaOf(ini.readString(s, kLayoutDock, QString())),
-                       ini.readInteger(s, kLayoutRow, 0), ini.readInteger(s, kLayoutPos, 0)});
-        tb->setVisible(ini.readBool(s, kLayoutVisible, !tb->isHidden()));
+        placed.append({tb, AreaOf(ini.readString(s, kLayoutDock, QString())), ini.readInteger(s, kLayoutRow, 0),
+                       ini.readInteger(s, kLayoutPos, 0), ini.readBool(s, kLayoutVisible, !tb->isHidden())});
     }
+    // Without the menu bar and every toolbar nothing could bring them back: such a layout is
+    // damaged, and ours stands.
+    if (std::none_of(placed.cbegin(), placed.cend(), [](const Placed& p) { return p.visible; })) return;
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
         return std::tie(a.area, a.row, a.pos) < std::tie(b.area, b.row, b.pos);
     });
     for (QToolBar* tb : m_toolbars) {
         removeToolBarBreak(tb);
-        removeToolBar(tb);
+        removeToolBar(tb);  // hides the toolbar: its visibility comes from the layout below
     }
     for (int i = 0; i < placed.size(); ++i) {
         const Placed& p = placed[i];
-        if (i > 0 && placed[i - 1].area == p.area && placed[i - 1].row != p.row)
-            addToolBarBreak(p.area);
-        const bool visible = !p.tb->isHidden();
+        if (i > 0 && placed[i - 1].area == p.area && placed[i - 1].row != p.row) addToolBarBreak(p.area);
         addToolBar(p.area, p.tb);
-        p.tb->setVisible(visible);
+        p.tb->setVisible(p.visible);
     }
 }
 
