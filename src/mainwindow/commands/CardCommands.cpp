@@ -4,13 +4,13 @@
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
+#include "mainwindow/dialogs/WindowDialogs.h"
 #include "core/CardModel.h"
 #include "mainwindow/editor/CardPane.h"
 #include "exchange/ClipboardFile.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 #include "mainwindow/window/Tf_Main.h"
-#include "mainwindow/commands/Tf_Rename.h"
 #include "core/UserPrompt.h"
 #include "mainwindow/widgets/WaitCursor.h"
 #include "core/XmlTree.h"
@@ -18,7 +18,6 @@
 #include "settings/tOptions.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QEvent>
@@ -27,7 +26,6 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -99,32 +97,6 @@ CardCommands::CardCommands(Tf_Main& window, tCardFile& file, tOptions& options)
     auto* watcher = new PaletteWatcher(this, [this] { FollowListColour(); });
     m_list.View()->installEventFilter(watcher);
     FollowListColour();
-
-    ChooseDuplicate = [this](const QString& title, int rows) -> std::optional<DuplicateRequest> {
-        Tf_Duplicate dlg(&m_window);
-        dlg.prepare(title, rows);
-        if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-        return dlg.request();
-    };
-    ChooseBatchRename = [this]() -> std::optional<BatchRenameOptions> {
-        Tf_Rename dlg(&m_window);
-        if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-        return dlg.options();
-    };
-    ChooseProperties = [this](const TCard& card, int rows) -> std::optional<CardPropertiesValues> {
-        Tdlg_Card_Properties dlg(&m_window);
-        dlg.load(card, rows);
-        if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-        return dlg.values();
-    };
-    ShowLockWarning = [this](const QString& text) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok,
-                        &m_window);
-        auto* dontShow = new QCheckBox(QStringLiteral("Do not show this warning again"), &box);
-        box.setCheckBox(dontShow);
-        box.exec();
-        return dontShow->isChecked();
-    };
 
     // Other running copies may have left cards to paste.
     A("ac_Card_Paste")->setEnabled(QFile::exists(GetClipboardFileName()));
@@ -253,7 +225,7 @@ void CardCommands::DuplicateCards()
     TCard* current = m_window.CurrentCard();
     const int rows = m_list.SelectedCount();
     if (!current || rows == 0) return;
-    const std::optional<DuplicateRequest> r = ChooseDuplicate(current->Title(), rows);
+    const std::optional<DuplicateRequest> r = m_window.Dialogs().duplicateCard(current->Title(), rows);
     if (!r) return;
     const WaitCursor wait;
     m_window.UpdateCurrentCard();
@@ -303,7 +275,7 @@ void CardCommands::RenameBatch()
 {
     const std::vector<TCard*> cards = SelectedCards();
     if (cards.empty()) return;
-    const std::optional<BatchRenameOptions> o = ChooseBatchRename();
+    const std::optional<BatchRenameOptions> o = m_window.Dialogs().renameCards();
     if (!o) return;
     const WaitCursor wait;
     TCard* last = ApplyBatchRename(cards, *o);
@@ -430,7 +402,7 @@ void CardCommands::CardProperties()
     // Pending edits go in first and are done with, so a later write-back does not stamp over
     // the times chosen in the dialog.
     if (m_window.UpdateCurrentCard()) m_pane.Document().textDocument()->setModified(false);
-    const std::optional<CardPropertiesValues> v = ChooseProperties(*card, rows);
+    const std::optional<CardPropertiesValues> v = m_window.Dialogs().cardProperties(*card, rows);
     if (!v) return;
     if (rows == 1) {
         ApplyCardProperties(*card, *v, true);
@@ -463,8 +435,8 @@ void CardCommands::ReadOnlyModeChanged(bool on)
 {
     m_options.ac_File_Lock__checked = on;
     // The pane follows the toggle (editor, commands); the warning comes after.
-    if (on && !m_options.DontShowAgain_Lock && ShowLockWarning)
-        m_options.DontShowAgain_Lock = ShowLockWarning(LockWarningText());
+    if (on && !m_options.DontShowAgain_Lock)
+        m_options.DontShowAgain_Lock = m_window.Dialogs().lockWarning(LockWarningText());
 }
 
 }  // namespace qdx

@@ -65,15 +65,6 @@ public:
 
     QListWidget* IconPicker() const { return m_picker; }
 
-    // The dialogs; tests answer them. nullopt means Cancel.
-    std::function<std::optional<DuplicateRequest>(const QString& currentTitle, int selectedRows)>
-        ChooseDuplicate;
-    std::function<std::optional<BatchRenameOptions>()> ChooseBatchRename;
-    std::function<std::optional<CardPropertiesValues>(const TCard& card, int selectedRows)>
-        ChooseProperties;
-    // The read-only warning; returns the state of its "Do not show this warning again" box.
-    std::function<bool(const QString& text)> ShowLockWarning;
-
     static QString LockWarningText();
 
 private:

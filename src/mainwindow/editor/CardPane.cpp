@@ -3,7 +3,9 @@
 #include "mainwindow/cardlist/CardListArea.h"
 #include "core/CardModel.h"
 #include "settings/Colors.h"
+#include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/DateTimeMask.h"
+#include "mainwindow/editor/EditorDialogs.h"
 #include "mainwindow/editor/EditorCommands.h"
 #include "mainwindow/files/FileWorkflow.h"
 #include "mainwindow/widgets/LinkLabel.h"
@@ -179,8 +181,6 @@ void CardEditor::paintEvent(QPaintEvent* e)
 
 // ---------------------------------------------------------------- background dialog
 
-namespace {
-
 bool RunBackgroundDialog(QWidget* parent, Background& bg)
 {
     QDialog dlg(parent);
@@ -240,8 +240,6 @@ bool RunBackgroundDialog(QWidget* parent, Background& bg)
     bg = work;
     return true;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- the pane
 
@@ -338,7 +336,6 @@ CardPane::CardPane(Tf_Main& window, tCardFile& file, tOptions& options, QWidget*
     });
     connect(A("ac_Card_ShowIcons"), &QAction::toggled, this, &CardPane::UpdateCardActions);
 
-    ChooseBackground = [this](Background& bg) { return RunBackgroundDialog(&m_window, bg); };
     ShowCard(nullptr);
 }
 
@@ -594,9 +591,9 @@ void CardPane::InsertDateTime()
 void CardPane::FormatBackground()
 {
     if (!m_current || A("ac_File_Lock")->isChecked()) return;
-    Background bg = m_doc.background();
-    if (!ChooseBackground || !ChooseBackground(bg)) return;
-    m_doc.background() = bg;
+    const std::optional<Background> bg = m_window.Dialogs().background(m_doc.background());
+    if (!bg) return;
+    m_doc.background() = *bg;
     ApplyBackgroundToView();
     m_doc.textDocument()->setModified(true);
     m_window.SetModified(true);

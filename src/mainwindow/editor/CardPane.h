@@ -115,9 +115,6 @@ public:
         std::function<void()> BackgroundToSelection;
     } hooks;
 
-    // The background dialog; tests answer it. False on Cancel.
-    std::function<bool(Background&)> ChooseBackground;
-
 Q_SIGNALS:
     void cardShown(qdx::TCard* card);
 

@@ -92,9 +92,6 @@ public:
         std::function<void()> DeleteAllCards;
     } hooks;
 
-    // The file dialogs; tests answer them. An empty result means Cancel.
-    std::function<QString(const QString& startFolder)> ChooseOpenFile;
-    std::function<QString(const QString& startFolder, const QString& current)> ChooseSaveFile;
     // Ends this copy of the program when another window took over the file.
     std::function<void()> EndInstance;
 

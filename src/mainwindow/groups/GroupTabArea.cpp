@@ -2,6 +2,7 @@
 
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
+#include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "core/CardModel.h"
 #include "mainwindow/editor/CardPane.h"
@@ -50,7 +51,6 @@ GroupTabArea::GroupTabArea(Tf_Main& window, tCardFile& file)
       m_header(window.findChild<QLabel*>(QStringLiteral("lbl_GroupHeader")))
 {
     setObjectName(QStringLiteral("GroupTabArea"));
-    AskProperties = Tdlg_Group_Properties::Asker(&window);
     DragSource = [](const QDropEvent* e) -> const QObject* { return e->source(); };
 
     {
@@ -378,11 +378,16 @@ tCardGroup* GroupTabArea::CreateNewGroup(const QString& title, const QString& de
 
 // ---- commands
 
+GroupPropertiesAsker GroupTabArea::PropertiesAsker() const
+{
+    return [this](const GroupPropertiesSetup& s) { return m_window.Dialogs().groupProperties(s); };
+}
+
 void GroupTabArea::NewGroup()
 {
     if (ReadOnly()) return;
     const QStringList captions = TabCaptions();
-    const auto r = AskGroupProperties(AskProperties, NewGroupSetup(captions), captions);
+    const auto r = AskGroupProperties(PropertiesAsker(), NewGroupSetup(captions), captions);
     if (!r) return;
     tCardGroup* g = CreateNewGroup(r->name, r->description);
     const int newTab = IndexOfSpecial(NewTabCaption());
@@ -406,7 +411,7 @@ void GroupTabArea::GroupProperties()
     const int index = m_tabs->currentIndex();
     const QString caption = m_tabs->tabText(index);
     tCardGroups& groups = m_file.Groups();
-    const auto r = AskGroupProperties(AskProperties,
+    const auto r = AskGroupProperties(PropertiesAsker(),
                                       GroupPropertiesSetupFor(caption, g->Description(), groups.DefaultGroup()),
                                       TabCaptions(), caption);
     if (!r) return;

@@ -82,8 +82,6 @@ public:
     QMenu* AssignMenu() const { return m_assignMenu; }
     QMenu* GoToMenu() const { return m_goToMenu; }
 
-    // The "Group Properties" dialog; tests answer it.
-    GroupPropertiesAsker AskProperties;
     // Where a drag over the strip comes from (the drag's source widget); tests stand in for a
     // drag, which only a real drag-and-drop loop can start.
     std::function<const QObject*(const QDropEvent*)> DragSource;
@@ -93,6 +91,8 @@ protected:
 
 private:
     QAction* action(const char* name) const;
+    // The "Group Properties" dialog of the window.
+    GroupPropertiesAsker PropertiesAsker() const;
     int IndexOfTab(const QString& caption) const;
     int IndexOfSpecial(const QString& caption) const;
     tCardGroup* GroupOfTab(int index) const;

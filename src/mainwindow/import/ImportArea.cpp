@@ -6,14 +6,13 @@
 #include "core/CardModel.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/window/MainActions.h"
-#include "mainwindow/import/Tdlg_Merge.h"
+#include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "core/UserPrompt.h"
 #include "mainwindow/widgets/WaitCursor.h"
 
 #include <QAction>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
@@ -41,19 +40,6 @@ ImportArea::ImportArea(Tf_Main& window, tCardFile& file)
     : QObject(&window), m_window(window), m_file(file)
 {
     setObjectName(QStringLiteral("ImportArea"));
-    ChooseImportFile = [this](const QString& folder) {
-        const QStringList filters = ImportDialogFilter().split(QStringLiteral(";;"));
-        QFileDialog dlg(&m_window, QStringLiteral("Import"), folder);
-        dlg.setObjectName(QStringLiteral("ImportDialog"));
-        dlg.setNameFilters(filters);
-        dlg.setAcceptMode(QFileDialog::AcceptOpen);
-        dlg.setFileMode(QFileDialog::ExistingFile);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return ImportChoice{};
-        const int index = int(filters.indexOf(dlg.selectedNameFilter()));
-        return ImportChoice{dlg.selectedFiles().first(), index < 0 ? 1 : index + 1};
-    };
-    MakeAsker = [this] { return MakeDuplicateAsker(&m_window); };
-
     QAction* import = Action(&m_window, QStringLiteral("ac_File_Import"));
     import->setEnabled(true);
     connect(import, &QAction::triggered, this, &ImportArea::ImportCommand);
@@ -81,10 +67,13 @@ void ImportArea::UpdatePasteAction()
 
 void ImportArea::ImportCommand()
 {
-    const ImportChoice choice = ChooseImportFile(m_window.Files().DialogFolder());
-    if (choice.path.isEmpty()) return;
+    const auto choice = prompt().chooseOpenFile({.caption = QStringLiteral("Import"),
+                                                 .folder = m_window.Files().DialogFolder(),
+                                                 .filters = ImportDialogFilter()});
+    if (!choice || choice->path.isEmpty()) return;
     const WaitCursor wait;
-    Import(choice.path, choice.fileType);
+    // The file types count from 1, in the order of the dialog's filters.
+    Import(choice->path, choice->filterIndex + 1);
 }
 
 void ImportArea::PasteCommand()
@@ -127,7 +116,7 @@ void ImportArea::Import(const QString& path, int fileType)
     const UpdatesOff editorQuiet(m_window.Card().Editor());
 
     {
-        CardMerger merger(m_file, MakeAsker ? MakeAsker() : DuplicateAsker{}, currentGroup);
+        CardMerger merger(m_file, m_window.Dialogs().duplicatesAsker(), currentGroup);
         merger.Merge(scratch);
     }
 

@@ -11,8 +11,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 namespace qdx {
 
 class Tf_Main;
@@ -36,16 +34,6 @@ public:
     bool SelectMarkedCards();
     // Paste is offered exactly while the shared clipboard file exists.
     void UpdatePasteAction();
-
-    struct ImportChoice {
-        QString path;  // empty: cancelled
-        int fileType = 1;
-    };
-    // The import dialog; tests answer it.
-    std::function<ImportChoice(const QString& startFolder)> ChooseImportFile;
-    // One Duplicated cards question per import (its settings last for that import only);
-    // tests may script it.
-    std::function<DuplicateAsker()> MakeAsker;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

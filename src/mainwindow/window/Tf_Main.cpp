@@ -1,6 +1,7 @@
 #include "mainwindow/window/Tf_Main.h"
 
 #include "mainwindow/commands/CardCommands.h"
+#include "mainwindow/dialogs/QtDialogs.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "core/CardModel.h"
 #include "core/FileAccess.h"
@@ -36,8 +37,10 @@
 namespace qdx {
 
 Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args,
-                 const QStringList& helpFolders, QWidget* parent)
-    : QMainWindow(parent), m_file(file), m_options(options), m_args(args)
+                 const QStringList& helpFolders, WindowDialogs* dialogs, QWidget* parent)
+    : QMainWindow(parent), m_file(file), m_options(options), m_args(args),
+      m_ownDialogs(dialogs ? nullptr : std::make_unique<QtDialogs>(this)),
+      m_dialogs(dialogs ? dialogs : m_ownDialogs.get())
 {
     CreateMainActions(this);
     m_files = new FileWorkflow(this, m_file, m_options);

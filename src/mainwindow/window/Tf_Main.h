@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QDockWidget;
 class QLabel;
@@ -38,6 +39,7 @@ class Navigation;
 class TCard;
 class TasksPanel;
 class TrayArea;
+class WindowDialogs;
 class tCardFile;
 class tCardGroup;
 class tOptions;
@@ -46,8 +48,9 @@ class Tf_Main : public QMainWindow {
     Q_OBJECT
 public:
     // args: the command line without the program name (file, filter text, group tab).
+    // dialogs: what the areas ask (not owned); none: the real dialogs.
     Tf_Main(tCardFile& file, tOptions& options, const QStringList& args,
-            const QStringList& helpFolders, QWidget* parent = nullptr);
+            const QStringList& helpFolders, WindowDialogs* dialogs = nullptr, QWidget* parent = nullptr);
     ~Tf_Main() override;
 
     FileWorkflow& Files() const { return *m_files; }
@@ -60,6 +63,7 @@ public:
     CardCommands& CardCmds() const { return *m_cardCommands; }
     GroupTabArea& Groups() const { return *m_groupTabs; }
     ImportArea& Importer() const { return *m_import; }
+    WindowDialogs& Dialogs() const { return *m_dialogs; }
     tCardFile& CardFile() const { return m_file; }
     tOptions& Options() const { return m_options; }
 
@@ -167,6 +171,8 @@ private:
     tCardFile& m_file;
     tOptions& m_options;
     QStringList m_args;
+    std::unique_ptr<WindowDialogs> m_ownDialogs;
+    WindowDialogs* m_dialogs;
     FileWorkflow* m_files = nullptr;
     TrayArea* m_tray = nullptr;
     HelpArea* m_help = nullptr;
