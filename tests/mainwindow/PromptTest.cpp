@@ -158,7 +158,8 @@ TEST_F(PromptTest, FileDialogsStartWhereAskedAndReturnTheFileAndItsFilter)
                      dlg->acceptMode() == QFileDialog::AcceptSave};
             if (file.isEmpty()) return dlg->reject();
             dlg->selectNameFilter(filter);
-            dlg->selectFile(file);
+            // Typed: selectFile() leaves a focused name box alone, and focus arrives when it will.
+            dlg->findChild<QLineEdit*>("fileNameEdit")->setText(file);
             static_cast<QDialog*>(dlg)->accept();  // public there, and still the file dialog's own
         });
     };

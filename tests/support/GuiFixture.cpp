@@ -57,6 +57,7 @@ void GuiTest::SetUp()
 
 void GuiTest::TearDown()
 {
+    EXPECT_FALSE(dialogs.pending()) << "an answer was queued for a dialog that never opened";
     if (window) {
         window->hide();
         window.reset();

@@ -87,6 +87,15 @@ public:
     DialogScript<FindAsked, std::optional<FindValues>> finds{"Find"};
     DialogScript<Background, std::optional<Background>> backgrounds{"Background"};
 
+    // Whether an answer was queued that no dialog took.
+    bool pending() const
+    {
+        return duplicateCards.pending() || batchRename.pending() || properties.pending() || lockWarnings.pending() ||
+               groups.pending() || duplicates.pending() || fonts.pending() || colors.pending() ||
+               paragraphs.pending() || symbols.pending() || hyperlinks.pending() || pasteFormats.pending() ||
+               finds.pending() || backgrounds.pending();
+    }
+
     std::optional<DuplicateRequest> duplicateCard(const QString& currentTitle, int selectedRows) override
     {
         return duplicateCards.play({currentTitle, selectedRows});
