@@ -17,6 +17,21 @@ enum class MessageKind { Info, Warning, Error, Confirm, Text };
 enum class Button { None = 0, Ok = 1, Cancel = 2, Yes = 4, No = 8, Retry = 16 };
 using Buttons = int;  // a set of Button values or'ed together
 
+// What a file dialog is asked for.
+struct FileRequest {
+    QString caption;
+    QString folder;         // where it starts
+    QString filters;        // "name (*.a *.b);;name (*)"
+    QString file;           // the name it proposes
+    QString defaultSuffix;  // added to a name typed without one
+};
+
+// The file chosen and the filter it was chosen under (0-based index into the filters).
+struct FileChoice {
+    QString path;
+    int filterIndex = 0;
+};
+
 class UserPrompt {
 public:
     virtual ~UserPrompt() = default;
@@ -31,6 +46,18 @@ public:
     // A line of text; nullopt on Cancel.
     virtual std::optional<QString> inputText(const QString& caption, const QString& label,
                                              const QString& initial) = 0;
+
+    // File dialogs; nullopt on Cancel. The default implementation chooses nothing.
+    virtual std::optional<FileChoice> chooseOpenFile(const FileRequest& request)
+    {
+        Q_UNUSED(request);
+        return std::nullopt;
+    }
+    virtual std::optional<FileChoice> chooseSaveFile(const FileRequest& request)
+    {
+        Q_UNUSED(request);
+        return std::nullopt;
+    }
 
     // Progress window; the default implementation shows nothing.
     virtual void showProgress(const QString& caption, int maximum) { Q_UNUSED(caption); Q_UNUSED(maximum); }

@@ -384,21 +384,16 @@ TEST_F(CardCommandsTest, DuplicateOneCardWithOrWithoutItsContent)
     typeIntoEditor("new ");
     window->Files().SetModified(false);
 
-    QString offered;
-    int offeredRows = 0;
-    commands().ChooseDuplicate = [&](const QString& title, int rows) -> std::optional<DuplicateRequest> {
-        offered = title;
-        offeredRows = rows;
-        return std::nullopt;
-    };
+    dialogs.duplicateCards.answer(std::nullopt);
     trigger("ac_Card_Duplicate");
-    EXPECT_EQ(offered, "Alpha");
-    EXPECT_EQ(offeredRows, 1);
+    ASSERT_EQ(dialogs.duplicateCards.requests.size(), 1u);
+    EXPECT_EQ(dialogs.duplicateCards.requests[0].title, "Alpha");
+    EXPECT_EQ(dialogs.duplicateCards.requests[0].rows, 1);
     EXPECT_EQ(file->Cards().CardsCount(), 2);
 
-    commands().ChooseDuplicate = [](const QString& title, int) -> std::optional<DuplicateRequest> {
-        return DuplicateRequest{true, DuplicateRequest::DefaultTitle(title), true};
-    };
+    dialogs.duplicateCards.answerWith([](const ScriptedDialogs::DuplicateAsked& a) {
+        return std::optional<DuplicateRequest>(DuplicateRequest{true, DuplicateRequest::DefaultTitle(a.title), true});
+    });
     trigger("ac_Card_Duplicate");
     TCard* copy = card("Alpha*");
     ASSERT_NE(copy, nullptr);
@@ -413,9 +408,7 @@ TEST_F(CardCommandsTest, DuplicateOneCardWithOrWithoutItsContent)
 
     // Without the content: an empty body in the default styles; the source keeps its body.
     list().GotoCard(card("Alpha"));
-    commands().ChooseDuplicate = [](const QString&, int) -> std::optional<DuplicateRequest> {
-        return DuplicateRequest{true, QStringLiteral("Empty"), false};
-    };
+    dialogs.duplicateCards.answer(DuplicateRequest{true, QStringLiteral("Empty"), false});
     trigger("ac_Card_Duplicate");
     TCard* empty = card("Empty");
     ASSERT_NE(empty, nullptr);
@@ -432,13 +425,10 @@ TEST_F(CardCommandsTest, DuplicateSeveralCardsCopiesEachInTheGroupOfTheTab)
     open({{"A", "a", 1, {"Work"}}, {"B", "b", 2, {"Work"}}, {"C", "c", -1, {"Work"}}, {"D", "d"}});
     ASSERT_TRUE(window->Groups().GoToTab(QStringLiteral("Work")));
     select({0, 1, 2});
-    int offeredRows = 0;
-    commands().ChooseDuplicate = [&](const QString&, int rows) -> std::optional<DuplicateRequest> {
-        offeredRows = rows;
-        return DuplicateRequest{false, QString(), true};
-    };
+    dialogs.duplicateCards.answer(DuplicateRequest{false, QString(), true});
     trigger("ac_Card_Duplicate");
-    EXPECT_EQ(offeredRows, 3);
+    ASSERT_EQ(dialogs.duplicateCards.requests.size(), 1u);
+    EXPECT_EQ(dialogs.duplicateCards.requests[0].rows, 3);
     EXPECT_EQ(listed(), (QStringList{"A", "A*", "B", "B*", "C", "C*"}));
     const struct {
         const char* title;
@@ -457,6 +447,7 @@ TEST_F(CardCommandsTest, DuplicateSeveralCardsCopiesEachInTheGroupOfTheTab)
 
 TEST_F(CardCommandsTest, TheDialogsThemselvesDriveTheCommands)
 {
+    realDialogs = true;
     open({{"Alpha", "a"}});
     onNextModal([](QDialog* dlg) {
         auto* title = dlg->findChild<QLineEdit*>(QStringLiteral("e_Title"));
@@ -534,13 +525,9 @@ TEST_F(CardCommandsTest, RenameOfSeveralCardsRunsTheBatchRename)
     o.numbers = true;
     o.digits = 3;
     o.start = 7;
-    int dialogs = 0;
-    commands().ChooseBatchRename = [&]() -> std::optional<BatchRenameOptions> {
-        ++dialogs;
-        return o;
-    };
+    dialogs.batchRename.answer(o);
     trigger("ac_Card_Rename");
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(dialogs.batchRename.requests.size(), 1u);
     EXPECT_TRUE(ask.asked.empty()) << "no single-title prompt";
     EXPECT_EQ(listed(), (QStringList{"betX-008", "Gamma", "XlphX-007"}));
     // The last card renamed is the one selected and shown; no card keeps its mark.
@@ -550,7 +537,7 @@ TEST_F(CardCommandsTest, RenameOfSeveralCardsRunsTheBatchRename)
     EXPECT_TRUE(modified());
 
     window->Files().SetModified(false);
-    commands().ChooseBatchRename = [] { return std::optional<BatchRenameOptions>(); };
+    dialogs.batchRename.answer(std::nullopt);
     trigger("ac_Card_RenameBatch");
     EXPECT_EQ(listed(), (QStringList{"betX-008", "Gamma", "XlphX-007"}));
     EXPECT_FALSE(modified());
@@ -662,16 +649,12 @@ TEST_F(CardCommandsTest, PropertiesOfOneCardAndOfSeveral)
     v.createdAt = QStringLiteral("1999.01.01 00:00:00:000");
     v.modifiedAt = QStringLiteral("1999.06.01 00:00:00:000");
     v.locked = true;
-    QString shownStamp;
-    int shownRows = 0;
-    commands().ChooseProperties = [&](const TCard& c, int rows) -> std::optional<CardPropertiesValues> {
-        shownStamp = c.ModifiedAt();
-        shownRows = rows;
-        return v;
-    };
+    dialogs.properties.answer(v);
     trigger("ac_Card_Properties");
-    EXPECT_EQ(shownRows, 1);
-    EXPECT_NE(shownStamp, "2001.02.03 04:05:06:007") << "the pending edit was written first";
+    ASSERT_EQ(dialogs.properties.requests.size(), 1u);
+    EXPECT_EQ(dialogs.properties.requests[0].rows, 1);
+    EXPECT_NE(dialogs.properties.requests[0].shown.modifiedAt, "2001.02.03 04:05:06:007")
+        << "the pending edit was written first";
     TCard* z = card("Z");
     ASSERT_NE(z, nullptr);
     EXPECT_EQ(bodyOf(z), "xa");
@@ -686,12 +669,10 @@ TEST_F(CardCommandsTest, PropertiesOfOneCardAndOfSeveral)
     select({0, 1});
     v.title = QStringLiteral("ignored");
     v.locked = false;
-    commands().ChooseProperties = [&](const TCard&, int rows) -> std::optional<CardPropertiesValues> {
-        shownRows = rows;
-        return v;
-    };
+    dialogs.properties.answer(v);
     trigger("ac_Card_Properties");
-    EXPECT_EQ(shownRows, 2);
+    ASSERT_EQ(dialogs.properties.requests.size(), 2u);
+    EXPECT_EQ(dialogs.properties.requests[1].rows, 2);
     EXPECT_EQ(titlesOf(*file), (QStringList{"Z", "B", "C"}));
     for (const char* t : {"B", "C"}) {
         EXPECT_EQ(card(t)->CreatedAt(), v.createdAt) << t;
@@ -703,9 +684,10 @@ TEST_F(CardCommandsTest, PropertiesOfOneCardAndOfSeveral)
     // Only the lock changed: each card keeps its own times.
     card("B")->setCreatedAt(QStringLiteral("2010.01.01 00:00:00:000"));
     select({0, 1});
-    commands().ChooseProperties = [](const TCard& c, int) -> std::optional<CardPropertiesValues> {
-        return CardPropertiesValues{c.Title(), c.CreatedAt(), c.ModifiedAt(), true};
-    };
+    dialogs.properties.answerWith([](const ScriptedDialogs::PropertiesAsked& a) {
+        return std::optional<CardPropertiesValues>(
+            CardPropertiesValues{a.shown.title, a.shown.createdAt, a.shown.modifiedAt, true});
+    });
     trigger("ac_Card_Properties");
     EXPECT_EQ(card("B")->CreatedAt(), "2010.01.01 00:00:00:000");
     EXPECT_EQ(card("C")->CreatedAt(), v.createdAt);
@@ -713,7 +695,7 @@ TEST_F(CardCommandsTest, PropertiesOfOneCardAndOfSeveral)
     EXPECT_TRUE(card("C")->Locked());
 
     window->Files().SetModified(false);
-    commands().ChooseProperties = [](const TCard&, int) { return std::optional<CardPropertiesValues>(); };
+    dialogs.properties.answer(std::nullopt);
     trigger("ac_Card_Properties");
     EXPECT_FALSE(modified());
 }
@@ -724,12 +706,9 @@ TEST_F(CardCommandsTest, ReadOnlyModeWarnsUntilSuppressedAndBlocksChanges)
 {
     open({{"A", "a"}, {"B", "b"}});
     list().GotoCardInd(0);
-    QStringList warnings;
-    bool suppress = false;
-    commands().ShowLockWarning = [&](const QString& text) {
-        warnings << text;
-        return suppress;
-    };
+    // Each warning answers whether "Do not show this warning again" was checked.
+    const std::vector<QString>& warnings = dialogs.lockWarnings.requests;
+    dialogs.lockWarnings.answer(false);
     const QString text = QStringLiteral(
         "Cards will be locked - read only.\nYou will not be able to modify them until unlock:\n"
         "Uncheck Lock button (or press F11).");
@@ -740,7 +719,7 @@ TEST_F(CardCommandsTest, ReadOnlyModeWarnsUntilSuppressedAndBlocksChanges)
     trigger("ac_File_Lock");
     EXPECT_TRUE(lock->isChecked());
     EXPECT_TRUE(options->ac_File_Lock__checked);
-    EXPECT_EQ(warnings, QStringList{text});
+    EXPECT_EQ(warnings, std::vector<QString>{text});
     EXPECT_TRUE(window->Card().Editor()->isReadOnly());
     for (const char* n : {"ac_Card_New", "ac_Card_Delete", "ac_Card_Rename", "ac_Card_Cut",
                           "ac_Card_Duplicate", "ac_CardIcons_Apply"})
@@ -758,19 +737,19 @@ TEST_F(CardCommandsTest, ReadOnlyModeWarnsUntilSuppressedAndBlocksChanges)
     trigger("ac_File_Lock");
     EXPECT_FALSE(lock->isChecked());
     EXPECT_FALSE(options->ac_File_Lock__checked);
-    EXPECT_EQ(warnings.size(), 1) << "switching off does not warn";
+    EXPECT_EQ(warnings.size(), 1u) << "switching off does not warn";
     EXPECT_FALSE(window->Card().Editor()->isReadOnly());
     EXPECT_TRUE(action("ac_Card_New")->isEnabled());
     EXPECT_TRUE(view->model()->flags(view->model()->index(0, 0)) & Qt::ItemIsEditable);
 
     // Each switch on warns again until the box is checked; then never.
-    suppress = true;
+    dialogs.lockWarnings.answer(true);
     trigger("ac_File_Lock");
-    EXPECT_EQ(warnings.size(), 2);
+    EXPECT_EQ(warnings.size(), 2u);
     EXPECT_TRUE(options->DontShowAgain_Lock);
     trigger("ac_File_Lock");
     trigger("ac_File_Lock");
-    EXPECT_EQ(warnings.size(), 2);
+    EXPECT_EQ(warnings.size(), 2u);
     EXPECT_TRUE(lock->isChecked());
 }
 
@@ -818,14 +797,10 @@ TEST_F(CardCommandsTest, KeysInTheListReachTheCommands)
     QFile::remove(commands().GetClipboardFileName());
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_TRUE(QFile::exists(commands().GetClipboardFileName()));
-    int duplicates = 0;
-    commands().ChooseDuplicate = [&](const QString&, int) {
-        ++duplicates;
-        return std::optional<DuplicateRequest>();
-    };
+    dialogs.duplicateCards.answer(std::nullopt);
     QTest::keyClick(view, Qt::Key_F9);
-    EXPECT_EQ(duplicates, 1);
-    commands().ShowLockWarning = [](const QString&) { return false; };
+    EXPECT_EQ(dialogs.duplicateCards.requests.size(), 1u);
+    dialogs.lockWarnings.answer(false);
     QTest::keyClick(view, Qt::Key_F11);
     EXPECT_TRUE(action("ac_File_Lock")->isChecked());
 }

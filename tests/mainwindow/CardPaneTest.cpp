@@ -325,13 +325,10 @@ TEST_F(CardPaneTest, FindAndReplaceInTheCard)
     window->Card().ShowCard(card("Alpha"));
     focusEditor();
     EditorCommands& cmd = pane().Commands();
-    cmd.ChooseFind = [](QString& t, QString& r, bool& mc, bool& ww, bool) {
-        t = QStringLiteral("two");
-        r = QStringLiteral("2");
-        mc = true;
-        ww = true;
-        return true;
-    };
+    // The same answer to the Find and then the Replace dialog.
+    const FindValues answer{QStringLiteral("two"), QStringLiteral("2"), true, true};
+    dialogs.finds.answer(answer);
+    dialogs.finds.answer(answer);
     cmd.action(QStringLiteral("rvActionFind"))->trigger();
     EXPECT_EQ(rv()->textCursor().selectionStart(), 4);
     QTest::keyClick(rv(), Qt::Key_F3);  // the editor's Find Next, not the list's
@@ -341,6 +338,8 @@ TEST_F(CardPaneTest, FindAndReplaceInTheCard)
     selectParagraph(1);
     cmd.action(QStringLiteral("rvActionBold"))->trigger();
     cmd.action(QStringLiteral("rvActionReplace"))->trigger();
+    ASSERT_EQ(dialogs.finds.requests.size(), 2u);
+    EXPECT_TRUE(dialogs.finds.requests[1].replace);
     window->Card().ShowCard(card("Beta"));
     EXPECT_EQ(bodyOf("Alpha"), "one 2\r\nTwo three 2");
     RichDocument d;
@@ -400,7 +399,7 @@ TEST_F(CardPaneTest, ToolbarFormattingSurvivesLeavingTheCardSavingAndReopening)
     selectParagraph(3);
     Q_EMIT sizeBox->textActivated(QStringLiteral("18"));
     selectParagraph(4);
-    cmd.ChooseColor = [](const QColor&) { return std::optional<QColor>(QColor(200, 0, 0)); };
+    dialogs.colors.answer(QColor(200, 0, 0));
     run("rvActionColor");
     selectParagraph(5);
     run("rvActionAlignCenter");
@@ -460,15 +459,15 @@ TEST_F(CardPaneTest, BackgroundIsStoredWithTheCard)
 {
     openWindowOn(writeBodies("b.qdx", {{"Alpha", {"a"}}, {"Beta", {"b"}}}));
     window->Card().ShowCard(card("Alpha"));
-    pane().ChooseBackground = [](Background&) { return false; };
+    dialogs.backgrounds.answer(std::nullopt);
     trigger("ac_FormatBackground");
     EXPECT_FALSE(window->Files().Modified());
 
-    pane().ChooseBackground = [](Background& bg) {
+    dialogs.backgrounds.answerWith([](Background bg) {
         bg.color = QColor(10, 20, 30);
         bg.placement = BackgroundPlacement::Color;
-        return true;
-    };
+        return std::optional<Background>(bg);
+    });
     trigger("ac_FormatBackground");
     EXPECT_TRUE(window->Files().Modified());
     EXPECT_EQ(rv()->palette().color(QPalette::Base), QColor(10, 20, 30));
@@ -491,11 +490,11 @@ TEST_F(CardPaneTest, BackgroundGoesToEverySelectedCard)
         sel->select(list.View()->model()->index(row, 0), QItemSelectionModel::Select);
     ASSERT_EQ(list.SelectedRows(), (QList<int>{0, 1, 2}));
     TCard* shown = window->Card().CurrentCard();
-    pane().ChooseBackground = [](Background& bg) {
+    dialogs.backgrounds.answerWith([](Background bg) {
         bg.color = QColor(1, 2, 3);
         bg.placement = BackgroundPlacement::Color;
-        return true;
-    };
+        return std::optional<Background>(bg);
+    });
     trigger("ac_FormatBackground");
     EXPECT_EQ(list.SelectedRows(), (QList<int>{0, 1, 2}));
     EXPECT_EQ(window->Card().CurrentCard(), shown);

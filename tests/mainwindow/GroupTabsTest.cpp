@@ -70,13 +70,6 @@ protected:
         ASSERT_TRUE(window->Files().OpenFile(fileName));
         tabs = window->GroupTabs();
         view = window->findChild<CardListView*>(QStringLiteral("LV"));
-        area().AskProperties = [this](const GroupPropertiesSetup& s) -> std::optional<GroupPropertiesResult> {
-            asked.push_back(s);
-            if (answers.empty()) return std::nullopt;
-            auto a = answers.front();
-            answers.pop_front();
-            return a;
-        };
     }
     GroupTabArea& area() const { return window->Groups(); }
     QStringList strip() const
@@ -137,8 +130,12 @@ protected:
     QString fileName;
     QTabBar* tabs = nullptr;
     CardListView* view = nullptr;
-    std::vector<GroupPropertiesSetup> asked;
-    std::deque<std::optional<GroupPropertiesResult>> answers;
+    // What the "Group Properties" dialogs were shown, and their next answers (nullopt: Cancel).
+    std::vector<GroupPropertiesSetup>& asked = dialogs.groups.requests;
+    void answers(std::initializer_list<std::optional<GroupPropertiesResult>> list)
+    {
+        for (const auto& a : list) dialogs.groups.answer(a);
+    }
 };
 
 TEST_F(GroupTabsTest, SpecialTabsComeAndGoWithTheirCommands)
@@ -283,7 +280,7 @@ TEST_F(GroupTabsTest, NewGroupFromTheCommandAndFromTheNewTab)
     open({{"a"}, {"b"}});
     ASSERT_EQ(strip(), (QStringList{"all", "ungrouped", "new..."}));
     EXPECT_EQ(action("ac_Groups_New")->shortcut(), QKeySequence("Ctrl+Alt+N"));
-    answers = {answer("Work", "office")};
+    answers({answer("Work", "office")});
     action("ac_Groups_New")->trigger();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].caption, "Create New Group");
@@ -301,7 +298,7 @@ TEST_F(GroupTabsTest, NewGroupFromTheCommandAndFromTheNewTab)
 
     // Clicking "new...": refused names show their error and the dialog comes back with the
     // proposal; Cancel leaves the strip as it was and "new..." is never selected.
-    answers = {answer(""), answer("ALL"), answer("work"), answer("Ungrouped"), std::nullopt};
+    answers({answer(""), answer("ALL"), answer("work"), answer("Ungrouped"), std::nullopt});
     asked.clear();
     prompt.messages.clear();
     clickTab("new...");
@@ -317,7 +314,7 @@ TEST_F(GroupTabsTest, NewGroupFromTheCommandAndFromTheNewTab)
 
     // Ctrl+Tab on the tab before "new..." asks for a group instead of selecting it.
     asked.clear();
-    answers = {answer("Home")};
+    answers({answer("Home")});
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(asked.size(), 1u);
@@ -326,6 +323,7 @@ TEST_F(GroupTabsTest, NewGroupFromTheCommandAndFromTheNewTab)
     // Ctrl+Shift+Tab wraps from the first tab to the last one, which is "new..." again.
     window->Groups().GoToAllGroups();
     asked.clear();
+    answers({std::nullopt});
     QTest::keyClick(view, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(currentTab(), "all");
@@ -335,7 +333,7 @@ TEST_F(GroupTabsTest, PropertiesRenameTheGroupAndSetTheDefault)
 {
     open({{"a", {"Work"}}, {"b", {"Home"}}}, {"Work", "Home"});
     clickTab("Work");
-    answers = {answer("work", "office", true)};
+    answers({answer("work", "office", true)});
     action("ac_Groups_Rename")->trigger();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].caption, "Group Work Properties");
@@ -355,7 +353,7 @@ TEST_F(GroupTabsTest, PropertiesRenameTheGroupAndSetTheDefault)
     // tab is refused.
     clickTab("Home");
     asked.clear();
-    answers = {answer("WORK"), answer("Home", "house")};
+    answers({answer("WORK"), answer("Home", "house")});
     action("ac_Groups_Rename")->trigger();
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(shownTexts().last(), "Group WORK already exists. Specify a different Group.");
@@ -365,14 +363,14 @@ TEST_F(GroupTabsTest, PropertiesRenameTheGroupAndSetTheDefault)
     // Unchecking "Default Group" on the default group clears it.
     clickTab("work");
     asked.clear();
-    answers = {answer("Jobs", "office", false)};
+    answers({answer("Jobs", "office", false)});
     action("ac_Groups_Rename")->trigger();
     EXPECT_TRUE(asked[0].isDefault);
     EXPECT_EQ(file->Groups().DefaultGroup(), "");
     EXPECT_EQ(currentTab(), "Jobs");
     EXPECT_EQ(entries(area().AssignMenu()), (QStringList{"Jobs", "Home"}));
     // Cancel changes nothing.
-    answers = {std::nullopt};
+    answers({std::nullopt});
     action("ac_Groups_Rename")->trigger();
     EXPECT_EQ(group("Jobs")->Description(), "office");
 }

@@ -131,25 +131,24 @@ protected:
         fill(f, cards);
         return writeFile(f, name);
     }
-    // A shown window with the file open (none: untitled), imports answered from `choice`.
+    // A shown window with the file open (none: untitled). Its Duplicated cards questions are
+    // the real dialog, answered by MergeDialogScript.
     void start(const QString& fileName = {})
     {
-        importDialogs = 0;
+        realDialogs = true;
+        prompt.openRequests.clear();
         makeWindow();
         showAndStart();
         if (!fileName.isEmpty()) {
             ASSERT_TRUE(window->Files().OpenFile(fileName));
         }
-        window->Importer().ChooseImportFile = [this](const QString&) {
-            ++importDialogs;
-            return choice;
-        };
         view = window->findChild<CardListView*>(QStringLiteral("LV"));
         ASSERT_NE(view, nullptr);
     }
     void import(const QString& fileName, int fileType = 1)
     {
-        choice = {fileName, fileType};
+        // The file types count from 1 in the order of the dialog's filters.
+        prompt.openFiles.push_back({fileName, fileType - 1});
         trigger("ac_File_Import");
     }
 
@@ -195,8 +194,6 @@ protected:
         return c ? c->Title() : QStringLiteral("<none>");
     }
 
-    ImportArea::ImportChoice choice;
-    int importDialogs = 0;
     CardListView* view = nullptr;
 
 private:
@@ -234,7 +231,8 @@ TEST_F(ImportTest, DuplicatesFollowTheAnswerOfTheDialogForBothKindsOfCardFile)
             if (c.answer) dialog.answers.push_back(c.answer);
             import(source);
 
-            EXPECT_EQ(importDialogs, 1);
+            ASSERT_EQ(prompt.openRequests.size(), 1u);
+            EXPECT_EQ(prompt.openRequests[0].caption, "Import");
             ASSERT_EQ(dialog.shown.size(), 1u);
             EXPECT_EQ(dialog.shown[0].title, "A");
             EXPECT_EQ(dialog.shown[0].renameTo, "A 1");
@@ -340,7 +338,7 @@ TEST_F(ImportTest, PendingEditsCountBeforeTheMerge)
         EXPECT_EQ(dialog.shown.size(), 1u);
         EXPECT_EQ(cards(), c.cards);
         // Saving writes the editor back once more: nothing changes.
-        saveAnswers.push_back(path(QStringLiteral("saved.qdx")));
+        prompt.saveFiles.push_back({path(QStringLiteral("saved.qdx"))});
         trigger("ac_File_SaveAs");
         EXPECT_EQ(cards(), c.cards);
         window.reset();

@@ -304,14 +304,9 @@ TEST_F(NavigationTest, BookmarkToATabThatIsGoneReportsAndStops)
     trigger("ac_Groups_ShowNewTab");
     ASSERT_EQ(tabs()->tabText(workAt), "new...");
     prompt.messages.clear();
-    int groupDialogs = 0;
-    window->Groups().AskProperties = [&groupDialogs](const GroupPropertiesSetup&) {
-        ++groupDialogs;
-        return std::optional<GroupPropertiesResult>();
-    };
     nav().GoToNumberedBookmark(6);
     EXPECT_EQ(shownTexts(), QStringList{"The group tab of this bookmark no longer exists."});
-    EXPECT_EQ(groupDialogs, 0);
+    EXPECT_TRUE(dialogs.groups.requests.empty());
     EXPECT_NE(tab(), "new...");
 }
 

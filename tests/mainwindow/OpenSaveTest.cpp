@@ -49,7 +49,7 @@ TEST_F(OpenSaveTest, OpensCompressedAndUncompressedFilesAndHoldsThem)
         const QString f = writeCardFile(name, {"Alpha", "Beta"}, {"Family"});
         makeWindow();
         showAndStart();
-        openAnswers.push_back(f);
+        prompt.openFiles.push_back({f});
         trigger("ac_File_Open");
 
         EXPECT_EQ(window->Files().FileName(), f);
@@ -210,11 +210,11 @@ TEST_F(OpenSaveTest, SaveOfAnUntitledFileAsksForANameAndTheSampleNameIsConfirmed
 
     // Cancelled dialog: nothing written, still modified.
     trigger("ac_File_Save");
-    EXPECT_EQ(saveDialogs, 1);
+    EXPECT_EQ(prompt.saveRequests.size(), 1u);
     EXPECT_TRUE(window->Files().Modified());
 
     const QString sample = cardFolder() + "/sample.QDX";
-    saveAnswers = {sample};
+    prompt.saveFiles = {{sample}};
     prompt.answers = {Button::Cancel};
     trigger("ac_File_Save");
     ASSERT_EQ(prompt.messages.size(), 1u);
@@ -223,7 +223,7 @@ TEST_F(OpenSaveTest, SaveOfAnUntitledFileAsksForANameAndTheSampleNameIsConfirmed
               "upgrade to new Quiddex version, this file could be overwritten.\r\nDo you want to continue?");
     EXPECT_FALSE(QFile::exists(sample));
 
-    saveAnswers = {sample};
+    prompt.saveFiles = {{sample}};
     prompt.answers = {Button::Ok};
     trigger("ac_File_Save");
     EXPECT_TRUE(QFile::exists(sample));
@@ -235,7 +235,7 @@ TEST_F(OpenSaveTest, SaveOfAnUntitledFileAsksForANameAndTheSampleNameIsConfirmed
     // Saving the sample file again goes through Save As.
     window->Files().SetModified(true);
     trigger("ac_File_Save");
-    EXPECT_EQ(saveDialogs, 4);
+    EXPECT_EQ(prompt.saveRequests.size(), 4u);
 }
 
 TEST_F(OpenSaveTest, BackupHoldsThePreviousVersionInTheBackupFolder)
@@ -403,7 +403,7 @@ TEST_F(OpenSaveTest, AutosaveSavesModifiedFilesAndAsksANameForUntitledOnes)
 
     trigger("ac_File_New");
     window->Files().SetModified(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return saveDialogs >= 2; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return prompt.saveRequests.size() >= 2; }, 3000));
     timer->stop();
 }
 
@@ -465,7 +465,7 @@ TEST_F(OpenSaveTest, NewKeepsProtectionAndConvertToUnicodeMarksTheFileModified)
     EXPECT_TRUE(window->Files().Modified());
 
     // The new file saved as .qdx carries the old password.
-    saveAnswers = {path("new.qdx")};
+    prompt.saveFiles = {{path("new.qdx")}};
     trigger("ac_File_Save");
     EXPECT_TRUE(IsFileProtected(path("new.qdx")));
 }

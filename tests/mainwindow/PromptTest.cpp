@@ -1,5 +1,5 @@
-// The Qt side of the user prompt: message boxes, the password and protect dialogs and the
-// progress window, driven by clicking their buttons.
+// The Qt side of the user prompt: message boxes, the password and protect dialogs, the file
+// dialogs and the progress window, driven by clicking their buttons.
 
 #include "support/GuiFixture.h"
 #include "mainwindow/dialogs/PromptDialogs.h"
@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +137,53 @@ TEST_F(PromptTest, ProtectDialogChecksTheConfirmationAndOffersUnprotect)
         ButtonWithText(w, "Unprotect")->click();
     });
     EXPECT_EQ(qt.newPassword("Protect file"), QString());
+}
+
+TEST_F(PromptTest, FileDialogsStartWhereAskedAndReturnTheFileAndItsFilter)
+{
+    QtPrompt qt;
+    const QString existing = writeCardFile("a.qdx", {"A"});
+    const FileRequest request{"Import", path(""), "qdx file (*.qdx);;any file (*)", {}, "qdx"};
+    struct Shown {
+        QString caption, folder;
+        QStringList filters;
+        bool save = false;
+    } shown;
+    // Picks the file under the filter and accepts, or cancels when file is empty.
+    const auto answer = [&shown](const QString& file, const QString& filter) {
+        WhenModal([&shown, file, filter](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dlg, nullptr);
+            shown = {dlg->windowTitle(), dlg->directory().absolutePath(), dlg->nameFilters(),
+                     dlg->acceptMode() == QFileDialog::AcceptSave};
+            if (file.isEmpty()) return dlg->reject();
+            dlg->selectNameFilter(filter);
+            // Typed: selectFile() leaves a focused name box alone, and focus arrives when it will.
+            dlg->findChild<QLineEdit*>("fileNameEdit")->setText(file);
+            static_cast<QDialog*>(dlg)->accept();  // public there, and still the file dialog's own
+        });
+    };
+
+    answer(existing, "any file (*)");
+    const std::optional<FileChoice> opened = qt.chooseOpenFile(request);
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->path, existing);
+    EXPECT_EQ(opened->filterIndex, 1);
+    EXPECT_EQ(shown.caption, "Import");
+    EXPECT_EQ(shown.folder, QDir(path("")).absolutePath());
+    EXPECT_EQ(shown.filters, (QStringList{"qdx file (*.qdx)", "any file (*)"}));
+    EXPECT_FALSE(shown.save);
+
+    // A name typed without an extension gets the default suffix.
+    answer(path("new"), "qdx file (*.qdx)");
+    const std::optional<FileChoice> saved = qt.chooseSaveFile(request);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->path, path("new.qdx"));
+    EXPECT_EQ(saved->filterIndex, 0);
+    EXPECT_TRUE(shown.save);
+
+    answer({}, {});
+    EXPECT_EQ(qt.chooseOpenFile(request), std::nullopt);
 }
 
 TEST_F(PromptTest, ProgressWindowStepsAndWrapsAround)

@@ -58,12 +58,14 @@ TEST_F(WindowTest, FileCommandsWorkFromTheirKeysMenusAndToolbar)
     EXPECT_TRUE(InMenu(window->MainMenu("mm_Help"), Action(window.get(), "ac_Help_Contents")));
 
     QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
-    EXPECT_EQ(openDialogs, 1);
+    ASSERT_EQ(prompt.openRequests.size(), 1u);
+    EXPECT_EQ(prompt.openRequests[0].filters, FileWorkflow::OpenFilter);
     QTest::keyClick(window.get(), Qt::Key_F12);
-    EXPECT_EQ(saveDialogs, 1);
+    ASSERT_EQ(prompt.saveRequests.size(), 1u);
+    EXPECT_EQ(prompt.saveRequests[0].filters, FileWorkflow::SaveFilter);
     window->Files().SetModified(true);
     QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);  // untitled: Save As
-    EXPECT_EQ(saveDialogs, 2);
+    EXPECT_EQ(prompt.saveRequests.size(), 2u);
     prompt.answers = {Button::No};
     QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(prompt.messages.size(), 1u);
@@ -74,7 +76,7 @@ TEST_F(WindowTest, FileCommandsWorkFromTheirKeysMenusAndToolbar)
     auto* openButton = standard->findChild<QToolButton*>("b_Open");
     ASSERT_NE(openButton, nullptr);
     QTest::mouseClick(openButton, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    EXPECT_EQ(openDialogs, 2);
+    EXPECT_EQ(prompt.openRequests.size(), 2u);
 
     QTest::keyClick(window.get(), Qt::Key_F1);
     HelpBrowser* help = window->Help().browser();

@@ -57,6 +57,7 @@ void GuiTest::SetUp()
 
 void GuiTest::TearDown()
 {
+    EXPECT_FALSE(dialogs.pending()) << "an answer was queued for a dialog that never opened";
     if (window) {
         window->hide();
         window.reset();
@@ -72,22 +73,9 @@ void GuiTest::TearDown()
 
 Tf_Main& GuiTest::makeWindow(const QStringList& args)
 {
-    window = std::make_unique<Tf_Main>(*file, *options, args, QStringList{QStringLiteral(QDX_HELP_DIR)});
+    window = std::make_unique<Tf_Main>(*file, *options, args, QStringList{QStringLiteral(QDX_HELP_DIR)},
+                                       realDialogs ? nullptr : &dialogs);
     FileWorkflow& f = window->Files();
-    f.ChooseOpenFile = [this](const QString&) {
-        ++openDialogs;
-        if (openAnswers.empty()) return QString();
-        QString a = openAnswers.front();
-        openAnswers.pop_front();
-        return a;
-    };
-    f.ChooseSaveFile = [this](const QString&, const QString&) {
-        ++saveDialogs;
-        if (saveAnswers.empty()) return QString();
-        QString a = saveAnswers.front();
-        saveAnswers.pop_front();
-        return a;
-    };
     f.EndInstance = [this] { instanceEnded = true; };
     return *window;
 }

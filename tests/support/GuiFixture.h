@@ -1,8 +1,10 @@
 #pragma once
 
-// A main window on private folders, with scripted answers for every question and file dialog.
+// A main window on private folders, with scripted answers for every question, file dialog and
+// dialog of the window.
 
 #include "core/CardModel.h"
+#include "support/ScriptedDialogs.h"
 #include "support/ScriptedPrompt.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "settings/tOptions.h"
@@ -12,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 
 namespace qdx::test {
@@ -22,7 +23,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A window over a fresh card file; answers to the file dialogs come from the queues.
+    // A window over a fresh card file; the prompt and the dialogs answer from their queues.
     Tf_Main& makeWindow(const QStringList& args = {});
     // Shows the window and waits for its start-up steps.
     void showAndStart();
@@ -48,10 +49,9 @@ protected:
     std::unique_ptr<tCardFile> file;
     std::unique_ptr<Tf_Main> window;
     ScriptedPrompt prompt;
-    std::deque<QString> openAnswers;
-    std::deque<QString> saveAnswers;
-    int openDialogs = 0;
-    int saveDialogs = 0;
+    ScriptedDialogs dialogs;
+    // Windows made from now on show the real dialogs instead of the scripted ones.
+    bool realDialogs = false;
     bool instanceEnded = false;
 
 private:

@@ -1,7 +1,8 @@
 #pragma once
 
 // A UserPrompt for tests and scripts: records every message and plays back queued answers.
-// An empty queue answers Cancel (or OK where that is the only button).
+// An empty queue answers Cancel (or OK where that is the only button); a file dialog then
+// chooses nothing.
 
 #include "core/UserPrompt.h"
 
@@ -22,6 +23,11 @@ public:
     std::deque<Button> answers;
     std::deque<std::optional<QString>> passwords;
     std::deque<std::optional<QString>> texts;
+    // Files chosen in the open (import, picture) and save dialogs, and what each dialog asked.
+    std::deque<FileChoice> openFiles;
+    std::deque<FileChoice> saveFiles;
+    std::vector<FileRequest> openRequests;
+    std::vector<FileRequest> saveRequests;
     QStringList progressCaptions;
     int passwordPrompts = 0;
     int progressOpen = 0;
@@ -48,6 +54,16 @@ public:
     {
         return take(texts);
     }
+    std::optional<FileChoice> chooseOpenFile(const FileRequest& request) override
+    {
+        openRequests.push_back(request);
+        return take(openFiles);
+    }
+    std::optional<FileChoice> chooseSaveFile(const FileRequest& request) override
+    {
+        saveRequests.push_back(request);
+        return take(saveFiles);
+    }
     void showProgress(const QString& caption, int) override
     {
         progressCaptions << caption;
@@ -63,6 +79,13 @@ public:
     }
 
 private:
+    static std::optional<FileChoice> take(std::deque<FileChoice>& q)
+    {
+        if (q.empty()) return std::nullopt;
+        FileChoice c = q.front();
+        q.pop_front();
+        return c;
+    }
     static std::optional<QString> take(std::deque<std::optional<QString>>& q)
     {
         if (q.empty()) return std::nullopt;

@@ -4,6 +4,7 @@
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
+#include "mainwindow/dialogs/WindowDialogs.h"
 #include "core/CardModel.h"
 #include "mainwindow/editor/CardPane.h"
 #include "exchange/ClipboardFile.h"
@@ -18,7 +19,6 @@
 #include "settings/tOptions.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QEvent>
@@ -27,7 +27,6 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -58,10 +57,10 @@ private:
 
 }  // namespace
 
-CardCommands::CardCommands(QWidget& window, OpenCardFile& open, tOptions& options,
+CardCommands::CardCommands(QWidget& window, WindowDialogs& dialogs, OpenCardFile& open, tOptions& options,
                            CardListArea& list, CardPane& pane, TasksPanel& tasks,
                            QDockWidget* taskPanel, const QString& clipboardFile)
-    : QObject(&window), m_window(window), m_open(open), m_file(open.File()), m_options(options),
+    : QObject(&window), m_window(window), m_dialogs(dialogs), m_open(open), m_file(open.File()), m_options(options),
       m_list(list), m_pane(pane), m_tasks(tasks), m_taskPanel(taskPanel),
       m_clipboardFile(clipboardFile)
 {
@@ -98,32 +97,6 @@ CardCommands::CardCommands(QWidget& window, OpenCardFile& open, tOptions& option
     auto* watcher = new PaletteWatcher(this, [this] { FollowListColour(); });
     m_list.View()->installEventFilter(watcher);
     FollowListColour();
-
-    ChooseDuplicate = [this](const QString& title, int rows) -> std::optional<DuplicateRequest> {
-        Tf_Duplicate dlg(&m_window);
-        dlg.prepare(title, rows);
-        if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-        return dlg.request();
-    };
-    ChooseBatchRename = [this]() -> std::optional<BatchRenameOptions> {
-        Tf_Rename dlg(&m_window);
-        if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-        return dlg.options();
-    };
-    ChooseProperties = [this](const TCard& card, int rows) -> std::optional<CardPropertiesValues> {
-        Tdlg_Card_Properties dlg(&m_window);
-        dlg.load(card, rows);
-        if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-        return dlg.values();
-    };
-    ShowLockWarning = [this](const QString& text) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok,
-                        &m_window);
-        auto* dontShow = new QCheckBox(QStringLiteral("Do not show this warning again"), &box);
-        box.setCheckBox(dontShow);
-        box.exec();
-        return dontShow->isChecked();
-    };
 
     // Other running copies may have left cards to paste.
     Action(&m_window, "ac_Card_Paste")->setEnabled(QFile::exists(GetClipboardFileName()));
@@ -249,7 +222,7 @@ void CardCommands::DuplicateCards()
     TCard* current = m_pane.CurrentCard();
     const int rows = m_list.SelectedCount();
     if (!current || rows == 0) return;
-    const std::optional<DuplicateRequest> r = ChooseDuplicate(current->Title(), rows);
+    const std::optional<DuplicateRequest> r = m_dialogs.duplicateCard(current->Title(), rows);
     if (!r) return;
     const WaitCursor wait;
     m_pane.UpdateCurrentCard();
@@ -299,7 +272,7 @@ void CardCommands::RenameBatch()
 {
     const std::vector<TCard*> cards = SelectedCards();
     if (cards.empty()) return;
-    const std::optional<BatchRenameOptions> o = ChooseBatchRename();
+    const std::optional<BatchRenameOptions> o = m_dialogs.renameCards();
     if (!o) return;
     const WaitCursor wait;
     TCard* last = ApplyBatchRename(cards, *o);
@@ -424,7 +397,7 @@ void CardCommands::CardProperties()
     // Pending edits go in first and are done with, so a later write-back does not stamp over
     // the times chosen in the dialog.
     if (m_pane.UpdateCurrentCard()) m_pane.Document().textDocument()->setModified(false);
-    const std::optional<CardPropertiesValues> v = ChooseProperties(*card, rows);
+    const std::optional<CardPropertiesValues> v = m_dialogs.cardProperties(*card, rows);
     if (!v) return;
     if (rows == 1) {
         ApplyCardProperties(*card, *v, true);
@@ -457,8 +430,8 @@ void CardCommands::ReadOnlyModeChanged(bool on)
 {
     m_options.ac_File_Lock__checked = on;
     // The pane follows the toggle (editor, commands); the warning comes after.
-    if (on && !m_options.DontShowAgain_Lock && ShowLockWarning)
-        m_options.DontShowAgain_Lock = ShowLockWarning(LockWarningText());
+    if (on && !m_options.DontShowAgain_Lock)
+        m_options.DontShowAgain_Lock = m_dialogs.lockWarning(LockWarningText());
 }
 
 }  // namespace qdx

@@ -26,6 +26,7 @@ namespace qdx {
 class CardListArea;
 class CardPane;
 class OpenCardFile;
+class WindowDialogs;
 class TCard;
 class TasksPanel;
 class tCardFile;
@@ -39,7 +40,7 @@ public:
 
     // Commands are looked up on window by name; the icon picker becomes a page of tasks, and
     // clipboardFile is where cut and copied cards go for every running copy.
-    CardCommands(QWidget& window, OpenCardFile& open, tOptions& options, CardListArea& list,
+    CardCommands(QWidget& window, WindowDialogs& dialogs, OpenCardFile& open, tOptions& options, CardListArea& list,
                  CardPane& pane, TasksPanel& tasks, QDockWidget* taskPanel,
                  const QString& clipboardFile);
     ~CardCommands() override;
@@ -71,15 +72,6 @@ public:
 
     QListWidget* IconPicker() const { return m_picker; }
 
-    // The dialogs; tests answer them. nullopt means Cancel.
-    std::function<std::optional<DuplicateRequest>(const QString& currentTitle, int selectedRows)>
-        ChooseDuplicate;
-    std::function<std::optional<BatchRenameOptions>()> ChooseBatchRename;
-    std::function<std::optional<CardPropertiesValues>(const TCard& card, int selectedRows)>
-        ChooseProperties;
-    // The read-only warning; returns the state of its "Do not show this warning again" box.
-    std::function<bool(const QString& text)> ShowLockWarning;
-
     static QString LockWarningText();
 
 private:
@@ -92,6 +84,7 @@ private:
     void FocusEditor();
 
     QWidget& m_window;
+    WindowDialogs& m_dialogs;
     OpenCardFile& m_open;
     tCardFile& m_file;
     tOptions& m_options;

@@ -3,8 +3,11 @@
 #include "mainwindow/dialogs/PromptDialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace qdx {
 
@@ -33,6 +36,20 @@ QMessageBox::Icon IconOf(MessageKind kind)
     case MessageKind::Text: return QMessageBox::NoIcon;
     }
     return QMessageBox::NoIcon;
+}
+
+std::optional<FileChoice> RunFileDialog(QWidget* parent, const FileRequest& r, bool save)
+{
+    QFileDialog dlg(parent, r.caption, r.folder);
+    dlg.setObjectName(save ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"));
+    const QStringList filters = r.filters.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    if (!filters.isEmpty()) dlg.setNameFilters(filters);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (!save) dlg.setFileMode(QFileDialog::ExistingFile);
+    if (!r.defaultSuffix.isEmpty()) dlg.setDefaultSuffix(r.defaultSuffix);
+    if (!r.file.isEmpty()) dlg.selectFile(r.file);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return FileChoice{dlg.selectedFiles().first(), std::max(0, int(filters.indexOf(dlg.selectedNameFilter())))};
 }
 
 }  // namespace
@@ -100,6 +117,16 @@ std::optional<QString> QtPrompt::inputText(const QString& caption, const QString
     InputBox dlg(caption, label, initial, m_parent);
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
     return dlg.text();
+}
+
+std::optional<FileChoice> QtPrompt::chooseOpenFile(const FileRequest& request)
+{
+    return RunFileDialog(m_parent, request, false);
+}
+
+std::optional<FileChoice> QtPrompt::chooseSaveFile(const FileRequest& request)
+{
+    return RunFileDialog(m_parent, request, true);
 }
 
 void QtPrompt::showProgress(const QString& caption, int maximum)

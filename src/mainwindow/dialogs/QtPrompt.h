@@ -33,6 +33,8 @@ public:
     std::optional<QString> newPassword(const QString& caption) override;
     std::optional<QString> inputText(const QString& caption, const QString& label,
                                      const QString& initial) override;
+    std::optional<FileChoice> chooseOpenFile(const FileRequest& request) override;
+    std::optional<FileChoice> chooseSaveFile(const FileRequest& request) override;
 
     void showProgress(const QString& caption, int maximum) override;
     void setProgress(int value) override;

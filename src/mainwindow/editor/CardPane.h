@@ -113,9 +113,6 @@ public:
     // Applies the remembered background to every selected card.
     void BackgroundToSelection();
 
-    // The background dialog; tests answer it. False on Cancel.
-    std::function<bool(Background&)> ChooseBackground;
-
 Q_SIGNALS:
     // Before another card is loaded (the card shown so far is still current).
     void aboutToShowCard();

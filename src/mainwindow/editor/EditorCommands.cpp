@@ -1,5 +1,7 @@
 #include "mainwindow/editor/EditorCommands.h"
 
+#include "core/UserPrompt.h"
+#include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/editor/FindInCardDialog.h"
 #include "mainwindow/editor/HyperlinkDialog.h"
@@ -17,10 +19,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFontComboBox>
-#include <QFontDialog>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -35,37 +34,14 @@ namespace qdx {
 
 EditorCommands::EditorCommands(Tf_Main& window, CardPane& pane) : QObject(&pane), m_window(window), m_pane(pane)
 {
-    ChooseFont = [this](const QFont& f) -> std::optional<QFont> {
-        bool ok = false;
-        const QFont r = QFontDialog::getFont(&ok, f, &m_window);
-        return ok ? std::optional<QFont>(r) : std::nullopt;
-    };
-    ChooseColor = [this](const QColor& c) -> std::optional<QColor> {
-        const QColor r = QColorDialog::getColor(c.isValid() ? c : Qt::black, &m_window);
-        return r.isValid() ? std::optional<QColor>(r) : std::nullopt;
-    };
-    ChoosePictureFile = [this]() -> std::optional<QString> {
-        const QString f = QFileDialog::getOpenFileName(&m_window, QStringLiteral("Insert Picture"), QString(),
-                                                       QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)"));
-        return f.isEmpty() ? std::nullopt : std::optional<QString>(f);
-    };
-    ChooseSymbol = [this] { return SymbolDialog::choose(&m_window); };
-    ChooseHyperlink = [this](QString& t, QString& u) { return HyperlinkDialog::edit(&m_window, t, u); };
-    ChooseFind = [this](QString& t, QString& r, bool& mc, bool& ww, bool replace) {
-        return FindInCardDialog::edit(&m_window, t, r, mc, ww, replace);
-    };
-    ChoosePasteFormat = [this](const QStringList& kinds) -> std::optional<int> {
-        bool ok = false;
-        const QString k = QInputDialog::getItem(&m_window, QStringLiteral("Paste Special"), QStringLiteral("As:"),
-                                                kinds, 0, false, &ok);
-        return ok ? std::optional<int>(int(kinds.indexOf(k))) : std::nullopt;
-    };
     build();
     fillBars();
     UpdateEnabled();
 }
 
 RichDocument& EditorCommands::doc() const { return m_pane.Document(); }
+
+WindowDialogs& EditorCommands::dialogs() const { return m_window.Dialogs(); }
 
 bool EditorCommands::writable() const { return m_pane.CurrentCard() && !m_pane.Editor()->isReadOnly(); }
 
@@ -108,7 +84,7 @@ void EditorCommands::build()
         if (md->hasText()) kinds << QStringLiteral("Unformatted text");
         if (md->hasImage()) kinds << QStringLiteral("Picture");
         if (kinds.isEmpty()) return;
-        const std::optional<int> k = ChoosePasteFormat(kinds);
+        const std::optional<int> k = dialogs().pasteFormat(kinds);
         if (!k || *k < 0) return;
         const QString kind = kinds.at(*k);
         if (kind == QLatin1String("Unformatted text")) {
@@ -152,7 +128,7 @@ void EditorCommands::build()
         f.setItalic(cur.italic);
         f.setUnderline(cur.underline);
         f.setStrikeOut(cur.strikeout);
-        const std::optional<QFont> r = ChooseFont(f);
+        const std::optional<QFont> r = dialogs().font(f);
         if (!r) return;
         ChangeTextStyle([&r](TextStyle& s) {
             s.fontName = r->family();
@@ -166,18 +142,18 @@ void EditorCommands::build()
     on(make("rvActionColor", QStringLiteral("Text &Color..."), nullptr, "format-text-color"), [this] {
         if (!writable()) return;
         const TextStyle cur = doc().styleSheet().textStyles.value(doc().styleNoOf(m_pane.Editor()->textCursor().charFormat()));
-        if (const std::optional<QColor> c = ChooseColor(cur.color)) ChangeTextStyle([&c](TextStyle& s) { s.color = *c; });
+        if (const std::optional<QColor> c = dialogs().color(cur.color)) ChangeTextStyle([&c](TextStyle& s) { s.color = *c; });
     });
     on(make("rvActionBackColor", QStringLiteral("Text &Background Color..."), nullptr, "format-fill-color"), [this] {
         if (!writable()) return;
         const TextStyle cur = doc().styleSheet().textStyles.value(doc().styleNoOf(m_pane.Editor()->textCursor().charFormat()));
-        if (const std::optional<QColor> c = ChooseColor(cur.backColor))
+        if (const std::optional<QColor> c = dialogs().color(cur.backColor))
             ChangeTextStyle([&c](TextStyle& s) { s.backColor = *c; });
     });
     on(make("rvActionFillColor", QStringLiteral("&Fill Color..."), nullptr, "color-fill"), [this] {
         if (!writable()) return;
         const ParaStyle cur = doc().styleSheet().paraStyles.value(doc().paraNoOf(m_pane.Editor()->textCursor().blockFormat()));
-        if (const std::optional<QColor> c = ChooseColor(cur.backgroundColor))
+        if (const std::optional<QColor> c = dialogs().color(cur.backgroundColor))
             ChangeParaStyle([&c](ParaStyle& p) { p.backgroundColor = *c; });
     });
     on(make("rvActionFontGrow", QStringLiteral("&Larger Font"), nullptr, "zoom-in"), [this] { GrowFont(1); });
@@ -220,8 +196,9 @@ void EditorCommands::build()
         if (!writable()) return;
         ParaStyle p = doc().styleSheet().paraStyles.value(doc().paraNoOf(m_pane.Editor()->textCursor().blockFormat()));
         const ParaStyle before = p;
-        const bool ok = ChooseParagraph ? ChooseParagraph(p) : ParagraphDialog::edit(&m_window, p, page);
-        if (!ok) return;
+        const std::optional<ParaStyle> chosen = dialogs().paragraph(p, page);
+        if (!chosen) return;
+        p = *chosen;
         // Every property of the dialog goes to each selected paragraph.
         ChangeParaStyle([&p](ParaStyle& s) {
             const QString name = s.name;
@@ -238,11 +215,13 @@ void EditorCommands::build()
     action(QStringLiteral("rvActionInsertPageBreak"))->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Return")), QKeySequence(QStringLiteral("Ctrl+Enter"))});
     on(make("rvActionInsertPicture", QStringLiteral("&Picture..."), nullptr, "insert-image"), [this] {
         if (!writable()) return;
-        if (const std::optional<QString> f = ChoosePictureFile()) InsertPictureFile(*f);
+        const auto f = prompt().chooseOpenFile({.caption = QStringLiteral("Insert Picture"),
+                                                .filters = QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)")});
+        if (f && !f->path.isEmpty()) InsertPictureFile(f->path);
     });
     on(make("rvActionInsertSymbol", QStringLiteral("&Symbol..."), nullptr, "insert-text"), [this] {
         if (!writable()) return;
-        if (const std::optional<QString> s = ChooseSymbol()) InsertSymbol(*s);
+        if (const std::optional<QString> s = dialogs().symbol()) InsertSymbol(*s);
     });
     on(make("rvActionInsertHLine", QStringLiteral("&Horizontal Line"), "Ctrl+-", "insert-horizontal-rule"), [this] {
         if (!writable()) return;
@@ -252,9 +231,10 @@ void EditorCommands::build()
     });
     on(make("rvActionInsertHyperlink", QStringLiteral("&Hyperlink..."), "Ctrl+K", "insert-link"), [this] {
         if (!writable()) return;
-        QString text = m_pane.Editor()->textCursor().selectedText();
-        QString target = m_pane.Editor()->textCursor().charFormat().property(RichProp::Tag).toString();
-        if (ChooseHyperlink(text, target)) InsertHyperlink(text, target);
+        const HyperlinkValues current{m_pane.Editor()->textCursor().selectedText(),
+                                      m_pane.Editor()->textCursor().charFormat().property(RichProp::Tag).toString()};
+        if (const std::optional<HyperlinkValues> link = dialogs().hyperlink(current))
+            InsertHyperlink(link->text, link->target);
     });
 
     connect(ed, &QTextEdit::cursorPositionChanged, this, &EditorCommands::UpdateToolbars);
@@ -721,10 +701,12 @@ void EditorCommands::AdoptFormats(int from, int to)
 void EditorCommands::FindInCard()
 {
     if (!m_pane.CurrentCard()) return;
-    QString text = m_pane.Editor()->textCursor().hasSelection() ? m_pane.Editor()->textCursor().selectedText() : m_search;
-    QString replacement = m_replacement;
-    if (!ChooseFind(text, replacement, m_matchCase, m_wholeWords, false)) return;
-    m_search = text;
+    const QString text = m_pane.Editor()->textCursor().hasSelection() ? m_pane.Editor()->textCursor().selectedText() : m_search;
+    const std::optional<FindValues> f = dialogs().find({text, m_replacement, m_matchCase, m_wholeWords}, false);
+    if (!f) return;
+    m_matchCase = f->matchCase;
+    m_wholeWords = f->wholeWords;
+    m_search = f->text;
     FindNext();
 }
 
@@ -755,9 +737,13 @@ bool EditorCommands::FindNext()
 void EditorCommands::ReplaceInCard()
 {
     if (!writable()) return;
-    QString text = m_pane.Editor()->textCursor().hasSelection() ? m_pane.Editor()->textCursor().selectedText() : m_search;
-    if (!ChooseFind(text, m_replacement, m_matchCase, m_wholeWords, true)) return;
-    m_search = text;
+    const QString text = m_pane.Editor()->textCursor().hasSelection() ? m_pane.Editor()->textCursor().selectedText() : m_search;
+    const std::optional<FindValues> f = dialogs().find({text, m_replacement, m_matchCase, m_wholeWords}, true);
+    if (!f) return;
+    m_replacement = f->replacement;
+    m_matchCase = f->matchCase;
+    m_wholeWords = f->wholeWords;
+    m_search = f->text;
     replaceAll();
 }
 

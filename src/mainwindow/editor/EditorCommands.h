@@ -24,6 +24,7 @@ namespace qdx {
 class CardPane;
 class RichDocument;
 class Tf_Main;
+class WindowDialogs;
 
 class EditorCommands : public QObject {
     Q_OBJECT
@@ -62,17 +63,6 @@ public:
     void UpdateEnabled();
     bool UpdatingRVtoolbars() const { return m_updatingToolbars; }
 
-    // Dialogs; tests answer them. nullopt / false means Cancel.
-    std::function<std::optional<QFont>(const QFont&)> ChooseFont;
-    std::function<std::optional<QColor>(const QColor&)> ChooseColor;
-    std::function<bool(ParaStyle&)> ChooseParagraph;
-    std::function<std::optional<QString>()> ChoosePictureFile;
-    std::function<std::optional<QString>()> ChooseSymbol;
-    std::function<bool(QString& text, QString& target)> ChooseHyperlink;
-    std::function<std::optional<int>(const QStringList&)> ChoosePasteFormat;
-    std::function<bool(QString& text, QString& replacement, bool& matchCase, bool& wholeWords, bool replace)>
-        ChooseFind;
-
     const QString& LastSearch() const { return m_search; }
 
 private:
@@ -81,6 +71,7 @@ private:
     void build();
     void fillBars();
     RichDocument& doc() const;
+    WindowDialogs& dialogs() const;
     bool writable() const;
     void replaceAll();
 

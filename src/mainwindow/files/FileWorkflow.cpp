@@ -20,7 +20,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
@@ -74,26 +73,6 @@ FileWorkflow::FileWorkflow(QWidget* window, OpenCardFile& open, tOptions& option
     });
     connect(m_instance, &SingleInstance::showRequested, this, &FileWorkflow::showWindowRequested);
 
-    ChooseOpenFile = [this](const QString& folder) {
-        QFileDialog dlg(m_window, QString(), folder, OpenFilter);
-        dlg.setObjectName(QStringLiteral("OpenDialog"));
-        dlg.setAcceptMode(QFileDialog::AcceptOpen);
-        dlg.setFileMode(QFileDialog::ExistingFile);
-        dlg.setDefaultSuffix(QStringLiteral("qdx"));
-        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()
-                   ? dlg.selectedFiles().first()
-                   : QString();
-    };
-    ChooseSaveFile = [this](const QString& folder, const QString& current) {
-        QFileDialog dlg(m_window, QString(), folder, SaveFilter);
-        dlg.setObjectName(QStringLiteral("SaveDialog"));
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setDefaultSuffix(QStringLiteral("qdx"));
-        dlg.selectFile(current);
-        return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()
-                   ? dlg.selectedFiles().first()
-                   : QString();
-    };
     EndInstance = [] {
         QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     };
@@ -336,8 +315,9 @@ void FileWorkflow::NewFileCommand() { NewFile(); }
 void FileWorkflow::OpenCommand()
 {
     if (!CheckDirty()) return;
-    const QString name = ChooseOpenFile(m_dialogFolder);
-    if (!name.isEmpty()) OpenFile(name);
+    const auto chosen = prompt().chooseOpenFile(
+        {.folder = m_dialogFolder, .filters = OpenFilter, .defaultSuffix = QStringLiteral("qdx")});
+    if (chosen && !chosen->path.isEmpty()) OpenFile(chosen->path);
 }
 
 void FileWorkflow::SaveCommand()
@@ -356,8 +336,10 @@ void FileWorkflow::SaveCommand()
 void FileWorkflow::SaveAsCommand()
 {
     if (m_status != tStatus::st_Idle) return;
-    const QString name = ChooseSaveFile(m_dialogFolder, m_open.FileName());
-    if (name.isEmpty()) return;
+    const auto chosen = prompt().chooseSaveFile({.folder = m_dialogFolder, .filters = SaveFilter,
+                                                 .file = m_open.FileName(), .defaultSuffix = QStringLiteral("qdx")});
+    if (!chosen || chosen->path.isEmpty()) return;
+    const QString name = chosen->path;
     if (IsSampleFile(name) &&
         !AskWarning(QStringLiteral(
             "It is not recommended keep your data in file with name \"Sample.qdx\".\r\nWhen you "

@@ -92,9 +92,6 @@ public:
     // No reader of versions 1 to 3 is built in yet: without one such files are refused.
     void setOldVersionReader(OldVersionReader* reader) { m_oldVersions = reader; }
 
-    // The file dialogs; tests answer them. An empty result means Cancel.
-    std::function<QString(const QString& startFolder)> ChooseOpenFile;
-    std::function<QString(const QString& startFolder, const QString& current)> ChooseSaveFile;
     // Ends this copy of the program when another window took over the file.
     std::function<void()> EndInstance;
 

@@ -2,6 +2,7 @@
 
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
+#include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "core/CardModel.h"
 #include "mainwindow/editor/CardPane.h"
@@ -44,13 +45,12 @@ bool IsSpecialTitle(const QString& title)
 
 }  // namespace
 
-GroupTabArea::GroupTabArea(QWidget& window, OpenCardFile& open, CardListArea& list, CardPane& pane,
+GroupTabArea::GroupTabArea(QWidget& window, WindowDialogs& dialogs, OpenCardFile& open, CardListArea& list, CardPane& pane,
                            QTabBar* tabs, QWidget* panel, QLabel* header)
-    : QObject(&window), m_window(window), m_open(open), m_file(open.File()), m_list(list),
+    : QObject(&window), m_window(window), m_dialogs(dialogs), m_open(open), m_file(open.File()), m_list(list),
       m_pane(pane), m_tabs(tabs), m_panel(panel), m_header(header)
 {
     setObjectName(QStringLiteral("GroupTabArea"));
-    AskProperties = Tdlg_Group_Properties::Asker(&window);
     DragSource = [](const QDropEvent* e) -> const QObject* { return e->source(); };
 
     {
@@ -367,11 +367,16 @@ tCardGroup* GroupTabArea::CreateNewGroup(const QString& title, const QString& de
 
 // ---- commands
 
+GroupPropertiesAsker GroupTabArea::PropertiesAsker() const
+{
+    return [this](const GroupPropertiesSetup& s) { return m_dialogs.groupProperties(s); };
+}
+
 void GroupTabArea::NewGroup()
 {
     if (ReadOnly()) return;
     const QStringList captions = TabCaptions();
-    const auto r = AskGroupProperties(AskProperties, NewGroupSetup(captions), captions);
+    const auto r = AskGroupProperties(PropertiesAsker(), NewGroupSetup(captions), captions);
     if (!r) return;
     tCardGroup* g = CreateNewGroup(r->name, r->description);
     const int newTab = IndexOfSpecial(NewTabCaption());
@@ -395,7 +400,7 @@ void GroupTabArea::GroupProperties()
     const int index = m_tabs->currentIndex();
     const QString caption = m_tabs->tabText(index);
     tCardGroups& groups = m_file.Groups();
-    const auto r = AskGroupProperties(AskProperties,
+    const auto r = AskGroupProperties(PropertiesAsker(),
                                       GroupPropertiesSetupFor(caption, g->Description(), groups.DefaultGroup()),
                                       TabCaptions(), caption);
     if (!r) return;

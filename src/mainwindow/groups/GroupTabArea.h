@@ -24,6 +24,7 @@ namespace qdx {
 class CardListArea;
 class CardPane;
 class OpenCardFile;
+class WindowDialogs;
 class TCard;
 class tCardFile;
 class tCardGroup;
@@ -33,7 +34,7 @@ class GroupTabArea : public QObject {
 public:
     // Takes over the window's tab strip, group panel and group header, and adds its menus to
     // the list's context menu and the Groups menu. Commands are looked up on the window by name.
-    GroupTabArea(QWidget& window, OpenCardFile& open, CardListArea& list, CardPane& pane,
+    GroupTabArea(QWidget& window, WindowDialogs& dialogs, OpenCardFile& open, CardListArea& list, CardPane& pane,
                  QTabBar* tabs, QWidget* panel, QLabel* header);
     ~GroupTabArea() override;
 
@@ -87,8 +88,6 @@ public:
     QMenu* AssignMenu() const { return m_assignMenu; }
     QMenu* GoToMenu() const { return m_goToMenu; }
 
-    // The "Group Properties" dialog; tests answer it.
-    GroupPropertiesAsker AskProperties;
     // Where a drag over the strip comes from (the drag's source widget); tests stand in for a
     // drag, which only a real drag-and-drop loop can start.
     std::function<const QObject*(const QDropEvent*)> DragSource;
@@ -97,6 +96,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The "Group Properties" dialog of the window.
+    GroupPropertiesAsker PropertiesAsker() const;
     int IndexOfTab(const QString& caption) const;
     int IndexOfSpecial(const QString& caption) const;
     tCardGroup* GroupOfTab(int index) const;
@@ -117,6 +118,7 @@ private:
     QList<TCard*> CardsToMove() const;
 
     QWidget& m_window;
+    WindowDialogs& m_dialogs;
     OpenCardFile& m_open;
     tCardFile& m_file;
     CardListArea& m_list;

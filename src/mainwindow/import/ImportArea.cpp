@@ -10,12 +10,12 @@
 #include "mainwindow/files/FileWorkflow.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/groups/GroupTabArea.h"
+#include "mainwindow/dialogs/WindowDialogs.h"
 #include "core/UserPrompt.h"
 #include "mainwindow/widgets/WaitCursor.h"
 
 #include <QAction>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
@@ -39,25 +39,12 @@ private:
 
 }  // namespace
 
-ImportArea::ImportArea(QWidget& window, OpenCardFile& open, CardListArea& list, CardPane& pane,
+ImportArea::ImportArea(QWidget& window, WindowDialogs& dialogs, OpenCardFile& open, CardListArea& list, CardPane& pane,
                        GroupTabArea& groups, FileWorkflow& files, const QString& clipboardFile)
-    : QObject(&window), m_window(window), m_open(open), m_file(open.File()), m_list(list),
+    : QObject(&window), m_window(window), m_dialogs(dialogs), m_open(open), m_file(open.File()), m_list(list),
       m_pane(pane), m_groups(groups), m_files(files), m_clipboardFile(clipboardFile)
 {
     setObjectName(QStringLiteral("ImportArea"));
-    ChooseImportFile = [this](const QString& folder) {
-        const QStringList filters = ImportDialogFilter().split(QStringLiteral(";;"));
-        QFileDialog dlg(&m_window, QStringLiteral("Import"), folder);
-        dlg.setObjectName(QStringLiteral("ImportDialog"));
-        dlg.setNameFilters(filters);
-        dlg.setAcceptMode(QFileDialog::AcceptOpen);
-        dlg.setFileMode(QFileDialog::ExistingFile);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return ImportChoice{};
-        const int index = int(filters.indexOf(dlg.selectedNameFilter()));
-        return ImportChoice{dlg.selectedFiles().first(), index < 0 ? 1 : index + 1};
-    };
-    MakeAsker = [this] { return MakeDuplicateAsker(&m_window); };
-
     QAction* import = Action(&m_window, QStringLiteral("ac_File_Import"));
     import->setEnabled(true);
     connect(import, &QAction::triggered, this, &ImportArea::ImportCommand);
@@ -84,10 +71,13 @@ void ImportArea::UpdatePasteAction()
 
 void ImportArea::ImportCommand()
 {
-    const ImportChoice choice = ChooseImportFile(m_files.DialogFolder());
-    if (choice.path.isEmpty()) return;
+    const auto choice = prompt().chooseOpenFile({.caption = QStringLiteral("Import"),
+                                                 .folder = m_files.DialogFolder(),
+                                                 .filters = ImportDialogFilter()});
+    if (!choice || choice->path.isEmpty()) return;
     const WaitCursor wait;
-    Import(choice.path, choice.fileType);
+    // The file types count from 1, in the order of the dialog's filters.
+    Import(choice->path, choice->filterIndex + 1);
 }
 
 void ImportArea::PasteCommand()
@@ -126,7 +116,7 @@ void ImportArea::Import(const QString& path, int fileType)
     const UpdatesOff editorQuiet(m_pane.Editor());
 
     {
-        CardMerger merger(m_file, MakeAsker ? MakeAsker() : DuplicateAsker{}, currentGroup);
+        CardMerger merger(m_file, m_dialogs.duplicatesAsker(), currentGroup);
         merger.Merge(scratch);
     }
 

@@ -11,8 +11,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 namespace qdx {
 
 class CardListArea;
@@ -20,6 +18,7 @@ class CardPane;
 class FileWorkflow;
 class GroupTabArea;
 class OpenCardFile;
+class WindowDialogs;
 class tCardFile;
 
 class ImportArea : public QObject {
@@ -27,7 +26,7 @@ class ImportArea : public QObject {
 public:
     // Connects ac_File_Import and ac_Card_Paste (looked up on window by name); clipboardFile
     // is where other copies leave cards to paste.
-    ImportArea(QWidget& window, OpenCardFile& open, CardListArea& list, CardPane& pane,
+    ImportArea(QWidget& window, WindowDialogs& dialogs, OpenCardFile& open, CardListArea& list, CardPane& pane,
                GroupTabArea& groups, FileWorkflow& files, const QString& clipboardFile);
     ~ImportArea() override;
 
@@ -45,16 +44,6 @@ public:
     // Paste is offered exactly while the shared clipboard file exists.
     void UpdatePasteAction();
 
-    struct ImportChoice {
-        QString path;  // empty: cancelled
-        int fileType = 1;
-    };
-    // The import dialog; tests answer it.
-    std::function<ImportChoice(const QString& startFolder)> ChooseImportFile;
-    // One Duplicated cards question per import (its settings last for that import only);
-    // tests may script it.
-    std::function<DuplicateAsker()> MakeAsker;
-
 Q_SIGNALS:
     // Cards were merged in: the window shows that a file is open.
     void cardsImported();
@@ -64,6 +53,7 @@ protected:
 
 private:
     QWidget& m_window;
+    WindowDialogs& m_dialogs;
     OpenCardFile& m_open;
     tCardFile& m_file;
     CardListArea& m_list;

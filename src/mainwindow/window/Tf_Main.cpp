@@ -1,6 +1,7 @@
 #include "mainwindow/window/Tf_Main.h"
 
 #include "mainwindow/commands/CardCommands.h"
+#include "mainwindow/dialogs/QtDialogs.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/files/OpenCardFile.h"
@@ -40,8 +41,10 @@ namespace qdx {
 // The whole wiring of the window, in order: the commands, the open file, the regions, then each
 // area with what it needs, then how the areas hear of each other.
 Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args,
-                 const QStringList& helpFolders, QWidget* parent)
-    : QMainWindow(parent), m_file(file), m_options(options), m_args(args)
+                 const QStringList& helpFolders, WindowDialogs* dialogs, QWidget* parent)
+    : QMainWindow(parent), m_file(file), m_options(options), m_args(args),
+      m_ownDialogs(dialogs ? nullptr : std::make_unique<QtDialogs>(this)),
+      m_dialogs(dialogs ? dialogs : m_ownDialogs.get())
 {
     CreateMainActions(this);
     m_open = new OpenCardFile(m_file, this);
@@ -62,14 +65,14 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args,
     ConnectViewToggles();
 
     // ---- the other areas
-    m_groupTabs = new GroupTabArea(*this, *m_open, *m_cardList, *m_cardPane, m_groups, m_pnGroups,
+    m_groupTabs = new GroupTabArea(*this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, m_groups, m_pnGroups,
                                    m_groupHeader);
     m_nav = new Navigation(this, *m_open, *m_cardList, *m_cardPane, *m_groupTabs, m_groups);
     m_tray = new TrayArea(this, m_options);
     m_help = new HelpArea(this, helpFolders);
-    m_cardCommands = new CardCommands(*this, *m_open, m_options, *m_cardList, *m_cardPane, *m_tasks,
+    m_cardCommands = new CardCommands(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane, *m_tasks,
                                       m_pnTask, ClipboardFileName());
-    m_import = new ImportArea(*this, *m_open, *m_cardList, *m_cardPane, *m_groupTabs, *m_files,
+    m_import = new ImportArea(*this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, *m_groupTabs, *m_files,
                               ClipboardFileName());
 
     // ---- the open file: before cards are freed every holder of card pointers lets go, the

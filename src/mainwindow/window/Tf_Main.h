@@ -11,6 +11,9 @@
 #include <QStringList>
 
 class QBoxLayout;
+#include <functional>
+#include <memory>
+
 class QDockWidget;
 class QLabel;
 class QLineEdit;
@@ -37,6 +40,7 @@ class Navigation;
 class OpenCardFile;
 class TasksPanel;
 class TrayArea;
+class WindowDialogs;
 class tCardFile;
 class tOptions;
 
@@ -44,8 +48,9 @@ class Tf_Main : public QMainWindow {
     Q_OBJECT
 public:
     // args: the command line without the program name (file, filter text, group tab).
+    // dialogs: what the areas ask (not owned); none: the real dialogs.
     Tf_Main(tCardFile& file, tOptions& options, const QStringList& args,
-            const QStringList& helpFolders, QWidget* parent = nullptr);
+            const QStringList& helpFolders, WindowDialogs* dialogs = nullptr, QWidget* parent = nullptr);
     ~Tf_Main() override;
 
     FileWorkflow& Files() const { return *m_files; }
@@ -59,6 +64,7 @@ public:
     GroupTabArea& Groups() const { return *m_groupTabs; }
     ImportArea& Importer() const { return *m_import; }
     OpenCardFile& Open() const { return *m_open; }
+    WindowDialogs& Dialogs() const { return *m_dialogs; }
     tCardFile& CardFile() const { return m_file; }
     tOptions& Options() const { return m_options; }
 
@@ -131,6 +137,8 @@ private:
     tOptions& m_options;
     QStringList m_args;
     OpenCardFile* m_open = nullptr;
+    std::unique_ptr<WindowDialogs> m_ownDialogs;
+    WindowDialogs* m_dialogs;
     FileWorkflow* m_files = nullptr;
     TrayArea* m_tray = nullptr;
     HelpArea* m_help = nullptr;

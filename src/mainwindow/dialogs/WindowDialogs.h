@@ -1,0 +1,67 @@
+#pragma once
+
+// The dialogs the window's areas ask, behind one interface: each takes what the dialog shows
+// and returns what the user chose (nullopt on Cancel). The window program shows the real
+// dialogs (QtDialogs); tests install scripted answers.
+
+#include "exchange/ImportMerge.h"
+#include "mainwindow/commands/BatchRename.h"
+#include "mainwindow/commands/Tdlg_Card_Properties.h"
+#include "mainwindow/commands/Tf_Duplicate.h"
+#include "mainwindow/groups/Tdlg_Group_Properties.h"
+#include "richtext/RichDocument.h"
+#include "richtext/StyleSheet.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace qdx {
+
+class TCard;
+
+struct HyperlinkValues {
+    QString text;
+    QString target;
+};
+
+struct FindValues {
+    QString text;
+    QString replacement;
+    bool matchCase = false;
+    bool wholeWords = false;
+};
+
+class WindowDialogs {
+public:
+    virtual ~WindowDialogs() = default;
+
+    // ---- card commands
+    virtual std::optional<DuplicateRequest> duplicateCard(const QString& currentTitle, int selectedRows) = 0;
+    virtual std::optional<BatchRenameOptions> renameCards() = 0;
+    virtual std::optional<CardPropertiesValues> cardProperties(const TCard& card, int selectedRows) = 0;
+    // The read-only warning; returns the state of its "Do not show this warning again" box.
+    virtual bool lockWarning(const QString& text) = 0;
+
+    // ---- groups and import
+    virtual std::optional<GroupPropertiesResult> groupProperties(const GroupPropertiesSetup& setup) = 0;
+    // The Duplicated cards question for one import (its settings last for that import only).
+    virtual DuplicateAsker duplicatesAsker() = 0;
+
+    // ---- the editor
+    virtual std::optional<QFont> font(const QFont& current) = 0;
+    virtual std::optional<QColor> color(const QColor& current) = 0;
+    // page: the tab the paragraph dialog opens on (0: indents and spacing, 1: borders).
+    virtual std::optional<ParaStyle> paragraph(const ParaStyle& current, int page) = 0;
+    virtual std::optional<QString> symbol() = 0;
+    virtual std::optional<HyperlinkValues> hyperlink(const HyperlinkValues& current) = 0;
+    // The index into kinds of the format to paste.
+    virtual std::optional<int> pasteFormat(const QStringList& kinds) = 0;
+    virtual std::optional<FindValues> find(const FindValues& current, bool replace) = 0;
+    virtual std::optional<Background> background(const Background& current) = 0;
+};
+
+}  // namespace qdx
