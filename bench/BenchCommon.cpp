@@ -29,11 +29,11 @@ struct Rng {
 };
 
 const char* const kWords[] = {
-    "meeting", "project", "call",   "address",  "garden", "recipe",  "invoice", "travel",  "note",
-    "client",  "Berlin",  "summer", "contract", "review", "phone",   "budget",  "family",  "birthday",
-    "order",   "library", "design", "the",      "and",    "with",    "for",     "about",   "next",
+    "meeting", "project", "call",   "address",  "garden", "recipe",  "invoice", "travel",   "note",
+    "client",  "Berlin",  "summer", "contract", "review", "phone",   "budget",  "family",   "birthday",
+    "order",   "library", "design", "the",      "and",    "with",    "for",     "about",    "next",
     "week",    "Monday",  "plan",   "list",     "idea",   "draft",   "reply",   "shopping", "über",
-    "café",    "naïve",   "report", "quarter",  "sales",  "weather", "station", "ticket",  "hotel",
+    "café",    "naïve",   "report", "quarter",  "sales",  "weather", "station", "ticket",   "hotel",
 };
 
 QString words(Rng& r, int n)
@@ -130,7 +130,8 @@ void generateCardFile(tCardFile& file, int n, uint32_t seed)
 QString benchDataFolder()
 {
     const QByteArray env = qgetenv("QDX_BENCH_DATA");
-    const QString dir = env.isEmpty() ? QDir::currentPath() + QStringLiteral("/bench-data") : QString::fromLocal8Bit(env);
+    const QString dir =
+        env.isEmpty() ? QDir::currentPath() + QStringLiteral("/bench-data") : QString::fromLocal8Bit(env);
     QDir().mkpath(dir);
     return dir;
 }
@@ -165,7 +166,8 @@ qint64 statusField(const char* field)
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field)) return line.mid(int(strlen(field))).trimmed().split(' ').first().toLongLong() * 1024;
+        if (line.startsWith(field))
+            return line.mid(int(strlen(field))).trimmed().split(' ').first().toLongLong() * 1024;
     return -1;
 }
 }  // namespace

@@ -21,7 +21,8 @@ void buildTypical(RichDocument& doc)
 {
     StyleSheet s = StyleSheet::factoryTemplates();
     doc.setStyleSheet(s);
-    const QString words = QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipisicing elit, sed do eiusmod tempor. ");
+    const QString words =
+        QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipisicing elit, sed do eiusmod tempor. ");
     for (int i = 0; i < 30; ++i) {
         doc.appendParagraph(words, i % 3, i % 2);
         doc.insertTextItemAfter(doc.itemCount() - 1, QStringLiteral("emphasis "), 3);
@@ -31,7 +32,8 @@ void buildTypical(RichDocument& doc)
             QTextTable* t = doc.insertTable(3, 3);
             for (int r = 0; r < 3; ++r)
                 for (int c = 0; c < 3; ++c)
-                    t->cellAt(r, c).firstCursorPosition().insertText(QStringLiteral("cell %1/%2").arg(r).arg(c), doc.charFormatFor(0));
+                    t->cellAt(r, c).firstCursorPosition().insertText(QStringLiteral("cell %1/%2").arg(r).arg(c),
+                                                                     doc.charFormatFor(0));
         }
     }
     QImage img(64, 48, QImage::Format_RGB32);
@@ -77,7 +79,8 @@ int main(int argc, char** argv)
     // 100,000 bodies of a realistic mix: copies of a few smaller cards.
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     RichDocument small;
-    small.loadPlainText(QStringLiteral("Phone 555-0100\r\nMeeting notes\tfor Tuesday\r\nBring the report and the slides."));
+    small.loadPlainText(
+        QStringLiteral("Phone 555-0100\r\nMeeting notes\tfor Tuesday\r\nBring the report and the slides."));
     XmlElement* smallCard = cards->appendChild("card");
     small.saveToCard(smallCard);
     for (int i = 0; i < count; ++i) cards->appendChild("card")->copyContentFrom(i % 10 == 0 ? *card : *smallCard);

@@ -41,7 +41,8 @@ int main(int argc, char** argv)
     }
     ::tzset();
     QDir().mkpath(QString::fromUtf8(home + "/run"));
-    QFile::setPermissions(QString::fromUtf8(home + "/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(QString::fromUtf8(home + "/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 #ifdef QDX_TEST_GUI_APPLICATION
     QGuiApplication app(argc, argv);
 #endif

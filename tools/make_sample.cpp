@@ -30,7 +30,10 @@ struct Body {
         doc.setStyleSheet(StyleSheet::factoryTemplates());
         doc.clear();
     }
-    void para(const QString& text, int style = Normal, int paraStyle = 0) { doc.appendParagraph(text, style, paraStyle); }
+    void para(const QString& text, int style = Normal, int paraStyle = 0)
+    {
+        doc.appendParagraph(text, style, paraStyle);
+    }
     void heading(const QString& text) { para(text, Heading, 1); }
     void sub(const QString& text) { para(text, Subheading, 0); }
     // A paragraph that ends in a link.
@@ -113,18 +116,23 @@ int main(int argc, char** argv)
     {
         Body b;
         b.heading(QStringLiteral("Welcome to Quiddex"));
-        b.para(QStringLiteral("Quiddex keeps any number of cards in one file. Every card has a title, a "
-                              "formatted body like this one, time stamps, an optional telephone number, an icon "
-                              "and a lock."));
+        b.para(
+            QStringLiteral("Quiddex keeps any number of cards in one file. Every card has a title, a "
+                           "formatted body like this one, time stamps, an optional telephone number, an icon "
+                           "and a lock."));
         b.sub(QStringLiteral("Finding cards"));
-        b.para(QStringLiteral("Type in the filter box above the list to narrow it by title. Pick a group tab to see "
-                              "only its cards, or search the text of all cards at once."));
+        b.para(
+            QStringLiteral("Type in the filter box above the list to narrow it by title. Pick a group tab to see "
+                           "only its cards, or search the text of all cards at once."));
         b.sub(QStringLiteral("Keeping them safe"));
-        b.para(QStringLiteral("A card file can be protected by a password; every save keeps a backup of the "
-                              "previous file."));
-        b.link(QStringLiteral("More help: "), QStringLiteral("the Quiddex home page"), QStringLiteral("https://quiddex.example.org/"));
+        b.para(
+            QStringLiteral("A card file can be protected by a password; every save keeps a backup of the "
+                           "previous file."));
+        b.link(QStringLiteral("More help: "), QStringLiteral("the Quiddex home page"),
+               QStringLiteral("https://quiddex.example.org/"));
         add({"cA1B2C3D4-0001-4000-8000-000000000001", "Welcome to Quiddex", "2026.01.05 09:00:00:000",
-             "2026.01.05 09:00:00:000", "", 12, false}, b);
+             "2026.01.05 09:00:00:000", "", 12, false},
+            b);
     }
     {
         Body b;
@@ -134,7 +142,8 @@ int main(int argc, char** argv)
         b.para(QStringLiteral("Phone: +44 20 7946 0018"));
         b.link(QStringLiteral("E-mail: "), QStringLiteral("ada@example.org"), QStringLiteral("mailto:ada@example.org"));
         add({"cA1B2C3D4-0002-4000-8000-000000000002", "Ada Lovelace", "2026.01.06 10:15:00:000",
-             "2026.02.11 16:40:12:345", "+44 20 7946 0018", 3, false}, b);
+             "2026.02.11 16:40:12:345", "+44 20 7946 0018", 3, false},
+            b);
     }
     {
         Body b;
@@ -143,7 +152,8 @@ int main(int argc, char** argv)
         b.para(QStringLiteral("Rear admiral; her team built one of the first compilers."));
         b.para(QStringLiteral("Phone: +1 202 555 0143"));
         add({"cA1B2C3D4-0003-4000-8000-000000000003", "Grace Hopper", "2026.01.06 10:20:00:000",
-             "2026.01.20 08:05:00:000", "+1 202 555 0143", 3, false}, b);
+             "2026.01.20 08:05:00:000", "+1 202 555 0143", 3, false},
+            b);
     }
     {
         Body b;
@@ -157,10 +167,12 @@ int main(int argc, char** argv)
                  {QStringLiteral("Lemons"), QStringLiteral("2, zest and juice")}},
                 true);
         b.sub(QStringLiteral("Method"));
-        b.para(QStringLiteral("Cream butter and sugar, add the eggs one by one, fold in the flour, zest and juice. "
-                              "Bake 45 minutes at 175 \u00b0C."));
+        b.para(
+            QStringLiteral("Cream butter and sugar, add the eggs one by one, fold in the flour, zest and juice. "
+                           "Bake 45 minutes at 175 \u00b0C."));
         add({"cA1B2C3D4-0004-4000-8000-000000000004", "Lemon cake", "2026.02.01 18:30:00:000",
-             "2026.02.02 09:12:00:000", "", 40, false}, b);
+             "2026.02.02 09:12:00:000", "", 40, false},
+            b);
     }
     {
         Body b;
@@ -172,7 +184,8 @@ int main(int argc, char** argv)
                 true);
         b.para(QStringLiteral("Decisions: ship the first milestone by May; weekly review on Mondays."));
         add({"cA1B2C3D4-0005-4000-8000-000000000005", "Project Nightingale: kick-off", "2026.03.03 14:00:00:000",
-             "2026.03.03 15:30:00:000", "", 20, false}, b);
+             "2026.03.03 15:30:00:000", "", 20, false},
+            b);
     }
     {
         Body b;
@@ -180,7 +193,8 @@ int main(int argc, char** argv)
         for (const char* t : {"The Art of Computer Programming", "G\u00f6del, Escher, Bach", "A Pattern Language"})
             b.para(QString::fromUtf8(t));
         add({"cA1B2C3D4-0006-4000-8000-000000000006", "Books to read", "2026.03.10 21:00:00:000",
-             "2026.04.01 07:45:00:000", "", 8, false}, b);
+             "2026.04.01 07:45:00:000", "", 8, false},
+            b);
     }
     {
         Body b;
@@ -192,14 +206,16 @@ int main(int argc, char** argv)
         b.doc.cursor().movePosition(QTextCursor::End);
         b.doc.insertPicture(pic);
         add({"cA1B2C3D4-0008-4000-8000-000000000008", "Our card box", "2026.04.05 12:00:00:000",
-             "2026.04.05 12:00:00:000", "", 30, false}, b);
+             "2026.04.05 12:00:00:000", "", 30, false},
+            b);
     }
     {
         Body b;
         b.heading(QStringLiteral("Office Wi-Fi"));
         b.para(QStringLiteral("This card is locked: it can be read but not changed until it is unlocked."));
         add({"cA1B2C3D4-0007-4000-8000-000000000007", "Office Wi-Fi (locked)", "2026.04.02 08:00:00:000",
-             "2026.04.02 08:00:00:000", "", 55, true}, b);
+             "2026.04.02 08:00:00:000", "", 55, true},
+            b);
     }
 
     auto group = [&](const char* uid, const char* title, const char* description, QList<int> members) {

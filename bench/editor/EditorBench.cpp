@@ -5,12 +5,12 @@
 
 #include "BenchCommon.h"
 #include "BenchWindow.h"
-#include "mainwindow/editor/CardPane.h"
 #include "core/FileAccess.h"
-#include "support/ScriptedPrompt.h"
-#include "mainwindow/window/Tf_Main.h"
 #include "core/UserPrompt.h"
+#include "mainwindow/editor/CardPane.h"
+#include "mainwindow/window/Tf_Main.h"
 #include "settings/tOptions.h"
+#include "support/ScriptedPrompt.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -107,8 +107,8 @@ int main(int argc, char** argv)
     const Stats h = Summarise(headless);
     std::printf("headless load+layout:   median %.2f ms, p95 %.2f ms, max %.2f ms\n", h.median, h.p95, h.max);
     const Stats a = Summarise(plain), b = Summarise(edited);
-    std::printf("show card:              median %.2f ms, p95 %.2f ms, max %.2f ms (%d cards)\n", a.median, a.p95,
-                a.max, samples);
+    std::printf("show card:              median %.2f ms, p95 %.2f ms, max %.2f ms (%d cards)\n", a.median, a.p95, a.max,
+                samples);
     std::printf("show card after an edit: median %.2f ms, p95 %.2f ms, max %.2f ms\n", b.median, b.p95, b.max);
     window.Files().SetModified(false);
     ReleaseHeldFile();

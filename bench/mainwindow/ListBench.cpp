@@ -4,8 +4,8 @@
 
 #include "BenchCommon.h"
 #include "BenchWindow.h"
-#include "mainwindow/cardlist/CardListArea.h"
 #include "core/CardListLogic.h"
+#include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "settings/tOptions.h"
@@ -62,9 +62,9 @@ int main(int argc, char** argv)
         report("sort key -> created, cold", once([&] { list.setSortBy(1); }));
         report("sort key -> modified, cold", once([&] { list.setSortBy(2); }));
         report("sort key -> title, warm (best of 5)", bench::bestOf(5, [&] {
-                   list.setSortBy(2);
-                   list.setSortBy(0);
-               }) / 2);
+                                                          list.setSortBy(2);
+                                                          list.setSortBy(0);
+                                                      }) / 2);
         report("rebuild for filter \"a\" by modified (best of 5)", bench::bestOf(5, [&] {
                    list.setSortBy(2);
                    list.Rebuild({}, a);
@@ -90,18 +90,18 @@ int main(int argc, char** argv)
     report("sort key -> created, cold", once([&] { sortBy("ac_SortByCreated"); }));
     report("sort key -> modified, cold", once([&] { sortBy("ac_SortByModified"); }));
     report("sort key -> title, warm (best of 5)", bench::bestOf(5, [&] {
-               sortBy("ac_SortByModified");
-               sortBy("ac_SortbyTitle");
-           }) / 2);
+                                                      sortBy("ac_SortByModified");
+                                                      sortBy("ac_SortbyTitle");
+                                                  }) / 2);
     report("descending, warm (best of 5)", bench::bestOf(5, [&] {
-               sortBy("ac_SortDescending");
-               sortBy("ac_SortAscending");
-           }) / 2);
+                                               sortBy("ac_SortDescending");
+                                               sortBy("ac_SortAscending");
+                                           }) / 2);
     filter->setText("a");
     report("sort key change with filter \"a\", warm (best of 5)", bench::bestOf(5, [&] {
-               sortBy("ac_SortByCreated");
-               sortBy("ac_SortbyTitle");
-           }) / 2);
+                                                                      sortBy("ac_SortByCreated");
+                                                                      sortBy("ac_SortbyTitle");
+                                                                  }) / 2);
     window.Files().SetModified(false);
     return 0;
 }

@@ -1,12 +1,12 @@
 // quiddex: the desktop card-file manager.
 
-#include "mainwindow/window/AppIcon.h"
 #include "core/CardModel.h"
-#include "mainwindow/help/HelpBrowser.h"
+#include "core/UserPrompt.h"
 #include "mainwindow/dialogs/QtPrompt.h"
+#include "mainwindow/help/HelpBrowser.h"
+#include "mainwindow/window/AppIcon.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "mainwindow/window/TrayArea.h"
-#include "core/UserPrompt.h"
 #include "settings/tOptions.h"
 
 #include <QApplication>
@@ -26,8 +26,7 @@ int main(int argc, char** argv)
     qdx::QtPrompt qtPrompt;
     qdx::setPrompt(&qtPrompt);
 
-    qdx::Tf_Main window(cardFile, options, app.arguments().mid(1),
-                        qdx::HelpBrowser::HelpFolders(options.Locations()));
+    qdx::Tf_Main window(cardFile, options, app.arguments().mid(1), qdx::HelpBrowser::HelpFolders(options.Locations()));
     qtPrompt.setParentWindow(&window);
     qtPrompt.setUnprotectAvailable([&cardFile] { return cardFile.EncryptOnSave(); });
 

@@ -53,14 +53,12 @@ TCard* findCard(const tCardFile& file, const QString& key)
 class AddCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("add"); }
-    QString usage() const override
-    {
-        return QStringLiteral("add FILE --title TITLE [--from PATH] [--password-stdin]");
-    }
+    QString usage() const override { return QStringLiteral("add FILE --title TITLE [--from PATH] [--password-stdin]"); }
     QString summary() const override
     {
-        return QStringLiteral("add a card whose body is a .txt, .rtf or .html file (plain text from standard input "
-                              "when PATH is - or absent); FILE is created when missing");
+        return QStringLiteral(
+            "add a card whose body is a .txt, .rtf or .html file (plain text from standard input "
+            "when PATH is - or absent); FILE is created when missing");
     }
     QList<QCommandLineOption> options() const override
     {

@@ -3,9 +3,9 @@
 #include <QTextStream>
 
 #include <fcntl.h>
-#include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <string>
 
 namespace qdx::cli {
 
@@ -76,10 +76,7 @@ std::optional<QString> CliPrompt::readSecret(const QString& label)
     return QString::fromUtf8(line->data(), qsizetype(line->size()));
 }
 
-std::optional<QString> CliPrompt::password(const QString&, const QString& label)
-{
-    return readSecret(label);
-}
+std::optional<QString> CliPrompt::password(const QString&, const QString& label) { return readSecret(label); }
 
 std::optional<QString> CliPrompt::newPassword(const QString&)
 {

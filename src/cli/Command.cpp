@@ -41,12 +41,8 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versi
     const int version = GetQDXfileVersion(path);
     if (versionOut) *versionOut = version;
     switch (version) {
-    case -1:
-        writeErr(QStringLiteral("error: %1: the file does not exist").arg(path));
-        return kUnreadable;
-    case 0:
-        writeErr(QStringLiteral("error: %1: not a card file").arg(path));
-        return kUnreadable;
+    case -1: writeErr(QStringLiteral("error: %1: the file does not exist").arg(path)); return kUnreadable;
+    case 0: writeErr(QStringLiteral("error: %1: not a card file").arg(path)); return kUnreadable;
     case 1:
     case 2:
     case 3:
@@ -54,8 +50,7 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versi
                      .arg(path)
                      .arg(version));
         return kUnreadable;
-    default:
-        break;
+    default: break;
     }
     ReadResult r;
     if (version == 4) {

@@ -45,7 +45,7 @@ class Command {
 public:
     virtual ~Command() = default;
     virtual QString name() const = 0;
-    virtual QString usage() const = 0;     // the line shown by --help
+    virtual QString usage() const = 0;  // the line shown by --help
     virtual QString summary() const = 0;
     virtual QList<QCommandLineOption> options() const { return {}; }
     virtual int minArgs() const = 0;
@@ -60,8 +60,8 @@ std::vector<std::unique_ptr<Command>> allCommands();
 int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versionOut = nullptr,
                  bool* protectedOut = nullptr);
 
-void writeOut(const QString& text);   // UTF-8 to standard output
+void writeOut(const QString& text);  // UTF-8 to standard output
 void writeOut(const QByteArray& bytes);
-void writeErr(const QString& text);   // a line to standard error
+void writeErr(const QString& text);  // a line to standard error
 
 }  // namespace qdx::cli

@@ -33,7 +33,10 @@ class VersionCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("version"); }
     QString usage() const override { return QStringLiteral("version FILE"); }
-    QString summary() const override { return QStringLiteral("print the file's version code (-1, 0, 1, 2, 3, 4 or 40)"); }
+    QString summary() const override
+    {
+        return QStringLiteral("print the file's version code (-1, 0, 1, 2, 3, 4 or 40)");
+    }
     int minArgs() const override { return 1; }
     int maxArgs() const override { return 1; }
     int run(const Args& args, CliPrompt&) override

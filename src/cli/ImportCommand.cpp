@@ -17,8 +17,9 @@ public:
     QString name() const override { return QStringLiteral("import"); }
     QString usage() const override
     {
-        return QStringLiteral("import TARGET SOURCE [--duplicates keep-recent|overwrite|skip|add|rename] "
-                              "[--group TITLE] [--password-stdin]");
+        return QStringLiteral(
+            "import TARGET SOURCE [--duplicates keep-recent|overwrite|skip|add|rename] "
+            "[--group TITLE] [--password-stdin]");
     }
     QString summary() const override
     {
@@ -46,7 +47,8 @@ public:
         else if (dup == QLatin1String("add")) policy.solution = DuplicateChoice::AddAsNewCard;
         else if (dup == QLatin1String("rename")) policy.rename = true;
         else {
-            writeErr(QStringLiteral("error: unknown --duplicates value \"%1\"\nusage: quiddex-cli %2").arg(dup, usage()));
+            writeErr(
+                QStringLiteral("error: unknown --duplicates value \"%1\"\nusage: quiddex-cli %2").arg(dup, usage()));
             return kUsage;
         }
         if (args.isSet(QStringLiteral("group"))) {

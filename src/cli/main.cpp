@@ -16,8 +16,7 @@ namespace {
 void printHelp(const std::vector<std::unique_ptr<Command>>& commands)
 {
     QString out = QStringLiteral("usage: quiddex-cli COMMAND ARGUMENTS\n\ncommands:\n");
-    for (const auto& c : commands)
-        out += QStringLiteral("  %1\n      %2\n").arg(c->usage(), c->summary());
+    for (const auto& c : commands) out += QStringLiteral("  %1\n      %2\n").arg(c->usage(), c->summary());
     out += QStringLiteral(
         "\nPasswords are read from the terminal without echo, or with --password-stdin one per line\n"
         "from standard input; never from an argument.\n"
@@ -76,7 +75,8 @@ int main(int argc, char** argv)
     // Card bodies need fonts, hence a GUI application, but never a display; the toolkit's own
     // chatter stays out of the output scripts read.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QDX_DEBUG")) qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    if (qEnvironmentVariableIsEmpty("QDX_DEBUG"))
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quiddex"));
     const QStringList argsIn = app.arguments().mid(1);

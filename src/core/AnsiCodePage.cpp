@@ -1,7 +1,7 @@
 #include "core/AnsiCodePage.h"
 
-#include <cerrno>
 #include <iconv.h>
+#include <cerrno>
 #include <memory>
 
 namespace qdx {
@@ -28,8 +28,7 @@ bool available(const QByteArray& name)
 }
 
 // Runs iconv over the whole input; undecodable input becomes `bad` (when given) or fails.
-bool convert(const char* to, const char* from, const QByteArray& in, QByteArray& out,
-             const QByteArray& bad)
+bool convert(const char* to, const char* from, const QByteArray& in, QByteArray& out, const QByteArray& bad)
 {
     iconv_t cd = iconv_open(to, from);
     if (cd == iconv_t(-1)) return false;
@@ -93,8 +92,7 @@ QString fromAnsi(const QByteArray& bytes, const QString& codePage)
     QByteArray out;
     QByteArray name = iconvName(codePage);
     if (!available(name)) name = "CP1252";
-    if (!convert("UTF-8", name.constData(), bytes, out, QByteArray("\xEF\xBF\xBD")))
-        return QString::fromLatin1(bytes);
+    if (!convert("UTF-8", name.constData(), bytes, out, QByteArray("\xEF\xBF\xBD"))) return QString::fromLatin1(bytes);
     return QString::fromUtf8(out);
 }
 
@@ -105,8 +103,7 @@ QByteArray toAnsi(const QString& text, const QString& codePage)
     QByteArray out;
     QByteArray name = iconvName(codePage);
     if (!available(name)) name = "CP1252";
-    if (!convert(name.constData(), "UTF-8", text.toUtf8(), out, QByteArray("?")))
-        return text.toLatin1();
+    if (!convert(name.constData(), "UTF-8", text.toUtf8(), out, QByteArray("?"))) return text.toLatin1();
     return out;
 }
 

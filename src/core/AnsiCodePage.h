@@ -8,8 +8,8 @@
 
 namespace qdx {
 
-QString ansiCodePage();                      // e.g. "CP1252"
-void setAnsiCodePage(const QString& name);   // unknown names fall back to CP1252
+QString ansiCodePage();                     // e.g. "CP1252"
+void setAnsiCodePage(const QString& name);  // unknown names fall back to CP1252
 
 // Converts with the current code page, or with the code page named (e.g. "CP1251", "1251").
 QString fromAnsi(const QByteArray& bytes);

@@ -22,10 +22,7 @@ bool Same(const QString& a, const QString& b)
     return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
 }
 
-QChar AsciiUpper(QChar c)
-{
-    return c >= u'a' && c <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c;
-}
+QChar AsciiUpper(QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c; }
 
 // A stamp in its stored form "yyyy.mm.dd hh:nn:ss:zzz" as a number that orders the same way
 // (same length, same separators, digits only differ); -1 for any other text.
@@ -85,8 +82,7 @@ bool PassesGroupFilter(const tCardFile& file, const TCard* card, const GroupFilt
     return false;
 }
 
-int TypeAheadFind(int rowCount, const std::function<QString(int)>& caption, int start,
-                  const QString& text, bool wrap)
+int TypeAheadFind(int rowCount, const std::function<QString(int)>& caption, int start, const QString& text, bool wrap)
 {
     if (rowCount <= 0 || text.isEmpty()) return -1;
     if (start < 0 || start >= rowCount) start = 0;
@@ -120,8 +116,7 @@ std::array<QString, 5> StatusTexts(int total, int filtered, int selected, const 
 // ---------------------------------------------------------------------------------------
 // DisplayedList
 
-DisplayedList::DisplayedList(tCardFile& file)
-    : m_file(file), m_view(std::make_unique<TCards>(file.XMLCards(), false))
+DisplayedList::DisplayedList(tCardFile& file) : m_file(file), m_view(std::make_unique<TCards>(file.XMLCards(), false))
 {
     Reset();
 }
@@ -193,16 +188,14 @@ void DisplayedList::rankFile()
     std::vector<size_t> slots;
     slots.reserve(size_t(cards.CardsCount()));
     for (int i = 0; i < cards.CardsCount(); ++i) keysOf(cards.GetCard(i));
-    for (int i = 0; i < cards.CardsCount(); ++i)
-        slots.push_back(size_t(cards.GetCard(i)->ListKeySlot()));
+    for (int i = 0; i < cards.CardsCount(); ++i) slots.push_back(size_t(cards.GetCard(i)->ListKeySlot()));
 
     // Stamps in their stored form compare as numbers, in the collator's order; one stamp in
     // another form puts that key on the collator for every card.
     bool numeric[2];
     for (int j = 0; j < 2; ++j) {
         const int which = pair[j];
-        numeric[j] = (which == 1 || which == 2) &&
-                     std::all_of(slots.begin(), slots.end(), [&](size_t s) {
+        numeric[j] = (which == 1 || which == 2) && std::all_of(slots.begin(), slots.end(), [&](size_t s) {
                          return m_keys[s].stampNumber[size_t(which - 1)] >= 0;
                      });
     }
@@ -221,10 +214,8 @@ void DisplayedList::rankFile()
         Ranked r{};
         r.slot = slot;
         for (int j = 0; j < 2; ++j) {
-            if (numeric[j])
-                r.part[j].number = k.stampNumber[size_t(pair[j] - 1)];
-            else
-                r.part[j].text = &key(k, pair[j]);
+            if (numeric[j]) r.part[j].number = k.stampNumber[size_t(pair[j] - 1)];
+            else r.part[j].text = &key(k, pair[j]);
         }
         all.push_back(r);
     }

@@ -47,8 +47,7 @@ bool PassesGroupFilter(const tCardFile& file, const TCard* card, const GroupFilt
 
 // Type-ahead: the first row from start on whose caption begins with text, comparing with
 // a-z upper-cased only; -1 when none. Without wrap the search stops at the last row.
-int TypeAheadFind(int rowCount, const std::function<QString(int)>& caption, int start,
-                  const QString& text, bool wrap);
+int TypeAheadFind(int rowCount, const std::function<QString(int)>& caption, int start, const QString& text, bool wrap);
 
 // The five status bar panels.
 std::array<QString, 5> StatusTexts(int total, int filtered, int selected, const TCard* card);

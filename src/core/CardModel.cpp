@@ -87,8 +87,7 @@ void TCard::setIconID(int v)
 void TCard::setLocked(bool v)
 {
     fLocked = v;
-    if (g_writeThrough)
-        SetTagAttr(fXMLtag, "locked", v ? QStringLiteral("Y") : QStringLiteral("N"), kLockedDefault);
+    if (g_writeThrough) SetTagAttr(fXMLtag, "locked", v ? QStringLiteral("Y") : QStringLiteral("N"), kLockedDefault);
 }
 
 void TCard::GetFromXML(XmlElement* aXML)
@@ -101,8 +100,8 @@ void TCard::GetFromXML(XmlElement* aXML)
 void TCard::CopyFromXML(XmlElement*)
 {
     // One walk over the attributes; the first of each name counts, as a look-up would find.
-    const XmlAttribute *uid = nullptr, *title = nullptr, *created = nullptr, *modified = nullptr,
-                       *phone = nullptr, *icon = nullptr, *locked = nullptr;
+    const XmlAttribute *uid = nullptr, *title = nullptr, *created = nullptr, *modified = nullptr, *phone = nullptr,
+                       *icon = nullptr, *locked = nullptr;
     for (const XmlAttribute* a = fXMLtag ? fXMLtag->firstAttribute() : nullptr; a; a = a->next()) {
         const std::string_view n = a->name();
         auto take = [&](const XmlAttribute*& slot, const char* want) {
@@ -110,8 +109,14 @@ void TCard::CopyFromXML(XmlElement*)
         };
         switch (n.size()) {
         case 3: take(uid, "UID"); break;
-        case 5: take(title, "title"); take(phone, "phone"); break;
-        case 6: take(icon, "iconID"); take(locked, "locked"); break;
+        case 5:
+            take(title, "title");
+            take(phone, "phone");
+            break;
+        case 6:
+            take(icon, "iconID");
+            take(locked, "locked");
+            break;
         case 7: take(created, "created"); break;
         case 8: take(modified, "modified"); break;
         default: break;
@@ -174,13 +179,11 @@ void TCard::CleanUpDocumentAttr()
     std::vector<Kept> kept;
     for (auto* a = doc->firstAttribute(); a; a = a->next()) {
         const std::string_view n = a->name(), v = a->value();
-        if ((n == "backstyle" && v != "color") || (n == "backcolor" && v != "clNone") ||
-            (n == "backimg" && !v.empty()))
+        if ((n == "backstyle" && v != "color") || (n == "backcolor" && v != "clNone") || (n == "backimg" && !v.empty()))
             kept.push_back({std::string(n), std::string(v)});
     }
     doc->clearAttributes();
-    const bool styleKept =
-        std::any_of(kept.begin(), kept.end(), [](const Kept& k) { return k.name == "backstyle"; });
+    const bool styleKept = std::any_of(kept.begin(), kept.end(), [](const Kept& k) { return k.name == "backstyle"; });
     for (const Kept& k : kept) {
         if (k.name == "backcolor" && !styleKept) doc->appendAttribute("backstyle", "color");
         doc->appendAttribute(k.name, k.value);
@@ -332,8 +335,7 @@ void TCards::ClearList()
 void TCards::LoadFromXMLtree()
 {
     if (!fXMLtag) return;
-    for (XmlElement* c = fXMLtag->firstChild(); c; c = c->nextSibling())
-        AddCard(TCard::CreateFromXMLtag(c));
+    for (XmlElement* c = fXMLtag->firstChild(); c; c = c->nextSibling()) AddCard(TCard::CreateFromXMLtag(c));
 }
 
 void TCards::setSortBy(int v)
@@ -358,10 +360,22 @@ void TCards::Sort()
         const TCard* c = fList[i].card;
         QString k1, k2;
         switch (fSortBy) {
-        case 0: k1 = c->Title(); k2 = c->CreatedAt(); break;
-        case 1: k1 = c->CreatedAt(); k2 = c->Title(); break;
-        case 2: k1 = c->ModifiedAt(); k2 = c->Title(); break;
-        default: k1 = QString::number(c->IconID()); k2 = c->Title(); break;
+        case 0:
+            k1 = c->Title();
+            k2 = c->CreatedAt();
+            break;
+        case 1:
+            k1 = c->CreatedAt();
+            k2 = c->Title();
+            break;
+        case 2:
+            k1 = c->ModifiedAt();
+            k2 = c->Title();
+            break;
+        default:
+            k1 = QString::number(c->IconID());
+            k2 = c->Title();
+            break;
         }
         // Folding first keeps the comparison case-insensitive with every collation backend
         // (the C locale's ignores the collator's case setting).
@@ -387,8 +401,7 @@ void TCards::setRecentCard(const QString& uid) { SetTagAttr(fXMLtag, "recent", u
 // ---------------------------------------------------------------------------------------
 // tCardGroup
 
-tCardGroup::tCardGroup(XmlElement* aParentXMLtag, const QString& aTitle)
-    : fParentXMLtag(aParentXMLtag)
+tCardGroup::tCardGroup(XmlElement* aParentXMLtag, const QString& aTitle) : fParentXMLtag(aParentXMLtag)
 {
     fUID = NewUID(QStringLiteral("g"));
     if (aParentXMLtag) fXMLtag = aParentXMLtag->appendChild("group");
@@ -650,10 +663,9 @@ namespace {
 // The file opened but its document did not come: damage, with where it was found.
 IoResult ParseFailure(const IoResult& parsed, const XmlDocument& doc)
 {
-    return IoResult::failure(IoResult::BadDocument,
-                             parsed.message + (doc.errorOffset() >= 0
-                                                   ? QStringLiteral(" (at byte %1)").arg(doc.errorOffset())
-                                                   : QString()));
+    return IoResult::failure(
+        IoResult::BadDocument,
+        parsed.message + (doc.errorOffset() >= 0 ? QStringLiteral(" (at byte %1)").arg(doc.errorOffset()) : QString()));
 }
 
 }  // namespace
@@ -661,8 +673,7 @@ IoResult ParseFailure(const IoResult& parsed, const XmlDocument& doc)
 IoResult tCardFile::LoadFromBuffer(XmlBuffer data, size_t size)
 {
     auto doc = std::make_unique<XmlDocument>();
-    if (const IoResult parsed = doc->loadFromBuffer(std::move(data), size); !parsed)
-        return ParseFailure(parsed, *doc);
+    if (const IoResult parsed = doc->loadFromBuffer(std::move(data), size); !parsed) return ParseFailure(parsed, *doc);
     Adopt(std::move(doc));
     return IoResult::success();
 }

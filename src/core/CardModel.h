@@ -112,8 +112,8 @@ public:
     bool Owning() const { return fOwning; }
 
     int CardsCount() const { return int(fList.size()); }
-    void AddCard(TCard* aCard);                   // a view just refers to it
-    void AddCard(std::unique_ptr<TCard> aCard);   // the owning list takes it
+    void AddCard(TCard* aCard);                  // a view just refers to it
+    void AddCard(std::unique_ptr<TCard> aCard);  // the owning list takes it
     TCard* AddNewCard(const QString& aTitle);
     TCard* ImportCard(const TCard* aCard);
     void DeleteCard(TCard* aCard);

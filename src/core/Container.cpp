@@ -10,9 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <zip.h>
 #include <cstring>
 #include <ctime>
-#include <zip.h>
 
 namespace qdx {
 
@@ -67,8 +67,7 @@ bool isEncrypted(zip_t* za, zip_uint64_t idx)
 
 // Reads a whole entry; with keep false the data is only checked (a test extraction).
 // Fails on a wrong password, damaged data or a CRC mismatch.
-bool readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep,
-               XmlBuffer* out, size_t* outSize)
+bool readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep, XmlBuffer* out, size_t* outSize)
 {
     ZipFilePtr zf(password ? zip_fopen_index_encrypted(za, idx, 0, password) : zip_fopen_index(za, idx, 0));
     if (!zf) return false;
@@ -105,10 +104,7 @@ bool readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep,
     return true;
 }
 
-zip_int64_t findEntry(zip_t* za)
-{
-    return zip_name_locate(za, kEntryName, ZIP_FL_ENC_GUESS);
-}
+zip_int64_t findEntry(zip_t* za) { return zip_name_locate(za, kEntryName, ZIP_FL_ENC_GUESS); }
 
 // Line reading as the old text-file routines did: a line ends at CR, LF or CR LF.
 QByteArray readLine(QFile& f)
@@ -139,15 +135,11 @@ zip_int64_t documentSourceCallback(void* userdata, void* data, zip_uint64_t len,
 {
     auto* src = static_cast<DocumentSource*>(userdata);
     switch (cmd) {
-    case ZIP_SOURCE_OPEN:
-        src->cursor = std::make_unique<XmlWriterCursor>(*src->doc);
-        return 0;
+    case ZIP_SOURCE_OPEN: src->cursor = std::make_unique<XmlWriterCursor>(*src->doc); return 0;
     case ZIP_SOURCE_READ:
         if (!src->cursor) return -1;
         return zip_int64_t(src->cursor->read(static_cast<char*>(data), size_t(std::min<zip_uint64_t>(len, 1u << 30))));
-    case ZIP_SOURCE_CLOSE:
-        src->cursor.reset();
-        return 0;
+    case ZIP_SOURCE_CLOSE: src->cursor.reset(); return 0;
     case ZIP_SOURCE_STAT: {
         if (len < sizeof(zip_stat_t)) return -1;
         auto* st = static_cast<zip_stat_t*>(data);
@@ -156,18 +148,15 @@ zip_int64_t documentSourceCallback(void* userdata, void* data, zip_uint64_t len,
         st->valid |= ZIP_STAT_MTIME;
         return sizeof(zip_stat_t);
     }
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&src->error, data, len);
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&src->error, data, len);
     case ZIP_SOURCE_FREE:
         zip_error_fini(&src->error);
         delete src;
         return 0;
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default:
-        zip_error_set(&src->error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: zip_error_set(&src->error, ZIP_ER_OPNOTSUPP, 0); return -1;
     }
 }
 
@@ -191,13 +180,10 @@ zip_int64_t deviceSinkCallback(void* userdata, void* data, zip_uint64_t len, zip
     case ZIP_SOURCE_FREE:
     case ZIP_SOURCE_COMMIT_WRITE:  // the caller commits the device
     case ZIP_SOURCE_ROLLBACK_WRITE:
-    case ZIP_SOURCE_REMOVE:
-        return 0;
-    case ZIP_SOURCE_READ:
-        return 0;  // a new package: nothing to read back
+    case ZIP_SOURCE_REMOVE: return 0;
+    case ZIP_SOURCE_READ: return 0;  // a new package: nothing to read back
     case ZIP_SOURCE_SEEK:
-    case ZIP_SOURCE_TELL:
-        return 0;
+    case ZIP_SOURCE_TELL: return 0;
     case ZIP_SOURCE_STAT: {
         // An existing, empty file; opened with ZIP_TRUNCATE it is never read.
         if (len < sizeof(zip_stat_t)) return -1;
@@ -238,19 +224,15 @@ zip_int64_t deviceSinkCallback(void* userdata, void* data, zip_uint64_t len, zip
         }
         return 0;
     }
-    case ZIP_SOURCE_TELL_WRITE:
-        return dev->pos() - sink->base;
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&sink->error, data, len);
+    case ZIP_SOURCE_TELL_WRITE: return dev->pos() - sink->base;
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&sink->error, data, len);
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(
-            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
-            ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE,
-            ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
-            ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, ZIP_SOURCE_SUPPORTS, -1);
-    default:
-        zip_error_set(&sink->error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                              ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                                              ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, ZIP_SOURCE_SUPPORTS, -1);
+    default: zip_error_set(&sink->error, ZIP_ER_OPNOTSUPP, 0); return -1;
     }
 }
 
@@ -400,19 +382,16 @@ ReadResult ReadUncompressedDocument(QIODevice& device)
 QString ReadFailureMessage(const ReadResult& result, bool forImport, bool largeFile)
 {
     switch (result.status) {
-    case ReadResult::PasswordNotEntered:
-        return QStringLiteral("password not entered");
+    case ReadResult::PasswordNotEntered: return QStringLiteral("password not entered");
     case ReadResult::WrongPasswordOrDamaged:
-        if (forImport) return result.wasProtected ? QStringLiteral("wrong password") : QStringLiteral("zip stream error");
+        if (forImport)
+            return result.wasProtected ? QStringLiteral("wrong password") : QStringLiteral("zip stream error");
         return largeFile ? QStringLiteral("File unpack erroror or wrong password")
                          : QStringLiteral("zip stream error or wrong password");
-    case ReadResult::BadDocument:
-        return QStringLiteral("The card file is damaged: %1").arg(result.message);
-    case ReadResult::CannotOpen:
-        return QStringLiteral("The file cannot be read: %1").arg(result.message);
+    case ReadResult::BadDocument: return QStringLiteral("The card file is damaged: %1").arg(result.message);
+    case ReadResult::CannotOpen: return QStringLiteral("The file cannot be read: %1").arg(result.message);
     case ReadResult::Ok:
-    case ReadResult::CannotWrite:
-        break;
+    case ReadResult::CannotWrite: break;
     }
     return QString();
 }
@@ -481,9 +460,7 @@ IoResult WriteContainer(tCardFile& file, const QString& fileName)
     file.UpdateSubversion();
     const std::optional<QString> password =
         file.EncryptOnSave() ? std::optional<QString>(file.Password()) : std::nullopt;
-    return WriteFileSafely(fileName, [&](QIODevice& device) {
-        return WritePackage(file.XMLTree(), password, device);
-    });
+    return WriteFileSafely(fileName, [&](QIODevice& device) { return WritePackage(file.XMLTree(), password, device); });
 }
 
 }  // namespace qdx

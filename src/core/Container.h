@@ -37,7 +37,7 @@ struct ReadResult : IoResult {
     ReadResult& operator=(ReadResult&&) noexcept;
 
     bool wasProtected = false;
-    QString password;        // the password that opened it (empty when unprotected)
+    QString password;  // the password that opened it (empty when unprotected)
     std::unique_ptr<XmlDocument> document;
 };
 

@@ -6,12 +6,12 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace qdx {
 

@@ -7,15 +7,9 @@
 
 namespace qdx {
 
-QString NewUID(const QString& prefix)
-{
-    return prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
+QString NewUID(const QString& prefix) { return prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
-QString FormatStamp(const QDateTime& dt)
-{
-    return dt.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss:zzz"));
-}
+QString FormatStamp(const QDateTime& dt) { return dt.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss:zzz")); }
 
 QDateTime ParseStamp(const QString& stamp)
 {
@@ -28,8 +22,7 @@ QDateTime ParseStamp(const QString& stamp)
     if (!date.isValid()) return QDateTime();
     QTime time(0, 0);
     if (m.hasCaptured(4) && !m.captured(4).isEmpty()) {
-        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(),
-                     m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
+        time = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
         if (!time.isValid()) return QDateTime();
     }
     return QDateTime(date, time);
@@ -54,8 +47,7 @@ QString DecodeAttrText(const QString& text)
     return s.replace(QLatin1String("{[gt]}"), QLatin1String(">"));
 }
 
-void SetTagAttr(XmlElement* tag, std::string_view name, const QString& value,
-                const QString& defaultValue)
+void SetTagAttr(XmlElement* tag, std::string_view name, const QString& value, const QString& defaultValue)
 {
     if (!tag) return;
     if (value == defaultValue) {
@@ -110,8 +102,8 @@ QString FindPhoneNumber(const QString& text, int minLength)
     if (s.contains(QLatin1String("---"))) return QString();
     QString word;
     for (const QChar c : s) {
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
-            c == QLatin1Char(' ') || c == QLatin1Char(';')) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char(' ') ||
+            c == QLatin1Char(';')) {
             if (IsPhoneNumberToken(word, minLength)) return word;
             word.clear();
         } else {

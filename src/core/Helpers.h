@@ -26,8 +26,7 @@ QString FormatStampShort(const QString& stamp);
 
 QString EncodeAttrText(const QString& text);
 QString DecodeAttrText(const QString& text);
-void SetTagAttr(XmlElement* tag, std::string_view name, const QString& value,
-                const QString& defaultValue = QString());
+void SetTagAttr(XmlElement* tag, std::string_view name, const QString& value, const QString& defaultValue = QString());
 QString GetTagAttr(const XmlElement* tag, std::string_view name);
 
 // Dialing.

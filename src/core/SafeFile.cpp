@@ -3,12 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace qdx {
 
@@ -59,8 +59,8 @@ IoResult SafeFile::open()
         return writeError(QStringLiteral("Existing file %1 is not writable").arg(finalPath));
 
     // A hidden name in the target's own folder, so the rename stays on one file system.
-    QByteArray tmpl =
-        QFile::encodeName(existing.absolutePath() + QStringLiteral("/.") + existing.fileName() + QStringLiteral(".XXXXXX"));
+    QByteArray tmpl = QFile::encodeName(existing.absolutePath() + QStringLiteral("/.") + existing.fileName() +
+                                        QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return writeError(systemMessage(errno));
     m_tempPath = QFile::decodeName(tmpl);

@@ -14,10 +14,7 @@ public:
     }
     std::optional<QString> password(const QString&, const QString&) override { return std::nullopt; }
     std::optional<QString> newPassword(const QString&) override { return std::nullopt; }
-    std::optional<QString> inputText(const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
+    std::optional<QString> inputText(const QString&, const QString&, const QString&) override { return std::nullopt; }
 };
 
 SilentPrompt g_silent;

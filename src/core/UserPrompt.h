@@ -37,15 +37,13 @@ public:
     virtual ~UserPrompt() = default;
 
     // A modal message with the given buttons; returns the button chosen.
-    virtual Button message(MessageKind kind, const QString& text, Buttons buttons,
-                           Button defaultButton) = 0;
+    virtual Button message(MessageKind kind, const QString& text, Buttons buttons, Button defaultButton) = 0;
     // The password prompt ("Password Dialog", "Enter password:"); nullopt on Cancel.
     virtual std::optional<QString> password(const QString& caption, const QString& label) = 0;
     // A new password typed twice (the protect dialog); nullopt on Cancel.
     virtual std::optional<QString> newPassword(const QString& caption) = 0;
     // A line of text; nullopt on Cancel.
-    virtual std::optional<QString> inputText(const QString& caption, const QString& label,
-                                             const QString& initial) = 0;
+    virtual std::optional<QString> inputText(const QString& caption, const QString& label, const QString& initial) = 0;
 
     // File dialogs; nullopt on Cancel. The default implementation chooses nothing.
     virtual std::optional<FileChoice> chooseOpenFile(const FileRequest& request)
@@ -60,7 +58,11 @@ public:
     }
 
     // Progress window; the default implementation shows nothing.
-    virtual void showProgress(const QString& caption, int maximum) { Q_UNUSED(caption); Q_UNUSED(maximum); }
+    virtual void showProgress(const QString& caption, int maximum)
+    {
+        Q_UNUSED(caption);
+        Q_UNUSED(maximum);
+    }
     virtual void setProgress(int value) { Q_UNUSED(value); }
     virtual void startProgressTimer() {}
     virtual void hideProgress() {}

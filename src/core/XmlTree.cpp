@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <iconv.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iconv.h>
 #include <new>
 
 namespace qdx {
@@ -47,18 +47,39 @@ void appendUtf8(char*& out, uint32_t cp)
 bool decodeReference(const char*& p, const char* end, char*& out)
 {
     const char* q = p + 1;
-    auto match = [&](const char* word, size_t n) {
-        return size_t(end - q) >= n && std::memcmp(q, word, n) == 0;
-    };
-    if (match("lt;", 3)) { *out++ = '<'; p = q + 3; return true; }
-    if (match("gt;", 3)) { *out++ = '>'; p = q + 3; return true; }
-    if (match("amp;", 4)) { *out++ = '&'; p = q + 4; return true; }
-    if (match("quot;", 5)) { *out++ = '"'; p = q + 5; return true; }
-    if (match("apos;", 5)) { *out++ = '\''; p = q + 5; return true; }
+    auto match = [&](const char* word, size_t n) { return size_t(end - q) >= n && std::memcmp(q, word, n) == 0; };
+    if (match("lt;", 3)) {
+        *out++ = '<';
+        p = q + 3;
+        return true;
+    }
+    if (match("gt;", 3)) {
+        *out++ = '>';
+        p = q + 3;
+        return true;
+    }
+    if (match("amp;", 4)) {
+        *out++ = '&';
+        p = q + 4;
+        return true;
+    }
+    if (match("quot;", 5)) {
+        *out++ = '"';
+        p = q + 5;
+        return true;
+    }
+    if (match("apos;", 5)) {
+        *out++ = '\'';
+        p = q + 5;
+        return true;
+    }
     if (q < end && *q == '#') {
         ++q;
         bool hex = false;
-        if (q < end && (*q == 'x' || *q == 'X')) { hex = true; ++q; }
+        if (q < end && (*q == 'x' || *q == 'X')) {
+            hex = true;
+            ++q;
+        }
         uint32_t cp = 0;
         int digits = 0;
         while (q < end && digits < 8) {
@@ -116,7 +137,7 @@ bool needsDecode(const char* begin, const char* end, bool attribute)
 
 // Character classes for the hot loops of the parser.
 struct CharTable {
-    bool nameEnd[256] = {};     // ends an element or attribute name
+    bool nameEnd[256] = {};       // ends an element or attribute name
     bool valueStop[2][256] = {};  // [0] for "..." values, [1] for '...': quote, '&', CR, LF, TAB
     constexpr CharTable()
     {
@@ -376,10 +397,7 @@ void XmlElement::setAttribute(std::string_view name, std::string_view value)
     appendAttribute(name, value);
 }
 
-void XmlElement::setAttribute(std::string_view name, const QString& value)
-{
-    setAttribute(name, sv(value.toUtf8()));
-}
+void XmlElement::setAttribute(std::string_view name, const QString& value) { setAttribute(name, sv(value.toUtf8())); }
 
 bool XmlElement::removeAttribute(std::string_view name)
 {
@@ -413,10 +431,7 @@ void XmlElement::clearAttributes()
     setAttrCapacity(0);
 }
 
-void XmlElement::setText(std::string_view text)
-{
-    setTextStr(m_doc->store(text));
-}
+void XmlElement::setText(std::string_view text) { setTextStr(m_doc->store(text)); }
 
 void XmlElement::setText(const QString& text) { setText(sv(text.toUtf8())); }
 
@@ -488,7 +503,10 @@ void XmlElement::copyChildrenFrom(const XmlElement& src)
         // Advance to the next node in document order within src.
         while (s && !s->m_next) {
             s = s->m_parent;
-            if (s == &src) { s = nullptr; break; }
+            if (s == &src) {
+                s = nullptr;
+                break;
+            }
             parentCopy = parentCopy ? parentCopy->m_parent : nullptr;
         }
         if (s) s = s->m_next;
@@ -514,10 +532,7 @@ char* allocateBlock(size_t size)
 }
 }  // namespace
 
-XmlBuffer allocateXmlBuffer(size_t size)
-{
-    return XmlBuffer(allocateBlock(size + 1));
-}
+XmlBuffer allocateXmlBuffer(size_t size) { return XmlBuffer(allocateBlock(size + 1)); }
 
 void* XmlDocument::allocate(size_t size, size_t align)
 {
@@ -596,10 +611,7 @@ private:
         error = message;
         return false;
     }
-    bool startsWith(const char* s, size_t n) const
-    {
-        return size_t(m_end - m_p) >= n && std::memcmp(m_p, s, n) == 0;
-    }
+    bool startsWith(const char* s, size_t n) const { return size_t(m_end - m_p) >= n && std::memcmp(m_p, s, n) == 0; }
     const char* find(const char* from, const char* needle, size_t n) const
     {
         if (size_t(m_end - from) < n) return nullptr;
@@ -672,8 +684,8 @@ bool XmlParser::parse()
         }
     }
     if (m_current != &m_doc.m_docNode)
-        return fail(m_end, QStringLiteral("unexpected end of file: element <%1> is not closed")
-                               .arg(m_current->nameQ()));
+        return fail(m_end,
+                    QStringLiteral("unexpected end of file: element <%1> is not closed").arg(m_current->nameQ()));
     return true;
 }
 
@@ -696,8 +708,7 @@ bool XmlParser::parseDeclaration()
     const char* e = find(m_p + 2, "?>", 2);
     if (!e) return fail(start, QStringLiteral("unterminated processing instruction"));
     std::string_view pi(m_p + 2, size_t(e - (m_p + 2)));
-    if (pi.size() >= 3 && equalsNoCase(pi.substr(0, 3), "xml") &&
-        (pi.size() == 3 || isSpace(pi[3]))) {
+    if (pi.size() >= 3 && equalsNoCase(pi.substr(0, 3), "xml") && (pi.size() == 3 || isSpace(pi[3]))) {
         size_t pos = pi.find("encoding");
         if (pos != std::string_view::npos) {
             size_t q = pi.find_first_of("\"'", pos);
@@ -740,7 +751,9 @@ bool XmlParser::parseStartTag()
 
     for (;;) {
         while (p < m_end && isSpace(*p)) ++p;
-        if (p >= m_end) return fail(tagStart, QStringLiteral("unexpected end of file: start tag <%1> is not closed").arg(el->nameQ()));
+        if (p >= m_end)
+            return fail(tagStart,
+                        QStringLiteral("unexpected end of file: start tag <%1> is not closed").arg(el->nameQ()));
         if (*p == '>') {
             if (!commitAttributes()) return false;
             m_p = p + 1;
@@ -764,8 +777,7 @@ bool XmlParser::parseStartTag()
         if (p >= m_end || *p != '=') return fail(p, QStringLiteral("'=' expected after attribute name"));
         ++p;
         while (p < m_end && isSpace(*p)) ++p;
-        if (p >= m_end || (*p != '"' && *p != '\''))
-            return fail(p, QStringLiteral("quoted attribute value expected"));
+        if (p >= m_end || (*p != '"' && *p != '\'')) return fail(p, QStringLiteral("quoted attribute value expected"));
         char quote = *p++;
         char* vb = p;
         // One pass finds the closing quote and whether anything needs decoding.
@@ -800,8 +812,7 @@ bool XmlParser::parseEndTag()
     if (m_current == &m_doc.m_docNode)
         return fail(tagStart, QStringLiteral("end tag </%1> without a start tag").arg(qs(name)));
     if (!equalsNoCase(name, m_current->name()))
-        return fail(tagStart, QStringLiteral("end tag </%1> does not match <%2>")
-                                  .arg(qs(name), m_current->nameQ()));
+        return fail(tagStart, QStringLiteral("end tag </%1> does not match <%2>").arg(qs(name), m_current->nameQ()));
     m_current = m_current->m_parent;
     --m_depth;
     m_p = p + 1;
@@ -826,7 +837,10 @@ bool convertToUtf8(const std::string& encoding, XmlBuffer& data, size_t& size)
         if (iconv(cd, &in, &inLeft, &o, &outLeft) == size_t(-1)) {
             if (errno == EILSEQ || errno == EINVAL) {
                 // Undecodable byte: keep going with a replacement character.
-                if (outLeft < 3) { ok = false; break; }
+                if (outLeft < 3) {
+                    ok = false;
+                    break;
+                }
                 std::memcpy(o, "\xEF\xBF\xBD", 3);
                 o += 3;
                 outLeft -= 3;
@@ -846,10 +860,7 @@ bool convertToUtf8(const std::string& encoding, XmlBuffer& data, size_t& size)
     return true;
 }
 
-bool isUtf8Name(const std::string& e)
-{
-    return e.empty() || equalsNoCase(e, "utf-8") || equalsNoCase(e, "utf8");
-}
+bool isUtf8Name(const std::string& e) { return e.empty() || equalsNoCase(e, "utf-8") || equalsNoCase(e, "utf8"); }
 
 }  // namespace
 

@@ -55,8 +55,16 @@ private:
     static constexpr uint32_t kLast = 0x80000000u;
     XmlStr nameStr() const { return {m_n, m_nl & ~kLast}; }
     XmlStr valueStr() const { return {m_v, m_vl}; }
-    void setName(XmlStr s) { m_n = s.data; m_nl = s.size | (m_nl & kLast); }
-    void setValue(XmlStr s) { m_v = s.data; m_vl = s.size; }
+    void setName(XmlStr s)
+    {
+        m_n = s.data;
+        m_nl = s.size | (m_nl & kLast);
+    }
+    void setValue(XmlStr s)
+    {
+        m_v = s.data;
+        m_vl = s.size;
+    }
     bool isLast() const { return (m_nl & kLast) != 0; }
     void setLast(bool last) { m_nl = last ? (m_nl | kLast) : (m_nl & ~kLast); }
     // Packed: a file holds millions of these.
@@ -80,7 +88,7 @@ public:
     XmlElement* prevSibling() const { return m_prev; }
     bool hasChildren() const { return m_first != nullptr; }
     int childCount() const;
-    XmlElement* childAt(int index) const;    // nullptr outside 0..count-1
+    XmlElement* childAt(int index) const;        // nullptr outside 0..count-1
     int indexOf(const XmlElement* child) const;  // -1 when not a child
     // First child with that name, letter case ignored.
     XmlElement* findChild(std::string_view name) const;
@@ -152,8 +160,16 @@ private:
     static constexpr uint32_t kHasText = 0x80000000u;
     XmlStr nameStr() const { return {m_n, m_nl & 0xFFFFu}; }
     XmlStr textStr() const { return {m_t, m_tl & ~kHasText}; }
-    void setName(XmlStr s) { m_n = s.data; m_nl = (s.size & 0xFFFFu) | (m_nl & 0xFFFF0000u); }
-    void setTextStr(XmlStr s) { m_t = s.data; m_tl = s.size | kHasText; }
+    void setName(XmlStr s)
+    {
+        m_n = s.data;
+        m_nl = (s.size & 0xFFFFu) | (m_nl & 0xFFFF0000u);
+    }
+    void setTextStr(XmlStr s)
+    {
+        m_t = s.data;
+        m_tl = s.size | kHasText;
+    }
 
     // Packed: a file holds millions of these.
     const char* m_n = nullptr;

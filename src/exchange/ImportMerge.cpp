@@ -25,14 +25,9 @@ DuplicateDecision DecideDuplicate(const DuplicateChoice& choice, const QString& 
             // Stamps have a fixed width, so comparing them as text orders them in time.
             d.import = d.deleteExisting = QString::compare(scratchModified, existingModified, Qt::CaseSensitive) > 0;
             break;
-        case DuplicateChoice::Overwrite:
-            d.import = d.deleteExisting = true;
-            break;
-        case DuplicateChoice::Skip:
-            break;
-        case DuplicateChoice::AddAsNewCard:
-            d.import = true;
-            break;
+        case DuplicateChoice::Overwrite: d.import = d.deleteExisting = true; break;
+        case DuplicateChoice::Skip: break;
+        case DuplicateChoice::AddAsNewCard: d.import = true; break;
         }
     }
     d.joinGroup = d.import && choice.addToGroup;
@@ -60,9 +55,7 @@ QString ImportDialogFilter()
 bool LoadCardfile_QDX(tCardFile& scratch, const QString& path)
 {
     switch (GetQDXfileVersion(path)) {
-    case -1:
-        ShowWarning(QStringLiteral("file ") + path + QStringLiteral(" not found"));
-        return false;
+    case -1: ShowWarning(QStringLiteral("file ") + path + QStringLiteral(" not found")); return false;
     case 0:
         ShowWarning(QStringLiteral("file ") + path + QStringLiteral(" is not ") + QStringLiteral("Quiddex") +
                     QStringLiteral(" file"));
@@ -73,10 +66,8 @@ bool LoadCardfile_QDX(tCardFile& scratch, const QString& path)
         ShowWarning(QStringLiteral("file ") + path +
                     QStringLiteral(" is a card file of an older version, which this build cannot read yet"));
         return false;
-    case 4:
-        return LoadCardfile_v4(scratch, path);
-    case 40:
-        return LoadCardfile_v40(scratch, path);
+    case 4: return LoadCardfile_v4(scratch, path);
+    case 40: return LoadCardfile_v40(scratch, path);
     }
     return false;
 }

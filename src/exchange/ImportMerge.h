@@ -19,13 +19,13 @@ class TCard;
 // The settings of the Duplicated cards dialog; one instance lasts for one import.
 struct DuplicateChoice {
     enum Solution { KeepMostRecent = 0, Overwrite = 1, Skip = 2, AddAsNewCard = 3 };
-    QString title;                            // the clashing title (lbl_Title)
-    bool rename = false;                      // chb_Rename
-    QString renameTo;                         // e_Rename
-    Solution solution = KeepMostRecent;       // rg
-    bool addToGroup = false;                  // chb_AddToGroup
+    QString title;                                      // the clashing title (lbl_Title)
+    bool rename = false;                                // chb_Rename
+    QString renameTo;                                   // e_Rename
+    Solution solution = KeepMostRecent;                 // rg
+    bool addToGroup = false;                            // chb_AddToGroup
     QString groupTitle = QStringLiteral("Duplicated");  // e_AddToGroup
-    bool doTheSame = false;                   // chb_DoTheSame
+    bool doTheSame = false;                             // chb_DoTheSame
 };
 
 // Asks the user about one duplicate; edits choice in place (the dialog cannot cancel).
@@ -35,7 +35,7 @@ using DuplicateAsker = std::function<void(DuplicateChoice& choice)>;
 struct DuplicateDecision {
     bool import = false;
     bool deleteExisting = false;
-    bool rename = false;     // the card takes newTitle (which may be empty) before it is imported
+    bool rename = false;  // the card takes newTitle (which may be empty) before it is imported
     QString newTitle;
     bool joinGroup = false;  // the copy joins the "Add to Group" group
 };

@@ -27,8 +27,8 @@ bool LoadCardfile_v4(tCardFile& target, const QString& fileName)
             return firstOk;
         }
         const QString msg = ReadFailureMessage(r, true, false);
-        const Button b = prompt().message(MessageKind::Error, msg, int(Button::Cancel) | int(Button::Retry),
-                                          Button::Cancel);
+        const Button b =
+            prompt().message(MessageKind::Error, msg, int(Button::Cancel) | int(Button::Retry), Button::Cancel);
         if (b != Button::Retry) return firstOk;
         first = false;
     }
@@ -49,6 +49,5 @@ bool LoadCardfile_v40(tCardFile& target, const QString& fileName)
     }
     return true;
 }
-
 
 }  // namespace qdx

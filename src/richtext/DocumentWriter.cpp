@@ -47,9 +47,9 @@ QString listMarker(const QTextBlock& block)
         return s;
     };
     auto roman = [](int v, bool upper) {
-        static const std::pair<int, const char*> table[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
-                                                            {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
-                                                            {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"}, {1, "i"}};
+        static const std::pair<int, const char*> table[] = {
+            {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+            {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
         QString s;
         v = std::clamp(v, 1, 3999);
         for (const auto& [value, text] : table)

@@ -56,7 +56,7 @@ struct Importer {
         case QTextListFormat::ListUpperRoman: level.type = ListType::UpperRoman; break;
         default: level.type = ListType::Bullet; break;
         }
-        
+
         ls.levels.append(level);
         return doc.styleSheet().findOrAddListStyle(ls);
     }
@@ -72,7 +72,8 @@ struct Importer {
                     for (int c = 0; c < t->columns(); ++c) {
                         const QTextTableCell cell = t->cellAt(r, c);
                         if (cell.row() != r || cell.column() != c) continue;
-                        if (cell.rowSpan() > 1 || cell.columnSpan() > 1) dst->mergeCells(r, c, cell.rowSpan(), cell.columnSpan());
+                        if (cell.rowSpan() > 1 || cell.columnSpan() > 1)
+                            dst->mergeCells(r, c, cell.rowSpan(), cell.columnSpan());
                     }
                 for (int r = 0; r < t->rows(); ++r)
                     for (int c = 0; c < t->columns(); ++c) {

@@ -43,10 +43,13 @@ QString paraCss(const ParaStyle& s)
                       .arg(s.firstIndent);
     if (s.lineSpacingType == LineSpacingType::Percent && s.lineSpacing != 100)
         css += QStringLiteral("line-height:%1%;").arg(s.lineSpacing);
-    if (s.backgroundColor.isValid()) css += QLatin1String("background-color:") + cssColor(s.backgroundColor) + QLatin1Char(';');
+    if (s.backgroundColor.isValid())
+        css += QLatin1String("background-color:") + cssColor(s.backgroundColor) + QLatin1Char(';');
     if (s.borderStyle != BorderStyle::None) {
-        const QString b = QStringLiteral("%1px %2 %3;").arg(s.borderWidth).arg(
-            QLatin1String(s.borderStyle == BorderStyle::Double ? "double" : "solid"), cssColor(s.borderColor));
+        const QString b =
+            QStringLiteral("%1px %2 %3;")
+                .arg(s.borderWidth)
+                .arg(QLatin1String(s.borderStyle == BorderStyle::Double ? "double" : "solid"), cssColor(s.borderColor));
         if (s.borderVisTop) css += QLatin1String("border-top:") + b;
         if (s.borderVisBottom) css += QLatin1String("border-bottom:") + b;
         if (s.borderVisLeft) css += QLatin1String("border-left:") + b;
@@ -117,7 +120,8 @@ struct HtmlOut {
                 if (item.text.isEmpty()) out += QLatin1String("&nbsp;");
                 else
                     out += QStringLiteral("<span class=\"t%1\">").arg(item.styleNo) +
-                           esc(item.text).replace(QChar::LineSeparator, QLatin1String("<br>")) + QLatin1String("</span>");
+                           esc(item.text).replace(QChar::LineSeparator, QLatin1String("<br>")) +
+                           QLatin1String("</span>");
                 break;
             case ItemKind::Tab: out += QLatin1String("&emsp;"); break;
             case ItemKind::Picture: {
@@ -126,7 +130,8 @@ struct HtmlOut {
                            .arg(imageSource(f.property(RichProp::PictureData).toByteArray(),
                                             f.stringProperty(RichProp::PictureFormat)));
                 if (f.hasProperty(QTextFormat::ImageWidth)) out += QStringLiteral(" width=\"%1\"").arg(int(f.width()));
-                if (f.hasProperty(QTextFormat::ImageHeight)) out += QStringLiteral(" height=\"%1\"").arg(int(f.height()));
+                if (f.hasProperty(QTextFormat::ImageHeight))
+                    out += QStringLiteral(" height=\"%1\"").arg(int(f.height()));
                 out += QLatin1Char('>');
                 break;
             }
@@ -145,7 +150,8 @@ struct HtmlOut {
     void table(QTextTable* t, int depth, bool pageBreak)
     {
         const QTextTableFormat tf = t->format();
-        out += QStringLiteral("<table border=\"%1\" cellpadding=\"%2\" cellspacing=\"%3\" style=\"border-collapse:collapse%4\">\n")
+        out += QStringLiteral(
+                   "<table border=\"%1\" cellpadding=\"%2\" cellspacing=\"%3\" style=\"border-collapse:collapse%4\">\n")
                    .arg(tf.border())
                    .arg(tf.cellPadding())
                    .arg(tf.cellSpacing())
@@ -159,7 +165,8 @@ struct HtmlOut {
                 if (cell.columnSpan() > 1) out += QStringLiteral(" colspan=\"%1\"").arg(cell.columnSpan());
                 if (cell.rowSpan() > 1) out += QStringLiteral(" rowspan=\"%1\"").arg(cell.rowSpan());
                 const QBrush bg = cell.format().background();
-                if (bg.style() != Qt::NoBrush) out += QStringLiteral(" style=\"background-color:%1\"").arg(cssColor(bg.color()));
+                if (bg.style() != Qt::NoBrush)
+                    out += QStringLiteral(" style=\"background-color:%1\"").arg(cssColor(bg.color()));
                 out += QLatin1Char('>');
                 if (depth < 16) scope(cell.begin(), depth + 1);
                 out += QLatin1String("</td>");
@@ -182,13 +189,18 @@ QByteArray HtmlWriter::render()
     w.out += QLatin1String("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") + esc(m_title) +
              QLatin1String("</title>\n<style>\n");
     QString body = QStringLiteral("body{");
-    if (background.color.isValid()) body += QLatin1String("background-color:") + cssColor(background.color) + QLatin1Char(';');
+    if (background.color.isValid())
+        body += QLatin1String("background-color:") + cssColor(background.color) + QLatin1Char(';');
     if (!background.picture.isEmpty() && background.placement != BackgroundPlacement::None &&
         background.placement != BackgroundPlacement::Color) {
         body += QStringLiteral("background-image:url('%1');").arg(w.imageSource(background.picture, QString()));
         switch (background.placement) {
-        case BackgroundPlacement::Stretch: body += QLatin1String("background-size:100% 100%;background-repeat:no-repeat;"); break;
-        case BackgroundPlacement::Center: body += QLatin1String("background-position:center;background-repeat:no-repeat;"); break;
+        case BackgroundPlacement::Stretch:
+            body += QLatin1String("background-size:100% 100%;background-repeat:no-repeat;");
+            break;
+        case BackgroundPlacement::Center:
+            body += QLatin1String("background-position:center;background-repeat:no-repeat;");
+            break;
         case BackgroundPlacement::FixedTile: body += QLatin1String("background-attachment:fixed;"); break;
         default: break;
         }

@@ -14,7 +14,8 @@ QString lineText(QString t)
     return t;
 }
 
-void plainScope(const RichDocument& doc, QTextFrame::iterator it, QString& out, int lineWidth, const QString& sep, int depth)
+void plainScope(const RichDocument& doc, QTextFrame::iterator it, QString& out, int lineWidth, const QString& sep,
+                int depth)
 {
     bool any = false;
     walkItems(doc, it, [&](const ItemInfo& item) {
@@ -57,7 +58,8 @@ void plainScope(const RichDocument& doc, QTextFrame::iterator it, QString& out, 
 QString PlainTextWriter::toString() const
 {
     QString out;
-    plainScope(document(), document().textDocument()->rootFrame()->begin(), out, m_lineWidth, QStringLiteral("\r\n"), 0);
+    plainScope(document(), document().textDocument()->rootFrame()->begin(), out, m_lineWidth, QStringLiteral("\r\n"),
+               0);
     return out;
 }
 

@@ -30,16 +30,13 @@ QString paragraphText(QString text)
         case '\r':
         case '\n':
         case 0x0B:
-        case 0x2029:
-            c = QChar::LineSeparator;
-            break;
+        case 0x2029: c = QChar::LineSeparator; break;
         case 0xFDD0:  // frame markers of QTextDocument
         case 0xFDD1:
         case 0xFFFC:  // object replacement
             c = QChar::ReplacementCharacter;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return text;
@@ -253,7 +250,9 @@ void RichDocument::rebuildFormatCache() const
             break;
         case LineSpacingType::Exactly: f.setLineHeight(s.lineSpacing * px, QTextBlockFormat::FixedHeight); break;
         case LineSpacingType::AtLeast: f.setLineHeight(s.lineSpacing * px, QTextBlockFormat::MinimumHeight); break;
-        case LineSpacingType::SpaceBetween: f.setLineHeight(s.lineSpacing * px, QTextBlockFormat::LineDistanceHeight); break;
+        case LineSpacingType::SpaceBetween:
+            f.setLineHeight(s.lineSpacing * px, QTextBlockFormat::LineDistanceHeight);
+            break;
         }
         if (s.backgroundColor.isValid()) f.setBackground(s.backgroundColor);
         if (s.keepLinesTogether) f.setNonBreakableLines(true);
@@ -261,9 +260,10 @@ void RichDocument::rebuildFormatCache() const
         if (!s.tabs.isEmpty()) {
             QList<QTextOption::Tab> tabs;
             for (const TabStop& t : s.tabs) {
-                auto type = t.align == 1 ? QTextOption::RightTab
+                auto type = t.align == 1   ? QTextOption::RightTab
                             : t.align == 2 ? QTextOption::CenterTab
-                            : t.align == 3 ? QTextOption::DelimiterTab : QTextOption::LeftTab;
+                            : t.align == 3 ? QTextOption::DelimiterTab
+                                           : QTextOption::LeftTab;
                 tabs.append(QTextOption::Tab(t.position * px, type));
             }
             f.setTabPositions(tabs);
@@ -314,10 +314,10 @@ QTextCharFormat RichDocument::itemFormat(int styleNo, const QString& tag) const
 namespace {
 // Properties that belong to the item, not to its text style.
 constexpr int kItemProps[] = {
-    RichProp::Tag,          RichProp::ItemSerial,    RichProp::PictureData,
-    RichProp::PictureFormat, RichProp::ObjectId,     QTextFormat::ObjectType,
-    QTextFormat::ImageName, QTextFormat::ImageWidth, QTextFormat::ImageHeight,
-    QTextFormat::IsAnchor,  QTextFormat::AnchorHref, QTextFormat::AnchorName,
+    RichProp::Tag,           RichProp::ItemSerial,    RichProp::PictureData,
+    RichProp::PictureFormat, RichProp::ObjectId,      QTextFormat::ObjectType,
+    QTextFormat::ImageName,  QTextFormat::ImageWidth, QTextFormat::ImageHeight,
+    QTextFormat::IsAnchor,   QTextFormat::AnchorHref, QTextFormat::AnchorName,
 };
 }  // namespace
 
@@ -351,8 +351,8 @@ void RichDocument::refreshFormats()
         setBlockCharFormat(bc, restyled(b.charFormat(), styleNoOf(b.charFormat())));
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fr = it.fragment();
-            changes.append({fr.position(), fr.position() + fr.length(),
-                            restyled(fr.charFormat(), styleNoOf(fr.charFormat()))});
+            changes.append(
+                {fr.position(), fr.position() + fr.length(), restyled(fr.charFormat(), styleNoOf(fr.charFormat()))});
         }
     }
     QTextCursor c(m_doc.get());
@@ -410,7 +410,8 @@ void RichDocument::setBlockList(QTextCursor& c, int listNo, int level)
             return;
         }
     }
-    const ListLevel lv = ls.levels.isEmpty() ? ListLevel() : ls.levels.value(std::min<int>(level, int(ls.levels.size()) - 1));
+    const ListLevel lv =
+        ls.levels.isEmpty() ? ListLevel() : ls.levels.value(std::min<int>(level, int(ls.levels.size()) - 1));
     QTextListFormat lf;
     switch (lv.type) {
     case ListType::Bullet: lf.setStyle(QTextListFormat::ListDisc); break;
@@ -511,7 +512,8 @@ void loadTable(RichDocument& doc, const XmlElement* e, BodyBuilder& b, const Sty
     if (e->hasAttribute("cellpadding")) tf.setCellPadding(e->attributeQ("cellpadding").toDouble());
     if (e->hasAttribute("cellspacing")) tf.setCellSpacing(e->attributeQ("cellspacing").toDouble());
     const QString width = e->attributeQ("width");
-    if (width.endsWith(QLatin1Char('%'))) tf.setWidth(QTextLength(QTextLength::PercentageLength, width.chopped(1).toDouble()));
+    if (width.endsWith(QLatin1Char('%')))
+        tf.setWidth(QTextLength(QTextLength::PercentageLength, width.chopped(1).toDouble()));
     else if (!width.isEmpty()) tf.setWidth(QTextLength(QTextLength::FixedLength, width.toDouble()));
     const std::string_view align = e->attribute("align");
     if (align == "center") tf.setAlignment(Qt::AlignHCenter);
@@ -551,8 +553,7 @@ void loadScope(RichDocument& doc, const XmlElement* parent, BodyBuilder& b, cons
         auto start = [&] {
             if (!continues)
                 b.startParagraph(maps.p(attrInt(e, "para", 0)), style,
-                                 e->hasAttribute("list") ? maps.l(attrInt(e, "list", -1)) : -1,
-                                 attrInt(e, "level", 0));
+                                 e->hasAttribute("list") ? maps.l(attrInt(e, "list", -1)) : -1, attrInt(e, "level", 0));
         };
         if (named(e, "text") || named(e, "utext")) {
             start();
@@ -614,7 +615,8 @@ void saveTable(const RichDocument& doc, QTextTable* t, XmlElement* parent, int d
     e->appendAttribute("cellpadding", QString::number(tf.cellPadding()));
     e->appendAttribute("cellspacing", QString::number(tf.cellSpacing()));
     const QTextLength w = tf.width();
-    if (w.type() == QTextLength::PercentageLength) e->appendAttribute("width", QString::number(w.rawValue()) + QLatin1Char('%'));
+    if (w.type() == QTextLength::PercentageLength)
+        e->appendAttribute("width", QString::number(w.rawValue()) + QLatin1Char('%'));
     else if (w.type() == QTextLength::FixedLength) e->appendAttribute("width", QString::number(w.rawValue()));
     if (tf.alignment() & Qt::AlignHCenter) e->appendAttribute("align", "center");
     else if (tf.alignment() & Qt::AlignRight) e->appendAttribute("align", "right");
@@ -628,7 +630,8 @@ void saveTable(const RichDocument& doc, QTextTable* t, XmlElement* parent, int d
             if (cell.columnSpan() > 1) ce->appendAttribute("colspan", num(cell.columnSpan(), buf));
             if (cell.rowSpan() > 1) ce->appendAttribute("rowspan", num(cell.rowSpan(), buf));
             const QTextTableCellFormat cf = cell.format().toTableCellFormat();
-            if (cf.background().style() != Qt::NoBrush) ce->appendAttribute("color", colorToText(cf.background().color()));
+            if (cf.background().style() != Qt::NoBrush)
+                ce->appendAttribute("color", colorToText(cf.background().color()));
             if (cf.hasProperty(QTextFormat::TextVerticalAlignment)) {
                 const auto va = cf.verticalAlignment();
                 ce->appendAttribute("valign", va == QTextCharFormat::AlignMiddle   ? "middle"
@@ -718,7 +721,8 @@ void writeBackground(const Background& bg, XmlElement* d)
 {
     // Written exactly as the card clean-up keeps it: a plain colour as backstyle="color"
     // followed by backcolor; a picture as its placement word, colour and picture.
-    const bool picturePlacement = bg.placement != BackgroundPlacement::None && bg.placement != BackgroundPlacement::Color;
+    const bool picturePlacement =
+        bg.placement != BackgroundPlacement::None && bg.placement != BackgroundPlacement::Color;
     if (picturePlacement) {
         d->appendAttribute("backstyle", placementWord(bg.placement));
         if (bg.color.isValid()) d->appendAttribute("backcolor", colorToText(bg.color));
@@ -1029,7 +1033,8 @@ void RichDocument::deleteUnusedStyles(bool text, bool para, bool lists)
     for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
         QTextCursor bc(b);
         QTextBlockFormat bf;
-        bf.setProperty(RichProp::ParaStyleNo, std::max(0, remap(pMap, b.blockFormat().intProperty(RichProp::ParaStyleNo))));
+        bf.setProperty(RichProp::ParaStyleNo,
+                       std::max(0, remap(pMap, b.blockFormat().intProperty(RichProp::ParaStyleNo))));
         if (b.blockFormat().hasProperty(RichProp::ListStyleNo))
             bf.setProperty(RichProp::ListStyleNo, remap(lMap, b.blockFormat().intProperty(RichProp::ListStyleNo)));
         bc.mergeBlockFormat(bf);
@@ -1044,8 +1049,8 @@ void RichDocument::deleteUnusedStyles(bool text, bool para, bool lists)
         setBlockCharFormat(bc, bcf);
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fr = it.fragment();
-            changes.append({fr.position(), fr.position() + fr.length(),
-                            std::max(0, remap(tMap, styleOf(fr.charFormat())))});
+            changes.append(
+                {fr.position(), fr.position() + fr.length(), std::max(0, remap(tMap, styleOf(fr.charFormat())))});
         }
     }
     QTextCursor c(m_doc.get());
@@ -1120,7 +1125,10 @@ QList<RichItem> RichDocument::cellItems(int tableItem, int row, int column) cons
 }
 
 namespace {
-bool isInline(ItemKind k) { return k == ItemKind::Text || k == ItemKind::Tab || k == ItemKind::Picture || k == ItemKind::Object; }
+bool isInline(ItemKind k)
+{
+    return k == ItemKind::Text || k == ItemKind::Tab || k == ItemKind::Picture || k == ItemKind::Object;
+}
 }  // namespace
 
 bool RichDocument::splitTextItem(int index, int offset)

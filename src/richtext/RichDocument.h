@@ -52,13 +52,13 @@ enum class ItemKind { Text, Tab, Picture, Table, HorizontalLine, PageBreak, Obje
 
 struct RichItem {
     ItemKind kind = ItemKind::Text;
-    QString text;         // a text item's text; "\t" for a tab; a foreign object's element name
-    int styleNo = 0;      // text style (for non-text items: the associated text style)
-    int paraNo = 0;       // paragraph style of the item's paragraph
-    QString tag;          // a hyperlink's target
-    int paragraph = 0;    // index of the item's paragraph (tables count as one) in its scope
+    QString text;       // a text item's text; "\t" for a tab; a foreign object's element name
+    int styleNo = 0;    // text style (for non-text items: the associated text style)
+    int paraNo = 0;     // paragraph style of the item's paragraph
+    QString tag;        // a hyperlink's target
+    int paragraph = 0;  // index of the item's paragraph (tables count as one) in its scope
     bool startsParagraph = false;
-    int position = 0;     // range in the QTextDocument
+    int position = 0;  // range in the QTextDocument
     int length = 0;
     QTextTable* table = nullptr;
 };
@@ -157,7 +157,7 @@ public:
     // ---- styles
     void applyTextStyle(int styleNo);  // to the selection
     void applyTextStyle(int styleNo, int from, int to);
-    void applyParaStyle(int paraNo);   // to the paragraphs of the selection or the caret
+    void applyParaStyle(int paraNo);  // to the paragraphs of the selection or the caret
     void applyParaStyle(int paraNo, int from, int to);
     // Puts the paragraphs of the range into a list (listNo < 0 takes them out).
     void applyListStyle(int listNo, int level, int from, int to);

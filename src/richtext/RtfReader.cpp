@@ -96,12 +96,14 @@ constexpr int kMaxRows = 20000;
 class Parser {
 public:
     Parser(RichDocument& doc, QString& error)
-        : m_doc(doc), m_error(error),
-          m_builder(doc, [&] {
-              QTextCursor c(doc.textDocument());
-              c.movePosition(QTextCursor::End);
-              return c;
-          }(), doc.isEmpty())
+        : m_doc(doc), m_error(error), m_builder(
+                                          doc,
+                                          [&] {
+                                              QTextCursor c(doc.textDocument());
+                                              c.movePosition(QTextCursor::End);
+                                              return c;
+                                          }(),
+                                          doc.isEmpty())
     {
         m_codePage = ansiCodePage();
     }
@@ -132,7 +134,8 @@ private:
             if (c == '{') {
                 ++m_p;
                 flushAnsi();
-                if (int(m_stack.size()) >= RtfReader::kMaxDepth) return fail(QStringLiteral("RTF groups are nested too deeply"));
+                if (int(m_stack.size()) >= RtfReader::kMaxDepth)
+                    return fail(QStringLiteral("RTF groups are nested too deeply"));
                 State s = m_stack.isEmpty() ? State() : m_stack.last();
                 s.star = false;
                 m_stack.append(s);
@@ -196,7 +199,8 @@ private:
 
     bool binary(int n)
     {
-        if (n < 0 || n > m_end - m_p) return fail(QStringLiteral("The RTF document is damaged (binary data runs past its end)"));
+        if (n < 0 || n > m_end - m_p)
+            return fail(QStringLiteral("The RTF document is damaged (binary data runs past its end)"));
         if (!m_stack.isEmpty() && m_stack.last().dest == Dest::Pict) m_pict.bin.append(m_p, n);
         m_p += n;
         return true;
@@ -292,12 +296,16 @@ private:
         if (w == "object") return dest(Dest::Object);
         if (w == "shppict" || w == "shprslt") return true;  // containers whose content we read
         static const char* const skipped[] = {
-            "stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr",
-            "footerf", "footnote", "annotation", "pntext", "listtext", "nonshppict", "shp", "xe", "tc",
-            "themedata", "colorschememapping", "latentstyles", "datastore", "rsidtbl", "generator",
-            "pgdsctbl", "filetbl", "revtbl", "fchars", "lchars", "private", "userprops", "docvar",
-            "bkmkstart", "bkmkend", "atnid", "atnauthor", "template", "mmathPr", "xmlnstbl", "wgrffmtfilter",
-            "pnseclvl", "listpicture", "objdata", "do", "nesttableprops", "sp", "pntxta", "pntxtb",
+            "stylesheet",   "info",        "header",    "headerl",   "headerr",
+            "headerf",      "footer",      "footerl",   "footerr",   "footerf",
+            "footnote",     "annotation",  "pntext",    "listtext",  "nonshppict",
+            "shp",          "xe",          "tc",        "themedata", "colorschememapping",
+            "latentstyles", "datastore",   "rsidtbl",   "generator", "pgdsctbl",
+            "filetbl",      "revtbl",      "fchars",    "lchars",    "private",
+            "userprops",    "docvar",      "bkmkstart", "bkmkend",   "atnid",
+            "atnauthor",    "template",    "mmathPr",   "xmlnstbl",  "wgrffmtfilter",
+            "pnseclvl",     "listpicture", "objdata",   "do",        "nesttableprops",
+            "sp",           "pntxta",      "pntxtb",
         };
         for (const char* d : skipped)
             if (w == d) return dest(Dest::Skip);
@@ -368,7 +376,8 @@ private:
             m_skip = s.uc;
         }
         // Breaks and special characters.
-        else if (w == "par" || w == "sect") endParagraph();
+        else if (w == "par" || w == "sect")
+            endParagraph();
         else if (w == "line") text(QString(QChar::LineSeparator));
         else if (w == "tab") text(QStringLiteral("\t"));
         else if (w == "page") {

@@ -143,8 +143,14 @@ struct RtfOut {
                 out += "\\slmult1";
             }
             break;
-        case LineSpacingType::Exactly: num("\\sl", -twips(p.lineSpacing)); out += "\\slmult0"; break;
-        default: num("\\sl", twips(p.lineSpacing)); out += "\\slmult0"; break;
+        case LineSpacingType::Exactly:
+            num("\\sl", -twips(p.lineSpacing));
+            out += "\\slmult0";
+            break;
+        default:
+            num("\\sl", twips(p.lineSpacing));
+            out += "\\slmult0";
+            break;
         }
         if (p.keepLinesTogether) out += "\\keep";
         if (p.keepWithNext) out += "\\keepn";
@@ -329,7 +335,8 @@ struct RtfOut {
                 const QBrush bg = cell.format().background();
                 if (bg.style() != Qt::NoBrush) num("\\clcbpat", color(bg.color()));
                 if (t->format().border() > 0)
-                    out += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+                    out +=
+                        "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
                 num("\\cellx", long(width) * (c + 1) / cols);
             }
             out += '\n';

@@ -21,14 +21,12 @@ struct NamedColor {
 
 // Delphi colour names that older bodies carry; system colours take their usual values.
 constexpr NamedColor kNamedColors[] = {
-    {"clBlack", 0x000000},   {"clMaroon", 0x800000},  {"clGreen", 0x008000},
-    {"clOlive", 0x808000},   {"clNavy", 0x000080},    {"clPurple", 0x800080},
-    {"clTeal", 0x008080},    {"clGray", 0x808080},    {"clSilver", 0xC0C0C0},
-    {"clRed", 0xFF0000},     {"clLime", 0x00FF00},    {"clYellow", 0xFFFF00},
-    {"clBlue", 0x0000FF},    {"clFuchsia", 0xFF00FF}, {"clAqua", 0x00FFFF},
-    {"clWhite", 0xFFFFFF},   {"clWindow", 0xFFFFFF},  {"clWindowText", 0x000000},
-    {"clInfoBk", 0xFFFFE1},  {"clInfoText", 0x000000}, {"clBtnFace", 0xF0F0F0},
-    {"clHighlight", 0x0078D7}, {"clHighlightText", 0xFFFFFF}, {"clGrayText", 0x6D6D6D},
+    {"clBlack", 0x000000},   {"clMaroon", 0x800000},     {"clGreen", 0x008000},         {"clOlive", 0x808000},
+    {"clNavy", 0x000080},    {"clPurple", 0x800080},     {"clTeal", 0x008080},          {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0},  {"clRed", 0xFF0000},        {"clLime", 0x00FF00},          {"clYellow", 0xFFFF00},
+    {"clBlue", 0x0000FF},    {"clFuchsia", 0xFF00FF},    {"clAqua", 0x00FFFF},          {"clWhite", 0xFFFFFF},
+    {"clWindow", 0xFFFFFF},  {"clWindowText", 0x000000}, {"clInfoBk", 0xFFFFE1},        {"clInfoText", 0x000000},
+    {"clBtnFace", 0xF0F0F0}, {"clHighlight", 0x0078D7},  {"clHighlightText", 0xFFFFFF}, {"clGrayText", 0x6D6D6D},
 };
 
 }  // namespace
@@ -73,11 +71,7 @@ QString enc(bool v) { return v ? QStringLiteral("1") : QStringLiteral("0"); }
 QString enc(const QString& v) { return v; }
 QString enc(const QColor& v) { return colorToText(v); }
 template <typename E>
-    requires std::is_enum_v<E>
-QString enc(E v)
-{
-    return QString::number(int(v));
-}
+requires std::is_enum_v<E> QString enc(E v) { return QString::number(int(v)); }
 QString enc(const QList<TabStop>& tabs)
 {
     QStringList parts;
@@ -121,7 +115,7 @@ bool dec(const QString& s, QColor& v)
     return ok;
 }
 template <typename E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 bool dec(const QString& s, E& v)
 {
     int x = 0;
@@ -156,8 +150,7 @@ struct Prop {
 template <typename S, auto M>
 Prop<S> mk(const char* name)
 {
-    return {name, [](const S& s) { return enc(s.*M); },
-            [](S& s, const QString& v) { return dec(v, s.*M); },
+    return {name, [](const S& s) { return enc(s.*M); }, [](S& s, const QString& v) { return dec(v, s.*M); },
             [](const S& a, const S& b) { return a.*M == b.*M; },
             [](const S& s) {
                 static const S d;
@@ -170,24 +163,34 @@ const QList<Prop<TextStyle>>& textProps()
 {
     static const QList<Prop<TextStyle>> props = [] {
         QList<Prop<TextStyle>> p{
-            mk<T, &T::fontName>("FontName"),     mk<T, &T::size>("Size"),
-            mk<T, &T::charset>("Charset"),       mk<T, &T::unicode>("Unicode"),
-            mk<T, &T::bold>("Bold"),             mk<T, &T::italic>("Italic"),
-            mk<T, &T::underline>("Underline"),   mk<T, &T::strikeout>("Strikeout"),
-            mk<T, &T::overline>("Overline"),     mk<T, &T::vshift>("VShift"),
-            mk<T, &T::color>("Color"),           mk<T, &T::backColor>("BackColor"),
-            mk<T, &T::jump>("Jump"),             mk<T, &T::hoverBackColor>("HoverBackColor"),
-            mk<T, &T::hoverColor>("HoverColor"), mk<T, &T::jumpCursor>("JumpCursor"),
-            mk<T, &T::nextStyleNo>("NextStyleNo"), mk<T, &T::protection>("Protection"),
-            mk<T, &T::charScale>("CharScale"),   mk<T, &T::baseStyleNo>("BaseStyleNo"),
-            mk<T, &T::bidiMode>("BiDiMode"),     mk<T, &T::charSpacing>("CharSpacing"),
-            mk<T, &T::htmlCode>("HTMLCode"),     mk<T, &T::rtfCode>("RTFCode"),
+            mk<T, &T::fontName>("FontName"),
+            mk<T, &T::size>("Size"),
+            mk<T, &T::charset>("Charset"),
+            mk<T, &T::unicode>("Unicode"),
+            mk<T, &T::bold>("Bold"),
+            mk<T, &T::italic>("Italic"),
+            mk<T, &T::underline>("Underline"),
+            mk<T, &T::strikeout>("Strikeout"),
+            mk<T, &T::overline>("Overline"),
+            mk<T, &T::vshift>("VShift"),
+            mk<T, &T::color>("Color"),
+            mk<T, &T::backColor>("BackColor"),
+            mk<T, &T::jump>("Jump"),
+            mk<T, &T::hoverBackColor>("HoverBackColor"),
+            mk<T, &T::hoverColor>("HoverColor"),
+            mk<T, &T::jumpCursor>("JumpCursor"),
+            mk<T, &T::nextStyleNo>("NextStyleNo"),
+            mk<T, &T::protection>("Protection"),
+            mk<T, &T::charScale>("CharScale"),
+            mk<T, &T::baseStyleNo>("BaseStyleNo"),
+            mk<T, &T::bidiMode>("BiDiMode"),
+            mk<T, &T::charSpacing>("CharSpacing"),
+            mk<T, &T::htmlCode>("HTMLCode"),
+            mk<T, &T::rtfCode>("RTFCode"),
             mk<T, &T::scriptType>("ScriptType"),
         };
         // Font names compare without regard to case.
-        p[0].equal = [](const T& a, const T& b) {
-            return a.fontName.compare(b.fontName, Qt::CaseInsensitive) == 0;
-        };
+        p[0].equal = [](const T& a, const T& b) { return a.fontName.compare(b.fontName, Qt::CaseInsensitive) == 0; };
         return p;
     }();
     return props;
@@ -240,9 +243,8 @@ using L = ListLevel;
 const QList<Prop<ListLevel>>& levelProps()
 {
     static const QList<Prop<ListLevel>> props{
-        mk<L, &L::type>("ListType"),       mk<L, &L::leftIndent>("LeftIndent"),
-        mk<L, &L::markerIndent>("MarkerIndent"), mk<L, &L::startFrom>("StartFrom"),
-        mk<L, &L::bullet>("Bullet"),       mk<L, &L::suffix>("Suffix"),
+        mk<L, &L::type>("ListType"),       mk<L, &L::leftIndent>("LeftIndent"), mk<L, &L::markerIndent>("MarkerIndent"),
+        mk<L, &L::startFrom>("StartFrom"), mk<L, &L::bullet>("Bullet"),         mk<L, &L::suffix>("Suffix"),
         mk<L, &L::fontName>("FontName"),
     };
     return props;
@@ -315,7 +317,7 @@ ParaStyle ParaStyle::fromFormat(const QTextBlockFormat& f, const ParaStyle& base
 {
     ParaStyle p = base;
     const Qt::Alignment a = f.alignment();
-    p.alignment = a & Qt::AlignHCenter ? ParaAlignment::Center
+    p.alignment = a & Qt::AlignHCenter   ? ParaAlignment::Center
                   : a & Qt::AlignJustify ? ParaAlignment::Justify
                   : a & Qt::AlignRight   ? ParaAlignment::Right
                                          : ParaAlignment::Left;
@@ -344,8 +346,7 @@ bool sameParaStyle(const ParaStyle& a, const ParaStyle& b, const QSet<QString>& 
 bool sameListStyle(const ListStyle& a, const ListStyle& b) { return a.levels == b.levels; }
 bool identicalTextStyle(const TextStyle& a, const TextStyle& b)
 {
-    return a.name == b.name && a.standard == b.standard && sameTextStyle(a, b) &&
-           a.fontName == b.fontName;
+    return a.name == b.name && a.standard == b.standard && sameTextStyle(a, b) && a.fontName == b.fontName;
 }
 bool identicalParaStyle(const ParaStyle& a, const ParaStyle& b)
 {
@@ -429,8 +430,8 @@ void StyleSheet::ensureNotEmpty()
 
 bool StyleSheet::operator==(const StyleSheet& o) const
 {
-    if (color != o.color || textStyles.size() != o.textStyles.size() ||
-        paraStyles.size() != o.paraStyles.size() || listStyles.size() != o.listStyles.size())
+    if (color != o.color || textStyles.size() != o.textStyles.size() || paraStyles.size() != o.paraStyles.size() ||
+        listStyles.size() != o.listStyles.size())
         return false;
     for (int i = 0; i < textStyles.size(); ++i)
         if (!identicalTextStyle(textStyles[i], o.textStyles[i])) return false;
@@ -700,9 +701,8 @@ StyleSheet StyleSheet::cardDefault()
 StyleSheet StyleSheet::factoryTemplates()
 {
     StyleSheet sheet;
-    auto add = [&sheet](const char* textName, const char* font, double size, bool bold, bool italic,
-                        bool underline, QColor color, bool jump, const char* paraName,
-                        ParaAlignment align) {
+    auto add = [&sheet](const char* textName, const char* font, double size, bool bold, bool italic, bool underline,
+                        QColor color, bool jump, const char* paraName, ParaAlignment align) {
         TextStyle t;
         t.name = QString::fromUtf8(textName);
         t.fontName = QString::fromUtf8(font);

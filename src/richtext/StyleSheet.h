@@ -47,7 +47,7 @@ struct TextStyle {
     bool overline = false;
     int vshift = 0;  // baseline shift in percent of the font height
     QColor color = QColor(0, 0, 0);
-    QColor backColor;  // invalid: none
+    QColor backColor;   // invalid: none
     bool jump = false;  // hyperlink style
     QColor hoverBackColor;
     QColor hoverColor;

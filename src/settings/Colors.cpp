@@ -9,17 +9,31 @@ QPalette::ColorRole RoleOf(int n, bool* found)
 {
     *found = true;
     switch (n) {
-    case 1: case 12: return QPalette::Dark;           // desktop, application workspace
-    case 2: case 27: case 13: case 29: return QPalette::Highlight;
-    case 3: case 28: case 4: case 15: case 30: return QPalette::Button;
+    case 1:
+    case 12: return QPalette::Dark;  // desktop, application workspace
+    case 2:
+    case 27:
+    case 13:
+    case 29: return QPalette::Highlight;
+    case 3:
+    case 28:
+    case 4:
+    case 15:
+    case 30: return QPalette::Button;
     case 5: return QPalette::Base;
-    case 6: case 21: return QPalette::Shadow;
-    case 7: case 18: return QPalette::ButtonText;
+    case 6:
+    case 21: return QPalette::Shadow;
+    case 7:
+    case 18: return QPalette::ButtonText;
     case 8: return QPalette::Text;
-    case 9: case 14: return QPalette::HighlightedText;
-    case 10: case 11: case 22: return QPalette::Midlight;
+    case 9:
+    case 14: return QPalette::HighlightedText;
+    case 10:
+    case 11:
+    case 22: return QPalette::Midlight;
     case 16: return QPalette::Mid;
-    case 17: case 19: return QPalette::PlaceholderText;
+    case 17:
+    case 19: return QPalette::PlaceholderText;
     case 20: return QPalette::Light;
     case 23: return QPalette::ToolTipText;
     case 24: return QPalette::ToolTipBase;

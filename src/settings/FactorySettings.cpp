@@ -23,8 +23,7 @@ IniFile FactoryDefaultSettings()
     o.SaveToINI(ini);
     // Restoring the defaults neither moves the window nor repeats one-time work.
     for (const tOptionKey& k : tOptions::Keys())
-        if (k.Flags & tOptionKey::Geometry)
-            ini.deleteKey(QString::fromLatin1(k.Section), QString::fromLatin1(k.Key));
+        if (k.Flags & tOptionKey::Geometry) ini.deleteKey(QString::fromLatin1(k.Section), QString::fromLatin1(k.Key));
     ini.eraseSection(QString::fromLatin1(tOptions::KeyOf(&tOptions::RunOnce_AppendOldCustomDictionary)->Section));
     return ini;
 }

@@ -62,10 +62,7 @@ QString OneLine(QString value)
     return value;
 }
 
-bool SameName(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 }  // namespace
 
@@ -175,10 +172,8 @@ void IniFile::parse(const QString& text)
         }
         const qsizetype eq = line.indexOf(u'=');
         const QString key = eq >= 0 ? line.left(eq).trimmed() : QString();
-        if (trimmed.startsWith(u';') || key.isEmpty())
-            current->lines.append(Line{line, QString(), false});
-        else
-            current->lines.append(Line{key, line.mid(eq + 1), true});
+        if (trimmed.startsWith(u';') || key.isEmpty()) current->lines.append(Line{line, QString(), false});
+        else current->lines.append(Line{key, line.mid(eq + 1), true});
     }
 }
 
@@ -211,8 +206,7 @@ QByteArray IniFile::toBytes() const
     if (fitsAnsi(text, ansiCodePage())) {
         // Text that happens to start like a byte-order mark would be read back wrongly.
         const QByteArray ansi = toAnsi(text);
-        if (!ansi.startsWith("\xEF\xBB\xBF") && !ansi.startsWith("\xFF\xFE") &&
-            !ansi.startsWith("\xFE\xFF"))
+        if (!ansi.startsWith("\xEF\xBB\xBF") && !ansi.startsWith("\xFF\xFE") && !ansi.startsWith("\xFE\xFF"))
             return ansi;
     }
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
@@ -231,8 +225,7 @@ bool IniFile::save(const QString& fileName)
         m_error = r.message;
         return false;
     }
-    if (m_encoding == Encoding::Ansi && bytes.startsWith("\xEF\xBB\xBF"))
-        m_encoding = Encoding::Utf8;
+    if (m_encoding == Encoding::Ansi && bytes.startsWith("\xEF\xBB\xBF")) m_encoding = Encoding::Utf8;
     return true;
 }
 
@@ -324,8 +317,7 @@ std::optional<QString> IniFile::value(const QString& section, const QString& key
 
 void IniFile::deleteKey(const QString& section, const QString& key)
 {
-    if (Section* s = find(section))
-        s->lines.removeIf([&](const Line& l) { return l.isEntry && SameName(l.key, key); });
+    if (Section* s = find(section)) s->lines.removeIf([&](const Line& l) { return l.isEntry && SameName(l.key, key); });
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
@@ -337,10 +329,8 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
 {
     if (!IsValidSectionName(section) || !IsValidKey(key)) return false;
     Section& s = findOrAdd(section);
-    if (Line* l = findKey(s, key))
-        l->value = OneLine(value);
-    else
-        s.lines.append(Line{key, OneLine(value), true});
+    if (Line* l = findKey(s, key)) l->value = OneLine(value);
+    else s.lines.append(Line{key, OneLine(value), true});
     return true;
 }
 

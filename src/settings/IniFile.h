@@ -79,12 +79,12 @@ public:
 
 private:
     struct Line {
-        QString key;    // a comment or other line without a key keeps its text here
+        QString key;  // a comment or other line without a key keeps its text here
         QString value;
         bool isEntry = true;
     };
     struct Section {
-        QString name;   // null for the lines before the first section
+        QString name;  // null for the lines before the first section
         QList<Line> lines;
     };
 

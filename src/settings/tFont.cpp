@@ -21,10 +21,8 @@ tFont tFont::Default()
 QFont tFont::toQFont() const
 {
     QFont font(Name);
-    if (Size > 0)
-        font.setPointSize(Size);
-    else if (Size < 0)
-        font.setPixelSize(-Size);
+    if (Size > 0) font.setPointSize(Size);
+    else if (Size < 0) font.setPixelSize(-Size);
     font.setBold(Style & fsBold);
     font.setItalic(Style & fsItalic);
     font.setUnderline(Style & fsUnderline);
@@ -35,12 +33,10 @@ QFont tFont::toQFont() const
 void tFont::setFromQFont(const QFont& font)
 {
     Name = font.family();
-    if (font.pointSize() > 0)
-        Size = font.pointSize();
-    else if (font.pixelSize() > 0)
-        Size = -font.pixelSize();
-    Style = (font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) |
-            (font.underline() ? fsUnderline : 0) | (font.strikeOut() ? fsStrikeOut : 0);
+    if (font.pointSize() > 0) Size = font.pointSize();
+    else if (font.pixelSize() > 0) Size = -font.pixelSize();
+    Style = (font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) | (font.underline() ? fsUnderline : 0) |
+            (font.strikeOut() ? fsStrikeOut : 0);
 }
 
 }  // namespace qdx

@@ -18,8 +18,8 @@ struct tFont {
     QString Name;
     int CharSet = DEFAULT_CHARSET;  // 0-255
     TColor Color = clWindowText;
-    int Size = 9;                   // points; a negative size is a height in pixels
-    int Style = 0;                  // Style bits
+    int Size = 9;   // points; a negative size is a height in pixels
+    int Style = 0;  // Style bits
 
     // The toolkit's default face and size, window-text colour, no style.
     static tFont Default();

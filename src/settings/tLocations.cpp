@@ -13,16 +13,12 @@ namespace qdx {
 
 namespace {
 
-QString WithSlash(const QString& folder)
-{
-    return folder.endsWith(u'/') ? folder : QString(folder + u'/');
-}
+QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : QString(folder + u'/'); }
 
 QString ProgramFolderOfThisProcess()
 {
     QString dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    if (dir.isEmpty() && QCoreApplication::instance())
-        dir = QCoreApplication::applicationDirPath();
+    if (dir.isEmpty() && QCoreApplication::instance()) dir = QCoreApplication::applicationDirPath();
     return WithSlash(dir.isEmpty() ? QDir::currentPath() : dir);
 }
 
@@ -30,8 +26,7 @@ QString ProgramFolderOfThisProcess()
 
 bool tLocations::IsPortableProgramFolder(const QString& programFolder)
 {
-    return QFileInfo::exists(WithSlash(programFolder) + PortableMarker) ||
-           IsOnRemovableDrive(programFolder);
+    return QFileInfo::exists(WithSlash(programFolder) + PortableMarker) || IsOnRemovableDrive(programFolder);
 }
 
 tLocations tLocations::System()
@@ -73,9 +68,8 @@ QString tLocations::GetDefaultSettingsFilePath() const
         if (QFileInfo::exists(path)) return path;
     }
     // Name the place the file is installed to.
-    const QString expected = Portable || DataFolders.isEmpty()
-                                 ? primary
-                                 : QString(DataFolders.first() + DefaultSettingsFileName);
+    const QString expected =
+        Portable || DataFolders.isEmpty() ? primary : QString(DataFolders.first() + DefaultSettingsFileName);
     ShowError(QStringLiteral("file \"") + expected + QStringLiteral("\" not found"));
     return QString();
 }

@@ -11,11 +11,10 @@ namespace qdx {
 
 struct tLocations {
     static inline const QString SettingsFileName = QStringLiteral("Quiddex Settings.ini");
-    static inline const QString DefaultSettingsFileName =
-        QStringLiteral("Quiddex Default Settings.ini");
+    static inline const QString DefaultSettingsFileName = QStringLiteral("Quiddex Default Settings.ini");
     static inline const QString PortableMarker = QStringLiteral("portable");
 
-    QString ProgramFolder;        // ends in '/'
+    QString ProgramFolder;  // ends in '/'
     bool Portable = false;
     QString AppDataFolder;        // per-user settings base, no trailing '/'
     QString CommonAppDataFolder;  // all-users base, no trailing '/'

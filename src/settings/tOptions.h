@@ -36,17 +36,16 @@ struct tOptionKey {
         ZeroWhenMissing = 2,  // 0 at every reading when missing or unreadable
         CardFolder = 4,       // must name an existing folder, else the default card-file folder
     };
-    using Member =
-        std::variant<int tOptions::*, bool tOptions::*, QString tOptions::*, tFont tOptions::*>;
+    using Member = std::variant<int tOptions::*, bool tOptions::*, QString tOptions::*, tFont tOptions::*>;
 
     const char* Section;
-    const char* Key;          // for a font the five keys FontName ... FontStyle
+    const char* Key;  // for a font the five keys FontName ... FontStyle
     tOptionType Type;
     Member Field;
     int Default;              // Integer, Boolean and Colour
     const char* DefaultText;  // String; CardFolder computes its own
     unsigned Flags;
-    const char* Control;      // the Options dialog's control, nullptr when none
+    const char* Control;  // the Options dialog's control, nullptr when none
 };
 
 // One item of a toolbar that the user may hide; the window lists its items (with their
@@ -100,10 +99,7 @@ public:
     QString LastError() const { return m_lastError; }
 
     const tLocations& Locations() const { return m_locations; }
-    QString GetSettingsFilePath(bool createIfMissing) const
-    {
-        return m_locations.GetSettingsFilePath(createIfMissing);
-    }
+    QString GetSettingsFilePath(bool createIfMissing) const { return m_locations.GetSettingsFilePath(createIfMissing); }
     QString GetDefaultSettingsFilePath() const { return m_locations.GetDefaultSettingsFilePath(); }
     QString GetDefaultCardFolder() const { return m_locations.GetDefaultCardFolder(); }
     QString GetDictionariesFolder(bool createIfMissing) const

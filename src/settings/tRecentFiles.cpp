@@ -33,10 +33,8 @@ void tRecentFiles::saveToIni(IniFile& ini) const
 {
     for (int n = 1; n <= m_max; ++n) {
         const QString key = QString::number(n);
-        if (n <= m_files.size())
-            ini.writeString(Section, key, m_files[n - 1]);
-        else
-            ini.deleteKey(Section, key);
+        if (n <= m_files.size()) ini.writeString(Section, key, m_files[n - 1]);
+        else ini.deleteKey(Section, key);
     }
 }
 

@@ -35,10 +35,7 @@ CliRun cli(const QStringList& args, const QByteArray& input = QByteArray(), cons
             p.readAllStandardError()};
 }
 
-QString fixture(const char* name)
-{
-    return QStringLiteral(QDX_TEST_DATA_DIR "/core/") + QString::fromUtf8(name);
-}
+QString fixture(const char* name) { return QStringLiteral(QDX_TEST_DATA_DIR "/core/") + QString::fromUtf8(name); }
 
 QByteArray readFile(const QString& path)
 {
@@ -61,8 +58,13 @@ TEST_F(CliTest, UsageErrorsAndVersionCodes)
         int code;
     };
     const Case usage[] = {
-        {{}, 2}, {{"nonsense"}, 2}, {{"version"}, 2}, {{"version", "a", "b"}, 2}, {{"cards", "x", "--bogus"}, 2},
-        {{"convert", "a.qdx", "b.qdxx", "--protect"}, 2}, {{"--help"}, 0},
+        {{}, 2},
+        {{"nonsense"}, 2},
+        {{"version"}, 2},
+        {{"version", "a", "b"}, 2},
+        {{"cards", "x", "--bogus"}, 2},
+        {{"convert", "a.qdx", "b.qdxx", "--protect"}, 2},
+        {{"--help"}, 0},
     };
     for (const auto& c : usage) EXPECT_EQ(cli(c.args).code, c.code) << c.args.join(' ').toStdString();
 
@@ -155,10 +157,11 @@ TEST_F(CliTest, ConvertPreparesAndWritesEachContainer)
     EXPECT_EQ(cli({"version", path("out.qdx")}).out, "4\n");
     ASSERT_EQ(cli({"convert", path("out.qdx"), path("back.qdxx")}).code, 0);
     const QByteArray xml = readFile(path("back.qdxx"));
-    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<quiddex version=\"4\" subversion=\"02\">\r\n"));
+    EXPECT_TRUE(
+        xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<quiddex version=\"4\" subversion=\"02\">\r\n"));
     EXPECT_FALSE(xml.contains("default_group"));
-    EXPECT_FALSE(xml.contains("dead"));          // the stale member went
-    EXPECT_FALSE(xml.contains("zoom"));          // editor settings were cleaned up
+    EXPECT_FALSE(xml.contains("dead"));  // the stale member went
+    EXPECT_FALSE(xml.contains("zoom"));  // editor settings were cleaned up
     EXPECT_TRUE(xml.contains("<style />"));
     EXPECT_TRUE(xml.contains("<document>\r\n<text style=\"0\">Hello</text>"));
     EXPECT_TRUE(xml.contains("C00000000-0000-4000-8000-000000000001"));
@@ -166,9 +169,10 @@ TEST_F(CliTest, ConvertPreparesAndWritesEachContainer)
 
 TEST_F(CliTest, PasswordsComeFromStandardInput)
 {
-    ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("p.qdx"), "--protect", "--password-stdin"},
-                  "s3cret\n").code,
-              0);
+    ASSERT_EQ(
+        cli({"convert", fixture("two-cards-old.qdxx"), path("p.qdx"), "--protect", "--password-stdin"}, "s3cret\n")
+            .code,
+        0);
     EXPECT_EQ(readFile(path("p.qdx")).indexOf("Locked one"), -1);
 
     struct Case {
@@ -193,7 +197,8 @@ TEST_F(CliTest, PasswordsComeFromStandardInput)
     EXPECT_EQ(cli({"cards", path("p2.qdx"), "--password-stdin"}, "s3cret\n").code, 0);
     EXPECT_EQ(cli({"cards", path("p2.qdx"), "--password-stdin"}, "other\n").code, 4);
     // --protect on a protected input: the old password first, then the new one.
-    ASSERT_EQ(cli({"convert", path("p2.qdx"), path("p3.qdx"), "--protect", "--password-stdin"}, "s3cret\nnew\n").code, 0);
+    ASSERT_EQ(cli({"convert", path("p2.qdx"), path("p3.qdx"), "--protect", "--password-stdin"}, "s3cret\nnew\n").code,
+              0);
     EXPECT_EQ(cli({"cards", path("p3.qdx"), "--password-stdin"}, "new\n").code, 0);
 
     // A failed read leaves the output as it was.
@@ -222,11 +227,11 @@ TEST_F(CliTest, ImportMergesAndSaves)
 
     struct Case {
         QStringList options;
-        int cards;        // after importing the same file a second time
-        int inDupGroup;   // members of the group named by --group
+        int cards;       // after importing the same file a second time
+        int inDupGroup;  // members of the group named by --group
     };
     const Case cases[] = {
-        {{}, 2, -1},                                    // keep most recent: equal stamps, skipped
+        {{}, 2, -1},  // keep most recent: equal stamps, skipped
         {{"--duplicates", "skip", "--group", "Dup"}, 2, -1},
         {{"--duplicates", "add", "--group", "Dup"}, 4, 2},
         {{"--duplicates", "rename"}, 4, -1},

@@ -75,7 +75,8 @@ TEST(CardModel, NewCardWritesItsAttributesInOrder)
 TEST(CardModel, ReadsAttributesWithTheirDefaults)
 {
     tCardFile f;
-    ASSERT_TRUE(loadText(f,
+    ASSERT_TRUE(loadText(
+        f,
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<quiddex version=\"4\" subversion=\"02\">"
         "<cards recent=\"c2\"><card UID=\"c1\" title=\"x{[gt]}y\" iconID=\"7\" locked=\"Y\" phone=\"123\" />"
         "<card UID=\"c2\" iconID=\"seven\" locked=\"yes\" /><item UID=\"c3\" iconID=\"+4\" /></cards>"
@@ -237,12 +238,10 @@ TEST(CardModel, SortingByEachKey)
         const char* expected;
     };
     const Case cases[] = {
-        {0, 0, "apple Apple banana cherry "},   // ties on title broken by created
-        {0, 1, "cherry banana Apple apple "},
-        {0, 2, "apple Apple banana cherry "},   // only 1 means descending
-        {1, 0, "apple cherry banana Apple "},
-        {2, 0, "apple Apple cherry banana "},
-        {3, 0, "cherry banana apple Apple "},   // "-1" < "10" < "2": icons sort as text
+        {0, 0, "apple Apple banana cherry "},                                        // ties on title broken by created
+        {0, 1, "cherry banana Apple apple "}, {0, 2, "apple Apple banana cherry "},  // only 1 means descending
+        {1, 0, "apple cherry banana Apple "}, {2, 0, "apple Apple cherry banana "},
+        {3, 0, "cherry banana apple Apple "},  // "-1" < "10" < "2": icons sort as text
     };
     for (const auto& c : cases) {
         f.Cards().setSortOrder(c.order);
@@ -261,7 +260,8 @@ TEST(CardModel, CleanUpKeepsOnlyTheBackground)
         const char* expected;
     };
     const Case cases[] = {
-        {"backstyle=\"center\" backcolor=\"clWhite\" backimg=\"AAAA\"", "backstyle=center backcolor=clWhite backimg=AAAA"},
+        {"backstyle=\"center\" backcolor=\"clWhite\" backimg=\"AAAA\"",
+         "backstyle=center backcolor=clWhite backimg=AAAA"},
         {"backstyle=\"color\" backcolor=\"clNone\"", ""},
         {"leftmargin=\"5\" backcolor=\"clRed\" zoom=\"100\"", "backstyle=color backcolor=clRed"},
         {"backcolor=\"clRed\" backstyle=\"color\"", "backstyle=color backcolor=clRed"},
@@ -270,8 +270,10 @@ TEST(CardModel, CleanUpKeepsOnlyTheBackground)
     };
     for (const auto& c : cases) {
         tCardFile f;
-        const std::string xml = std::string("<quiddex version=\"4\" subversion=\"01\"><cards><card UID=\"c1\"><style a=\"1\" b=\"2\"><x /></style><document ") +
-                                c.attrsIn + "><text>t</text></document></card></cards><groups /><default_group /></quiddex>";
+        const std::string xml =
+            std::string(
+                "<quiddex version=\"4\" subversion=\"01\"><cards><card UID=\"c1\"><style a=\"1\" b=\"2\"><x /></style><document ") +
+            c.attrsIn + "><text>t</text></document></card></cards><groups /><default_group /></quiddex>";
         ASSERT_TRUE(loadText(f, xml.c_str())) << xml;
         f.UpdateSubversion();
         const TCard* card = f.Cards().GetCard(0);
@@ -286,7 +288,8 @@ TEST(CardModel, CleanUpKeepsOnlyTheBackground)
 TEST(CardModel, SavingAnUpToDateDocumentChangesNoCard)
 {
     tCardFile f;
-    const char* xml = "<quiddex subversion=\"02\" version=\"4\"><cards><card UID=\"c1\"><document backstyle=\"color\" zoom=\"1\" /></card></cards><groups /></quiddex>";
+    const char* xml =
+        "<quiddex subversion=\"02\" version=\"4\"><cards><card UID=\"c1\"><document backstyle=\"color\" zoom=\"1\" /></card></cards><groups /></quiddex>";
     ASSERT_TRUE(loadText(f, xml));
     const QByteArray out = saved(f);
     EXPECT_TRUE(out.contains("<document backstyle=\"color\" zoom=\"1\" />"));
@@ -304,7 +307,8 @@ TEST(CardModel, ReorderingGroupElementsByTitle)
     f.XMLGroups()->appendChild("group");  // no title: never matches
     f.Groups().ReaarangeXMLByStrings({"B", "A", "missing", ""});
     std::string order;
-    for (auto* g = f.XMLGroups()->firstChild(); g; g = g->nextSibling()) order += GetTagAttr(g, "title").toStdString() + ".";
+    for (auto* g = f.XMLGroups()->firstChild(); g; g = g->nextSibling())
+        order += GetTagAttr(g, "title").toStdString() + ".";
     EXPECT_EQ(order, "B.A.C..");
     EXPECT_EQ(f.Groups().GetGroup(0)->Title(), "A");  // the list itself keeps its order
 }

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <zip.h>
 #include <cerrno>
 #include <cstring>
-#include <zip.h>
 
 using namespace qdx;
 using namespace qdx::fixture;
@@ -23,8 +23,7 @@ namespace {
 const std::string& kDoc = kOneCardDoc;
 
 // Reads a card file back the way the program opens it, by container.
-IoResult readInto(tCardFile& target, const QString& fileName, bool plain,
-                  const PasswordAsker& askPassword = {})
+IoResult readInto(tCardFile& target, const QString& fileName, bool plain, const PasswordAsker& askPassword = {})
 {
     ReadResult r = plain ? ReadUncompressedDocument(fileName) : ReadCompressedDocument(fileName, askPassword);
     if (r) {
@@ -69,9 +68,9 @@ TEST_F(ContainerTest, VersionDetection)
         int code;
     };
     const Case cases[] = {
-        {"missing.qdx", -1}, {"v40.qdxx", 40},  {"plain.qdx", 40},  {"oneline.qdxx", 0}, {"attrfirst.qdxx", 0},
-        {"lf.qdxx", 40},     {"v1.txt", 1},     {"v1xml.txt", 1},   {"other.txt", 0},    {"empty.txt", 0},
-        {"v4.qdx", 4},       {"v2.qdx", 2},     {"v2b.qdx", 2},     {"v3.qdx", 3},       {"last3.qdx", 3},
+        {"missing.qdx", -1}, {"v40.qdxx", 40},   {"plain.qdx", 40}, {"oneline.qdxx", 0}, {"attrfirst.qdxx", 0},
+        {"lf.qdxx", 40},     {"v1.txt", 1},      {"v1xml.txt", 1},  {"other.txt", 0},    {"empty.txt", 0},
+        {"v4.qdx", 4},       {"v2.qdx", 2},      {"v2b.qdx", 2},    {"v3.qdx", 3},       {"last3.qdx", 3},
         {"last4.qdx", 4},    {"nomatch.zip", 0}, {"broken.zip", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(GetQDXfileVersion(path(c.file)), c.code) << c.file;

@@ -80,19 +80,27 @@ TEST(Helpers, Dialing)
         bool expected;
     };
     const Tok toks[] = {
-        {"(0)30 123", 5, true}, {"0301a", 5, false}, {"  555  ", 3, true}, {"55", 3, false},
-        {"+1 [555] {0100}*#,./", 5, true}, {"555\t0100", 3, false}, {"555\xC2\xB2", 3, false},
+        {"(0)30 123", 5, true},
+        {"0301a", 5, false},
+        {"  555  ", 3, true},
+        {"55", 3, false},
+        {"+1 [555] {0100}*#,./", 5, true},
+        {"555\t0100", 3, false},
+        {"555\xC2\xB2", 3, false},
     };
-    for (const auto& t : toks)
-        EXPECT_EQ(IsPhoneNumberToken(QString::fromUtf8(t.text), t.min), t.expected) << t.text;
+    for (const auto& t : toks) EXPECT_EQ(IsPhoneNumberToken(QString::fromUtf8(t.text), t.min), t.expected) << t.text;
 
     struct Find {
         const char* text;
         const char* expected;
     };
     const Find finds[] = {
-        {"Tel: 555-0100; fax", "555-0100"}, {"John 12", ""},           {"--- 555-0100", ""},
-        {"+1 555 0100", ""},                {"a\t12345\nb", "12345"}, {"x;(030)1234;y", "(030)1234"},
+        {"Tel: 555-0100; fax", "555-0100"},
+        {"John 12", ""},
+        {"--- 555-0100", ""},
+        {"+1 555 0100", ""},
+        {"a\t12345\nb", "12345"},
+        {"x;(030)1234;y", "(030)1234"},
     };
     for (const auto& f : finds)
         EXPECT_EQ(FindPhoneNumber(QString::fromUtf8(f.text), 5), QString::fromUtf8(f.expected)) << f.text;
@@ -134,7 +142,7 @@ TEST(FileAccess, AccessCodesAndTheHeldFile)
 
     HoldFileOpen(rw);
     EXPECT_EQ(HeldFileName(), rw);
-    EXPECT_EQ(TestFileAccess(rw), 32);  // held: a writer is refused
+    EXPECT_EQ(TestFileAccess(rw), 32);                   // held: a writer is refused
     HoldFileOpen(dir.filePath(QStringLiteral("none")));  // a failed hold holds nothing
     EXPECT_EQ(HeldFileName(), "");
     EXPECT_EQ(TestFileAccess(rw), 0);

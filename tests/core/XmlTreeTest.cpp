@@ -74,20 +74,19 @@ TEST(XmlTree, LenientReaderAcceptsWhatOldFilesHold)
     struct Case {
         const char* name;
         std::string input;
-        std::string attr;      // value of attribute a on element e
-        std::string text;      // text of element e
+        std::string attr;  // value of attribute a on element e
+        std::string text;  // text of element e
     };
     const Case cases[] = {
         {"unescaped & < > in value", "<e a=\"x & y < z > w\" />", "x & y < z > w", ""},
         {"CR LF and TAB become blanks", "<e a=\"1\r\n2\t3\n4\" />", "1 2 3 4", ""},
-        {"named and numeric references", "<e a=\"&lt;&gt;&apos;&amp;&quot;&#65;&#x42;&#252;\" />",
-         "<>'&\"AB\xC3\xBC", ""},
+        {"named and numeric references", "<e a=\"&lt;&gt;&apos;&amp;&quot;&#65;&#x42;&#252;\" />", "<>'&\"AB\xC3\xBC",
+         ""},
         {"unknown reference kept literally", "<e a=\"&nbsp; &#; &#xZZ;\" />", "&nbsp; &#; &#xZZ;", ""},
         {"single quotes", "<e a='say \"hi\"' />", "say \"hi\"", ""},
         {"comments skipped", "<!-- c --><e a=\"1\"><!-- inner --></e>", "1", ""},
         {"CDATA is the text", "<e a=\"1\"><![CDATA[<b>&amp;</b>]]></e>", "1", "<b>&amp;</b>"},
-        {"declaration and BOM", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<e a=\"v\">t</e>",
-         "v", "t"},
+        {"declaration and BOM", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<e a=\"v\">t</e>", "v", "t"},
         {"space-only text kept", "<e a=\"\"> </e>", "", " "},
     };
     for (const auto& c : cases) {
@@ -104,12 +103,12 @@ TEST(XmlTree, LenientReaderAcceptsWhatOldFilesHold)
 TEST(XmlTree, MalformedInputIsAnErrorWithAPosition)
 {
     const std::string inputs[] = {
-        "<quiddex version=\"4\"",               // start tag cut off
-        "<quiddex version=\"4\">\r\n<cards>",   // elements left open
-        "<quiddex version=\"4>",                // attribute value never closed
-        "<quiddex version=4 />",                // unquoted value
-        "<a></b>",                              // mismatched end tag
-        "</a>",                                 // end tag without start
+        "<quiddex version=\"4\"",              // start tag cut off
+        "<quiddex version=\"4\">\r\n<cards>",  // elements left open
+        "<quiddex version=\"4>",               // attribute value never closed
+        "<quiddex version=4 />",               // unquoted value
+        "<a></b>",                             // mismatched end tag
+        "</a>",                                // end tag without start
         "<a><!-- never closed",
         "<a><![CDATA[ never closed",
         "<>",
@@ -174,8 +173,9 @@ TEST(XmlTree, ChildAndAttributeOperations)
 TEST(XmlTree, CopyContentIsDeepAndWorksAcrossDocuments)
 {
     XmlDocument src;
-    ASSERT_TRUE(load(src, "<card UID=\"c1\" title=\"T\"><document backstyle=\"tile\"><text style=\"1\">hi</text>"
-                          "<table><row><cell><text>c</text></cell></row></table></document><style /></card>"));
+    ASSERT_TRUE(load(src,
+                     "<card UID=\"c1\" title=\"T\"><document backstyle=\"tile\"><text style=\"1\">hi</text>"
+                     "<table><row><cell><text>c</text></cell></row></table></document><style /></card>"));
     XmlDocument dst;
     XmlElement* copy = dst.root()->appendChild("card");
     copy->copyContentFrom(*src.documentElement());

@@ -2,8 +2,8 @@
 #include "core/FileAccess.h"
 #include "exchange/ClipboardFile.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 

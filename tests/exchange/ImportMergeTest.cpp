@@ -1,7 +1,7 @@
 #include "core/CardModel.h"
 #include "core/Container.h"
-#include "support/ScriptedPrompt.h"
 #include "exchange/ImportMerge.h"
+#include "support/ScriptedPrompt.h"
 
 #include <QTemporaryDir>
 
@@ -89,7 +89,7 @@ TEST(ImportMerge, ExtensionRule)
         const char* path;
         int type;
     };
-    const Case cases[] = {{"a.qdx", 2}, {"a.QDXX", 2}, {"a.crd", 4}, {"a.txt", 5}, {"a.CSV", 5},
+    const Case cases[] = {{"a.qdx", 2}, {"a.QDXX", 2},  {"a.crd", 4}, {"a.txt", 5}, {"a.CSV", 5},
                           {"a.xml", 3}, {"a.xmldb", 6}, {"a.doc", 0}, {"noext", 0}};
     for (const auto& c : cases) EXPECT_EQ(ImportTypeOfExtension(QString::fromUtf8(c.path)), c.type) << c.path;
 }
@@ -152,12 +152,19 @@ TEST(ImportMerge, SelectionMarksGroupsAndTheCurrentTab)
     Answer answers;  // first duplicate: skip (older); then add the second as new, into a group
     int call = 0;
     QStringList created;
-    CardMerger m(open, [&](DuplicateChoice& c) {
-        if (call++ == 1) {
-            c.solution = DuplicateChoice::AddAsNewCard;
-            c.addToGroup = true;
-        }
-    }, tab, [&](const QString& t) { created << t; return open.Groups().AddNewGroup(t); });
+    CardMerger m(
+        open,
+        [&](DuplicateChoice& c) {
+            if (call++ == 1) {
+                c.solution = DuplicateChoice::AddAsNewCard;
+                c.addToGroup = true;
+            }
+        },
+        tab,
+        [&](const QString& t) {
+            created << t;
+            return open.Groups().AddNewGroup(t);
+        });
     m.Merge(scratch);
 
     EXPECT_TRUE(s2->sTag.isEmpty());

@@ -57,4 +57,3 @@ TEST_F(LoadCardfileTest, ImportReadingUsesItsOwnMessagesAndPassword)
     }
     EXPECT_TRUE(ui.progressCaptions.contains(QStringLiteral("Importing file")));
 }
-

@@ -2,22 +2,22 @@
 // into the clipboard file, duplicate, rename and batch rename, icons and their picker, card
 // properties, read-only mode and restoring a marked selection.
 
-#include "mainwindow/commands/CardCommands.h"
+#include "core/Container.h"
+#include "core/Helpers.h"
+#include "core/XmlTree.h"
+#include "exchange/ClipboardFile.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
+#include "mainwindow/commands/CardCommands.h"
 #include "mainwindow/editor/CardPane.h"
-#include "core/Container.h"
-#include "support/GuiFixture.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/widgets/LinkLabel.h"
-#include "core/Helpers.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
-#include "core/XmlTree.h"
-#include "exchange/ClipboardFile.h"
 #include "richtext/BodyText.h"
 #include "richtext/RichDocument.h"
+#include "support/GuiFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,8 +55,7 @@ public:
         QString caption, label, initial;
     };
     std::vector<Asked> asked;
-    std::optional<QString> inputText(const QString& caption, const QString& label,
-                                     const QString& initial) override
+    std::optional<QString> inputText(const QString& caption, const QString& label, const QString& initial) override
     {
         asked.push_back({caption, label, initial});
         return ScriptedPrompt::inputText(caption, label, initial);
@@ -117,8 +116,7 @@ protected:
     QStringList listed() const
     {
         QStringList out;
-        for (int i = 0; i < view->model()->rowCount(); ++i)
-            out << view->model()->index(i, 0).data().toString();
+        for (int i = 0; i < view->model()->rowCount(); ++i) out << view->model()->index(i, 0).data().toString();
         return out;
     }
     QStringList selectedTitles() const
@@ -135,8 +133,7 @@ protected:
     void select(std::initializer_list<int> rows)
     {
         list().GotoCardInd(*rows.begin());
-        for (int row : rows)
-            view->selectionModel()->select(view->model()->index(row, 0), QItemSelectionModel::Select);
+        for (int row : rows) view->selectionModel()->select(view->model()->index(row, 0), QItemSelectionModel::Select);
         ASSERT_EQ(list().SelectedRows(), QList<int>(rows));
     }
     CardListArea& list() const { return window->CardList(); }
@@ -168,12 +165,9 @@ void onNextModal(std::function<void(QDialog*)> act, int triesLeft = 300)
 {
     QTimer::singleShot(10, [act, triesLeft] {
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dlg && dlg->isVisible())
-            act(dlg);
-        else if (triesLeft > 0)
-            onNextModal(act, triesLeft - 1);
-        else
-            ADD_FAILURE() << "no dialog was shown";
+        if (dlg && dlg->isVisible()) act(dlg);
+        else if (triesLeft > 0) onNextModal(act, triesLeft - 1);
+        else ADD_FAILURE() << "no dialog was shown";
     });
 }
 
@@ -721,8 +715,8 @@ TEST_F(CardCommandsTest, ReadOnlyModeWarnsUntilSuppressedAndBlocksChanges)
     EXPECT_TRUE(options->ac_File_Lock__checked);
     EXPECT_EQ(warnings, std::vector<QString>{text});
     EXPECT_TRUE(window->Card().Editor()->isReadOnly());
-    for (const char* n : {"ac_Card_New", "ac_Card_Delete", "ac_Card_Rename", "ac_Card_Cut",
-                          "ac_Card_Duplicate", "ac_CardIcons_Apply"})
+    for (const char* n :
+         {"ac_Card_New", "ac_Card_Delete", "ac_Card_Rename", "ac_Card_Cut", "ac_Card_Duplicate", "ac_CardIcons_Apply"})
         EXPECT_FALSE(action(n)->isEnabled()) << n;
     EXPECT_TRUE(action("ac_Card_Copy")->isEnabled());
     EXPECT_FALSE(view->model()->flags(view->model()->index(0, 0)) & Qt::ItemIsEditable);

@@ -1,16 +1,16 @@
 // The card icons, the batch rename rules and the dialogs of the card and group commands,
 // driven offscreen without the main window.
 
-#include "mainwindow/commands/BatchRename.h"
-#include "mainwindow/commands/CardIcons.h"
 #include "core/CardModel.h"
 #include "core/Helpers.h"
-#include "support/ScriptedPrompt.h"
+#include "mainwindow/commands/BatchRename.h"
+#include "mainwindow/commands/CardIcons.h"
 #include "mainwindow/commands/Tdlg_Card_Properties.h"
-#include "mainwindow/groups/Tdlg_Group_Properties.h"
-#include "mainwindow/import/Tdlg_Merge.h"
 #include "mainwindow/commands/Tf_Duplicate.h"
 #include "mainwindow/commands/Tf_Rename.h"
+#include "mainwindow/groups/Tdlg_Group_Properties.h"
+#include "mainwindow/import/Tdlg_Merge.h"
+#include "support/ScriptedPrompt.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -113,9 +113,8 @@ TEST(BatchRename, TitlesFollowReplaceAddAndNumberInThatOrder)
         BatchRenameOptions o;
         QStringList expected;
     };
-    auto opts = [](QString what, QString with, bool matchCase, QString before, QString after,
-                   bool numbers, int digits = 2, qint64 start = 1,
-                   BatchRenameOptions::Position pos = BatchRenameOptions::End) {
+    auto opts = [](QString what, QString with, bool matchCase, QString before, QString after, bool numbers,
+                   int digits = 2, qint64 start = 1, BatchRenameOptions::Position pos = BatchRenameOptions::End) {
         BatchRenameOptions o;
         o.findWhat = what;
         o.replaceWith = with;
@@ -130,29 +129,43 @@ TEST(BatchRename, TitlesFollowReplaceAddAndNumberInThatOrder)
     };
     const Case cases[] = {
         {"replace ignoring case, text after, numbers at the end",
-         {"Alpha", "beta"}, opts("A", "X", false, "", "-", true, 3, 7),
+         {"Alpha", "beta"},
+         opts("A", "X", false, "", "-", true, 3, 7),
          {"XlphX-007", "betX-008"}},
         {"match case replaces only the exact letters",
-         {"Alpha", "beta"}, opts("A", "X", true, "", "", false), {"Xlpha", "beta"}},
+         {"Alpha", "beta"},
+         opts("A", "X", true, "", "", false),
+         {"Xlpha", "beta"}},
         {"empty find-what changes nothing; before and after still apply",
-         {"Alpha", ""}, opts("", "X", false, "<", ">", false), {"<Alpha>", "<>"}},
+         {"Alpha", ""},
+         opts("", "X", false, "<", ">", false),
+         {"<Alpha>", "<>"}},
         {"numbers at the beginning go in front of the before text, no separator",
-         {"a", "b"}, opts("", "", false, "[", "]", true, 2, 9, BatchRenameOptions::Beginning),
+         {"a", "b"},
+         opts("", "", false, "[", "]", true, 2, 9, BatchRenameOptions::Beginning),
          {"09[a]", "10[b]"}},
         {"negative numbers keep the sign in front of the padding",
-         {"x", "x", "x"}, opts("", "", false, "", "", true, 3, -2), {"x-002", "x-001", "x000"}},
-        {"a number longer than the digits is not cut",
-         {"x"}, opts("", "", false, "", "", true, 1, 12345), {"x12345"}},
+         {"x", "x", "x"},
+         opts("", "", false, "", "", true, 3, -2),
+         {"x-002", "x-001", "x000"}},
+        {"a number longer than the digits is not cut", {"x"}, opts("", "", false, "", "", true, 1, 12345), {"x12345"}},
         {"numbering off ignores the number settings",
-         {"x", "y"}, opts("", "", false, "", "", false, 5, 100), {"x", "y"}},
-        {"replace with empty removes every occurrence",
-         {"a-b-c"}, opts("-", "", false, "", "", false), {"abc"}},
+         {"x", "y"},
+         opts("", "", false, "", "", false, 5, 100),
+         {"x", "y"}},
+        {"replace with empty removes every occurrence", {"a-b-c"}, opts("-", "", false, "", "", false), {"abc"}},
         {"matches do not overlap and the replacement is not searched again",
-         {"aaa", "ab"}, opts("a", "aa", false, "", "", false), {"aaaaaa", "aab"}},
+         {"aaa", "ab"},
+         opts("a", "aa", false, "", "", false),
+         {"aaaaaa", "aab"}},
         {"letters beyond ASCII match in either case",
-         {"Ärger ärger"}, opts("äR", "-", false, "", "", false), {"-ger -ger"}},
+         {"Ärger ärger"},
+         opts("äR", "-", false, "", "", false),
+         {"-ger -ger"}},
         {"an upper case longer than its letter does not shift the kept text",
-         {"Maße Masse"}, opts("SSE", "X", false, "", "", false), {"Maße MaX"}},
+         {"Maße Masse"},
+         opts("SSE", "X", false, "", "", false),
+         {"Maße MaX"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BatchRenameTitles(c.titles, c.o), c.expected) << c.what;
@@ -169,7 +182,7 @@ TEST(BatchRename, PaddingClampsTheDigitsAndHandlesTheExtremes)
         {7, 3, "007"},
         {0, 1, "0"},
         {-7, 1, "-7"},
-        {5, 0, "5"},  // below the minimum counts as one digit
+        {5, 0, "5"},                                  // below the minimum counts as one digit
         {5, 40, "00000000000000000000000000000005"},  // above the maximum counts as 32
         {std::numeric_limits<qint64>::min(), 2, "-9223372036854775808"},
         {std::numeric_limits<qint64>::max(), 2, "9223372036854775807"},
@@ -337,8 +350,7 @@ TEST(CardProperties, PickersKeepTheStoredStampUntilTheyAreChanged)
         QString expected;
     } cases[] = {
         {"unchanged keeps the milliseconds", original, d, t, original},
-        {"unchanged keeps a stamp that does not parse", QString(), QDate(2000, 1, 1), QTime(0, 0),
-         QString()},
+        {"unchanged keeps a stamp that does not parse", QString(), QDate(2000, 1, 1), QTime(0, 0), QString()},
         {"a changed time", original, d, QTime(15, 0, 0), QStringLiteral("2024.03.05 15:00:00:000")},
         {"a changed date", original, QDate(2023, 12, 31), t, QStringLiteral("2023.12.31 14:07:09:000")},
     };
@@ -409,7 +421,8 @@ TEST(GroupProperties, NamesAreRefusedWhenEmptyOrAlreadyATab)
     const QStringList onlyAll = {QStringLiteral("all"), QStringLiteral("Work")};
     const QString empty = QStringLiteral("Group name can not be empty");
     auto exists = [](const char* n) -> QString {
-        return QStringLiteral("Group ") + QLatin1String(n) + QStringLiteral(" already exists. Specify a different Group.");
+        return QStringLiteral("Group ") + QLatin1String(n) +
+               QStringLiteral(" already exists. Specify a different Group.");
     };
     const struct {
         const char* name;
@@ -451,8 +464,8 @@ TEST(GroupProperties, SetupsForNewAndExistingGroups)
     EXPECT_EQ(n.name, QStringLiteral("group 2"));
     EXPECT_TRUE(n.description.isEmpty());
 
-    const GroupPropertiesSetup e = GroupPropertiesSetupFor(QStringLiteral("Work"), QStringLiteral("office"),
-                                                           QStringLiteral("Work"));
+    const GroupPropertiesSetup e =
+        GroupPropertiesSetupFor(QStringLiteral("Work"), QStringLiteral("office"), QStringLiteral("Work"));
     EXPECT_EQ(e.caption, QStringLiteral("Group Work Properties"));
     EXPECT_EQ(e.name, QStringLiteral("Work"));
     EXPECT_EQ(e.description, QStringLiteral("office"));
@@ -570,8 +583,8 @@ TEST(DuplicatedCardsDialog, DefaultsAndCaptions)
 {
     Tdlg_Merge dlg;
     MergeControls c(dlg);
-    ASSERT_TRUE(c.title && c.rename && c.renameTo && c.rg && c.keep && c.overwrite && c.skip && c.addNew
-                && c.addToGroup && c.group && c.doTheSame);
+    ASSERT_TRUE(c.title && c.rename && c.renameTo && c.rg && c.keep && c.overwrite && c.skip && c.addNew &&
+                c.addToGroup && c.group && c.doTheSame);
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Duplicated cards"));
     EXPECT_EQ(c.rename->text(), QStringLiteral("Rename to"));
     EXPECT_EQ(c.keep->text(), QStringLiteral("Keep most recent"));
@@ -614,8 +627,7 @@ TEST(DuplicatedCardsDialog, EnableRulesFollowEachClick)
         {"rename off again under overwrite", [&] { c.rename->click(); }, "0100"},
         {"add as new card again", [&] { c.addNew->click(); }, "0111"},
         {"rename to under add as new card", [&] { c.rename->click(); }, "1011"},
-        {"rename off keeps the group under add as new card",
-         [&] { c.rename->click(); }, "0111"},
+        {"rename off keeps the group under add as new card", [&] { c.rename->click(); }, "0111"},
         {"untick add to group", [&] { c.addToGroup->click(); }, "0110"},
     };
     for (const auto& s : steps) {
@@ -696,7 +708,8 @@ TEST(DuplicatedCardsDialog, AskerDrivesOneDialogThroughAWholeMerge)
     EXPECT_EQ(dialogs.size(), 1);
     QStringList titles;
     for (int i = 0; i < target.Cards().CardsCount(); ++i) titles << target.Cards().GetCard(i)->Title();
-    EXPECT_EQ(titles, QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}));
+    EXPECT_EQ(titles,
+              QStringList({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")}));
     const tCardGroup* g = target.Groups().GetGroupbyTitle(QStringLiteral("Duplicated"));
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->Count(), 1);

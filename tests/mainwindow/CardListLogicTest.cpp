@@ -90,8 +90,8 @@ TEST_F(CardListFileTest, GroupTestFollowsTheTab)
         {"all", {"a", "b", "c", "d"}},
         {"ungrouped", {"c", "d"}},
         {"Work", {"a", "b"}},
-        {"HOME", {"b"}},      // tab captions are matched ignoring case
-        {"Gone", {}},         // a tab without a group shows nothing
+        {"HOME", {"b"}},  // tab captions are matched ignoring case
+        {"Gone", {}},     // a tab without a group shows nothing
         {"new...", {"a", "b", "c", "d"}},
     };
     for (const auto& c : cases) {
@@ -268,17 +268,12 @@ TEST(CardListTypeAhead, MatchesPrefixesFromTheStartRow)
         bool wrap;
         int expected;
     } cases[] = {
-        {"b", 0, true, 1},
-        {"B", 2, true, 2},    // from the start row on
-        {"BR", 0, true, 2},
-        {"a", 1, true, 0},    // wraps around
-        {"a", 1, false, -1},  // stops at the end
-        {"alpha", 0, false, 0},
-        {"alphas", 0, true, -1},
-        {"Ä", 0, true, 3},    // only a-z are compared without case
-        {"ä", 0, true, 4},
-        {"x", 3, true, -1},   // back at the start row: not found
-        {"c", 99, false, 5},  // a start outside the rows begins at 0
+        {"b", 0, true, 1},      {"B", 2, true, 2},                           // from the start row on
+        {"BR", 0, true, 2},     {"a", 1, true, 0},                           // wraps around
+        {"a", 1, false, -1},                                                 // stops at the end
+        {"alpha", 0, false, 0}, {"alphas", 0, true, -1}, {"Ä", 0, true, 3},  // only a-z are compared without case
+        {"ä", 0, true, 4},      {"x", 3, true, -1},                          // back at the start row: not found
+        {"c", 99, false, 5},                                                 // a start outside the rows begins at 0
         {"", 0, true, -1},
     };
     for (const auto& c : cases)

@@ -1,14 +1,14 @@
 // The card list in the window: what it shows after opening, the filter box and its keys, the
 // sort commands, selection and the status bar, the list's keys, type-ahead and in-place edits.
 
+#include "core/Container.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
-#include "mainwindow/editor/CardPane.h"
 #include "mainwindow/cardlist/CardListView.h"
-#include "core/Container.h"
-#include "support/GuiFixture.h"
+#include "mainwindow/editor/CardPane.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/window/MainActions.h"
+#include "support/GuiFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -61,8 +61,7 @@ protected:
     QStringList listed() const
     {
         QStringList out;
-        for (int i = 0; i < view->model()->rowCount(); ++i)
-            out << view->model()->index(i, 0).data().toString();
+        for (int i = 0; i < view->model()->rowCount(); ++i) out << view->model()->index(i, 0).data().toString();
         return out;
     }
     QString current() const
@@ -185,9 +184,7 @@ TEST_F(CardListTest, EnterInTheFilterBox)
 
 TEST_F(CardListTest, SortCommandsAndTheSelection)
 {
-    open({{"b", "2020.01.01 00:00:00:000"},
-          {"a", "2022.01.01 00:00:00:000"},
-          {"c", "2021.01.01 00:00:00:000"}});
+    open({{"b", "2020.01.01 00:00:00:000"}, {"a", "2022.01.01 00:00:00:000"}, {"c", "2021.01.01 00:00:00:000"}});
     for (const char* n : {"ac_SortbyTitle", "ac_SortByCreated", "ac_SortByModified", "ac_SortByIcons",
                           "ac_SortAscending", "ac_SortDescending"})
         EXPECT_TRUE(action(n)->isEnabled()) << n;
@@ -241,8 +238,7 @@ TEST_F(CardListTest, SelectionStatusAndSelectAll)
     // A click on empty space selects the shown card again.
     click(2);
     ASSERT_EQ(current(), "c");
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(5, view->viewport()->height() - 3));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, view->viewport()->height() - 3));
     EXPECT_EQ(list().SelectedRows(), QList<int>{2});
     EXPECT_EQ(panel(2), "Selected: 1");
 
@@ -340,8 +336,7 @@ TEST_F(CardListTest, TypeAheadAndInPlaceTitleEdits)
     const QModelIndex banana = view->model()->index(1, 0);
     EXPECT_TRUE(view->model()->flags(banana) & Qt::ItemIsEditable);
     ASSERT_TRUE(view->model()->setData(banana, QStringLiteral("zucchini")));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return listed() == QStringList{"apple", "cherry", "zucchini"}; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"apple", "cherry", "zucchini"}; }, 2000));
     EXPECT_EQ(file->Cards().GetCard(1)->Title(), "zucchini");
     EXPECT_EQ(current(), "zucchini");
     EXPECT_TRUE(window->Files().Modified());

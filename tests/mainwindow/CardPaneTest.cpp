@@ -2,30 +2,30 @@
 // command captions, the placeholder, editor keys and link hints, and formatting made with the
 // toolbars surviving a save and a reopening.
 
+#include "core/Container.h"
+#include "core/FileAccess.h"
+#include "core/XmlTree.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/editor/CardPane.h"
-#include "core/Container.h"
-#include "mainwindow/files/OpenVersion4.h"
 #include "mainwindow/editor/EditorCommands.h"
-#include "core/FileAccess.h"
-#include "support/GuiFixture.h"
+#include "mainwindow/files/OpenVersion4.h"
 #include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/window/MainActions.h"
-#include "core/XmlTree.h"
 #include "richtext/BodyText.h"
 #include "richtext/PlainTextWriter.h"
 #include "richtext/RichDocument.h"
+#include "support/GuiFixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QMimeData>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -162,9 +162,9 @@ TEST_F(CardPaneTest, CardCommandCaptionsFollowTheSelectionAndReadOnlyMode)
     list.SelectAll();
     ASSERT_EQ(list.SelectedCount(), 2);
     const std::pair<const char*, const char*> plural[] = {
-        {"ac_Card_Copy", "Copy Cards"},       {"ac_Card_Delete", "Delete Cards"},
-        {"ac_Card_Rename", "Rename Cards"},   {"ac_Card_Duplicate", "Duplicate Cards"},
-        {"ac_Card_Cut", "Cut Cards"},         {"ac_Card_Icon", "Set Cards Icons"},
+        {"ac_Card_Copy", "Copy Cards"},     {"ac_Card_Delete", "Delete Cards"},
+        {"ac_Card_Rename", "Rename Cards"}, {"ac_Card_Duplicate", "Duplicate Cards"},
+        {"ac_Card_Cut", "Cut Cards"},       {"ac_Card_Icon", "Set Cards Icons"},
     };
     for (const auto& [name, caption] : plural) EXPECT_EQ(text(name), caption) << name;
 
@@ -486,8 +486,7 @@ TEST_F(CardPaneTest, BackgroundGoesToEverySelectedCard)
     CardListArea& list = window->CardList();
     list.GotoCardInd(0);
     QItemSelectionModel* sel = list.View()->selectionModel();
-    for (int row : {1, 2})
-        sel->select(list.View()->model()->index(row, 0), QItemSelectionModel::Select);
+    for (int row : {1, 2}) sel->select(list.View()->model()->index(row, 0), QItemSelectionModel::Select);
     ASSERT_EQ(list.SelectedRows(), (QList<int>{0, 1, 2}));
     TCard* shown = window->Card().CurrentCard();
     dialogs.backgrounds.answerWith([](Background bg) {

@@ -23,9 +23,9 @@ TEST(DateTimeMaskTest, FormatsEverySpecifierInEnglish)
         {"m mm mmm mmmm", "3 03 Mar March"},
         {"yy yyyy", "24 2024"},
         {"h hh n nn s ss", "14 14 7 07 9 09"},
-        {"hh:mm", "14:07"},                 // minutes right after an hour
+        {"hh:mm", "14:07"},  // minutes right after an hour
         {"hh mm", "14 07"},
-        {"mm hh", "03 14"},                 // before the hour m is the month
+        {"mm hh", "03 14"},  // before the hour m is the month
         {"dd/mm/yyyy", "05/03/2024"},
         {"h:nn AM/PM", "2:07 PM"},
         {"hh:nn am/pm", "02:07 pm"},
@@ -33,7 +33,7 @@ TEST(DateTimeMaskTest, FormatsEverySpecifierInEnglish)
         {"'at' hh 'o''clock'", "at 14 oclock"},
         {"dddd, mmmm d, yyyy \"at\" hh:mm AM/PM", "Tuesday, March 5, 2024 at 02:07 PM"},
         {"yyyy-mmm-dd", "2024-Mar-05"},
-        {"[x] #", "[x] #"},                  // other characters stay
+        {"[x] #", "[x] #"},  // other characters stay
         {"ddddd", "3/5/24"},
         {"dddddd", "Tuesday, March 5, 2024"},
         {"Short Date", "3/5/24"},

@@ -3,17 +3,17 @@
 // drop on a tab, the tab order kept through saving, the default group after opening and the
 // command states.
 
+#include "core/Container.h"
+#include "core/FileAccess.h"
+#include "core/Helpers.h"
+#include "exchange/LoadCardfile.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/editor/CardPane.h"
-#include "core/Container.h"
-#include "exchange/LoadCardfile.h"
-#include "core/FileAccess.h"
 #include "mainwindow/groups/GroupTabArea.h"
-#include "support/GuiFixture.h"
-#include "core/Helpers.h"
 #include "mainwindow/window/MainActions.h"
+#include "support/GuiFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -304,10 +304,10 @@ TEST_F(GroupTabsTest, NewGroupFromTheCommandAndFromTheNewTab)
     clickTab("new...");
     EXPECT_EQ(asked.size(), 5u);
     for (const GroupPropertiesSetup& s : asked) EXPECT_EQ(s.name, "group 3");
-    EXPECT_EQ(shownTexts(), (QStringList{"Group name can not be empty",
-                                         "Group ALL already exists. Specify a different Group.",
-                                         "Group work already exists. Specify a different Group.",
-                                         "Group Ungrouped already exists. Specify a different Group."}));
+    EXPECT_EQ(shownTexts(),
+              (QStringList{"Group name can not be empty", "Group ALL already exists. Specify a different Group.",
+                           "Group work already exists. Specify a different Group.",
+                           "Group Ungrouped already exists. Specify a different Group."}));
     EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "Work", "new..."}));
     EXPECT_EQ(currentTab(), "Work");
     EXPECT_EQ(file->Groups().Count(), 1);
@@ -487,9 +487,8 @@ TEST_F(GroupTabsTest, TheTabsStandOnTheChosenSideOfTheList)
         const char* side;
     };
     const Case cases[] = {
-        {0, QTabBar::RoundedWest, "left"},   {1, QTabBar::RoundedNorth, "top"},
-        {2, QTabBar::RoundedSouth, "bottom"}, {3, QTabBar::RoundedEast, "right"},
-        {9, QTabBar::RoundedWest, "left"},  // unknown values change nothing
+        {0, QTabBar::RoundedWest, "left"},  {1, QTabBar::RoundedNorth, "top"}, {2, QTabBar::RoundedSouth, "bottom"},
+        {3, QTabBar::RoundedEast, "right"}, {9, QTabBar::RoundedWest, "left"},  // unknown values change nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
@@ -590,11 +589,8 @@ TEST_F(GroupTabsTest, CommandStatesFollowTheTabAndReadOnlyMode)
         bool currentGroup;
     };
     const Case cases[] = {
-        {"all", false, true, false},
-        {"ungrouped", false, true, false},
-        {"Work", false, true, true},
-        {"Work", true, false, false},
-        {"all", true, false, false},
+        {"all", false, true, false},  {"ungrouped", false, true, false}, {"Work", false, true, true},
+        {"Work", true, false, false}, {"all", true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tab) + (c.readOnly ? " read-only" : ""));

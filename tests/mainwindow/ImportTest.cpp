@@ -2,19 +2,19 @@
 // tabs, the selection afterwards, pasting cards from the clipboard file, copying the cards of
 // a file that cannot be opened, and files that cannot be imported.
 
+#include "core/Container.h"
+#include "core/FileAccess.h"
+#include "exchange/ClipboardFile.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/editor/CardPane.h"
-#include "exchange/ClipboardFile.h"
-#include "core/Container.h"
-#include "core/FileAccess.h"
-#include "support/GuiFixture.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/import/ImportArea.h"
-#include "mainwindow/window/MainActions.h"
 #include "mainwindow/import/Tdlg_Merge.h"
+#include "mainwindow/window/MainActions.h"
 #include "richtext/BodyText.h"
+#include "support/GuiFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -174,8 +174,7 @@ protected:
         QStringList out;
         for (int i = 0; i < window->GroupTabs()->count(); ++i) {
             const QString caption = window->GroupTabs()->tabText(i);
-            if (caption != QLatin1String("ungrouped") && caption != QLatin1String("new..."))
-                out << caption;
+            if (caption != QLatin1String("ungrouped") && caption != QLatin1String("new...")) out << caption;
         }
         return out;
     }
@@ -215,14 +214,19 @@ TEST_F(ImportTest, DuplicatesFollowTheAnswerOfTheDialogForBothKindsOfCardFile)
         {"keep most recent", {}, "A(open) B(open) C(c)", {"C"}, {"<no group>"}},
         {"overwrite", S::pick("rb_Overwrite"), "B(open) A(old) C(c)", {"A", "C"}, {"<no group>"}},
         {"skip", S::pick("rb_Skip"), "A(open) B(open) C(c)", {"C"}, {"<no group>"}},
-        {"add as new card, to a group", S::pick("rb_AddAsNewCard", [](Tdlg_Merge& d) { S::check(d, "chb_AddToGroup"); }),
-         "A(open) B(open) A(old) C(c)", {"A", "C"}, {"A"}},
-        {"rename", [](Tdlg_Merge& d) { S::check(d, "chb_Rename"); }, "A(open) B(open) A 1(old) C(c)", {"A 1", "C"},
+        {"add as new card, to a group",
+         S::pick("rb_AddAsNewCard", [](Tdlg_Merge& d) { S::check(d, "chb_AddToGroup"); }),
+         "A(open) B(open) A(old) C(c)",
+         {"A", "C"},
+         {"A"}},
+        {"rename",
+         [](Tdlg_Merge& d) { S::check(d, "chb_Rename"); },
+         "A(open) B(open) A 1(old) C(c)",
+         {"A 1", "C"},
          {"<no group>"}},
     };
     for (const char* ext : {"qdx", "qdxx"}) {
-        const QString source = write(QStringLiteral("source.") + QLatin1String(ext),
-                                     {{"A", 2, "old"}, {"C", 1, "c"}});
+        const QString source = write(QStringLiteral("source.") + QLatin1String(ext), {{"A", 2, "old"}, {"C", 1, "c"}});
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " ." + ext);
             const QString open = write(QStringLiteral("open.qdx"), {{"A", 3, "open"}, {"B", 3, "open"}});
@@ -279,11 +283,9 @@ TEST_F(ImportTest, OneDialogPerImportWhoseSettingsLastForThatImportOnly)
 
 TEST_F(ImportTest, GroupsMergeByTitleNewOnesGetTabsAndTheCardsJoinTheSelectedTab)
 {
-    const QString open = write(QStringLiteral("open.qdx"),
-                               {{"Kept", 1, "k", {"Work"}}, {"Other", 1, "o", {"Tab"}}});
-    const QString source = write(QStringLiteral("groups.qdx"), {{"New1", 1, "1", {"Work", "Home"}},
-                                                                {"New2", 1, "2", {"work"}},
-                                                                {"Loose", 1, "l"}});
+    const QString open = write(QStringLiteral("open.qdx"), {{"Kept", 1, "k", {"Work"}}, {"Other", 1, "o", {"Tab"}}});
+    const QString source = write(QStringLiteral("groups.qdx"),
+                                 {{"New1", 1, "1", {"Work", "Home"}}, {"New2", 1, "2", {"work"}}, {"Loose", 1, "l"}});
     start(open);
     ASSERT_EQ(tabs(), (QStringList{"all", "Work", "Tab"}));
     ASSERT_TRUE(window->Groups().GoToTab(QStringLiteral("Tab")));  // every imported card joins it
@@ -432,8 +434,8 @@ TEST_F(ImportTest, AFileThatCannotBeOpenedGivesAnUntitledFileWithItsCardsAndGrou
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString current = write(QStringLiteral("current.qdx"), {{"Current", 1, "current"}});
-        const QString locked = write(QStringLiteral("locked.qdx"),
-                                     {{"One", 1, "1", {"Work"}}, {"Two", 1, "2", {"Work", "Home"}}});
+        const QString locked =
+            write(QStringLiteral("locked.qdx"), {{"One", 1, "1", {"Work"}}, {"Two", 1, "2", {"Work", "Home"}}});
         start(current);
         c.lock(locked);
         prompt.answers = {Button::Ok};

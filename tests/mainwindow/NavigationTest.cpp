@@ -3,19 +3,19 @@
 // the numbered bookmarks (in memory and through the file), the selection-preserving snapshot
 // pair, the recent card after opening, and the commands' menus and keys.
 
+#include "core/Container.h"
+#include "core/FileAccess.h"
+#include "core/XmlTree.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/editor/CardPane.h"
-#include "core/Container.h"
 #include "mainwindow/files/OpenVersion4.h"
-#include "core/FileAccess.h"
 #include "mainwindow/groups/GroupTabArea.h"
-#include "support/GuiFixture.h"
-#include "mainwindow/window/MainActions.h"
 #include "mainwindow/navigation/Navigation.h"
-#include "core/XmlTree.h"
+#include "mainwindow/window/MainActions.h"
 #include "richtext/RichDocument.h"
+#include "support/GuiFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,10 +65,7 @@ protected:
         if (adjust) adjust(f);
         return writeFile(f, name);
     }
-    void open(std::initializer_list<CardSpec> cards)
-    {
-        openWindowOn(writeCards(QStringLiteral("nav.qdx"), cards));
-    }
+    void open(std::initializer_list<CardSpec> cards) { openWindowOn(writeCards(QStringLiteral("nav.qdx"), cards)); }
 
     Navigation& nav() const { return window->Nav(); }
     CardListArea& list() const { return window->CardList(); }
@@ -83,8 +80,7 @@ protected:
     QStringList listed() const
     {
         QStringList out;
-        for (int i = 0; i < list().Model()->rowCount(); ++i)
-            out << list().Model()->index(i, 0).data().toString();
+        for (int i = 0; i < list().Model()->rowCount(); ++i) out << list().Model()->index(i, 0).data().toString();
         return out;
     }
     QString tab() const { return tabs()->tabText(tabs()->currentIndex()); }
@@ -128,12 +124,9 @@ TEST_F(NavigationTest, FirstPreviousNextLastStopAtTheEndsAndFollowTheFilter)
         bool previous, next;
     };
     const Step steps[] = {
-        {"ac_Navigation_Last", "Delta", true, false},
-        {"ac_Navigation_Previous", "Charlie", true, true},
-        {"ac_Navigation_First", "Alpha", false, true},
-        {"ac_Navigation_Next", "Bravo", true, true},
-        {"ac_Navigation_Next", "Charlie", true, true},
-        {"ac_Navigation_Next", "Delta", true, false},
+        {"ac_Navigation_Last", "Delta", true, false},  {"ac_Navigation_Previous", "Charlie", true, true},
+        {"ac_Navigation_First", "Alpha", false, true}, {"ac_Navigation_Next", "Bravo", true, true},
+        {"ac_Navigation_Next", "Charlie", true, true}, {"ac_Navigation_Next", "Delta", true, false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.command);
@@ -312,22 +305,21 @@ TEST_F(NavigationTest, BookmarkToATabThatIsGoneReportsAndStops)
 
 TEST_F(NavigationTest, BookmarksGoThroughTheFileByCardUid)
 {
-    const QString name = writeCards(QStringLiteral("marks.qdx"),
-                                    {{"Ann", {"Home"}}, {"Bob"}, {"Cid"}, {"Dan", {"Home"}}});
+    const QString name =
+        writeCards(QStringLiteral("marks.qdx"), {{"Ann", {"Home"}}, {"Bob"}, {"Cid"}, {"Dan", {"Home"}}});
     openWindowOn(name);
     // A file saved without bookmarks holds ten empty ones, in key order.
     window->Files().SaveCommand();
-    EXPECT_EQ(savedBookmarks(name), (QStringList{"b_1=", "b_2=", "b_3=", "b_4=", "b_5=", "b_6=",
-                                                 "b_7=", "b_8=", "b_9=", "b_0="}));
+    EXPECT_EQ(savedBookmarks(name),
+              (QStringList{"b_1=", "b_2=", "b_3=", "b_4=", "b_5=", "b_6=", "b_7=", "b_8=", "b_9=", "b_0="}));
 
     nav().GotoCardInd(2);
     nav().SetNumberedBookmark(3);
     nav().GotoCardInd(1);
     nav().SetNumberedBookmark(0);
     window->Files().SaveCommand();
-    EXPECT_EQ(savedBookmarks(name),
-              (QStringList{"b_1=", "b_2=", "b_3=" + uidOf("Cid"), "b_4=", "b_5=", "b_6=", "b_7=",
-                           "b_8=", "b_9=", "b_0=" + uidOf("Bob")}));
+    EXPECT_EQ(savedBookmarks(name), (QStringList{"b_1=", "b_2=", "b_3=" + uidOf("Cid"), "b_4=", "b_5=", "b_6=", "b_7=",
+                                                 "b_8=", "b_9=", "b_0=" + uidOf("Bob")}));
 
     // Another file without them: every go-to is off.
     ASSERT_TRUE(window->Files().OpenFile(writeCards(QStringLiteral("other.qdx"), {{"Xavier"}})));
@@ -383,9 +375,8 @@ TEST_F(NavigationTest, StoredBookmarkElementsKeepTheirPlaceAndLoseStaleAttribute
     nav().GotoCardInd(0);
     nav().SetNumberedBookmark(2);
     trigger("ac_File_Save");
-    EXPECT_EQ(savedBookmarks(name),
-              (QStringList{"b_5=" + bobUid, "b_2=" + uidOf("Ann"), "b_1=", "b_3=", "b_4=", "b_6=",
-                           "b_7=", "b_8=", "b_9=", "b_0="}));
+    EXPECT_EQ(savedBookmarks(name), (QStringList{"b_5=" + bobUid, "b_2=" + uidOf("Ann"),
+                                                 "b_1=", "b_3=", "b_4=", "b_6=", "b_7=", "b_8=", "b_9=", "b_0="}));
     tCardFile f;
     ASSERT_TRUE(OpenFile_v4(f, name).ok);
     EXPECT_FALSE(f.XMLRoot()->findChild("bookmarks")->findChild("b_2")->hasAttribute("note"));
@@ -429,8 +420,8 @@ TEST_F(NavigationTest, OpeningShowsTheRecentCardWhenItIsListed)
     const Case cases[] = {{true, "Cid", "Cid"}, {true, "Ann", "Bob"}, {false, "Cid", "Bob"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.recent) + (c.setting ? " on" : " off"));
-        const QString name = writeCards(QStringLiteral("recent.qdx"),
-                                        {{"Ann"}, {"Bob", {"Home"}}, {"Cid", {"Home"}}}, [&](tCardFile& f) {
+        const QString name = writeCards(QStringLiteral("recent.qdx"), {{"Ann"}, {"Bob", {"Home"}}, {"Cid", {"Home"}}},
+                                        [&](tCardFile& f) {
                                             f.Groups().setDefaultGroup(QStringLiteral("Home"));
                                             f.Cards().setRecentCard(f.Cards().GetCardbyTitle(c.recent)->UID());
                                         });

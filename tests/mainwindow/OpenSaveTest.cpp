@@ -1,23 +1,23 @@
 // Opening every kind of file, saving, backups, protection, autosave and the recent files.
 
 #include "core/Container.h"
-#include "mainwindow/files/OpenVersion4.h"
 #include "core/FileAccess.h"
-#include "support/FailingDevice.h"
-#include "support/GuiFixture.h"
-#include "mainwindow/widgets/LinkLabel.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/files/OpenVersion4.h"
 #include "mainwindow/files/SingleInstance.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/import/ImportArea.h"
+#include "mainwindow/widgets/LinkLabel.h"
+#include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
+#include "support/FailingDevice.h"
+#include "support/GuiFixture.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTabBar>
-#include <QDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -94,9 +94,12 @@ TEST_F(OpenSaveTest, FilesThatCannotBeOpenedLeaveThePreviousFileOpen)
     };
     const Case cases[] = {
         {junk, "file " + junk + " is not Quiddex file", int(Button::Ok)},
-        {v1, "file " + v1 + " is a card file of version 1; files of versions 1 to 3 cannot be opened by this build yet", int(Button::Ok)},
-        {v2, "file " + v2 + " is a card file of version 2; files of versions 1 to 3 cannot be opened by this build yet", int(Button::Ok)},
-        {v3, "file " + v3 + " is a card file of version 3; files of versions 1 to 3 cannot be opened by this build yet", int(Button::Ok)},
+        {v1, "file " + v1 + " is a card file of version 1; files of versions 1 to 3 cannot be opened by this build yet",
+         int(Button::Ok)},
+        {v2, "file " + v2 + " is a card file of version 2; files of versions 1 to 3 cannot be opened by this build yet",
+         int(Button::Ok)},
+        {v3, "file " + v3 + " is a card file of version 3; files of versions 1 to 3 cannot be opened by this build yet",
+         int(Button::Ok)},
         // The access test runs first and gives the system's reason.
         {missing, "\"missing.qdx\": \rNo such file or directory", int(Button::Ok) | int(Button::Cancel)},
     };
@@ -155,8 +158,7 @@ TEST_F(OpenSaveTest, ReadOnlyFileOffersANewFileInstead)
     makeWindow({current});
     QObject::disconnect(&window->Files(), &FileWorkflow::copyCardsRequested, &window->Importer(),
                         &ImportArea::CopyCardsOf);
-    QObject::connect(&window->Files(), &FileWorkflow::copyCardsRequested,
-                     [&](const QString& f) { imported << f; });
+    QObject::connect(&window->Files(), &FileWorkflow::copyCardsRequested, [&](const QString& f) { imported << f; });
     showAndStart();
 
     const QString text = "\"readonly.qdx\": \rRead-only File.\rThe cards will be copied to the new file.";

@@ -103,4 +103,3 @@ TEST_F(OpenVersion4Test, DamagedDocumentsAreRefusedWithoutHarm)
     EXPECT_EQ(f.Cards().CardsCount(), 1);
     EXPECT_EQ(f.Cards().GetCard(0)->Title(), "still here");
 }
-

@@ -1,9 +1,9 @@
 // The Qt side of the user prompt: message boxes, the password and protect dialogs, the file
 // dialogs and the progress window, driven by clicking their buttons.
 
-#include "support/GuiFixture.h"
 #include "mainwindow/dialogs/PromptDialogs.h"
 #include "mainwindow/dialogs/QtPrompt.h"
+#include "support/GuiFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -72,7 +72,8 @@ TEST_F(PromptTest, MessageBoxesShowTheTextAndReturnTheButtonClicked)
             for (QAbstractButton* b : box->buttons()) shown << b->text().remove('&');
             ButtonWithText(w, c.click)->click();
         });
-        EXPECT_EQ(qt.message(MessageKind::Warning, "\"a.qdx\": \rLine two\r\nthree", c.buttons, Button::Ok), c.expected);
+        EXPECT_EQ(qt.message(MessageKind::Warning, "\"a.qdx\": \rLine two\r\nthree", c.buttons, Button::Ok),
+                  c.expected);
         EXPECT_EQ(text, "\"a.qdx\": \nLine two\nthree");
         shown.sort();
         QStringList expected = c.shown;
@@ -119,7 +120,8 @@ TEST_F(PromptTest, ProtectDialogChecksTheConfirmationAndOffersUnprotect)
     EXPECT_EQ(qt.newPassword("Protect file"), std::nullopt);
     EXPECT_TRUE(stillOpen);
     EXPECT_FALSE(unprotectEnabled);
-    EXPECT_EQ(shownTexts(), QStringList{"The passwords you typed do not match. Please type and confirm password again."});
+    EXPECT_EQ(shownTexts(),
+              QStringList{"The passwords you typed do not match. Please type and confirm password again."});
 
     WhenModal([&](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), "Protect file");
@@ -219,8 +221,7 @@ TEST_F(PromptTest, TheWindowTakesNoInputWhileTheProgressWindowIsOpen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
     // Clicks as the window system delivers them, so modality applies.
     const auto click = [&] {
-        QTest::mouseClick(parent.windowHandle(), Qt::LeftButton, {},
-                          button->mapTo(&parent, button->rect().center()));
+        QTest::mouseClick(parent.windowHandle(), Qt::LeftButton, {}, button->mapTo(&parent, button->rect().center()));
     };
     QtPrompt qt;
     qt.setParentWindow(&parent);

@@ -1,21 +1,21 @@
 // Start-up (command line, last file, start group, start minimised) and the close sequence.
 
 #include "core/FileAccess.h"
-#include "support/GuiFixture.h"
-#include "settings/IniFile.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TrayArea.h"
+#include "settings/IniFile.h"
+#include "support/GuiFixture.h"
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QDockWidget>
+#include <QFile>
 #include <QLineEdit>
-#include <QStatusBar>
-#include <QTimer>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 namespace qdx::test {
@@ -130,7 +130,8 @@ TEST_F(StartCloseTest, ClosingWritesTheSettingsAndAsksAboutTheSharedClipboard)
         EXPECT_EQ(QFile::exists(clip), answer == Button::Yes);
         IniFile ini;
         ASSERT_TRUE(ini.load(settingsFile()));
-        EXPECT_TRUE(ini.readBool("Window", "ac_LockToolbars__checked", false)) << ReadBytes(settingsFile()).left(600).toStdString();
+        EXPECT_TRUE(ini.readBool("Window", "ac_LockToolbars__checked", false))
+            << ReadBytes(settingsFile()).left(600).toStdString();
         EXPECT_EQ(ini.readString("Groups", "LastUsedGroup", {}), "all");
         QFile::remove(clip);
     }

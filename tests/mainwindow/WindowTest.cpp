@@ -3,19 +3,19 @@
 
 #include "core/FileAccess.h"
 #include "mainwindow/files/FileProperties.h"
-#include "support/GuiFixture.h"
 #include "mainwindow/help/HelpBrowser.h"
 #include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
+#include "support/GuiFixture.h"
 
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/groups/GroupTabArea.h"
 
 #include <QAction>
-#include <QFile>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -227,8 +227,8 @@ QSet<const QAction*> ReachableCommands(Tf_Main& w)
 // The states of the window a command's state depends on. Read-only mode is a setting that the
 // next window starts in, so it comes last.
 enum State { Started, EmptyFile, CardSelected, GroupSelected, Modified, ReadOnly, StateCount };
-const char* const kStateNames[] = {"before start-up", "empty new file", "a card selected",
-                                   "a group tab selected", "modified", "read-only"};
+const char* const kStateNames[] = {"before start-up",      "empty new file", "a card selected",
+                                   "a group tab selected", "modified",       "read-only"};
 
 TEST_F(WindowTest, EveryCommandIsReachableAndFollowsTheWindowState)
 {

@@ -1,7 +1,7 @@
-#include "richtext/TestUtil.h"
 #include "core/CardModel.h"
 #include "richtext/BodyText.h"
 #include "richtext/RichDocument.h"
+#include "richtext/TestUtil.h"
 
 #include <QTextDocument>
 #include <QTextTable>
@@ -55,10 +55,7 @@ const RoundTripCase kRoundTrips[] = {
          d.appendParagraph(QString(), 1, 0);  // empty paragraph keeps its style
      },
      "Hello bold again\r\nCentred line\u2028second line\r\n"},
-    {"tab",
-     [](RichDocument& d) {
-         d.appendParagraph(QStringLiteral("\tindented\tand more"), 1, 0);
-     },
+    {"tab", [](RichDocument& d) { d.appendParagraph(QStringLiteral("\tindented\tand more"), 1, 0); },
      "\tindented\tand more"},
     {"picture",
      [](RichDocument& d) {
@@ -150,13 +147,12 @@ TEST_P(BodyRoundTrip, SavedBodyLoadsBackUnchanged)
     EXPECT_EQ(written(first.card), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(ItemKinds, BodyRoundTrip, ::testing::ValuesIn(kRoundTrips),
-                         [](const auto& info) {
-                             std::string n = info.param.kind;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(ItemKinds, BodyRoundTrip, ::testing::ValuesIn(kRoundTrips), [](const auto& info) {
+    std::string n = info.param.kind;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
 
 TEST(RichDocument, WritesTheBodyShape)
 {
@@ -186,10 +182,12 @@ TEST(RichDocument, BackgroundRoundTripsAndSurvivesCardCleanUp)
     } cases[] = {
         {{}, ""},
         {{QColor(255, 255, 0), BackgroundPlacement::Color, {}}, " backstyle=\"color\" backcolor=\"#ffff00\""},
-        {{QColor(255, 255, 255), BackgroundPlacement::Center, "PIC"}, " backstyle=\"center\" backcolor=\"#ffffff\" backimg=\"UElD\""},
+        {{QColor(255, 255, 255), BackgroundPlacement::Center, "PIC"},
+         " backstyle=\"center\" backcolor=\"#ffffff\" backimg=\"UElD\""},
         {{QColor(), BackgroundPlacement::Tile, "PIC"}, " backstyle=\"tile\" backimg=\"UElD\""},
         {{QColor(), BackgroundPlacement::FixedTile, "PIC"}, " backstyle=\"fixedtile\" backimg=\"UElD\""},
-        {{QColor(1, 2, 3), BackgroundPlacement::Stretch, "PIC"}, " backstyle=\"stretch\" backcolor=\"#010203\" backimg=\"UElD\""},
+        {{QColor(1, 2, 3), BackgroundPlacement::Stretch, "PIC"},
+         " backstyle=\"stretch\" backcolor=\"#010203\" backimg=\"UElD\""},
     };
     for (const Case& c : cases) {
         RichDocument doc;
@@ -212,13 +210,13 @@ TEST(RichDocument, ReadsOlderBodies)
     // utext items, Delphi colour names, a table first and an unknown element to keep.
     CardXml x;
     XmlDocument src;
-    ASSERT_TRUE(src.loadFromBuffer(QByteArray(
-        "<card><document backstyle=\"center\" backcolor=\"clWhite\">"
-        "<table><row><cell><utext style=\"0\">in cell</utext></cell></row></table>"
-        "<utext style=\"7\" para=\"9\">out of range styles</utext>"
-        "<control kind=\"ole\" size=\"3\"><data>AAEC</data></control>"
-        "<text br=\"0\"> </text>"
-        "</document></card>")));
+    ASSERT_TRUE(
+        src.loadFromBuffer(QByteArray("<card><document backstyle=\"center\" backcolor=\"clWhite\">"
+                                      "<table><row><cell><utext style=\"0\">in cell</utext></cell></row></table>"
+                                      "<utext style=\"7\" para=\"9\">out of range styles</utext>"
+                                      "<control kind=\"ole\" size=\"3\"><data>AAEC</data></control>"
+                                      "<text br=\"0\"> </text>"
+                                      "</document></card>")));
     RichDocument doc;
     doc.loadFromCard(src.documentElement());
     EXPECT_EQ(doc.background().color, QColor(255, 255, 255));
@@ -236,7 +234,8 @@ TEST(RichDocument, ReadsOlderBodies)
 
     doc.saveToCard(x.card);
     const std::string saved = written(x.card->findChild("document"));
-    EXPECT_NE(saved.find("<control kind=\"ole\" size=\"3\">\r\n<data>AAEC</data>\r\n</control>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<control kind=\"ole\" size=\"3\">\r\n<data>AAEC</data>\r\n</control>"), std::string::npos)
+        << saved;
     EXPECT_NE(saved.find("<text style=\"0\" br=\"0\"> </text>"), std::string::npos);
 }
 
@@ -425,6 +424,7 @@ TEST(BodyText, WalksTextTabsAndTables)
     EXPECT_EQ(collectPlainText(src.documentElement(), QStringLiteral("|"), QStringLiteral("^")),
               QStringLiteral("skipped?A^B|C|r1c1|r1c2+|r2c1|"));
     XmlDocument utext;
-    ASSERT_TRUE(utext.loadFromBuffer(QByteArray("<document><text>ignored</text><utext>first</utext><text>x</text></document>")));
+    ASSERT_TRUE(utext.loadFromBuffer(
+        QByteArray("<document><text>ignored</text><utext>first</utext><text>x</text></document>")));
     EXPECT_EQ(collectPlainText(utext.documentElement(), QStringLiteral("|")), QStringLiteral("first|x"));
 }

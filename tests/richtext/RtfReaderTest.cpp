@@ -1,7 +1,7 @@
-#include "richtext/TestUtil.h"
 #include "core/AnsiCodePage.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RtfReader.h"
+#include "richtext/TestUtil.h"
 
 #include <QTextTable>
 
@@ -29,7 +29,8 @@ TEST(RtfReader, RichEditSample)
     ASSERT_TRUE(doc.loadRtf(fixture("wordpad.rtf"), &error)) << error.toStdString();
     EXPECT_EQ(plainText(doc).toStdString(),
               QStringLiteral("Title\r\nred italic and \u041f\u0440\u0438\u0432\u0435\u0442 \u20ac\r\n"
-                             "\u2022 bullet one\r\n\u2022 bullet two\r\ncode\tx\r\ny\r\nexample").toStdString());
+                             "\u2022 bullet one\r\n\u2022 bullet two\r\ncode\tx\r\ny\r\nexample")
+                  .toStdString());
     const StyleSheet& s = doc.styleSheet();
     const RichItem title = itemWithText(doc, QStringLiteral("Title"));
     EXPECT_TRUE(s.textStyles[title.styleNo].bold);
@@ -55,7 +56,8 @@ TEST(RtfReader, WordProcessorSampleWithTableListAndPicture)
     ASSERT_TRUE(doc.loadRtf(fixture("writer_table_picture.rtf"), &error)) << error.toStdString();
     EXPECT_EQ(plainText(doc).toStdString(),
               QStringLiteral("Report\r\nBefore the table.\r\nWide\tright\r\na1 second line\ta2\tjump\r\n"
-                             "3. first item\r\n4. second item\r\nPicture:  done.\r\nGreen on a new page.").toStdString());
+                             "3. first item\r\n4. second item\r\nPicture:  done.\r\nGreen on a new page.")
+                  .toStdString());
     const QList<RichItem> items = doc.items();
     RichItem table;
     int pictures = 0, breaks = 0;

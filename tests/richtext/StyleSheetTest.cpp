@@ -181,7 +181,8 @@ TEST(StyleSheet, ComparisonFollowsTheIgnoreSet)
         {"font name case", [](TextStyle& s) { s.fontName = s.fontName.toUpper(); }, {}, true},
         {"size", [](TextStyle& s) { s.size = 11; }, {}, false},
         {"size ignored", [](TextStyle& s) { s.size = 11; }, {QStringLiteral("Size")}, true},
-        {"unlisted script type", [](TextStyle& s) { s.scriptType = ScriptType::Subscript; }, defaultTextIgnoreSet(), false},
+        {"unlisted script type", [](TextStyle& s) { s.scriptType = ScriptType::Subscript; }, defaultTextIgnoreSet(),
+         false},
         {"charset by default", [](TextStyle& s) { s.charset = 204; }, defaultTextIgnoreSet(), true},
         {"colour by default", [](TextStyle& s) { s.color = Qt::red; }, defaultTextIgnoreSet(), false},
     };
@@ -277,7 +278,9 @@ TEST(StyleFromFormat, TextStyleTakesWhatTheFormatShows)
     const Case cases[] = {
         {"empty: family and size stay, no weight, no colour", [](QTextCharFormat&) {}, [](TextStyle&) {}},
         {"families: the first",
-         [](QTextCharFormat& f) { f.setFontFamilies(QStringList{"Courier New", "Monospace"}); },
+         [](QTextCharFormat& f) {
+             f.setFontFamilies(QStringList{"Courier New", "Monospace"});
+         },
          [](TextStyle& s) { s.fontName = QStringLiteral("Courier New"); }},
         {"family alone", [](QTextCharFormat& f) { f.setProperty(QTextFormat::FontFamily, QStringLiteral("Times")); },
          [](TextStyle& s) { s.fontName = QStringLiteral("Times"); }},
@@ -385,17 +388,18 @@ TEST(StyleFromFormat, ParaStyleTakesWhatTheFormatShows)
              p.spaceBefore = 3;
              p.spaceAfter = 9.75;
          }},
-        {"proportional line height", [](QTextBlockFormat& f) { f.setLineHeight(150, QTextBlockFormat::ProportionalHeight); },
+        {"proportional line height",
+         [](QTextBlockFormat& f) { f.setLineHeight(150, QTextBlockFormat::ProportionalHeight); },
          [](ParaStyle& p) {
              p.lineSpacingType = LineSpacingType::Percent;
              p.lineSpacing = 150;
          }},
-        {"a fixed line height is not read", [](QTextBlockFormat& f) { f.setLineHeight(20, QTextBlockFormat::FixedHeight); },
-         [](ParaStyle&) {}},
+        {"a fixed line height is not read",
+         [](QTextBlockFormat& f) { f.setLineHeight(20, QTextBlockFormat::FixedHeight); }, [](ParaStyle&) {}},
         {"background", [](QTextBlockFormat& f) { f.setBackground(QColor(0, 0, 128)); },
          [](ParaStyle& p) { p.backgroundColor = QColor(0, 0, 128); }},
-        {"a background without a brush style is none", [](QTextBlockFormat& f) { f.setBackground(QBrush(Qt::NoBrush)); },
-         [](ParaStyle&) {}},
+        {"a background without a brush style is none",
+         [](QTextBlockFormat& f) { f.setBackground(QBrush(Qt::NoBrush)); }, [](ParaStyle&) {}},
     };
     for (const Case& c : cases) {
         QTextBlockFormat f;

@@ -1,10 +1,10 @@
-#include "richtext/TestUtil.h"
 #include "core/AnsiCodePage.h"
 #include "richtext/HtmlWriter.h"
 #include "richtext/PlainTextWriter.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RtfReader.h"
 #include "richtext/RtfWriter.h"
+#include "richtext/TestUtil.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -133,9 +133,8 @@ TEST(Writers, PlainTextWithLineWidth)
     RichDocument doc;
     buildSample(doc);
     const QString text = plainText(doc, 10);
-    EXPECT_EQ(text,
-              QStringLiteral("Heading \u00e9\u20ac\u4e2d {x} \\\r\nGo here2\r\na\tb\r\n1. first\r\n2. second\r\n"
-                             "after list\r\ncell A\t\r\n\tcell D\r\n\r\nnew page\r\n----------\r\n"));
+    EXPECT_EQ(text, QStringLiteral("Heading \u00e9\u20ac\u4e2d {x} \\\r\nGo here2\r\na\tb\r\n1. first\r\n2. second\r\n"
+                                   "after list\r\ncell A\t\r\n\tcell D\r\n\r\nnew page\r\n----------\r\n"));
 }
 
 TEST(Writers, HtmlWritesPicturesAsPrefixedFiles)
@@ -166,7 +165,8 @@ TEST(Writers, HtmlWritesPicturesAsPrefixedFiles)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(html.contains(QLatin1String("<title>Quiddex &amp; co</title>")));
-    EXPECT_TRUE(html.contains(QLatin1String("<a href=\"https://example.org/a?b=1\"><span class=\"t2\">here</span></a>")));
+    EXPECT_TRUE(
+        html.contains(QLatin1String("<a href=\"https://example.org/a?b=1\"><span class=\"t2\">here</span></a>")));
     EXPECT_TRUE(html.contains(QLatin1String("<img src=\"img_1.png\"")));
     EXPECT_TRUE(html.contains(QLatin1String("page-break-before:always")));
     EXPECT_TRUE(html.contains(QLatin1String("background-color:#ffffc8")));
@@ -200,16 +200,16 @@ TEST(Writers, RtfCarriesFormattingLinksAndReadsBack)
     RichDocument doc;
     buildSample(doc);
     const QByteArray rtf = RtfWriter(doc).toByteArray();
-    for (const char* part : {"\\ansicpg1252", "{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a?b=1\"}}",
-                             "\\b", "\\fs28", "\\qc", "\\super", "\\strike", "\\pagebb", "\\trowd", "\\cell",
-                             "\\row", "{\\pict\\pngblip", "\\u233\\'e9", "\\u8364\\'80", "\\u20013?", "\\{x\\} \\\\",
-                             "\\pndec", "\\tab"})
+    for (const char* part :
+         {"\\ansicpg1252", "{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a?b=1\"}}", "\\b", "\\fs28", "\\qc",
+          "\\super", "\\strike", "\\pagebb", "\\trowd", "\\cell", "\\row", "{\\pict\\pngblip", "\\u233\\'e9",
+          "\\u8364\\'80", "\\u20013?", "\\{x\\} \\\\", "\\pndec", "\\tab"})
         EXPECT_TRUE(rtf.contains(part)) << part;
 
     RichDocument back;
     QString error;
     ASSERT_TRUE(back.loadRtf(rtf, &error)) << error.toStdString();
-        // RTF has no horizontal line: it comes back as an empty bordered paragraph.
+    // RTF has no horizontal line: it comes back as an empty bordered paragraph.
     EXPECT_EQ(plainText(back, 10).toStdString(),
               plainText(doc, 10).replace(QStringLiteral("----------"), QString()).toStdString());
     const QList<RichItem> items = back.items();
@@ -219,7 +219,8 @@ TEST(Writers, RtfCarriesFormattingLinksAndReadsBack)
         return RichItem();
     };
     EXPECT_EQ(find(QStringLiteral("here")).tag, QStringLiteral("https://example.org/a?b=1"));
-    const TextStyle heading = back.styleSheet().textStyles[find(QStringLiteral("Heading \u00e9\u20ac\u4e2d {x} \\")).styleNo];
+    const TextStyle heading =
+        back.styleSheet().textStyles[find(QStringLiteral("Heading \u00e9\u20ac\u4e2d {x} \\")).styleNo];
     EXPECT_EQ(heading.fontName, QStringLiteral("Arial"));
     EXPECT_EQ(heading.size, 14);
     EXPECT_TRUE(heading.bold);

@@ -16,18 +16,17 @@ TEST(Colors, StoredValuesBecomeScreenColours)
         QColor expected;
     };
     const Case cases[] = {
-        {128, QColor(128, 0, 0)},          // maroon: the low byte is red
-        {65535, QColor(255, 255, 0)},      // yellow
+        {128, QColor(128, 0, 0)},      // maroon: the low byte is red
+        {65535, QColor(255, 255, 0)},  // yellow
         {0x00112233, QColor(0x33, 0x22, 0x11)},
-        {-16777192, QColor(1, 2, 3)},      // system colour 24, the info background
+        {-16777192, QColor(1, 2, 3)},  // system colour 24, the info background
         {clWindow, QColor(4, 5, 6)},
         {clWindowText, QColor(7, 8, 9)},
         {clNone, QColor()},
         {clDefault, QColor()},
-        {SystemColor(99), QColor()},       // no such system colour
+        {SystemColor(99), QColor()},  // no such system colour
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ColorToQColor(c.stored, palette), c.expected) << c.stored;
+    for (const Case& c : cases) EXPECT_EQ(ColorToQColor(c.stored, palette), c.expected) << c.stored;
 
     EXPECT_EQ(QColorToColor(QColor(0x33, 0x22, 0x11)), 0x00112233);
     EXPECT_EQ(QColorToColor(QColor(0, 0, 128, 10)), 0x800000);  // alpha is not stored

@@ -1,5 +1,5 @@
-#include "settings/OptionsCompare.h"
 #include "settings/FactorySettings.h"
+#include "settings/OptionsCompare.h"
 #include "settings/tOptions.h"
 
 #include <QFile>
@@ -46,14 +46,10 @@ TEST(DefaultSettingsFile, RestoringItGivesBackTheInitialValues)
         std::visit(
             [&](auto member) {
                 using M = decltype(member);
-                if constexpr (std::is_same_v<M, int tOptions::*>)
-                    o.*member = 5000 + i;
-                else if constexpr (std::is_same_v<M, bool tOptions::*>)
-                    o.*member = !(o.*member);
-                else if constexpr (std::is_same_v<M, QString tOptions::*>)
-                    o.*member = QStringLiteral("changed");
-                else
-                    o.*member = tFont{QStringLiteral("Changed"), 0, 0, 30, 15};
+                if constexpr (std::is_same_v<M, int tOptions::*>) o.*member = 5000 + i;
+                else if constexpr (std::is_same_v<M, bool tOptions::*>) o.*member = !(o.*member);
+                else if constexpr (std::is_same_v<M, QString tOptions::*>) o.*member = QStringLiteral("changed");
+                else o.*member = tFont{QStringLiteral("Changed"), 0, 0, 30, 15};
             },
             k.Field);
     }
@@ -65,8 +61,8 @@ TEST(DefaultSettingsFile, RestoringItGivesBackTheInitialValues)
 
     ASSERT_TRUE(o.ReadFromINI(true, InstalledFile));
     for (const tOptionKey& k : tOptions::Keys()) {
-        const bool kept = (k.Flags & tOptionKey::Geometry) ||
-                          &k == tOptions::KeyOf(&tOptions::RunOnce_AppendOldCustomDictionary);
+        const bool kept =
+            (k.Flags & tOptionKey::Geometry) || &k == tOptions::KeyOf(&tOptions::RunOnce_AppendOldCustomDictionary);
         const tOptions& expected = kept ? used : initial;
         test::ExpectSameField(k, o, expected);
     }

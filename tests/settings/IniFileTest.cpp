@@ -65,8 +65,7 @@ TEST(IniInteger, ParsesDecimalHexAndRejectsTheRest)
         {"1 2", std::nullopt},
         {"\xD9\xA3", std::nullopt},  // an Arabic-Indic digit is no digit here
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ParseIniInteger(QString::fromUtf8(c.text)), c.expected) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(ParseIniInteger(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
 TEST(IniFile, LooksUpSectionsAndKeysIgnoringCase)

@@ -40,8 +40,8 @@ TEST(Locations, FollowPortableMode)
     EXPECT_EQ(portable.GetDefaultCardFolder(), prog);
     EXPECT_EQ(normal.GetDictionariesFolder(false), dir.filePath("etc/xdg/Quiddex/dictionaries"));
     EXPECT_EQ(portable.GetDictionariesFolder(false), prog + "dictionaries");
-    for (const QString& p : {normal.GetSettingsFilePath(false), normal.GetDictionariesFolder(false),
-                             portable.GetSettingsFilePath(false)})
+    for (const QString& p :
+         {normal.GetSettingsFilePath(false), normal.GetDictionariesFolder(false), portable.GetSettingsFilePath(false)})
         EXPECT_FALSE(p.contains('\\')) << p.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("home")));  // asking creates nothing
 }
@@ -82,8 +82,7 @@ TEST(Locations, DefaultSettingsFileBesideTheProgramOrInTheDataFolder)
     portable.Portable = true;
     EXPECT_EQ(portable.GetDefaultSettingsFilePath(), QString());
     ASSERT_EQ(prompt.messages.size(), 2u);
-    EXPECT_EQ(prompt.messages[1].text,
-              "file \"" + l.ProgramFolder + "Quiddex Default Settings.ini\" not found");
+    EXPECT_EQ(prompt.messages[1].text, "file \"" + l.ProgramFolder + "Quiddex Default Settings.ini\" not found");
 
     const QString installed = dir.filePath("share/quiddex/Quiddex Default Settings.ini");
     QDir().mkpath(QFileInfo(installed).path());

@@ -20,10 +20,8 @@ inline void ExpectSameField(const tOptionKey& k, const tOptions& a, const tOptio
             using M = decltype(member);
             if constexpr (std::is_same_v<M, QString tOptions::*>)
                 EXPECT_EQ((a.*member).toStdString(), (b.*member).toStdString()) << where;
-            else if constexpr (std::is_same_v<M, tFont tOptions::*>)
-                EXPECT_TRUE(a.*member == b.*member) << where;
-            else
-                EXPECT_EQ(a.*member, b.*member) << where;
+            else if constexpr (std::is_same_v<M, tFont tOptions::*>) EXPECT_TRUE(a.*member == b.*member) << where;
+            else EXPECT_EQ(a.*member, b.*member) << where;
         },
         k.Field);
 }

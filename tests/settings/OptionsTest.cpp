@@ -58,8 +58,7 @@ void ChangeEveryKey(tOptions& o)
                 using M = decltype(member);
                 if constexpr (std::is_same_v<M, int tOptions::*>)
                     o.*member = k.Type == tOptionType::Colour ? 0x00102030 + i : 1000 + i;
-                else if constexpr (std::is_same_v<M, bool tOptions::*>)
-                    o.*member = !(o.*member);
+                else if constexpr (std::is_same_v<M, bool tOptions::*>) o.*member = !(o.*member);
                 else if constexpr (std::is_same_v<M, QString tOptions::*>)
                     o.*member = QStringLiteral("value %1 \u00e4=\u20ac").arg(i);
                 else
@@ -206,9 +205,10 @@ TEST_F(OptionsTest, MissingKeysAndBadNumbersKeepTheCurrentValues)
 {
     QDir().mkpath(dictionaries());
     WriteFile(dictionaries() + "/en_US.dic", "1\nx\n");
-    WriteFile(path("window.ini"), "[Window]\r\nf_Main__Left=33\r\n"
-                                  "[General]\r\ne_MRU__value=lots\r\nRulerUnits=\r\n"
-                                  "[Print]\r\ncb_PrintCards__ItemIndex=0x\r\n");
+    WriteFile(path("window.ini"),
+              "[Window]\r\nf_Main__Left=33\r\n"
+              "[General]\r\ne_MRU__value=lots\r\nRulerUnits=\r\n"
+              "[Print]\r\ncb_PrintCards__ItemIndex=0x\r\n");
 
     tOptions before(loc);
     ChangeEveryKey(before);
@@ -244,9 +244,10 @@ TEST_F(OptionsTest, MissingKeysAndBadNumbersKeepTheCurrentValues)
 
 TEST_F(OptionsTest, HexadecimalValuesAreRead)
 {
-    WriteFile(path("hex.ini"), "[General]\r\ncb_CardBackground__Selected=$FF000018\r\n"
-                               "DefaultCardIcon=0x0A\r\nchb_OpenLast__checked=$1\r\n"
-                               "[Window]\r\nf_Main__Width=0X400\r\n");
+    WriteFile(path("hex.ini"),
+              "[General]\r\ncb_CardBackground__Selected=$FF000018\r\n"
+              "DefaultCardIcon=0x0A\r\nchb_OpenLast__checked=$1\r\n"
+              "[Window]\r\nf_Main__Width=0X400\r\n");
     tOptions o(loc);
     ASSERT_TRUE(o.ReadFromINI(false, path("hex.ini")));
     EXPECT_EQ(o.cb_CardBackground__Selected, -16777192);
@@ -257,11 +258,12 @@ TEST_F(OptionsTest, HexadecimalValuesAreRead)
 
 TEST_F(OptionsTest, LoadingForTheDialogLeavesWindowAndRecentFilesAlone)
 {
-    WriteFile(path("s.ini"), "[Window]\r\nf_Main__Left=1\r\nf_Main__Top=2\r\nf_Main__Left_2=3\r\n"
-                             "f_Main__Top_2=4\r\nf_Main__Width=5\r\nf_Main__Height=6\r\n"
-                             "f_Main__WindowState=2\r\nListSize_H=7\r\nListSize_W=8\r\n"
-                             "chb_stayOnTop__checked=1\r\n"
-                             "[MRU]\r\n1=/x/new.qdx\r\n");
+    WriteFile(path("s.ini"),
+              "[Window]\r\nf_Main__Left=1\r\nf_Main__Top=2\r\nf_Main__Left_2=3\r\n"
+              "f_Main__Top_2=4\r\nf_Main__Width=5\r\nf_Main__Height=6\r\n"
+              "f_Main__WindowState=2\r\nListSize_H=7\r\nListSize_W=8\r\n"
+              "chb_stayOnTop__checked=1\r\n"
+              "[MRU]\r\n1=/x/new.qdx\r\n");
     tOptions o(loc);
     o.RecentFiles.add("/x/old.qdx");
     const tOptions before = o;
@@ -308,10 +310,11 @@ TEST_F(OptionsTest, DefaultLocationMustBeAnExistingFolder)
 
 TEST_F(OptionsTest, SavingKeepsWhatTheProgramDoesNotWrite)
 {
-    WriteFile(settingsFile(), "\xEF\xBB\xBF; kept\r\n[Window]\r\nMyOwnKey=abc\r\nf_Main__Left=5\r\n"
-                              "[tb_Standard]\r\nLayoutBlob=0011\r\n"
-                              "[Somebody Else]\r\nx=\xE2\x82\xAC\r\n"
-                              "[Dictionaries]\r\nold_DICT=1\r\n");
+    WriteFile(settingsFile(),
+              "\xEF\xBB\xBF; kept\r\n[Window]\r\nMyOwnKey=abc\r\nf_Main__Left=5\r\n"
+              "[tb_Standard]\r\nLayoutBlob=0011\r\n"
+              "[Somebody Else]\r\nx=\xE2\x82\xAC\r\n"
+              "[Dictionaries]\r\nold_DICT=1\r\n");
     tOptions o(loc);
     ASSERT_TRUE(o.ReadFromINI(false));
     o.f_Main__Left = 77;
@@ -321,16 +324,28 @@ TEST_F(OptionsTest, SavingKeepsWhatTheProgramDoesNotWrite)
     IniFile ini;
     ASSERT_TRUE(ini.load(settingsFile()));
     EXPECT_EQ(ini.encoding(), IniFile::Encoding::Utf8);
-    EXPECT_TRUE(ReadAll(settingsFile()).startsWith("\xEF\xBB\xBF; kept\r\n[Window]\r\nMyOwnKey=abc\r\nf_Main__Left=77\r\n"));
+    EXPECT_TRUE(
+        ReadAll(settingsFile()).startsWith("\xEF\xBB\xBF; kept\r\n[Window]\r\nMyOwnKey=abc\r\nf_Main__Left=77\r\n"));
     EXPECT_EQ(ini.readString("tb_Standard", "LayoutBlob", "?"), "0011");
     EXPECT_EQ(ini.readString("Somebody Else", "x", "?"), QStringLiteral("\u20ac"));
     // The dictionaries section is rewritten from the active list.
     EXPECT_EQ(ini.readSection("Dictionaries"), IniPairs({{"en_US", "1"}}));
     // Sections follow in the order the settings are written.
     const QStringList sections = ini.sections();
-    const QStringList ours = {"Window", "General", "List", "Groups", "Filter", "Print", "Dial",
-                              "Protection", "Advanced", "DontShowAgain", "RunOnce", "Proofing",
-                              "SameTextProperties", "SameParaProperties"};
+    const QStringList ours = {"Window",
+                              "General",
+                              "List",
+                              "Groups",
+                              "Filter",
+                              "Print",
+                              "Dial",
+                              "Protection",
+                              "Advanced",
+                              "DontShowAgain",
+                              "RunOnce",
+                              "Proofing",
+                              "SameTextProperties",
+                              "SameParaProperties"};
     QStringList seen;
     for (const QString& s : sections)
         if (ours.contains(s)) seen << s;
@@ -354,18 +369,23 @@ TEST_F(OptionsTest, RecentFilesBeyondTheMaximumStayInTheFile)
 
     IniFile ini;
     ASSERT_TRUE(ini.load(settingsFile()));
-    EXPECT_EQ(ini.readSection("MRU"),
-              IniPairs({{"1", "/cards/new.qdx"}, {"2", "/cards/f1.qdx"}, {"3", "/cards/f2.qdx"},
-                        {"4", "/cards/f3.qdx"}, {"5", "/cards/f4.qdx"}, {"6", "/cards/f6.qdx"},
-                        {"7", "/cards/f7.qdx"}, {"8", "/cards/f8.qdx"}, {"9", "/cards/f9.qdx"},
-                        {"10", "/cards/f10.qdx"}}));
+    EXPECT_EQ(ini.readSection("MRU"), IniPairs({{"1", "/cards/new.qdx"},
+                                                {"2", "/cards/f1.qdx"},
+                                                {"3", "/cards/f2.qdx"},
+                                                {"4", "/cards/f3.qdx"},
+                                                {"5", "/cards/f4.qdx"},
+                                                {"6", "/cards/f6.qdx"},
+                                                {"7", "/cards/f7.qdx"},
+                                                {"8", "/cards/f8.qdx"},
+                                                {"9", "/cards/f9.qdx"},
+                                                {"10", "/cards/f10.qdx"}}));
 
     // At the next start all ten are read, and applying the maximum keeps the five newest.
     tOptions next(loc);
     ASSERT_TRUE(next.ReadFromINI(false));
     next.RecentFiles.setMaxEntries(next.e_MRU__value);
-    EXPECT_EQ(next.RecentFiles.files(), QStringList({"/cards/new.qdx", "/cards/f1.qdx", "/cards/f2.qdx",
-                                                     "/cards/f3.qdx", "/cards/f4.qdx"}));
+    EXPECT_EQ(next.RecentFiles.files(),
+              QStringList({"/cards/new.qdx", "/cards/f1.qdx", "/cards/f2.qdx", "/cards/f3.qdx", "/cards/f4.qdx"}));
 
     // Fewer entries than the maximum: the keys above the list are deleted.
     next.RecentFiles.clear();
@@ -391,7 +411,8 @@ TEST(RecentFiles, EqualEntryMovesToTopAndTheMaximumCuts)
 TEST_F(OptionsTest, OnlyDictionariesPresentAndSwitchedOnBecomeActive)
 {
     QDir().mkpath(dictionaries());
-    for (const char* dic : {"en_US.dic", "de_DE.dic", "nl_NL.dic", "en_US.aff"}) WriteFile(dictionaries() + '/' + dic, "");
+    for (const char* dic : {"en_US.dic", "de_DE.dic", "nl_NL.dic", "en_US.aff"})
+        WriteFile(dictionaries() + '/' + dic, "");
     WriteFile(path("d.ini"), "[Dictionaries]\r\nEN_us=1\r\nde_DE=0\r\nfr_FR=1\r\nnl_NL=yes\r\n");
     tOptions o(loc);
     ASSERT_TRUE(o.ReadFromINI(false, path("d.ini")));

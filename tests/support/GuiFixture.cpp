@@ -67,8 +67,8 @@ void GuiTest::TearDown()
     // Files marked read-only by a test must not stop the folder from going away.
     QDir dir(m_dir.path());
     for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
-        QFile::setPermissions(fi.filePath(), QFile::permissions(fi.filePath()) | QFileDevice::WriteOwner |
-                                                 QFileDevice::ExeOwner);
+        QFile::setPermissions(fi.filePath(),
+                              QFile::permissions(fi.filePath()) | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 Tf_Main& GuiTest::makeWindow(const QStringList& args)
@@ -86,15 +86,12 @@ void GuiTest::showAndStart()
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window->FirstShowPending(); }, 5000));
 }
 
-void GuiTest::trigger(const char* action)
-{
-    Action(window.get(), QString::fromLatin1(action))->trigger();
-}
+void GuiTest::trigger(const char* action) { Action(window.get(), QString::fromLatin1(action))->trigger(); }
 
 void GuiTest::closeWindow() { window->close(); }
 
-QString GuiTest::writeCardFile(const QString& name, const QStringList& titles,
-                               const QStringList& groups, const QString& password)
+QString GuiTest::writeCardFile(const QString& name, const QStringList& titles, const QStringList& groups,
+                               const QString& password)
 {
     tCardFile f;
     for (const QString& t : titles) f.Cards().AddNewCard(t);

@@ -4,10 +4,10 @@
 // dialog of the window.
 
 #include "core/CardModel.h"
-#include "support/ScriptedDialogs.h"
-#include "support/ScriptedPrompt.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "settings/tOptions.h"
+#include "support/ScriptedDialogs.h"
+#include "support/ScriptedPrompt.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -35,8 +35,8 @@ protected:
     QString settingsFile() const { return loc.AppDataFolder + QStringLiteral("/Quiddex/Quiddex Settings.ini"); }
     // A card file with the given titles, groups of the given names (each holding every card)
     // and an optional password. ".qdxx" names give an uncompressed file.
-    QString writeCardFile(const QString& name, const QStringList& titles,
-                          const QStringList& groups = {}, const QString& password = {});
+    QString writeCardFile(const QString& name, const QStringList& titles, const QStringList& groups = {},
+                          const QString& password = {});
     // Writes f as the named file (relative names land in the test folder); returns its path.
     QString writeFile(tCardFile& f, const QString& name);
     // A shown and started window with that file open.

@@ -3,8 +3,8 @@
 // The window's dialogs for tests: each dialog plays the answers queued for it, in order, and
 // records what it was asked. A dialog with no answer left fails the test and answers Cancel.
 
-#include "mainwindow/dialogs/WindowDialogs.h"
 #include "core/CardModel.h"
+#include "mainwindow/dialogs/WindowDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -103,8 +103,7 @@ public:
     std::optional<BatchRenameOptions> renameCards() override { return batchRename.play({}); }
     std::optional<CardPropertiesValues> cardProperties(const TCard& card, int selectedRows) override
     {
-        return properties.play(
-            {{card.Title(), card.CreatedAt(), card.ModifiedAt(), card.Locked()}, selectedRows});
+        return properties.play({{card.Title(), card.CreatedAt(), card.ModifiedAt(), card.Locked()}, selectedRows});
     }
     bool lockWarning(const QString& text) override { return lockWarnings.play(text); }
     std::optional<GroupPropertiesResult> groupProperties(const GroupPropertiesSetup& setup) override
@@ -138,10 +137,7 @@ public:
     {
         return finds.play({current, replace});
     }
-    std::optional<Background> background(const Background& current) override
-    {
-        return backgrounds.play(current);
-    }
+    std::optional<Background> background(const Background& current) override { return backgrounds.play(current); }
 };
 
 }  // namespace qdx

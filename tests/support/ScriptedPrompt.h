@@ -50,10 +50,7 @@ public:
         return take(passwords);
     }
     std::optional<QString> newPassword(const QString&) override { return take(passwords); }
-    std::optional<QString> inputText(const QString&, const QString&, const QString&) override
-    {
-        return take(texts);
-    }
+    std::optional<QString> inputText(const QString&, const QString&, const QString&) override { return take(texts); }
     std::optional<FileChoice> chooseOpenFile(const FileRequest& request) override
     {
         openRequests.push_back(request);

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <zip.h>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
-#include <zip.h>
 
 namespace qdx::fixture {
 

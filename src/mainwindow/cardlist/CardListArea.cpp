@@ -2,14 +2,14 @@
 
 #include "mainwindow/widgets/WaitCursor.h"
 
-#include "mainwindow/commands/CardIcons.h"
+#include "core/CardModel.h"
+#include "core/UserPrompt.h"
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
-#include "core/CardModel.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/commands/CardIcons.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/files/OpenCardFile.h"
-#include "core/UserPrompt.h"
+#include "mainwindow/window/MainActions.h"
 #include "settings/tOptions.h"
 
 #include <QAction>
@@ -28,9 +28,7 @@ namespace qdx {
 
 namespace {
 
-const char* const kSortKeys[] = {"ac_SortbyTitle", "ac_SortByCreated", "ac_SortByModified",
-                                 "ac_SortByIcons"};
-
+const char* const kSortKeys[] = {"ac_SortbyTitle", "ac_SortByCreated", "ac_SortByModified", "ac_SortByIcons"};
 
 class FlagScope {
 public:
@@ -62,10 +60,10 @@ bool IsEnter(const QKeyEvent* e, Qt::KeyboardModifiers mods = Qt::NoModifier)
 
 }  // namespace
 
-CardListArea::CardListArea(QWidget* window, OpenCardFile& open, tOptions& options, QLineEdit* filter,
-                           QTabBar* tabs, const QList<QLabel*>& statusPanels, QWidget* listParent)
-    : QObject(window), m_window(window), m_open(open), m_file(open.File()), m_options(options),
-      m_filter(filter), m_tabs(tabs), m_statusPanels(statusPanels), m_list(open.File())
+CardListArea::CardListArea(QWidget* window, OpenCardFile& open, tOptions& options, QLineEdit* filter, QTabBar* tabs,
+                           const QList<QLabel*>& statusPanels, QWidget* listParent)
+    : QObject(window), m_window(window), m_open(open), m_file(open.File()), m_options(options), m_filter(filter),
+      m_tabs(tabs), m_statusPanels(statusPanels), m_list(open.File())
 {
     setObjectName(QStringLiteral("CardListArea"));
     m_model = new CardListModel(m_list, this);
@@ -80,8 +78,7 @@ CardListArea::CardListArea(QWidget* window, OpenCardFile& open, tOptions& option
         pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
     m_view->setPalette(pal);
 
-    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &CardListArea::SelectionChanged);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CardListArea::SelectionChanged);
     connect(m_view, &CardListView::selectionLeftEmpty, this, [this] {
         if (TCard* c = m_pane->CurrentCard()) GotoCard(c);
     });
@@ -120,17 +117,15 @@ CardListArea::CardListArea(QWidget* window, OpenCardFile& open, tOptions& option
 
 CardListArea::~CardListArea() = default;
 
-
 void CardListArea::BuildContextMenu()
 {
     m_menu = new QMenu(m_view);
     m_menu->setObjectName(QStringLiteral("pm_List"));
-    for (const char* n : {"ac_Card_New", "ac_Card_Rename", "ac_Card_Delete", "ac_Card_Duplicate",
-                          static_cast<const char*>(nullptr), "ac_Card_Cut", "ac_Card_Copy",
-                          "ac_Card_Paste", static_cast<const char*>(nullptr),
-                          "ac_Card_Properties", "ac_Card_Icon", "ac_Card_RemoveFromGroup",
-                          static_cast<const char*>(nullptr), "ac_Card_SelectAll",
-                          static_cast<const char*>(nullptr)})
+    for (const char* n :
+         {"ac_Card_New", "ac_Card_Rename", "ac_Card_Delete", "ac_Card_Duplicate", static_cast<const char*>(nullptr),
+          "ac_Card_Cut", "ac_Card_Copy", "ac_Card_Paste", static_cast<const char*>(nullptr), "ac_Card_Properties",
+          "ac_Card_Icon", "ac_Card_RemoveFromGroup", static_cast<const char*>(nullptr), "ac_Card_SelectAll",
+          static_cast<const char*>(nullptr)})
         n ? void(m_menu->addAction(Action(m_window, n))) : void(m_menu->addSeparator());
     QMenu* sort = m_menu->addMenu(QStringLiteral("Sort by"));
     sort->setObjectName(QStringLiteral("pm_List_SortBy"));
@@ -145,9 +140,8 @@ void CardListArea::BuildContextMenu()
 
 GroupFilter CardListArea::CurrentGroupFilter() const
 {
-    const QString caption = m_tabs && m_tabs->currentIndex() >= 0
-                                ? m_tabs->tabText(m_tabs->currentIndex())
-                                : QStringLiteral("all");
+    const QString caption =
+        m_tabs && m_tabs->currentIndex() >= 0 ? m_tabs->tabText(m_tabs->currentIndex()) : QStringLiteral("all");
     return GroupFilter::ForTab(m_file, caption);
 }
 
@@ -198,9 +192,7 @@ void CardListArea::ReleaseCards()
     if (m_held) return;
     m_held = CurrentSelection();
     // A group filter without a group lists nothing.
-    m_model->Rebuild([this] {
-        m_list.Rebuild(GroupFilter{GroupFilter::Kind::Group, nullptr}, TitleFilter{});
-    });
+    m_model->Rebuild([this] { m_list.Rebuild(GroupFilter{GroupFilter::Kind::Group, nullptr}, TitleFilter{}); });
 }
 
 void CardListArea::CardsChanged()
@@ -316,8 +308,7 @@ bool CardListArea::GotoCardInd(int Ind)
     const int p = std::clamp(Ind, 0, rows - 1);
     {
         const FlagScope quiet(m_rebuilding);
-        m_view->selectionModel()->setCurrentIndex(m_model->index(p),
-                                                  QItemSelectionModel::ClearAndSelect);
+        m_view->selectionModel()->setCurrentIndex(m_model->index(p), QItemSelectionModel::ClearAndSelect);
     }
     m_view->scrollTo(m_model->index(p));
     m_pane->ShowCard(m_list.Card(p));
@@ -341,9 +332,8 @@ void CardListArea::SelectionChanged()
     const WaitCursor wait;
     // The row just clicked is shown when it is selected; otherwise the first selected one.
     const QModelIndex current = m_view->currentIndex();
-    TCard* card = current.isValid() && m_view->selectionModel()->isSelected(current)
-                      ? m_list.Card(current.row())
-                      : GetCurrentCard();
+    TCard* card = current.isValid() && m_view->selectionModel()->isSelected(current) ? m_list.Card(current.row())
+                                                                                     : GetCurrentCard();
     m_pane->ShowCard(card);
     UpdateStatusBar();
     Q_EMIT cardActionsChanged();
@@ -353,9 +343,8 @@ void CardListArea::SelectAll()
 {
     if (m_model->rowCount() == 0) return;
     LV_BeginUpdate();
-    m_view->selectionModel()->select(
-        QItemSelection(m_model->index(0), m_model->index(m_model->rowCount() - 1)),
-        QItemSelectionModel::Select);
+    m_view->selectionModel()->select(QItemSelection(m_model->index(0), m_model->index(m_model->rowCount() - 1)),
+                                     QItemSelectionModel::Select);
     LV_EndUpdate();
     m_pane->ShowCard(GetCurrentCard());
     UpdateStatusBar();
@@ -366,8 +355,7 @@ void CardListArea::UpdateStatusBar()
 {
     const QList<QLabel*>& panels = m_statusPanels;
     if (panels.size() < 5) return;
-    const auto texts =
-        StatusTexts(m_file.Cards().CardsCount(), m_list.Count(), SelectedCount(), GetCurrentCard());
+    const auto texts = StatusTexts(m_file.Cards().CardsCount(), m_list.Count(), SelectedCount(), GetCurrentCard());
     for (int i = 0; i < 5; ++i) panels[i]->setText(texts[size_t(i)]);
 }
 
@@ -416,9 +404,9 @@ void CardListArea::FilterEnter()
         FocusList();
         return;
     }
-    const Button b = prompt().message(MessageKind::Confirm,
-                                      QStringLiteral("Add Card \"") + text + QStringLiteral("\"?"),
-                                      int(Button::Yes) | int(Button::No), Button::Yes);
+    const Button b =
+        prompt().message(MessageKind::Confirm, QStringLiteral("Add Card \"") + text + QStringLiteral("\"?"),
+                         int(Button::Yes) | int(Button::No), Button::Yes);
     if (b != Button::Yes) return;
     Action(m_window, "ac_ClearFilter")->trigger();
     AddNewCard(text);
@@ -438,8 +426,7 @@ void CardListArea::StepTab(int delta)
 
 bool CardListArea::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == m_filter &&
-        (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride)) {
+    if (watched == m_filter && (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride)) {
         const bool probe = e->type() == QEvent::ShortcutOverride;
         if (FilterKey(static_cast<QKeyEvent*>(e), probe)) {
             e->accept();
@@ -537,8 +524,8 @@ int CardListArea::SelectMarkedCards(bool replace)
             c->UnmarkForSelection();
         }
         endRun(rows - 1);
-        m_view->selectionModel()->select(marked, replace ? QItemSelectionModel::ClearAndSelect
-                                                         : QItemSelectionModel::Select);
+        m_view->selectionModel()->select(marked,
+                                         replace ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select);
     }
     UpdateStatusBar();
     Q_EMIT cardActionsChanged();

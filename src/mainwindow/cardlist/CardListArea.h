@@ -35,8 +35,8 @@ class CardListArea : public QObject {
 public:
     // Takes over the window's filter box, follows its group tabs, fills its status panels and
     // creates the list view under listParent. Commands are looked up on the window by name.
-    CardListArea(QWidget* window, OpenCardFile& open, tOptions& options, QLineEdit* filter,
-                 QTabBar* tabs, const QList<QLabel*>& statusPanels, QWidget* listParent);
+    CardListArea(QWidget* window, OpenCardFile& open, tOptions& options, QLineEdit* filter, QTabBar* tabs,
+                 const QList<QLabel*>& statusPanels, QWidget* listParent);
     ~CardListArea() override;
 
     // The editor that shows the list's current card; set once, right after both are built.
@@ -129,8 +129,8 @@ private:
     QMenu* m_menu = nullptr;
     CardPane* m_pane = nullptr;
     std::optional<HeldSelection> m_held;  // while the list has let go of the cards
-    bool m_updating = false;  // LV_Updating
-    bool m_rebuilding = false;  // selection changes made by the list itself
+    bool m_updating = false;              // LV_Updating
+    bool m_rebuilding = false;            // selection changes made by the list itself
 };
 
 }  // namespace qdx

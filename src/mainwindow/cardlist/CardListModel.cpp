@@ -7,15 +7,9 @@
 
 namespace qdx {
 
-CardListModel::CardListModel(DisplayedList& list, QObject* parent)
-    : QAbstractListModel(parent), m_list(list)
-{
-}
+CardListModel::CardListModel(DisplayedList& list, QObject* parent) : QAbstractListModel(parent), m_list(list) {}
 
-int CardListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_list.Count();
-}
+int CardListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_list.Count(); }
 
 TCard* CardListModel::CardAt(int row) const { return m_list.Card(row); }
 
@@ -49,8 +43,7 @@ bool CardListModel::setData(const QModelIndex& index, const QVariant& value, int
 Qt::ItemFlags CardListModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid()) return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
-                      Qt::ItemNeverHasChildren;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
     if (CanEdit && CanEdit()) f |= Qt::ItemIsEditable;
     return f;
 }
@@ -67,15 +60,14 @@ QMimeData* CardListModel::mimeData(const QModelIndexList& indexes) const
     return data;
 }
 
-QModelIndexList CardListModel::match(const QModelIndex& start, int role, const QVariant& value,
-                                     int hits, Qt::MatchFlags flags) const
+QModelIndexList CardListModel::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                     Qt::MatchFlags flags) const
 {
     const int kind = int(flags & 0x0F);
-    if (role != Qt::DisplayRole || (kind != Qt::MatchExactly && kind != Qt::MatchStartsWith))
-        return {};
+    if (role != Qt::DisplayRole || (kind != Qt::MatchExactly && kind != Qt::MatchStartsWith)) return {};
     const int row = TypeAheadFind(
-        rowCount(), [this](int r) { return m_list.Card(r)->Title(); }, start.row(),
-        value.toString(), flags.testFlag(Qt::MatchWrap));
+        rowCount(), [this](int r) { return m_list.Card(r)->Title(); }, start.row(), value.toString(),
+        flags.testFlag(Qt::MatchWrap));
     if (row < 0 || hits == 0) return {};
     return {index(row)};
 }
@@ -119,8 +111,7 @@ void CardListModel::setDefaultIcon(int id)
 {
     if (id == m_defaultIcon) return;
     m_defaultIcon = id;
-    if (m_showIcons && rowCount() > 0)
-        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
+    if (m_showIcons && rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
 }
 
 }  // namespace qdx

@@ -8,8 +8,7 @@
 
 namespace qdx {
 
-QString ReplaceAllText(const QString& text, const QString& what, const QString& with,
-                       bool matchCase)
+QString ReplaceAllText(const QString& text, const QString& what, const QString& with, bool matchCase)
 {
     if (what.isEmpty()) return text;
     if (matchCase) {

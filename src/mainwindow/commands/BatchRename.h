@@ -32,8 +32,7 @@ struct BatchRenameOptions {
 // replacement is not searched again. An empty what changes nothing. Without matchCase the
 // comparison upper-cases with the locale, window by window, so a character whose upper case
 // is longer (ß) never shifts the positions of the text that is kept.
-QString ReplaceAllText(const QString& text, const QString& what, const QString& with,
-                       bool matchCase);
+QString ReplaceAllText(const QString& text, const QString& what, const QString& with, bool matchCase);
 
 // n in decimal, zero-padded to at least digits digits; a minus sign stays in front.
 QString PadNumber(qint64 n, int digits);

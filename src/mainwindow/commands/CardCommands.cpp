@@ -1,20 +1,20 @@
 #include "mainwindow/commands/CardCommands.h"
 
-#include "mainwindow/commands/CardIcons.h"
+#include "core/CardModel.h"
+#include "core/UserPrompt.h"
+#include "core/XmlTree.h"
+#include "exchange/ClipboardFile.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
+#include "mainwindow/commands/CardIcons.h"
+#include "mainwindow/commands/Tf_Rename.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
-#include "core/CardModel.h"
 #include "mainwindow/editor/CardPane.h"
-#include "exchange/ClipboardFile.h"
 #include "mainwindow/files/OpenCardFile.h"
+#include "mainwindow/widgets/WaitCursor.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
-#include "mainwindow/commands/Tf_Rename.h"
-#include "core/UserPrompt.h"
-#include "mainwindow/widgets/WaitCursor.h"
-#include "core/XmlTree.h"
 #include "richtext/RichDocument.h"
 #include "settings/tOptions.h"
 
@@ -39,10 +39,7 @@ namespace {
 // Copies the list's background into the icon picker whenever the list's palette changes.
 class PaletteWatcher : public QObject {
 public:
-    PaletteWatcher(QObject* parent, std::function<void()> changed)
-        : QObject(parent), m_changed(std::move(changed))
-    {
-    }
+    PaletteWatcher(QObject* parent, std::function<void()> changed) : QObject(parent), m_changed(std::move(changed)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
@@ -58,11 +55,10 @@ private:
 }  // namespace
 
 CardCommands::CardCommands(QWidget& window, WindowDialogs& dialogs, OpenCardFile& open, tOptions& options,
-                           CardListArea& list, CardPane& pane, TasksPanel& tasks,
-                           QDockWidget* taskPanel, const QString& clipboardFile)
+                           CardListArea& list, CardPane& pane, TasksPanel& tasks, QDockWidget* taskPanel,
+                           const QString& clipboardFile)
     : QObject(&window), m_window(window), m_dialogs(dialogs), m_open(open), m_file(open.File()), m_options(options),
-      m_list(list), m_pane(pane), m_tasks(tasks), m_taskPanel(taskPanel),
-      m_clipboardFile(clipboardFile)
+      m_list(list), m_pane(pane), m_tasks(tasks), m_taskPanel(taskPanel), m_clipboardFile(clipboardFile)
 {
     setObjectName(QStringLiteral("CardCommands"));
 
@@ -105,7 +101,6 @@ CardCommands::CardCommands(QWidget& window, WindowDialogs& dialogs, OpenCardFile
 }
 
 CardCommands::~CardCommands() = default;
-
 
 QString CardCommands::GetClipboardFileName() const { return m_clipboardFile; }
 
@@ -201,8 +196,8 @@ bool CardCommands::ListToClipboard()
     m_pane.UpdateCurrentCard();
     ClipboardFile clip(GetClipboardFileName());
     if (!clip.write(std::vector<const TCard*>(cards.begin(), cards.end()))) {
-        ShowError(QStringLiteral("The cards could not be copied to the clipboard file ") +
-                  clip.fileName() + QStringLiteral(": ") + clip.errorString());
+        ShowError(QStringLiteral("The cards could not be copied to the clipboard file ") + clip.fileName() +
+                  QStringLiteral(": ") + clip.errorString());
         return false;
     }
     Action(&m_window, "ac_Card_Paste")->setEnabled(true);
@@ -233,16 +228,13 @@ void CardCommands::DuplicateCards()
         if (group) group->AddCard(card);
         if (icon != -1) card->setIconID(icon);
         // The editor's document is the current card's body, just written back.
-        if (r->copyContent)
-            m_pane.UpdateXML(card);
-        else
-            WriteEmptyBody(card);
+        if (r->copyContent) m_pane.UpdateXML(card);
+        else WriteEmptyBody(card);
         m_list.UpdateList();
         m_list.GotoCard(card);
     } else {
         const std::vector<TCard*> sources = SelectedCards();
-        DuplicateSeveral(m_file.Cards(), std::vector<const TCard*>(sources.begin(), sources.end()),
-                         group);
+        DuplicateSeveral(m_file.Cards(), std::vector<const TCard*>(sources.begin(), sources.end()), group);
         m_list.UpdateList();
     }
     FocusEditor();
@@ -422,16 +414,16 @@ void CardCommands::CardProperties()
 
 QString CardCommands::LockWarningText()
 {
-    return QStringLiteral("Cards will be locked - read only.\nYou will not be able to modify them until "
-                          "unlock:\nUncheck Lock button (or press F11).");
+    return QStringLiteral(
+        "Cards will be locked - read only.\nYou will not be able to modify them until "
+        "unlock:\nUncheck Lock button (or press F11).");
 }
 
 void CardCommands::ReadOnlyModeChanged(bool on)
 {
     m_options.ac_File_Lock__checked = on;
     // The pane follows the toggle (editor, commands); the warning comes after.
-    if (on && !m_options.DontShowAgain_Lock)
-        m_options.DontShowAgain_Lock = m_dialogs.lockWarning(LockWarningText());
+    if (on && !m_options.DontShowAgain_Lock) m_options.DontShowAgain_Lock = m_dialogs.lockWarning(LockWarningText());
 }
 
 }  // namespace qdx

@@ -41,8 +41,7 @@ public:
     // Commands are looked up on window by name; the icon picker becomes a page of tasks, and
     // clipboardFile is where cut and copied cards go for every running copy.
     CardCommands(QWidget& window, WindowDialogs& dialogs, OpenCardFile& open, tOptions& options, CardListArea& list,
-                 CardPane& pane, TasksPanel& tasks, QDockWidget* taskPanel,
-                 const QString& clipboardFile);
+                 CardPane& pane, TasksPanel& tasks, QDockWidget* taskPanel, const QString& clipboardFile);
     ~CardCommands() override;
 
     // ---- operations other areas call

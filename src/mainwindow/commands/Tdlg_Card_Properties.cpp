@@ -17,8 +17,8 @@
 
 namespace qdx {
 
-QString StampFromPickers(const QString& original, const QDate& shownDate, const QTime& shownTime,
-                         const QDate& date, const QTime& time)
+QString StampFromPickers(const QString& original, const QDate& shownDate, const QTime& shownTime, const QDate& date,
+                         const QTime& time)
 {
     if (date == shownDate && time == shownTime) return original;
     return FormatStamp(QDateTime(date, time));
@@ -105,10 +105,10 @@ CardPropertiesValues Tdlg_Card_Properties::values() const
 {
     CardPropertiesValues v;
     v.title = e_CardTitle->text();
-    v.createdAt = StampFromPickers(m_created, m_createdDate, m_createdTime,
-                                   dt_CreatedAt_Date->date(), dt_CreatedAt_Time->time());
-    v.modifiedAt = StampFromPickers(m_modified, m_modifiedDate, m_modifiedTime,
-                                    dt_ModifiedAt_Date->date(), dt_ModifiedAt_Time->time());
+    v.createdAt =
+        StampFromPickers(m_created, m_createdDate, m_createdTime, dt_CreatedAt_Date->date(), dt_CreatedAt_Time->time());
+    v.modifiedAt = StampFromPickers(m_modified, m_modifiedDate, m_modifiedTime, dt_ModifiedAt_Date->date(),
+                                    dt_ModifiedAt_Time->time());
     v.locked = chb_LockCard->isChecked();
     return v;
 }

@@ -19,7 +19,7 @@ class TCard;
 
 struct CardPropertiesValues {
     QString title;
-    QString createdAt;   // stamps
+    QString createdAt;  // stamps
     QString modifiedAt;
     bool locked = false;
 };
@@ -28,8 +28,8 @@ struct CardPropertiesValues {
 // stamp keeps milliseconds: when the pickers still show what they were loaded with, the
 // original stamp is kept as it was, so OK without a change does not alter the card's stamps
 // (which decide "Keep most recent" on import). Otherwise the stamp of the picked date-time.
-QString StampFromPickers(const QString& original, const QDate& shownDate, const QTime& shownTime,
-                         const QDate& date, const QTime& time);
+QString StampFromPickers(const QString& original, const QDate& shownDate, const QTime& shownTime, const QDate& date,
+                         const QTime& time);
 
 // Writes the values into a card; the title only when setTitle (exactly one row selected).
 void ApplyCardProperties(TCard& card, const CardPropertiesValues& v, bool setTitle);

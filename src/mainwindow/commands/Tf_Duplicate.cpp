@@ -13,8 +13,7 @@
 
 namespace qdx {
 
-std::vector<TCard*> DuplicateSeveral(TCards& cards, const std::vector<const TCard*>& sources,
-                                     tCardGroup* group)
+std::vector<TCard*> DuplicateSeveral(TCards& cards, const std::vector<const TCard*>& sources, tCardGroup* group)
 {
     std::vector<TCard*> copies;
     copies.reserve(sources.size());

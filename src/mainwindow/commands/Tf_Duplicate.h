@@ -18,17 +18,16 @@ class TCards;
 class tCardGroup;
 
 struct DuplicateRequest {
-    bool single = true;        // exactly one row was selected
-    QString title;             // single only: the new card's title
-    bool copyContent = true;   // single only: the new card gets the source's body
+    bool single = true;       // exactly one row was selected
+    QString title;            // single only: the new card's title
+    bool copyContent = true;  // single only: the new card gets the source's body
     static QString DefaultTitle(const QString& sourceTitle) { return sourceTitle + QLatin1Char('*'); }
 };
 
 // Duplicating several rows: a full copy of each source in list order (new UID; body, stamps,
 // phone, icon and locked flag kept), titled source + "*", added to group when there is one.
 // Returns the copies.
-std::vector<TCard*> DuplicateSeveral(TCards& cards, const std::vector<const TCard*>& sources,
-                                     tCardGroup* group);
+std::vector<TCard*> DuplicateSeveral(TCards& cards, const std::vector<const TCard*>& sources, tCardGroup* group);
 
 class Tf_Duplicate : public QDialog {
     Q_OBJECT

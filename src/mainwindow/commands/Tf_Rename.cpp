@@ -49,8 +49,7 @@ Tf_Rename::Tf_Rename(QWidget* parent) : QDialog(parent)
 
     auto* numbering = new QGroupBox(QStringLiteral("Automatic numbering"), this);
     auto* numberForm = new QFormLayout(numbering);
-    chb_numbers = named(new QCheckBox(QStringLiteral("Add sequential numbers"), numbering),
-                        "chb_numbers");
+    chb_numbers = named(new QCheckBox(QStringLiteral("Add sequential numbers"), numbering), "chb_numbers");
     se_digits = named(new QSpinBox(numbering), "se_digits");
     se_digits->setRange(BatchRenameOptions::MinDigits, BatchRenameOptions::MaxDigits);
     se_digits->setValue(2);
@@ -58,13 +57,11 @@ Tf_Rename::Tf_Rename(QWidget* parent) : QDialog(parent)
     se_start->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     se_start->setValue(1);
     cb_position = named(new QComboBox(numbering), "cb_position");
-    cb_position->addItems({QStringLiteral("Begining of the title"),
-                           QStringLiteral("End of the title")});
+    cb_position->addItems({QStringLiteral("Begining of the title"), QStringLiteral("End of the title")});
     cb_position->setCurrentIndex(BatchRenameOptions::End);
     lbl_digits = named(new QLabel(QStringLiteral("Number of digits:"), numbering), "lbl_digits");
     lbl_start = named(new QLabel(QStringLiteral("Start numbering at:"), numbering), "lbl_start");
-    lbl_position = named(new QLabel(QStringLiteral("Display in this position:"), numbering),
-                         "lbl_position");
+    lbl_position = named(new QLabel(QStringLiteral("Display in this position:"), numbering), "lbl_position");
     lbl_digits->setBuddy(se_digits);
     lbl_start->setBuddy(se_start);
     lbl_position->setBuddy(cb_position);
@@ -93,9 +90,9 @@ Tf_Rename::Tf_Rename(QWidget* parent) : QDialog(parent)
 void Tf_Rename::updateNumbering()
 {
     const bool on = chb_numbers->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(se_digits), static_cast<QWidget*>(se_start),
-                       static_cast<QWidget*>(cb_position), static_cast<QWidget*>(lbl_digits),
-                       static_cast<QWidget*>(lbl_start), static_cast<QWidget*>(lbl_position)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(se_digits), static_cast<QWidget*>(se_start), static_cast<QWidget*>(cb_position),
+          static_cast<QWidget*>(lbl_digits), static_cast<QWidget*>(lbl_start), static_cast<QWidget*>(lbl_position)}) {
         w->setEnabled(on);
     }
 }
@@ -111,9 +108,8 @@ BatchRenameOptions Tf_Rename::options() const
     o.numbers = chb_numbers->isChecked();
     o.digits = se_digits->value();
     o.start = se_start->value();
-    o.position = cb_position->currentIndex() == BatchRenameOptions::Beginning
-                     ? BatchRenameOptions::Beginning
-                     : BatchRenameOptions::End;
+    o.position = cb_position->currentIndex() == BatchRenameOptions::Beginning ? BatchRenameOptions::Beginning
+                                                                              : BatchRenameOptions::End;
     return o;
 }
 

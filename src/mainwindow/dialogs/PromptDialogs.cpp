@@ -53,8 +53,7 @@ void Tf_Password::showEvent(QShowEvent* e)
 
 QString ProtectInput::MismatchMessage()
 {
-    return QStringLiteral(
-        "The passwords you typed do not match. Please type and confirm password again.");
+    return QStringLiteral("The passwords you typed do not match. Please type and confirm password again.");
 }
 
 Tf_Protect::Tf_Protect(QWidget* parent) : QDialog(parent)
@@ -120,8 +119,7 @@ void Tf_Protect::onUnprotect()
     done(Unprotect);
 }
 
-InputBox::InputBox(const QString& caption, const QString& label, const QString& initial,
-                   QWidget* parent)
+InputBox::InputBox(const QString& caption, const QString& label, const QString& initial, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("InputBox"));
@@ -142,8 +140,7 @@ InputBox::InputBox(const QString& caption, const QString& label, const QString& 
 
 QString InputBox::text() const { return m_edit->text(); }
 
-Tf_progress::Tf_progress(QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+Tf_progress::Tf_progress(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("Tf_progress"));
     setWindowTitle(QStringLiteral("Wait ..."));

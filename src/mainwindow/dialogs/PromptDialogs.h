@@ -35,10 +35,7 @@ private:
 struct ProtectInput {
     static constexpr int MaxLength = 80;
     static QString MismatchMessage();
-    static bool Matches(const QString& password, const QString& confirm)
-    {
-        return password == confirm;
-    }
+    static bool Matches(const QString& password, const QString& confirm) { return password == confirm; }
 };
 
 // Sets, changes or removes the password of the open file.
@@ -65,8 +62,7 @@ private:
 class InputBox : public QDialog {
     Q_OBJECT
 public:
-    InputBox(const QString& caption, const QString& label, const QString& initial,
-             QWidget* parent = nullptr);
+    InputBox(const QString& caption, const QString& label, const QString& initial, QWidget* parent = nullptr);
     QString text() const;
 
 private:

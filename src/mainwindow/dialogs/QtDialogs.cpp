@@ -87,15 +87,16 @@ std::optional<HyperlinkValues> QtDialogs::hyperlink(const HyperlinkValues& curre
 std::optional<int> QtDialogs::pasteFormat(const QStringList& kinds)
 {
     bool ok = false;
-    const QString k = QInputDialog::getItem(m_window, QStringLiteral("Paste Special"), QStringLiteral("As:"), kinds,
-                                            0, false, &ok);
+    const QString k =
+        QInputDialog::getItem(m_window, QStringLiteral("Paste Special"), QStringLiteral("As:"), kinds, 0, false, &ok);
     return ok ? std::optional<int>(int(kinds.indexOf(k))) : std::nullopt;
 }
 
 std::optional<FindValues> QtDialogs::find(const FindValues& current, bool replace)
 {
     FindValues v = current;
-    if (!FindInCardDialog::edit(m_window, v.text, v.replacement, v.matchCase, v.wholeWords, replace)) return std::nullopt;
+    if (!FindInCardDialog::edit(m_window, v.text, v.replacement, v.matchCase, v.wholeWords, replace))
+        return std::nullopt;
     return v;
 }
 

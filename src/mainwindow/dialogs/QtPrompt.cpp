@@ -65,11 +65,9 @@ QString QtPrompt::DisplayText(const QString& text)
     return t;
 }
 
-Button QtPrompt::message(MessageKind kind, const QString& text, Buttons buttons,
-                         Button defaultButton)
+Button QtPrompt::message(MessageKind kind, const QString& text, Buttons buttons, Button defaultButton)
 {
-    QMessageBox box(IconOf(kind), QStringLiteral("Quiddex"), DisplayText(text),
-                    QMessageBox::NoButton, m_parent);
+    QMessageBox box(IconOf(kind), QStringLiteral("Quiddex"), DisplayText(text), QMessageBox::NoButton, m_parent);
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setTextFormat(Qt::PlainText);
     if (buttons == int(Button::None)) buttons = int(Button::Ok);
@@ -87,9 +85,7 @@ Button QtPrompt::message(MessageKind kind, const QString& text, Buttons buttons,
     const auto chosen = box.standardButton(box.clickedButton());
     for (const ButtonMap& b : kButtons)
         if (b.qt == chosen) return b.ours;
-    return (buttons & int(Button::Cancel)) ? Button::Cancel
-           : (buttons & int(Button::No))   ? Button::No
-                                           : Button::Ok;
+    return (buttons & int(Button::Cancel)) ? Button::Cancel : (buttons & int(Button::No)) ? Button::No : Button::Ok;
 }
 
 std::optional<QString> QtPrompt::password(const QString& caption, const QString& label)
@@ -111,8 +107,7 @@ std::optional<QString> QtPrompt::newPassword(const QString& caption)
     return dlg.password();
 }
 
-std::optional<QString> QtPrompt::inputText(const QString& caption, const QString& label,
-                                           const QString& initial)
+std::optional<QString> QtPrompt::inputText(const QString& caption, const QString& label, const QString& initial)
 {
     InputBox dlg(caption, label, initial, m_parent);
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;

@@ -1,8 +1,9 @@
 #include "mainwindow/editor/CardPane.h"
 
-#include "mainwindow/cardlist/CardListArea.h"
 #include "core/CardModel.h"
-#include "settings/Colors.h"
+#include "core/UserPrompt.h"
+#include "core/XmlTree.h"
+#include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/DateTimeMask.h"
 #include "mainwindow/editor/EditorCommands.h"
@@ -10,13 +11,13 @@
 #include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/Tf_Main.h"
-#include "core/UserPrompt.h"
-#include "core/XmlTree.h"
+#include "settings/Colors.h"
 #include "settings/tOptions.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -29,7 +30,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
-#include <QColorDialog>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -73,17 +73,15 @@ QString CardEditor::LinkHint(const QString& target, bool readOnly)
 {
     const QString t = target.trimmed().toLower();
     QString kind = QStringLiteral("go to:");
-    if (t.startsWith(QLatin1String("mailto:")) || (!t.contains(QLatin1String("://")) && t.contains(u'@') &&
-                                                    !t.startsWith(QLatin1String("card:"))))
+    if (t.startsWith(QLatin1String("mailto:")) ||
+        (!t.contains(QLatin1String("://")) && t.contains(u'@') && !t.startsWith(QLatin1String("card:"))))
         kind = QStringLiteral("send e-mail to:");
-    else if (t.startsWith(QLatin1String("file:")))
-        kind = QStringLiteral("open file:");
+    else if (t.startsWith(QLatin1String("file:"))) kind = QStringLiteral("open file:");
     else if (t.startsWith(QLatin1String("dial:")) || t.startsWith(QLatin1String("phone:")))
         kind = QStringLiteral("dial:");
-    else if (t.startsWith(QLatin1String("card:")))
-        kind = QStringLiteral("go to card:");
-    return (readOnly ? QStringLiteral("Click to ") : QStringLiteral("Ctrl+click to ")) + kind +
-           QLatin1Char('\r') + target;
+    else if (t.startsWith(QLatin1String("card:"))) kind = QStringLiteral("go to card:");
+    return (readOnly ? QStringLiteral("Click to ") : QStringLiteral("Ctrl+click to ")) + kind + QLatin1Char('\r') +
+           target;
 }
 
 bool CardEditor::event(QEvent* e)
@@ -158,8 +156,7 @@ void CardEditor::mouseReleaseEvent(QMouseEvent* e)
 
 void CardEditor::paintEvent(QPaintEvent* e)
 {
-    if (!m_picture.isNull() && m_placement != BackgroundPlacement::None &&
-        m_placement != BackgroundPlacement::Color) {
+    if (!m_picture.isNull() && m_placement != BackgroundPlacement::None && m_placement != BackgroundPlacement::Color) {
         QPainter p(viewport());
         const QRect r = viewport()->rect();
         switch (m_placement) {
@@ -179,10 +176,8 @@ void CardEditor::paintEvent(QPaintEvent* e)
 
 // ---------------------------------------------------------------- the pane
 
-CardPane::CardPane(Tf_Main& window, OpenCardFile& open, CardListArea& list, tOptions& options,
-                   QWidget* parent)
-    : QObject(parent), m_window(window), m_open(open), m_file(open.File()), m_list(list),
-      m_options(options)
+CardPane::CardPane(Tf_Main& window, OpenCardFile& open, CardListArea& list, tOptions& options, QWidget* parent)
+    : QObject(parent), m_window(window), m_open(open), m_file(open.File()), m_list(list), m_options(options)
 {
     setObjectName(QStringLiteral("CardPane"));
     m_header = new QTextEdit(parent);
@@ -194,8 +189,8 @@ CardPane::CardPane(Tf_Main& window, OpenCardFile& open, CardListArea& list, tOpt
     m_header->setDocument(m_headerDoc.textDocument());
     m_header->setFocusPolicy(Qt::NoFocus);
     // The header is exactly as tall as its one line and never scrolls.
-    connect(m_headerDoc.textDocument()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
-            m_header, [this](const QSizeF& s) {
+    connect(m_headerDoc.textDocument()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, m_header,
+            [this](const QSizeF& s) {
                 m_header->setFixedHeight(int(std::ceil(s.height())) + 2 * m_header->frameWidth());
                 m_header->verticalScrollBar()->setValue(0);
             });
@@ -244,7 +239,6 @@ CardPane::~CardPane()
         v->setDocument(nullptr);
     }
 }
-
 
 void CardPane::ReleaseCard(bool keepEdits)
 {
@@ -364,7 +358,7 @@ void CardPane::UpdateHeader(TCard* aCard)
     m_headerDoc.clear();
     m_headerDoc.appendParagraph(aCard ? aCard->Title() : QStringLiteral("no card selected"), 0, 0);
     const QColor bg = m_options.HeaderSheet.color.isValid() ? m_options.HeaderSheet.color
-                                                             : QApplication::palette().color(QPalette::ToolTipBase);
+                                                            : QApplication::palette().color(QPalette::ToolTipBase);
     if (m_header->palette().color(QPalette::Base) != bg) {
         QPalette p = m_header->palette();
         p.setColor(QPalette::Base, bg);
@@ -409,7 +403,8 @@ void CardPane::UpdateCardActions()
     for (const char* name : {"rvActionFillColor", "rvActionParaBorder"})
         if (QAction* a = Action(&m_window, name)) a->setEnabled(n > 0 && !R);
     Q_EMIT cardActionsUpdated(n, R);
-    if (!Action(&m_window, "ac_Card_ShowIcons")->isChecked()) Action(&m_window, "ac_Card_RemoveIcon")->setEnabled(false);
+    if (!Action(&m_window, "ac_Card_ShowIcons")->isChecked())
+        Action(&m_window, "ac_Card_RemoveIcon")->setEnabled(false);
     if (QAction* assign = Action(&m_window, "mi_Card_AssignToGroup"))
         assign->setEnabled(n >= 1 && m_file.Groups().Count() > 0 && !R);
 }
@@ -489,8 +484,7 @@ void CardPane::RVChange()
 
 bool CardPane::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == m_editor && e->type() == QEvent::KeyPress && EditorKey(static_cast<QKeyEvent*>(e)))
-        return true;
+    if (watched == m_editor && e->type() == QEvent::KeyPress && EditorKey(static_cast<QKeyEvent*>(e))) return true;
     return QObject::eventFilter(watched, e);
 }
 

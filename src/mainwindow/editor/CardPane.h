@@ -67,8 +67,7 @@ class CardPane : public QObject {
 public:
     // window: the commands by name, the parent of dialogs and the toolbars of the editor
     // commands; list: the selection the card commands' states follow.
-    CardPane(Tf_Main& window, OpenCardFile& open, CardListArea& list, tOptions& options,
-             QWidget* parent);
+    CardPane(Tf_Main& window, OpenCardFile& open, CardListArea& list, tOptions& options, QWidget* parent);
     ~CardPane() override;
 
     QTextEdit* Header() const { return m_header; }

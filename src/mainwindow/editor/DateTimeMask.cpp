@@ -17,8 +17,7 @@ QString Two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'))
 }  // namespace
 
 DateTimeMask::DateTimeMask(const QLocale& locale)
-    : m_locale(locale),
-      m_dateSep(FirstSeparator(locale.dateFormat(QLocale::ShortFormat), u'/')),
+    : m_locale(locale), m_dateSep(FirstSeparator(locale.dateFormat(QLocale::ShortFormat), u'/')),
       m_timeSep(FirstSeparator(locale.timeFormat(QLocale::ShortFormat), u':'))
 {
 }
@@ -68,9 +67,8 @@ QString DateTimeMask::format(const QDateTime& when, const QString& mask) const
             ++i;
             continue;
         }
-        const int run = lc == u'd' || lc == u'm' || lc == u'y' || lc == u'h' || lc == u'n' || lc == u's'
-                            ? runOf(lc)
-                            : 0;
+        const int run =
+            lc == u'd' || lc == u'm' || lc == u'y' || lc == u'h' || lc == u'n' || lc == u's' ? runOf(lc) : 0;
         if (run == 0) {
             out += c;
             ++i;

@@ -14,12 +14,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
-#include <QImage>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFile>
 #include <QFontComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -45,10 +45,7 @@ WindowDialogs& EditorCommands::dialogs() const { return m_window.Dialogs(); }
 
 bool EditorCommands::writable() const { return m_pane.CurrentCard() && !m_pane.Editor()->isReadOnly(); }
 
-QAction* EditorCommands::action(const QString& name) const
-{
-    return Action(&m_window, name);
-}
+QAction* EditorCommands::action(const QString& name) const { return Action(&m_window, name); }
 
 QAction* EditorCommands::make(const char* name, const QString& caption, const char* key, const char* icon,
                               bool checkable)
@@ -102,26 +99,26 @@ void EditorCommands::build()
     });
     on(make("rvActionUndo", QStringLiteral("&Undo"), "Ctrl+Z", "edit-undo"), [ed] { ed->undo(); });
     on(make("rvActionRedo", QStringLiteral("&Redo"), "Ctrl+Y", "edit-redo"), [ed] { ed->redo(); });
-    on(make("rvActionSelectAll", QStringLiteral("Select &All"), "Ctrl+A", "edit-select-all"), [ed] { ed->selectAll(); });
+    on(make("rvActionSelectAll", QStringLiteral("Select &All"), "Ctrl+A", "edit-select-all"),
+       [ed] { ed->selectAll(); });
     on(make("rvActionFind", QStringLiteral("&Find in Card..."), "Ctrl+Alt+F", "edit-find"), [this] { FindInCard(); });
     on(make("rvActionFindNext", QStringLiteral("Find &Next in Card"), "F3"), [this] { FindNext(); });
     on(make("rvActionReplace", QStringLiteral("&Replace in Card..."), "Ctrl+Alt+H", "edit-find-replace"),
        [this] { ReplaceInCard(); });
     on(make("rvActionCharCase", QStringLiteral("C&hange Case"), "Shift+F3"), [this] { ChangeCase(); });
 
-    on(make("rvActionBold", QStringLiteral("&Bold"), "Ctrl+B", "format-text-bold", true), [this](bool v) {
-        ChangeTextStyle([v](TextStyle& s) { s.bold = v; });
-    });
-    on(make("rvActionItalic", QStringLiteral("&Italic"), "Ctrl+I", "format-text-italic", true), [this](bool v) {
-        ChangeTextStyle([v](TextStyle& s) { s.italic = v; });
-    });
+    on(make("rvActionBold", QStringLiteral("&Bold"), "Ctrl+B", "format-text-bold", true),
+       [this](bool v) { ChangeTextStyle([v](TextStyle& s) { s.bold = v; }); });
+    on(make("rvActionItalic", QStringLiteral("&Italic"), "Ctrl+I", "format-text-italic", true),
+       [this](bool v) { ChangeTextStyle([v](TextStyle& s) { s.italic = v; }); });
     on(make("rvActionUnderline", QStringLiteral("&Underline"), "Ctrl+U", "format-text-underline", true),
        [this](bool v) { ChangeTextStyle([v](TextStyle& s) { s.underline = v; }); });
     on(make("rvActionStrikeOut", QStringLiteral("&Strikeout"), nullptr, "format-text-strikethrough", true),
        [this](bool v) { ChangeTextStyle([v](TextStyle& s) { s.strikeout = v; }); });
     on(make("rvActionFont", QStringLiteral("&Font..."), nullptr, "preferences-desktop-font"), [this] {
         if (!writable()) return;
-        const TextStyle cur = doc().styleSheet().textStyles.value(doc().styleNoOf(m_pane.Editor()->textCursor().charFormat()));
+        const TextStyle cur =
+            doc().styleSheet().textStyles.value(doc().styleNoOf(m_pane.Editor()->textCursor().charFormat()));
         QFont f(cur.fontName);
         f.setPointSizeF(cur.size);
         f.setBold(cur.bold);
@@ -141,25 +138,31 @@ void EditorCommands::build()
     });
     on(make("rvActionColor", QStringLiteral("Text &Color..."), nullptr, "format-text-color"), [this] {
         if (!writable()) return;
-        const TextStyle cur = doc().styleSheet().textStyles.value(doc().styleNoOf(m_pane.Editor()->textCursor().charFormat()));
-        if (const std::optional<QColor> c = dialogs().color(cur.color)) ChangeTextStyle([&c](TextStyle& s) { s.color = *c; });
+        const TextStyle cur =
+            doc().styleSheet().textStyles.value(doc().styleNoOf(m_pane.Editor()->textCursor().charFormat()));
+        if (const std::optional<QColor> c = dialogs().color(cur.color))
+            ChangeTextStyle([&c](TextStyle& s) { s.color = *c; });
     });
     on(make("rvActionBackColor", QStringLiteral("Text &Background Color..."), nullptr, "format-fill-color"), [this] {
         if (!writable()) return;
-        const TextStyle cur = doc().styleSheet().textStyles.value(doc().styleNoOf(m_pane.Editor()->textCursor().charFormat()));
+        const TextStyle cur =
+            doc().styleSheet().textStyles.value(doc().styleNoOf(m_pane.Editor()->textCursor().charFormat()));
         if (const std::optional<QColor> c = dialogs().color(cur.backColor))
             ChangeTextStyle([&c](TextStyle& s) { s.backColor = *c; });
     });
     on(make("rvActionFillColor", QStringLiteral("&Fill Color..."), nullptr, "color-fill"), [this] {
         if (!writable()) return;
-        const ParaStyle cur = doc().styleSheet().paraStyles.value(doc().paraNoOf(m_pane.Editor()->textCursor().blockFormat()));
+        const ParaStyle cur =
+            doc().styleSheet().paraStyles.value(doc().paraNoOf(m_pane.Editor()->textCursor().blockFormat()));
         if (const std::optional<QColor> c = dialogs().color(cur.backgroundColor))
             ChangeParaStyle([&c](ParaStyle& p) { p.backgroundColor = *c; });
     });
     on(make("rvActionFontGrow", QStringLiteral("&Larger Font"), nullptr, "zoom-in"), [this] { GrowFont(1); });
     on(make("rvActionFontShrink", QStringLiteral("S&maller Font"), nullptr, "zoom-out"), [this] { GrowFont(-1); });
-    action(QStringLiteral("rvActionFontGrow"))->setShortcuts({QKeySequence(QStringLiteral("Ctrl+.")), QKeySequence(QStringLiteral("Ctrl+["))});
-    action(QStringLiteral("rvActionFontShrink"))->setShortcuts({QKeySequence(QStringLiteral("Ctrl+,")), QKeySequence(QStringLiteral("Ctrl+]"))});
+    action(QStringLiteral("rvActionFontGrow"))
+        ->setShortcuts({QKeySequence(QStringLiteral("Ctrl+.")), QKeySequence(QStringLiteral("Ctrl+["))});
+    action(QStringLiteral("rvActionFontShrink"))
+        ->setShortcuts({QKeySequence(QStringLiteral("Ctrl+,")), QKeySequence(QStringLiteral("Ctrl+]"))});
     for (const char* n : {"rvActionFontGrow", "rvActionFontShrink"}) {
         QAction* a = action(QString::fromLatin1(n));
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -183,15 +186,19 @@ void EditorCommands::build()
         const ParaAlignment al = s.align;
         on(make(s.name, QString::fromLatin1(s.caption), s.key, s.icon, true), [this, al] { SetAlignment(al); });
     }
-    on(make("rvActionLineSpacing100", QStringLiteral("Single Line Spacing"), "Ctrl+1"), [this] { SetLineSpacing(100); });
+    on(make("rvActionLineSpacing100", QStringLiteral("Single Line Spacing"), "Ctrl+1"),
+       [this] { SetLineSpacing(100); });
     on(make("rvActionLineSpacing150", QStringLiteral("1.5 Line Spacing"), "Ctrl+5"), [this] { SetLineSpacing(150); });
-    on(make("rvActionLineSpacing200", QStringLiteral("Double Line Spacing"), "Ctrl+2"), [this] { SetLineSpacing(200); });
+    on(make("rvActionLineSpacing200", QStringLiteral("Double Line Spacing"), "Ctrl+2"),
+       [this] { SetLineSpacing(200); });
     on(make("rvActionBullets", QStringLiteral("&Bullets"), nullptr, "format-list-unordered", true),
        [this] { ToggleList(ListType::Bullet); });
     on(make("rvActionNumbering", QStringLiteral("&Numbering"), nullptr, "format-list-ordered", true),
        [this] { ToggleList(ListType::Decimal); });
-    on(make("rvActionIndentInc", QStringLiteral("&Increase Indent"), nullptr, "format-indent-more"), [this] { Indent(18); });
-    on(make("rvActionIndentDec", QStringLiteral("&Decrease Indent"), nullptr, "format-indent-less"), [this] { Indent(-18); });
+    on(make("rvActionIndentInc", QStringLiteral("&Increase Indent"), nullptr, "format-indent-more"),
+       [this] { Indent(18); });
+    on(make("rvActionIndentDec", QStringLiteral("&Decrease Indent"), nullptr, "format-indent-less"),
+       [this] { Indent(-18); });
     auto paraDialog = [this](int page) {
         if (!writable()) return;
         ParaStyle p = doc().styleSheet().paraStyles.value(doc().paraNoOf(m_pane.Editor()->textCursor().blockFormat()));
@@ -207,12 +214,14 @@ void EditorCommands::build()
         });
         Q_UNUSED(before);
     };
-    on(make("rvActionParagraph", QStringLiteral("&Paragraph..."), nullptr, "format-indent-more"), [paraDialog] { paraDialog(0); });
+    on(make("rvActionParagraph", QStringLiteral("&Paragraph..."), nullptr, "format-indent-more"),
+       [paraDialog] { paraDialog(0); });
     on(make("rvActionParaBorder", QStringLiteral("Paragraph B&orders and Background..."), nullptr),
        [paraDialog] { paraDialog(1); });
 
     on(make("rvActionInsertPageBreak", QStringLiteral("Page &Break"), "Ctrl+Return"), [this] { InsertPageBreak(); });
-    action(QStringLiteral("rvActionInsertPageBreak"))->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Return")), QKeySequence(QStringLiteral("Ctrl+Enter"))});
+    action(QStringLiteral("rvActionInsertPageBreak"))
+        ->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Return")), QKeySequence(QStringLiteral("Ctrl+Enter"))});
     on(make("rvActionInsertPicture", QStringLiteral("&Picture..."), nullptr, "insert-image"), [this] {
         if (!writable()) return;
         const auto f = prompt().chooseOpenFile({.caption = QStringLiteral("Insert Picture"),
@@ -253,10 +262,8 @@ void EditorCommands::fillBars()
         auto* menu = qobject_cast<QMenu*>(w);
         if (separatorFirst) tb ? void(tb->addSeparator()) : void(menu->addSeparator());
         for (const char* n : names) {
-            if (!n)
-                tb ? void(tb->addSeparator()) : void(menu->addSeparator());
-            else
-                w->addAction(A(n));
+            if (!n) tb ? void(tb->addSeparator()) : void(menu->addSeparator());
+            else w->addAction(A(n));
         }
     };
     fill(m_window.Toolbar(QStringLiteral("tb_Edit")),
@@ -297,15 +304,23 @@ void EditorCommands::fillBars()
 
     if (QMenu* edit = m_window.MainMenu(QStringLiteral("mm_Edit"))) {
         QAction* first = edit->actions().value(0);
-        const QList<QAction*> top = {A("rvActionUndo"), A("rvActionRedo"), nullptr, A("rvActionCut"),
-                                     A("rvActionCopy"), A("rvActionPaste"), A("rvActionPasteAsText"),
-                                     A("rvActionPasteSpecial"), A("rvActionSelectAll"), nullptr,
-                                     A("rvActionFind"), A("rvActionFindNext"), A("rvActionReplace"), nullptr};
+        const QList<QAction*> top = {A("rvActionUndo"),
+                                     A("rvActionRedo"),
+                                     nullptr,
+                                     A("rvActionCut"),
+                                     A("rvActionCopy"),
+                                     A("rvActionPaste"),
+                                     A("rvActionPasteAsText"),
+                                     A("rvActionPasteSpecial"),
+                                     A("rvActionSelectAll"),
+                                     nullptr,
+                                     A("rvActionFind"),
+                                     A("rvActionFindNext"),
+                                     A("rvActionReplace"),
+                                     nullptr};
         for (QAction* a : top) {
-            if (a)
-                edit->insertAction(first, a);
-            else
-                edit->insertSeparator(first);
+            if (a) edit->insertAction(first, a);
+            else edit->insertSeparator(first);
         }
     }
     if (QMenu* format = m_window.MainMenu(QStringLiteral("mm_Format"))) {
@@ -313,11 +328,13 @@ void EditorCommands::fillBars()
         format->addAction(A("rvActionFont"));
         QMenu* style = format->addMenu(QStringLiteral("Font St&yle"));
         style->setObjectName(QStringLiteral("mi_FontStyle"));
-        fill(style, {"rvActionBold", "rvActionItalic", "rvActionUnderline", "rvActionStrikeOut", nullptr,
-                     "rvActionFontGrow", "rvActionFontShrink", nullptr, "rvActionCharCase"},
+        fill(style,
+             {"rvActionBold", "rvActionItalic", "rvActionUnderline", "rvActionStrikeOut", nullptr, "rvActionFontGrow",
+              "rvActionFontShrink", nullptr, "rvActionCharCase"},
              false);
-        fill(format, {"rvActionColor", "rvActionBackColor", nullptr, "rvActionParagraph", "rvActionParaBorder",
-                      "rvActionFillColor"},
+        fill(format,
+             {"rvActionColor", "rvActionBackColor", nullptr, "rvActionParagraph", "rvActionParaBorder",
+              "rvActionFillColor"},
              false);
         QMenu* align = format->addMenu(QStringLiteral("&Alignment"));
         align->setObjectName(QStringLiteral("mi_Alignment"));
@@ -328,8 +345,9 @@ void EditorCommands::fillBars()
         fill(format, {"rvActionBullets", "rvActionNumbering", "rvActionIndentInc", "rvActionIndentDec"}, true);
     }
     if (QMenu* insert = m_window.MainMenu(QStringLiteral("mm_Insert")))
-        fill(insert, {"rvActionInsertPicture", "rvActionInsertSymbol", "rvActionInsertHLine",
-                      "rvActionInsertPageBreak", "rvActionInsertHyperlink"},
+        fill(insert,
+             {"rvActionInsertPicture", "rvActionInsertSymbol", "rvActionInsertHLine", "rvActionInsertPageBreak",
+              "rvActionInsertHyperlink"},
              true);
 }
 
@@ -345,13 +363,14 @@ void EditorCommands::UpdateEnabled()
     action(QStringLiteral("rvActionUndo"))->setEnabled(edit && doc().textDocument()->isUndoAvailable());
     action(QStringLiteral("rvActionRedo"))->setEnabled(edit && doc().textDocument()->isRedoAvailable());
     static const char* const writers[] = {
-        "rvActionPaste", "rvActionPasteAsText", "rvActionPasteSpecial", "rvActionReplace", "rvActionCharCase",
-        "rvActionBold", "rvActionItalic", "rvActionUnderline", "rvActionStrikeOut", "rvActionFont",
-        "rvActionColor", "rvActionBackColor", "rvActionFillColor", "rvActionFontGrow", "rvActionFontShrink",
-        "rvActionAlignLeft", "rvActionAlignCenter", "rvActionAlignRight", "rvActionJustify",
-        "rvActionLineSpacing100", "rvActionLineSpacing150", "rvActionLineSpacing200", "rvActionBullets",
-        "rvActionNumbering", "rvActionIndentInc", "rvActionIndentDec", "rvActionParagraph", "rvActionParaBorder",
-        "rvActionInsertPageBreak", "rvActionInsertPicture", "rvActionInsertSymbol", "rvActionInsertHLine",
+        "rvActionPaste",           "rvActionPasteAsText",    "rvActionPasteSpecial", "rvActionReplace",
+        "rvActionCharCase",        "rvActionBold",           "rvActionItalic",       "rvActionUnderline",
+        "rvActionStrikeOut",       "rvActionFont",           "rvActionColor",        "rvActionBackColor",
+        "rvActionFillColor",       "rvActionFontGrow",       "rvActionFontShrink",   "rvActionAlignLeft",
+        "rvActionAlignCenter",     "rvActionAlignRight",     "rvActionJustify",      "rvActionLineSpacing100",
+        "rvActionLineSpacing150",  "rvActionLineSpacing200", "rvActionBullets",      "rvActionNumbering",
+        "rvActionIndentInc",       "rvActionIndentDec",      "rvActionParagraph",    "rvActionParaBorder",
+        "rvActionInsertPageBreak", "rvActionInsertPicture",  "rvActionInsertSymbol", "rvActionInsertHLine",
         "rvActionInsertHyperlink"};
     for (const char* n : writers) action(QString::fromLatin1(n))->setEnabled(edit);
     m_font->setEnabled(edit);
@@ -544,12 +563,9 @@ void EditorCommands::ChangeCase()
     const QString text = c.selectedText();
     // lower -> UPPER -> Title -> lower
     enum { Upper, Title, Lower } next;
-    if (text == text.toLower())
-        next = Upper;
-    else if (text == text.toUpper())
-        next = Title;
-    else
-        next = Lower;
+    if (text == text.toLower()) next = Upper;
+    else if (text == text.toUpper()) next = Title;
+    else next = Lower;
     QString out = next == Upper ? text.toUpper() : text.toLower();
     if (next == Title) {
         bool start = true;
@@ -668,7 +684,8 @@ void EditorCommands::AdoptFormats(int from, int to)
     QList<QPair<int, int>> paras;
     for (QTextBlock b = td->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
         if (!b.blockFormat().hasProperty(RichProp::ParaStyleNo))
-            paras.append({b.position(), sheet.findOrAddParaStyle(ParaStyle::fromFormat(b.blockFormat(), sheet.paraStyles.value(0)))});
+            paras.append({b.position(),
+                          sheet.findOrAddParaStyle(ParaStyle::fromFormat(b.blockFormat(), sheet.paraStyles.value(0)))});
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fr = it.fragment();
             const QTextCharFormat f = fr.charFormat();
@@ -701,7 +718,8 @@ void EditorCommands::AdoptFormats(int from, int to)
 void EditorCommands::FindInCard()
 {
     if (!m_pane.CurrentCard()) return;
-    const QString text = m_pane.Editor()->textCursor().hasSelection() ? m_pane.Editor()->textCursor().selectedText() : m_search;
+    const QString text =
+        m_pane.Editor()->textCursor().hasSelection() ? m_pane.Editor()->textCursor().selectedText() : m_search;
     const std::optional<FindValues> f = dialogs().find({text, m_replacement, m_matchCase, m_wholeWords}, false);
     if (!f) return;
     m_matchCase = f->matchCase;
@@ -737,7 +755,8 @@ bool EditorCommands::FindNext()
 void EditorCommands::ReplaceInCard()
 {
     if (!writable()) return;
-    const QString text = m_pane.Editor()->textCursor().hasSelection() ? m_pane.Editor()->textCursor().selectedText() : m_search;
+    const QString text =
+        m_pane.Editor()->textCursor().hasSelection() ? m_pane.Editor()->textCursor().selectedText() : m_search;
     const std::optional<FindValues> f = dialogs().find({text, m_replacement, m_matchCase, m_wholeWords}, true);
     if (!f) return;
     m_replacement = f->replacement;
@@ -774,10 +793,8 @@ void EditorCommands::replaceAll()
 void EditorCommands::EditorKey(QKeyEvent* e)
 {
     const QKeySequence seq(e->keyCombination());
-    if (seq == QKeySequence(QStringLiteral("Ctrl+A")))
-        action(QStringLiteral("rvActionSelectAll"))->trigger();
-    else if (seq == QKeySequence(QStringLiteral("F3")))
-        action(QStringLiteral("rvActionFindNext"))->trigger();
+    if (seq == QKeySequence(QStringLiteral("Ctrl+A"))) action(QStringLiteral("rvActionSelectAll"))->trigger();
+    else if (seq == QKeySequence(QStringLiteral("F3"))) action(QStringLiteral("rvActionFindNext"))->trigger();
 }
 
 }  // namespace qdx

@@ -66,8 +66,8 @@ public:
     const QString& LastSearch() const { return m_search; }
 
 private:
-    QAction* make(const char* name, const QString& caption, const char* key = nullptr,
-                  const char* icon = nullptr, bool checkable = false);
+    QAction* make(const char* name, const QString& caption, const char* key = nullptr, const char* icon = nullptr,
+                  bool checkable = false);
     void build();
     void fillBars();
     RichDocument& doc() const;

@@ -28,7 +28,8 @@ FindInCardDialog::FindInCardDialog(const QString& text, const QString& replaceme
     form->addRow(m_matchCase);
     form->addRow(m_wholeWords);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(replace ? QStringLiteral("Replace &All") : QStringLiteral("&Find Next"));
+    buttons->button(QDialogButtonBox::Ok)
+        ->setText(replace ? QStringLiteral("Replace &All") : QStringLiteral("&Find Next"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);

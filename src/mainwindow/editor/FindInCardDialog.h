@@ -14,8 +14,8 @@ namespace qdx {
 class FindInCardDialog : public QDialog {
     Q_OBJECT
 public:
-    FindInCardDialog(const QString& text, const QString& replacement, bool matchCase, bool wholeWords,
-                     bool replace, QWidget* parent = nullptr);
+    FindInCardDialog(const QString& text, const QString& replacement, bool matchCase, bool wholeWords, bool replace,
+                     QWidget* parent = nullptr);
 
     QString text() const;
     QString replacement() const;

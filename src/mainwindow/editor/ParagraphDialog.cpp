@@ -31,7 +31,8 @@ ParagraphDialog::ParagraphDialog(const ParaStyle& p, int page, QWidget* parent)
     auto* indents = new QWidget;
     auto* f1 = new QFormLayout(indents);
     m_align = new QComboBox;
-    m_align->addItems({QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Center"), QStringLiteral("Justify")});
+    m_align->addItems(
+        {QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("Center"), QStringLiteral("Justify")});
     m_align->setCurrentIndex(int(p.alignment));
     f1->addRow(QStringLiteral("&Alignment:"), m_align);
     m_left = spin(p.leftIndent, 0, 1000);
@@ -55,7 +56,8 @@ ParagraphDialog::ParagraphDialog(const ParaStyle& p, int page, QWidget* parent)
     auto* f2 = new QFormLayout(borders);
     m_borderStyle = new QComboBox;
     m_borderStyle->addItems({QStringLiteral("None"), QStringLiteral("Single"), QStringLiteral("Double"),
-                             QStringLiteral("Triple"), QStringLiteral("Thick inside"), QStringLiteral("Thick outside")});
+                             QStringLiteral("Triple"), QStringLiteral("Thick inside"),
+                             QStringLiteral("Thick outside")});
     m_borderStyle->setCurrentIndex(int(p.borderStyle));
     f2->addRow(QStringLiteral("Border &style:"), m_borderStyle);
     m_borderWidth = new QSpinBox;

@@ -49,8 +49,8 @@ FileProperties FileProperties::Of(const QString& fileName)
     switch (GetQDXfileVersion(fileName)) {
     case 4:
         p.Kind = QStringLiteral("compressed card file");
-        p.Protection = IsFileProtected(fileName) ? QStringLiteral("protected with a password")
-                                                 : QStringLiteral("not protected");
+        p.Protection =
+            IsFileProtected(fileName) ? QStringLiteral("protected with a password") : QStringLiteral("not protected");
         break;
     case 40:
         p.Kind = QStringLiteral("uncompressed card file");
@@ -78,9 +78,8 @@ QList<QPair<QString, QString>> FileProperties::Rows() const
         rows.append({QStringLiteral("Status:"), QStringLiteral("not saved yet")});
         return rows;
     }
-    rows.append({QStringLiteral("Size:"), QStringLiteral("%1 (%2 bytes)")
-                                              .arg(QLocale::c().formattedDataSize(Size),
-                                                   QString::number(Size))});
+    rows.append({QStringLiteral("Size:"),
+                 QStringLiteral("%1 (%2 bytes)").arg(QLocale::c().formattedDataSize(Size), QString::number(Size))});
     rows.append({QStringLiteral("Type:"), Kind});
     rows.append({QStringLiteral("Protection:"), Protection});
     rows.append({QStringLiteral("Created:"), TimeText(Created)});
@@ -91,8 +90,7 @@ QList<QPair<QString, QString>> FileProperties::Rows() const
     return rows;
 }
 
-FilePropertiesDialog::FilePropertiesDialog(const FileProperties& props, QWidget* parent)
-    : QDialog(parent)
+FilePropertiesDialog::FilePropertiesDialog(const FileProperties& props, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Tf_FileProperties"));
     setWindowTitle(QFileInfo(props.Path).fileName() + QStringLiteral(" Properties"));

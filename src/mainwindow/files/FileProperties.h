@@ -12,12 +12,12 @@ struct FileProperties {
     QString Path;
     bool Exists = false;
     qint64 Size = -1;
-    QDateTime Created;   // invalid where the file system does not keep it
+    QDateTime Created;  // invalid where the file system does not keep it
     QDateTime Modified;
     QDateTime Accessed;
     QString Permissions;  // "rw-r--r--"
     QString Owner;
-    QString Kind;        // the container
+    QString Kind;  // the container
     QString Protection;
 
     static FileProperties Of(const QString& fileName);

@@ -2,17 +2,17 @@
 
 #include "mainwindow/widgets/WaitCursor.h"
 
-#include "mainwindow/window/AppInfo.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "core/FileAccess.h"
 #include "core/SafeFile.h"
-#include "mainwindow/files/FileProperties.h"
-#include "mainwindow/files/OpenVersion4.h"
-#include "mainwindow/files/OpenCardFile.h"
-#include "mainwindow/window/MainActions.h"
-#include "mainwindow/files/SingleInstance.h"
 #include "core/UserPrompt.h"
+#include "mainwindow/files/FileProperties.h"
+#include "mainwindow/files/OpenCardFile.h"
+#include "mainwindow/files/OpenVersion4.h"
+#include "mainwindow/files/SingleInstance.h"
+#include "mainwindow/window/AppInfo.h"
+#include "mainwindow/window/MainActions.h"
 #include "settings/tOptions.h"
 
 #include <QAction>
@@ -57,13 +57,8 @@ IoResult CopyFileSafely(const QString& source, const QString& target)
 }  // namespace
 
 FileWorkflow::FileWorkflow(QWidget* window, OpenCardFile& open, tOptions& options)
-    : QObject(window),
-      m_window(window),
-      m_open(open),
-      m_file(open.File()),
-      m_options(options),
-      m_instance(new SingleInstance(this)),
-      m_autoSave(new QTimer(this))
+    : QObject(window), m_window(window), m_open(open), m_file(open.File()), m_options(options),
+      m_instance(new SingleInstance(this)), m_autoSave(new QTimer(this))
 {
     m_autoSave->setObjectName(QStringLiteral("timer_AutoSave"));
     connect(m_autoSave, &QTimer::timeout, this, [this] {
@@ -74,7 +69,8 @@ FileWorkflow::FileWorkflow(QWidget* window, OpenCardFile& open, tOptions& option
     connect(m_instance, &SingleInstance::showRequested, this, &FileWorkflow::showWindowRequested);
 
     EndInstance = [] {
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     };
 
     connectAction("ac_File_New", &FileWorkflow::NewFileCommand);
@@ -122,9 +118,9 @@ bool FileWorkflow::IsSampleFile(const QString& fileName)
 bool FileWorkflow::CheckDirty()
 {
     if (!Modified()) return true;
-    const Button b = prompt().message(
-        MessageKind::Confirm, QStringLiteral("Save changes to \"") + m_open.FileName() + QStringLiteral("\" ?"),
-        int(Button::Yes) | int(Button::No) | int(Button::Cancel), Button::Yes);
+    const Button b = prompt().message(MessageKind::Confirm,
+                                      QStringLiteral("Save changes to \"") + m_open.FileName() + QStringLiteral("\" ?"),
+                                      int(Button::Yes) | int(Button::No) | int(Button::Cancel), Button::Yes);
     if (b == Button::Yes) {
         SaveCommand();
         return true;
@@ -179,13 +175,9 @@ bool FileWorkflow::OpenFileOnce(const QString& fileName, bool* retry)
             *retry = r.retry;
             break;
         }
-        case 40:
-            ok = OpenFile_v40(m_file, fileName).ok;
-            break;
+        case 40: ok = OpenFile_v40(m_file, fileName).ok; break;
         case -1:
-        default:
-            ShowWarning(QStringLiteral("file ") + fileName + QStringLiteral(" not found"));
-            break;
+        default: ShowWarning(QStringLiteral("file ") + fileName + QStringLiteral(" not found")); break;
         }
     }
     if (!ok) {
@@ -222,14 +214,12 @@ bool FileWorkflow::CheckFileLocked(const QString& fileName)
     const int code = TestFileAccess(fileName);
     if (code == 0) return true;
     QString why;
-    if (code == 5)
-        why = QStringLiteral("Read-only File.\rThe cards will be copied to the new file.");
+    if (code == 5) why = QStringLiteral("Read-only File.\rThe cards will be copied to the new file.");
     else if (code == 32)
         why = QStringLiteral(
             "File is being used by another User in Network.\rThe cards will be copied to the new "
             "file.");
-    else
-        why = SystemMessage(code);
+    else why = SystemMessage(code);
     const QString text = u'"' + QFileInfo(fileName).fileName() + QStringLiteral("\": \r") + why;
     if (AskWarning(text)) {
         if (NewFile()) Q_EMIT copyCardsRequested(fileName);
@@ -326,25 +316,24 @@ void FileWorkflow::SaveCommand()
     m_saving = true;
     const QFileInfo fi(m_open.FileName());
     const bool readOnly = fi.exists() && !(fi.permissions() & QFileDevice::WriteOwner);
-    if (m_open.FileName() == Untitled || !fi.exists() || readOnly || IsSampleFile(m_open.FileName()))
-        SaveAsCommand();
-    else
-        SaveFile(m_open.FileName());
+    if (m_open.FileName() == Untitled || !fi.exists() || readOnly || IsSampleFile(m_open.FileName())) SaveAsCommand();
+    else SaveFile(m_open.FileName());
     m_saving = false;
 }
 
 void FileWorkflow::SaveAsCommand()
 {
     if (m_status != tStatus::st_Idle) return;
-    const auto chosen = prompt().chooseSaveFile({.folder = m_dialogFolder, .filters = SaveFilter,
-                                                 .file = m_open.FileName(), .defaultSuffix = QStringLiteral("qdx")});
+    const auto chosen = prompt().chooseSaveFile({.folder = m_dialogFolder,
+                                                 .filters = SaveFilter,
+                                                 .file = m_open.FileName(),
+                                                 .defaultSuffix = QStringLiteral("qdx")});
     if (!chosen || chosen->path.isEmpty()) return;
     const QString name = chosen->path;
     if (IsSampleFile(name) &&
-        !AskWarning(QStringLiteral(
-            "It is not recommended keep your data in file with name \"Sample.qdx\".\r\nWhen you "
-            "upgrade to new Quiddex version, this file could be overwritten.\r\nDo you want to "
-            "continue?")))
+        !AskWarning(QStringLiteral("It is not recommended keep your data in file with name \"Sample.qdx\".\r\nWhen you "
+                                   "upgrade to new Quiddex version, this file could be overwritten.\r\nDo you want to "
+                                   "continue?")))
         return;
     m_open.SetFileName(name);
     SaveFile(name);
@@ -396,10 +385,8 @@ void FileWorkflow::OpenSampleFile()
 void FileWorkflow::SetAutoSave(bool on, int minutes)
 {
     m_autoSave->setInterval(qMax(1, minutes) * 60000);
-    if (on)
-        m_autoSave->start();
-    else
-        m_autoSave->stop();
+    if (on) m_autoSave->start();
+    else m_autoSave->stop();
 }
 
 }  // namespace qdx

@@ -41,8 +41,8 @@ public:
     static inline const QString OpenFilter = QStringLiteral(
         "qdx file (*.qdx *.qdxx);;compressed qdx file (*.qdx);;uncompressed qdx file (*.qdxx);;"
         "any file (*)");
-    static inline const QString SaveFilter = QStringLiteral(
-        "qdx file (*.qdx);;uncompressed qdx file (*.qdxx);;any file (*)");
+    static inline const QString SaveFilter =
+        QStringLiteral("qdx file (*.qdx);;uncompressed qdx file (*.qdxx);;any file (*)");
 
     // Connects the file commands of the window (looked up by name).
     FileWorkflow(QWidget* window, OpenCardFile& open, tOptions& options);

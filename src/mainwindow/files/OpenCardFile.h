@@ -14,7 +14,6 @@
 
 namespace qdx {
 
-
 class OpenCardFile : public QObject {
     Q_OBJECT
 public:

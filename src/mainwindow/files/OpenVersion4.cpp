@@ -31,8 +31,8 @@ OpenResult OpenFile_v4(tCardFile& file, const QString& fileName)
         return result;
     }
     const QString msg = ReadFailureMessage(r, false, GetFileSizeOf(fileName) > kLargeFileSize);
-    const Button b = prompt().message(MessageKind::Error, msg, int(Button::Cancel) | int(Button::Retry),
-                                      Button::Cancel);
+    const Button b =
+        prompt().message(MessageKind::Error, msg, int(Button::Cancel) | int(Button::Retry), Button::Cancel);
     result.retry = b == Button::Retry;
     return result;
 }

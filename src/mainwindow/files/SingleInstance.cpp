@@ -28,11 +28,10 @@ SingleInstance::~SingleInstance() { release(); }
 
 QString SingleInstance::ServerName(const QString& fileName)
 {
-    const QByteArray hash =
-        QCryptographicHash::hash(CanonicalPath(fileName).toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray hash = QCryptographicHash::hash(CanonicalPath(fileName).toUtf8(), QCryptographicHash::Sha256);
     // Short enough for a socket path, long enough never to collide in practice.
-    return GetTempFolder() + QStringLiteral("quiddex-") +
-           QString::fromLatin1(hash.toHex().left(24)) + QStringLiteral(".sock");
+    return GetTempFolder() + QStringLiteral("quiddex-") + QString::fromLatin1(hash.toHex().left(24)) +
+           QStringLiteral(".sock");
 }
 
 bool SingleInstance::claim(const QString& fileName)

@@ -1,14 +1,14 @@
 #include "mainwindow/groups/GroupTabArea.h"
 
+#include "core/CardModel.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
-#include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/cardlist/CardListView.h"
-#include "core/CardModel.h"
+#include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/CardPane.h"
-#include "mainwindow/window/MainActions.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/widgets/WaitCursor.h"
+#include "mainwindow/window/MainActions.h"
 
 #include <QAction>
 #include <QCollator>
@@ -45,8 +45,8 @@ bool IsSpecialTitle(const QString& title)
 
 }  // namespace
 
-GroupTabArea::GroupTabArea(QWidget& window, WindowDialogs& dialogs, OpenCardFile& open, CardListArea& list, CardPane& pane,
-                           QTabBar* tabs, QWidget* panel, QLabel* header)
+GroupTabArea::GroupTabArea(QWidget& window, WindowDialogs& dialogs, OpenCardFile& open, CardListArea& list,
+                           CardPane& pane, QTabBar* tabs, QWidget* panel, QLabel* header)
     : QObject(&window), m_window(window), m_dialogs(dialogs), m_open(open), m_file(open.File()), m_list(list),
       m_pane(pane), m_tabs(tabs), m_panel(panel), m_header(header)
 {
@@ -79,8 +79,7 @@ GroupTabArea::GroupTabArea(QWidget& window, WindowDialogs& dialogs, OpenCardFile
     enable("ac_Card_RemoveFromGroup", [this] { RemoveFromGroup(); });
     for (const char* n : {"ac_Groups_ShowNewTab", "ac_Groups_ShowUngroupedTab"}) Action(&m_window, n)->setEnabled(true);
     connect(Action(&m_window, "ac_Groups_ShowNewTab"), &QAction::toggled, this, &GroupTabArea::ShowNewTab);
-    connect(Action(&m_window, "ac_Groups_ShowUngroupedTab"), &QAction::toggled, this,
-            &GroupTabArea::ShowUngroupedTab);
+    connect(Action(&m_window, "ac_Groups_ShowUngroupedTab"), &QAction::toggled, this, &GroupTabArea::ShowUngroupedTab);
     // Hiding the group panel leaves no tab to see: the list shows every card.
     connect(Action(&m_window, "ac_View_Groups"), &QAction::triggered, this, [this] {
         if (m_panel && m_panel->isHidden()) GoToAllGroups();
@@ -94,8 +93,7 @@ GroupTabArea::GroupTabArea(QWidget& window, WindowDialogs& dialogs, OpenCardFile
     RegisterAction(&m_window, m_assignMenu->menuAction());
     const QList<QAction*> entries = context->actions();
     const qsizetype after = entries.indexOf(Action(&m_window, "ac_Card_RemoveFromGroup"));
-    context->insertMenu(after >= 0 && after + 1 < entries.size() ? entries[after + 1] : nullptr,
-                        m_assignMenu);
+    context->insertMenu(after >= 0 && after + 1 < entries.size() ? entries[after + 1] : nullptr, m_assignMenu);
 
     // "Go to Group" in Card, Groups, after "All Cards"; its first entry shows every card.
     QMenu* groups = m_window.findChild<QMenu*>(QStringLiteral("mi_Groups"));
@@ -118,7 +116,6 @@ GroupTabArea::GroupTabArea(QWidget& window, WindowDialogs& dialogs, OpenCardFile
 }
 
 GroupTabArea::~GroupTabArea() = default;
-
 
 bool GroupTabArea::ReadOnly() const { return Action(&m_window, "ac_File_Lock")->isChecked(); }
 
@@ -145,8 +142,7 @@ bool GroupTabArea::IsLive(const tCardGroup* g) const { return g && m_file.Groups
 
 tCardGroup* GroupTabArea::GroupOfTab(int index) const
 {
-    if (index < 0 || index >= m_tabs->count() || IsSpecialTabCaption(m_tabs->tabText(index)))
-        return nullptr;
+    if (index < 0 || index >= m_tabs->count() || IsSpecialTabCaption(m_tabs->tabText(index))) return nullptr;
     // The tab's group may have gone with the file it came from.
     auto* g = reinterpret_cast<tCardGroup*>(m_tabs->tabData(index).value<quintptr>());
     return IsLive(g) ? g : nullptr;
@@ -168,10 +164,7 @@ bool GroupTabArea::IsGroupSelected() const
 
 bool GroupTabArea::TabExists(const QString& aTitle) const { return IndexOfTab(aTitle) >= 0; }
 
-tCardGroup* GroupTabArea::GetCardGruopFromTabName(const QString& sTab) const
-{
-    return GroupOfTab(IndexOfTab(sTab));
-}
+tCardGroup* GroupTabArea::GetCardGruopFromTabName(const QString& sTab) const { return GroupOfTab(IndexOfTab(sTab)); }
 
 QStringList GroupTabArea::TabCaptions() const
 {
@@ -279,9 +272,8 @@ void GroupTabArea::AddGroupToMenu(tCardGroup* g)
     const QString title = g->Title();
     QAction* assign = m_assignMenu->addAction(MenuText(title));
     assign->setData(title);
-    connect(assign, &QAction::triggered, this, [this, assign] {
-        MoveCardsToGroup(GetCardGruopFromTabName(assign->data().toString()));
-    });
+    connect(assign, &QAction::triggered, this,
+            [this, assign] { MoveCardsToGroup(GetCardGruopFromTabName(assign->data().toString())); });
     QAction* go = m_goToMenu->addAction(MenuText(title));
     go->setData(title);
     connect(go, &QAction::triggered, this, [this, go] { GoToTab(go->data().toString()); });
@@ -400,9 +392,9 @@ void GroupTabArea::GroupProperties()
     const int index = m_tabs->currentIndex();
     const QString caption = m_tabs->tabText(index);
     tCardGroups& groups = m_file.Groups();
-    const auto r = AskGroupProperties(PropertiesAsker(),
-                                      GroupPropertiesSetupFor(caption, g->Description(), groups.DefaultGroup()),
-                                      TabCaptions(), caption);
+    const auto r =
+        AskGroupProperties(PropertiesAsker(), GroupPropertiesSetupFor(caption, g->Description(), groups.DefaultGroup()),
+                           TabCaptions(), caption);
     if (!r) return;
     const bool wasDefault = groups.DefaultGroup() == caption;
     // The entries keep their places (creation order) and take the new name.
@@ -415,10 +407,8 @@ void GroupTabArea::GroupProperties()
     m_tabs->setTabText(index, r->name);
     g->setTitle(r->name);
     g->setDescription(r->description);
-    if (r->isDefault)
-        groups.setDefaultGroup(r->name);
-    else if (wasDefault)
-        groups.setDefaultGroup(QString());
+    if (r->isDefault) groups.setDefaultGroup(r->name);
+    else if (wasDefault) groups.setDefaultGroup(QString());
     UpdateGroupHeader();
     UpdateAssignToGroupMenu();
     m_open.SetModified(true);
@@ -513,10 +503,8 @@ void GroupTabArea::ShowNewTab(bool on)
     const int i = IndexOfSpecial(NewTabCaption());
     {
         const QSignalBlocker quiet(m_tabs);
-        if (on && i < 0)
-            m_tabs->addTab(NewTabCaption());
-        else if (!on && i >= 0)
-            m_tabs->removeTab(i);
+        if (on && i < 0) m_tabs->addTab(NewTabCaption());
+        else if (!on && i >= 0) m_tabs->removeTab(i);
     }
     m_lastIndex = m_tabs->currentIndex();
 }
@@ -572,8 +560,7 @@ void GroupTabArea::CheckGroupActions()
 void GroupTabArea::UpdateAssignToGroupMenu()
 {
     const tCardGroup* current = GetCurrentCardGroup();
-    for (QAction* a : m_assignMenu->actions())
-        a->setEnabled(!current || a->data().toString() != current->Title());
+    for (QAction* a : m_assignMenu->actions()) a->setEnabled(!current || a->data().toString() != current->Title());
 }
 
 // ---- dropping list rows on a tab, and clicks the strip refuses
@@ -600,8 +587,7 @@ bool GroupTabArea::eventFilter(QObject* watched, QEvent* e)
     case QEvent::DragMove: {
         auto* de = static_cast<QDragMoveEvent*>(e);
         // Only rows dragged from the card list are taken.
-        if (DragSource(de) == m_list.View() &&
-            de->mimeData()->hasFormat(CardListModel::UidMimeType)) {
+        if (DragSource(de) == m_list.View() && de->mimeData()->hasFormat(CardListModel::UidMimeType)) {
             de->setDropAction(Qt::CopyAction);
             de->accept();
         } else {
@@ -622,8 +608,7 @@ bool GroupTabArea::eventFilter(QObject* watched, QEvent* e)
         de->accept();
         return true;
     }
-    default:
-        break;
+    default: break;
     }
     return QObject::eventFilter(watched, e);
 }

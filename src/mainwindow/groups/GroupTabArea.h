@@ -128,8 +128,8 @@ private:
     QLabel* m_header;
     QMenu* m_assignMenu = nullptr;
     QMenu* m_goToMenu = nullptr;
-    int m_lastIndex = 0;      // the tab selected before the current change
-    bool m_arranging = false; // tab moves made by the program, not by the user
+    int m_lastIndex = 0;       // the tab selected before the current change
+    bool m_arranging = false;  // tab moves made by the program, not by the user
 };
 
 }  // namespace qdx

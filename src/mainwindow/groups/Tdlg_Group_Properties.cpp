@@ -58,10 +58,10 @@ QString GroupNameError(const QString& name, const QStringList& tabCaptions, cons
     if (!own) {
         // The special captions are refused even while their tab is hidden: a group named
         // like one would be taken for that tab as soon as it is shown again.
-        taken = name.compare(AllTabCaption(), Qt::CaseInsensitive) == 0
-                || name.compare(UngroupedTabCaption(), Qt::CaseInsensitive) == 0
-                || name.compare(NewTabCaption(), Qt::CaseInsensitive) == 0
-                || tabCaptions.contains(name, Qt::CaseInsensitive);
+        taken = name.compare(AllTabCaption(), Qt::CaseInsensitive) == 0 ||
+                name.compare(UngroupedTabCaption(), Qt::CaseInsensitive) == 0 ||
+                name.compare(NewTabCaption(), Qt::CaseInsensitive) == 0 ||
+                tabCaptions.contains(name, Qt::CaseInsensitive);
     }
     if (taken) return QStringLiteral("Group ") + name + QStringLiteral(" already exists. Specify a different Group.");
     return {};
@@ -69,8 +69,7 @@ QString GroupNameError(const QString& name, const QStringList& tabCaptions, cons
 
 std::optional<GroupPropertiesResult> AskGroupProperties(const GroupPropertiesAsker& ask,
                                                         const GroupPropertiesSetup& setup,
-                                                        const QStringList& tabCaptions,
-                                                        const QString& ownCaption)
+                                                        const QStringList& tabCaptions, const QString& ownCaption)
 {
     for (;;) {
         std::optional<GroupPropertiesResult> r = ask(setup);

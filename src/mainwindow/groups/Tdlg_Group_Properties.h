@@ -17,18 +17,18 @@ class QLineEdit;
 namespace qdx {
 
 // Captions of the special tabs of the group strip.
-QString AllTabCaption();        // "all"
-QString UngroupedTabCaption();  // "ungrouped"
-QString NewTabCaption();        // "new..."
+QString AllTabCaption();                           // "all"
+QString UngroupedTabCaption();                     // "ungrouped"
+QString NewTabCaption();                           // "new..."
 bool IsSpecialTabCaption(const QString& caption);  // exact, as the strip tells them apart
 
 struct GroupPropertiesSetup {
     static constexpr int MaxNameLength = 16;
-    QString caption;        // window title
+    QString caption;  // window title
     QString name;
     QString description;
     bool isDefault = false;
-    bool isNew = true;      // "Default Group" is not offered for a new group
+    bool isNew = true;  // "Default Group" is not offered for a new group
 };
 
 struct GroupPropertiesResult {
@@ -46,19 +46,16 @@ GroupPropertiesSetup GroupPropertiesSetupFor(const QString& ownCaption, const QS
 
 // The error message for a refused name, or an empty string. ownCaption is the tab being
 // renamed (empty for a new group): its own name in any letter case is accepted.
-QString GroupNameError(const QString& name, const QStringList& tabCaptions,
-                       const QString& ownCaption = {});
+QString GroupNameError(const QString& name, const QStringList& tabCaptions, const QString& ownCaption = {});
 
 // Shows the dialog; nullopt on Cancel.
-using GroupPropertiesAsker =
-    std::function<std::optional<GroupPropertiesResult>(const GroupPropertiesSetup&)>;
+using GroupPropertiesAsker = std::function<std::optional<GroupPropertiesResult>(const GroupPropertiesSetup&)>;
 
 // Asks until a name is accepted or the user cancels; every refusal is shown as an error
 // (through the prompt port) and the dialog starts again from the setup, the input lost.
 std::optional<GroupPropertiesResult> AskGroupProperties(const GroupPropertiesAsker& ask,
                                                         const GroupPropertiesSetup& setup,
-                                                        const QStringList& tabCaptions,
-                                                        const QString& ownCaption = {});
+                                                        const QStringList& tabCaptions, const QString& ownCaption = {});
 
 class Tdlg_Group_Properties : public QDialog {
     Q_OBJECT

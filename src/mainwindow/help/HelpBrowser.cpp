@@ -1,7 +1,7 @@
 #include "mainwindow/help/HelpBrowser.h"
 
-#include "mainwindow/window/MainActions.h"
 #include "core/UserPrompt.h"
+#include "mainwindow/window/MainActions.h"
 #include "settings/tLocations.h"
 
 #include <QAction>
@@ -70,13 +70,9 @@ bool HelpBrowser::showTopic(const QString& topic)
     return true;
 }
 
-QString HelpBrowser::currentTopic() const
-{
-    return QFileInfo(m_browser->source().toLocalFile()).completeBaseName();
-}
+QString HelpBrowser::currentTopic() const { return QFileInfo(m_browser->source().toLocalFile()).completeBaseName(); }
 
-HelpArea::HelpArea(QWidget* window, const QStringList& folders)
-    : QObject(window), m_window(window), m_folders(folders)
+HelpArea::HelpArea(QWidget* window, const QStringList& folders) : QObject(window), m_window(window), m_folders(folders)
 {
     QAction* contents = Action(window, QStringLiteral("ac_Help_Contents"));
     contents->setEnabled(true);

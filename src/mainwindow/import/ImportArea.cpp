@@ -1,18 +1,18 @@
 #include "mainwindow/import/ImportArea.h"
 
+#include "core/CardModel.h"
+#include "core/UserPrompt.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
-#include "core/CardModel.h"
+#include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/CardPane.h"
-#include "mainwindow/window/MainActions.h"
-#include "mainwindow/import/Tdlg_Merge.h"
 #include "mainwindow/files/FileWorkflow.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/groups/GroupTabArea.h"
-#include "mainwindow/dialogs/WindowDialogs.h"
-#include "core/UserPrompt.h"
+#include "mainwindow/import/Tdlg_Merge.h"
 #include "mainwindow/widgets/WaitCursor.h"
+#include "mainwindow/window/MainActions.h"
 
 #include <QAction>
 #include <QEvent>
@@ -48,8 +48,7 @@ ImportArea::ImportArea(QWidget& window, WindowDialogs& dialogs, OpenCardFile& op
     QAction* import = Action(&m_window, QStringLiteral("ac_File_Import"));
     import->setEnabled(true);
     connect(import, &QAction::triggered, this, &ImportArea::ImportCommand);
-    connect(Action(&m_window, QStringLiteral("ac_Card_Paste")), &QAction::triggered, this,
-            &ImportArea::PasteCommand);
+    connect(Action(&m_window, QStringLiteral("ac_Card_Paste")), &QAction::triggered, this, &ImportArea::PasteCommand);
 
     UpdatePasteAction();
     // Another running copy may have written or removed the clipboard file meanwhile.
@@ -71,9 +70,8 @@ void ImportArea::UpdatePasteAction()
 
 void ImportArea::ImportCommand()
 {
-    const auto choice = prompt().chooseOpenFile({.caption = QStringLiteral("Import"),
-                                                 .folder = m_files.DialogFolder(),
-                                                 .filters = ImportDialogFilter()});
+    const auto choice = prompt().chooseOpenFile(
+        {.caption = QStringLiteral("Import"), .folder = m_files.DialogFolder(), .filters = ImportDialogFilter()});
     if (!choice || choice->path.isEmpty()) return;
     const WaitCursor wait;
     // The file types count from 1, in the order of the dialog's filters.
@@ -98,8 +96,7 @@ void ImportArea::Import(const QString& path, int fileType)
     CardListArea& list = m_list;
     const bool hadCards = m_file.Cards().CardsCount() > 0;
     const GroupFilter tab = list.CurrentGroupFilter();
-    tCardGroup* currentGroup =
-        tab.kind == GroupFilter::Kind::Group ? const_cast<tCardGroup*>(tab.group) : nullptr;
+    tCardGroup* currentGroup = tab.kind == GroupFilter::Kind::Group ? const_cast<tCardGroup*>(tab.group) : nullptr;
 
     tCardFile scratch;
     // Nothing read (no loader for the kind, or the loader gave up): the open file stays as it

@@ -1,17 +1,17 @@
 #include "mainwindow/navigation/Navigation.h"
 
+#include "core/CardModel.h"
+#include "core/Helpers.h"
+#include "core/UserPrompt.h"
+#include "core/XmlTree.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
-#include "core/CardModel.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/files/OpenCardFile.h"
-#include "core/Helpers.h"
-#include "mainwindow/window/MainActions.h"
-#include "mainwindow/groups/Tdlg_Group_Properties.h"
 #include "mainwindow/groups/GroupTabArea.h"
-#include "core/UserPrompt.h"
-#include "core/XmlTree.h"
+#include "mainwindow/groups/Tdlg_Group_Properties.h"
+#include "mainwindow/window/MainActions.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -32,10 +32,10 @@ std::string ElementName(int n) { return "b_" + std::to_string(n); }
 
 }  // namespace
 
-Navigation::Navigation(QWidget* window, OpenCardFile& open, CardListArea& list, CardPane& pane,
-                       GroupTabArea& groups, QTabBar* tabs)
-    : QObject(window), m_window(window), m_open(open), m_file(open.File()), m_list(list),
-      m_pane(pane), m_groups(groups), m_tabs(tabs)
+Navigation::Navigation(QWidget* window, OpenCardFile& open, CardListArea& list, CardPane& pane, GroupTabArea& groups,
+                       QTabBar* tabs)
+    : QObject(window), m_window(window), m_open(open), m_file(open.File()), m_list(list), m_pane(pane),
+      m_groups(groups), m_tabs(tabs)
 {
     setObjectName(QStringLiteral("Navigation"));
     const auto connectAction = [this](const QString& name, auto slot) {
@@ -67,11 +67,7 @@ Navigation::Navigation(QWidget* window, OpenCardFile& open, CardListArea& list, 
 
 Navigation::~Navigation() = default;
 
-
-QAction* Navigation::goToAction(int n) const
-{
-    return Action(m_window, QStringLiteral("ac_Bookmarks_GoTo_%1").arg(n));
-}
+QAction* Navigation::goToAction(int n) const { return Action(m_window, QStringLiteral("ac_Bookmarks_GoTo_%1").arg(n)); }
 
 int Navigation::firstSelected() const
 {

@@ -26,12 +26,12 @@ class tCardFile;
 
 // A saved view of the main window.
 struct tBookmark {
-    QString sUID;         // card at the first selected position, or empty
-    int iListInd = -1;    // focused list position; -1: read from the file, only sUID holds
-    int iListTop = -1;    // first visible row, -1 for an empty list
-    int iGroup = 0;       // selected group tab
-    int iCurItemNo = 0;   // editor item that held the caret
-    QString sFilter;      // filter box text
+    QString sUID;        // card at the first selected position, or empty
+    int iListInd = -1;   // focused list position; -1: read from the file, only sUID holds
+    int iListTop = -1;   // first visible row, -1 for an empty list
+    int iGroup = 0;      // selected group tab
+    int iCurItemNo = 0;  // editor item that held the caret
+    QString sFilter;     // filter box text
 };
 
 class Navigation : public QObject {
@@ -41,8 +41,8 @@ public:
 
     // Connects the navigation and bookmark commands of the window (looked up by name) and adds
     // the bookmark menus to the list's context menu.
-    Navigation(QWidget* window, OpenCardFile& open, CardListArea& list, CardPane& pane,
-               GroupTabArea& groups, QTabBar* tabs);
+    Navigation(QWidget* window, OpenCardFile& open, CardListArea& list, CardPane& pane, GroupTabArea& groups,
+               QTabBar* tabs);
     ~Navigation() override;
 
     // ---- going to cards (the list does the selecting)
@@ -75,7 +75,6 @@ public:
     void ClearBookmarks();
     void BookmarksToXML();
     void BookmarksFromXML();
-
 
 private:
     QAction* goToAction(int n) const;

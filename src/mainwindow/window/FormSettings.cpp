@@ -3,10 +3,10 @@
 
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/groups/GroupTabArea.h"
-#include "settings/Colors.h"
 #include "mainwindow/window/MainActions.h"
-#include "mainwindow/window/TrayArea.h"
 #include "mainwindow/window/Tf_Main.h"
+#include "mainwindow/window/TrayArea.h"
+#include "settings/Colors.h"
 #include "settings/tOptions.h"
 
 #include <QAction>
@@ -29,8 +29,7 @@ namespace {
 
 bool SingleMonitor() { return QGuiApplication::screens().size() <= 1; }
 
-const char* const kSortKeys[] = {"ac_SortbyTitle", "ac_SortByCreated", "ac_SortByModified",
-                                 "ac_SortByIcons"};
+const char* const kSortKeys[] = {"ac_SortbyTitle", "ac_SortByCreated", "ac_SortByModified", "ac_SortByIcons"};
 const char* const kSortOrders[] = {"ac_SortAscending", "ac_SortDescending"};
 
 void SetBackground(QWidget* w, TColor c, QPalette::ColorRole role = QPalette::Base)
@@ -102,10 +101,8 @@ void Tf_Main::SetToForm(bool DlgOnly)
         const int h = o.f_Main__Height > 0 ? o.f_Main__Height : height();
         move(single ? o.f_Main__Left : o.f_Main__Left_2, single ? o.f_Main__Top : o.f_Main__Top_2);
         resize(w, h);
-        if (o.f_Main__WindowState == 2)
-            setWindowState(windowState() | Qt::WindowMaximized);
-        else if (o.f_Main__WindowState == 1)
-            setWindowState(windowState() | Qt::WindowMinimized);
+        if (o.f_Main__WindowState == 2) setWindowState(windowState() | Qt::WindowMaximized);
+        else if (o.f_Main__WindowState == 1) setWindowState(windowState() | Qt::WindowMinimized);
     }
 
     findChild<QWidget*>(QStringLiteral("RVRuler"))->setVisible(o.RVRuler__Visible);
@@ -145,28 +142,22 @@ void Tf_Main::SetToForm(bool DlgOnly)
     SetBackground(findChild<QTextEdit*>(QStringLiteral("RV")), o.cb_CardBackground__Selected);
 
     // The tabs stand on the chosen side of the list.
-    static const QTabBar::Shape shapes[] = {QTabBar::RoundedWest, QTabBar::RoundedNorth,
-                                            QTabBar::RoundedSouth, QTabBar::RoundedEast};
-    static const QBoxLayout::Direction directions[] = {
-        QBoxLayout::LeftToRight, QBoxLayout::TopToBottom, QBoxLayout::BottomToTop,
-        QBoxLayout::RightToLeft};
+    static const QTabBar::Shape shapes[] = {QTabBar::RoundedWest, QTabBar::RoundedNorth, QTabBar::RoundedSouth,
+                                            QTabBar::RoundedEast};
+    static const QBoxLayout::Direction directions[] = {QBoxLayout::LeftToRight, QBoxLayout::TopToBottom,
+                                                       QBoxLayout::BottomToTop, QBoxLayout::RightToLeft};
     const int side = o.d_cb_Groups_Position__ItemIndex;
     if (side >= 0 && side < 4) {
         m_groups->setShape(shapes[side]);
-        if (auto* box = qobject_cast<QBoxLayout*>(m_pnList->widget()->layout()))
-            box->setDirection(directions[side]);
+        if (auto* box = qobject_cast<QBoxLayout*>(m_pnList->widget()->layout())) box->setDirection(directions[side]);
     }
 
     m_hintsShown = o.chb_ShowHints__checked;
-    if (m_hintsShown)
-        qApp->removeEventFilter(this);
-    else
-        qApp->installEventFilter(this);
+    if (m_hintsShown) qApp->removeEventFilter(this);
+    else qApp->installEventFilter(this);
 
-    if (dockWidgetArea(m_pnList) == Qt::TopDockWidgetArea)
-        resizeDocks({m_pnList}, {o.ListSize_H}, Qt::Vertical);
-    else
-        resizeDocks({m_pnList}, {o.ListSizeWBuf()}, Qt::Horizontal);
+    if (dockWidgetArea(m_pnList) == Qt::TopDockWidgetArea) resizeDocks({m_pnList}, {o.ListSize_H}, Qt::Vertical);
+    else resizeDocks({m_pnList}, {o.ListSizeWBuf()}, Qt::Horizontal);
     if (o.pn_List__ShowCaption) {
         delete m_pnList->titleBarWidget();
         m_pnList->setTitleBarWidget(nullptr);

@@ -70,29 +70,23 @@ std::vector<MainActionSpec> BuildTable()
     };
     // Bookmarks 1 to 9, then 0, as the keyboard row runs.
     static const char* const kSet[] = {
-        "ac_Bookmarks_Set_1", "ac_Bookmarks_Set_2", "ac_Bookmarks_Set_3", "ac_Bookmarks_Set_4",
-        "ac_Bookmarks_Set_5", "ac_Bookmarks_Set_6", "ac_Bookmarks_Set_7", "ac_Bookmarks_Set_8",
-        "ac_Bookmarks_Set_9", "ac_Bookmarks_Set_0"};
+        "ac_Bookmarks_Set_1", "ac_Bookmarks_Set_2", "ac_Bookmarks_Set_3", "ac_Bookmarks_Set_4", "ac_Bookmarks_Set_5",
+        "ac_Bookmarks_Set_6", "ac_Bookmarks_Set_7", "ac_Bookmarks_Set_8", "ac_Bookmarks_Set_9", "ac_Bookmarks_Set_0"};
     static const char* const kSetCaption[] = {
-        "Set Bookmark &1", "Set Bookmark &2", "Set Bookmark &3", "Set Bookmark &4",
-        "Set Bookmark &5", "Set Bookmark &6", "Set Bookmark &7", "Set Bookmark &8",
-        "Set Bookmark &9", "Set Bookmark &0"};
-    static const char* const kSetKey[] = {"Shift+Alt+1", "Shift+Alt+2", "Shift+Alt+3",
-                                          "Shift+Alt+4", "Shift+Alt+5", "Shift+Alt+6",
-                                          "Shift+Alt+7", "Shift+Alt+8", "Shift+Alt+9",
-                                          "Shift+Alt+0"};
-    static const char* const kGo[] = {
-        "ac_Bookmarks_GoTo_1", "ac_Bookmarks_GoTo_2", "ac_Bookmarks_GoTo_3", "ac_Bookmarks_GoTo_4",
-        "ac_Bookmarks_GoTo_5", "ac_Bookmarks_GoTo_6", "ac_Bookmarks_GoTo_7", "ac_Bookmarks_GoTo_8",
-        "ac_Bookmarks_GoTo_9", "ac_Bookmarks_GoTo_0"};
+        "Set Bookmark &1", "Set Bookmark &2", "Set Bookmark &3", "Set Bookmark &4", "Set Bookmark &5",
+        "Set Bookmark &6", "Set Bookmark &7", "Set Bookmark &8", "Set Bookmark &9", "Set Bookmark &0"};
+    static const char* const kSetKey[] = {"Shift+Alt+1", "Shift+Alt+2", "Shift+Alt+3", "Shift+Alt+4", "Shift+Alt+5",
+                                          "Shift+Alt+6", "Shift+Alt+7", "Shift+Alt+8", "Shift+Alt+9", "Shift+Alt+0"};
+    static const char* const kGo[] = {"ac_Bookmarks_GoTo_1", "ac_Bookmarks_GoTo_2", "ac_Bookmarks_GoTo_3",
+                                      "ac_Bookmarks_GoTo_4", "ac_Bookmarks_GoTo_5", "ac_Bookmarks_GoTo_6",
+                                      "ac_Bookmarks_GoTo_7", "ac_Bookmarks_GoTo_8", "ac_Bookmarks_GoTo_9",
+                                      "ac_Bookmarks_GoTo_0"};
     static const char* const kGoCaption[] = {
-        "Go To Bookmark &1", "Go To Bookmark &2", "Go To Bookmark &3", "Go To Bookmark &4",
-        "Go To Bookmark &5", "Go To Bookmark &6", "Go To Bookmark &7", "Go To Bookmark &8",
-        "Go To Bookmark &9", "Go To Bookmark &0"};
-    static const char* const kGoKey[] = {"Ctrl+Shift+1", "Ctrl+Shift+2", "Ctrl+Shift+3",
-                                         "Ctrl+Shift+4", "Ctrl+Shift+5", "Ctrl+Shift+6",
-                                         "Ctrl+Shift+7", "Ctrl+Shift+8", "Ctrl+Shift+9",
-                                         "Ctrl+Shift+0"};
+        "Go To Bookmark &1", "Go To Bookmark &2", "Go To Bookmark &3", "Go To Bookmark &4", "Go To Bookmark &5",
+        "Go To Bookmark &6", "Go To Bookmark &7", "Go To Bookmark &8", "Go To Bookmark &9", "Go To Bookmark &0"};
+    static const char* const kGoKey[] = {"Ctrl+Shift+1", "Ctrl+Shift+2", "Ctrl+Shift+3", "Ctrl+Shift+4",
+                                         "Ctrl+Shift+5", "Ctrl+Shift+6", "Ctrl+Shift+7", "Ctrl+Shift+8",
+                                         "Ctrl+Shift+9", "Ctrl+Shift+0"};
     for (int i = 0; i < 10; ++i) t.push_back({kSet[i], kSetCaption[i], kSetKey[i]});
     for (int i = 0; i < 10; ++i) t.push_back({kGo[i], kGoCaption[i], kGoKey[i]});
 
@@ -196,10 +190,7 @@ QAction* Action(const QWidget* window, const QString& name)
     return index ? index->byName.value(name) : nullptr;
 }
 
-QAction* Action(const QWidget* window, const char* name)
-{
-    return Action(window, QString::fromLatin1(name));
-}
+QAction* Action(const QWidget* window, const char* name) { return Action(window, QString::fromLatin1(name)); }
 
 void RegisterAction(QWidget* window, QAction* action)
 {

@@ -1,15 +1,15 @@
 // The regions of the main window: toolbars and menus, the card-list and task panels, the
 // card pane and the status bar, and the toolbar layout kept in the settings file.
 
-#include "mainwindow/window/AppIcon.h"
-#include "mainwindow/editor/CardPane.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListView.h"
-#include "settings/IniFile.h"
+#include "mainwindow/editor/CardPane.h"
 #include "mainwindow/widgets/LinkLabel.h"
+#include "mainwindow/window/AppIcon.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 #include "mainwindow/window/Tf_Main.h"
+#include "settings/IniFile.h"
 #include "settings/tOptions.h"
 
 #include <QAction>
@@ -90,9 +90,8 @@ const IconSpec kIcons[] = {
 
 // The toolbars the pop-up menu lists, with the captions it shows.
 const std::pair<const char*, const char*> kToggledToolbars[] = {
-    {"tb_Standard", "Standard"}, {"tb_Edit", "Edit"},          {"tb_Insert", "Insert"},
-    {"tb_Text", "Text"},         {"TB_Paragraph", "Paragraph"}, {"tb_Tables", "Tables"},
-    {"tb_Dial", "Dial"},         {"tb_Navigation", "Navigation"},
+    {"tb_Standard", "Standard"},   {"tb_Edit", "Edit"},     {"tb_Insert", "Insert"}, {"tb_Text", "Text"},
+    {"TB_Paragraph", "Paragraph"}, {"tb_Tables", "Tables"}, {"tb_Dial", "Dial"},     {"tb_Navigation", "Navigation"},
 };
 
 QString AreaName(Qt::ToolBarArea area)
@@ -163,9 +162,8 @@ void Tf_Main::ConnectViewToggles()
 {
     // The View toggles follow what is on screen and switch it.
     const std::pair<const char*, QWidget*> toggles[] = {
-        {"ac_View_TaskPanel", m_pnTask}, {"ac_View_Groups", m_pnGroups},
-        {"ac_View_Header", m_header},    {"ac_View_Ruler", m_ruler},
-        {"ac_View_StatusBar", statusBar()},
+        {"ac_View_TaskPanel", m_pnTask}, {"ac_View_Groups", m_pnGroups},     {"ac_View_Header", m_header},
+        {"ac_View_Ruler", m_ruler},      {"ac_View_StatusBar", statusBar()},
     };
     QMenu* view = MainMenu(QStringLiteral("mm_View"));
     for (const auto& [name, target] : toggles) {
@@ -195,18 +193,15 @@ void Tf_Main::BuildMenusAndToolbars()
     };
     const auto add = [&](QMenu* m, std::initializer_list<const char*> names) {
         for (const char* n : names) {
-            if (!n)
-                m->addSeparator();
-            else
-                m->addAction(A(n));
+            if (!n) m->addSeparator();
+            else m->addAction(A(n));
         }
     };
 
     QMenu* file = menu("mm_File", QStringLiteral("&File"));
-    add(file, {"ac_File_New", "ac_File_Open", "ac_File_Save", "ac_File_SaveAs", nullptr,
-               "ac_File_Protect", "ac_File_Properties", nullptr, "ac_File_Import",
-               "ac_File_Export", nullptr, "ac_File_PrintPreview", "ac_File_Print", nullptr,
-               "ac_File_Lock", nullptr});
+    add(file, {"ac_File_New", "ac_File_Open", "ac_File_Save", "ac_File_SaveAs", nullptr, "ac_File_Protect",
+               "ac_File_Properties", nullptr, "ac_File_Import", "ac_File_Export", nullptr, "ac_File_PrintPreview",
+               "ac_File_Print", nullptr, "ac_File_Lock", nullptr});
     m_recentMenu = file->addMenu(QStringLiteral("Recent &Files"));
     m_recentMenu->setObjectName(QStringLiteral("mMRUList"));
     file->addSeparator();
@@ -225,30 +220,30 @@ void Tf_Main::BuildMenusAndToolbars()
     // Shown in the Card menu; built here beside the other list commands.
     auto* sort = new QMenu(QStringLiteral("&Sort by"), this);
     sort->setObjectName(QStringLiteral("mi_Sort"));
-    add(sort, {"ac_SortbyTitle", "ac_SortByCreated", "ac_SortByModified", "ac_SortByIcons",
-               nullptr, "ac_SortAscending", "ac_SortDescending"});
+    add(sort, {"ac_SortbyTitle", "ac_SortByCreated", "ac_SortByModified", "ac_SortByIcons", nullptr, "ac_SortAscending",
+               "ac_SortDescending"});
     auto* sortKey = new QActionGroup(this);
     for (const char* n : {"ac_SortbyTitle", "ac_SortByCreated", "ac_SortByModified", "ac_SortByIcons"})
         sortKey->addAction(A(n));
     auto* sortOrder = new QActionGroup(this);
     for (const char* n : {"ac_SortAscending", "ac_SortDescending"}) sortOrder->addAction(A(n));
-    add(view, {"ac_Card_ShowIcons", nullptr, "ac_CustomizeHeader", "ac_CustomizeList",
-               "ac_CustomizeFilter", "ac_CustomizeGroups", "ac_CustomizeCards"});
+    add(view, {"ac_Card_ShowIcons", nullptr, "ac_CustomizeHeader", "ac_CustomizeList", "ac_CustomizeFilter",
+               "ac_CustomizeGroups", "ac_CustomizeCards"});
 
     QMenu* card = menu("mm_Card", QStringLiteral("&Card"));
-    add(card, {"ac_Card_New", "ac_Card_Rename", "ac_Card_RenameBatch", "ac_Card_Delete",
-               "ac_Card_Duplicate", nullptr, "ac_Card_Cut", "ac_Card_Copy", "ac_Card_Paste",
-               nullptr, "ac_Card_Properties", "ac_Card_Icon", "ac_Card_RemoveIcon", nullptr});
+    add(card, {"ac_Card_New", "ac_Card_Rename", "ac_Card_RenameBatch", "ac_Card_Delete", "ac_Card_Duplicate", nullptr,
+               "ac_Card_Cut", "ac_Card_Copy", "ac_Card_Paste", nullptr, "ac_Card_Properties", "ac_Card_Icon",
+               "ac_Card_RemoveIcon", nullptr});
     card->addMenu(sort);
     QMenu* groups = card->addMenu(QStringLiteral("&Groups"));
     groups->setObjectName(QStringLiteral("mi_Groups"));
-    add(groups, {"ac_Groups_New", "ac_Groups_Rename", "ac_Groups_Delete", nullptr,
-                 "ac_Groups_ShowNewTab", "ac_Groups_ShowUngroupedTab", nullptr,
-                 "ac_Groups_GoToAll", "ac_Groups_Sort", nullptr, "ac_Card_RemoveFromGroup"});
+    add(groups, {"ac_Groups_New", "ac_Groups_Rename", "ac_Groups_Delete", nullptr, "ac_Groups_ShowNewTab",
+                 "ac_Groups_ShowUngroupedTab", nullptr, "ac_Groups_GoToAll", "ac_Groups_Sort", nullptr,
+                 "ac_Card_RemoveFromGroup"});
     QMenu* nav = card->addMenu(QStringLiteral("&Navigation"));
     nav->setObjectName(QStringLiteral("mi_Navigation"));
-    add(nav, {"ac_Bookmark_Back", nullptr, "ac_Navigation_First", "ac_Navigation_Previous",
-              "ac_Navigation_Next", "ac_Navigation_Last"});
+    add(nav, {"ac_Bookmark_Back", nullptr, "ac_Navigation_First", "ac_Navigation_Previous", "ac_Navigation_Next",
+              "ac_Navigation_Last"});
     // The bookmark commands: two submenus of the Edit menu, shared with the list's context
     // menu, and the Bookmarks drop-down of the navigation toolbar.
     auto* setBookmark = new QMenu(QStringLiteral("Set Bookmark"), this);
@@ -272,20 +267,19 @@ void Tf_Main::BuildMenusAndToolbars()
     add(card, {"ac_Dial", "ac_Dial_SetPhoneNr", "ac_Dial_ResetPhoneNr"});
 
     QMenu* format = menu("mm_Format", QStringLiteral("F&ormat"));
-    add(format, {"ac_Format_Styles", "ac_Format_Default", "ac_FormatPainter",
-                 "ac_CurrStyleToHeader", nullptr, "ac_FormatBackground"});
+    add(format, {"ac_Format_Styles", "ac_Format_Default", "ac_FormatPainter", "ac_CurrStyleToHeader", nullptr,
+                 "ac_FormatBackground"});
     QMenu* insert = menu("mm_Insert", QStringLiteral("&Insert"));
     add(insert, {"ac_Edit_InsertDateTime", "ac_Edit_InsertObject"});
     // The editor's table commands fill this menu.
     QMenu* table = menu("mm_Table", QStringLiteral("T&able"));
     table->setEnabled(false);
     QMenu* tools = menu("mm_Tools", QStringLiteral("&Tools"));
-    add(tools, {"ac_Tools_Spelling", "ac_Tools_AddDictionary", nullptr,
-                "ac_Tools_ConvertToUnicode", nullptr, "ac_Tools_Flash", nullptr,
-                "ac_Tools_StayOnTop", "ac_LockToolbars", nullptr, "ac_Options"});
+    add(tools, {"ac_Tools_Spelling", "ac_Tools_AddDictionary", nullptr, "ac_Tools_ConvertToUnicode", nullptr,
+                "ac_Tools_Flash", nullptr, "ac_Tools_StayOnTop", "ac_LockToolbars", nullptr, "ac_Options"});
     QMenu* help = menu("mm_Help", QStringLiteral("&Help"));
-    add(help, {"ac_Help_Contents", nullptr, "ac_Help_OpenSampleFile", "ac_Help_HomePage",
-               "ac_Help_CheckVersion", nullptr, "ac_Help_About"});
+    add(help, {"ac_Help_Contents", nullptr, "ac_Help_OpenSampleFile", "ac_Help_HomePage", "ac_Help_CheckVersion",
+               nullptr, "ac_Help_About"});
 
     // The main menu is a toolbar of its own, movable like the others.
     QToolBar* tbMenu = AddToolbar(QStringLiteral("tb_Menu"), QStringLiteral("Menu"));
@@ -302,23 +296,22 @@ void Tf_Main::BuildMenusAndToolbars()
     openButton->setMenu(m_openButtonMenu);
     openButton->setPopupMode(QToolButton::MenuButtonPopup);
     standard->addWidget(openButton)->setObjectName(QStringLiteral("ac_File_Open"));
-    for (const char* n : {"ac_File_Save", static_cast<const char*>(nullptr), "ac_File_PrintPreview",
-                          "ac_File_Print", static_cast<const char*>(nullptr), "ac_Edit_Find",
-                          "ac_edit_AdvancedSearch"})
+    for (const char* n : {"ac_File_Save", static_cast<const char*>(nullptr), "ac_File_PrintPreview", "ac_File_Print",
+                          static_cast<const char*>(nullptr), "ac_Edit_Find", "ac_edit_AdvancedSearch"})
         n ? void(standard->addAction(A(n))) : void(standard->addSeparator());
     // The lock button the read-only warning points to.
     standard->addSeparator();
     standard->addAction(A("ac_File_Lock"));
 
     QToolBar* editBar = AddToolbar(QStringLiteral("tb_Edit"), QStringLiteral("Edit"));
-    for (const char* n : {"ac_Card_New", "ac_Card_Delete", "ac_Card_Duplicate",
-                          static_cast<const char*>(nullptr), "ac_Card_Cut", "ac_Card_Copy",
-                          "ac_Card_Paste", static_cast<const char*>(nullptr), "ac_Card_Properties"})
+    for (const char* n :
+         {"ac_Card_New", "ac_Card_Delete", "ac_Card_Duplicate", static_cast<const char*>(nullptr), "ac_Card_Cut",
+          "ac_Card_Copy", "ac_Card_Paste", static_cast<const char*>(nullptr), "ac_Card_Properties"})
         n ? void(editBar->addAction(A(n))) : void(editBar->addSeparator());
 
     QToolBar* navBar = AddToolbar(QStringLiteral("tb_Navigation"), QStringLiteral("Navigation"));
-    for (const char* n : {"ac_Bookmark_Back", "ac_Navigation_First", "ac_Navigation_Previous",
-                          "ac_Navigation_Next", "ac_Navigation_Last"})
+    for (const char* n : {"ac_Bookmark_Back", "ac_Navigation_First", "ac_Navigation_Previous", "ac_Navigation_Next",
+                          "ac_Navigation_Last"})
         navBar->addAction(A(n));
     auto* bmButton = new QToolButton(navBar);
     bmButton->setObjectName(QStringLiteral("b_Bookmarks"));
@@ -336,19 +329,16 @@ void Tf_Main::BuildMenusAndToolbars()
     text->addWidget(font)->setObjectName(QStringLiteral("cb_Font"));
     auto* size = new QComboBox(text);
     size->setObjectName(QStringLiteral("cb_FontSize"));
-    for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
-        size->addItem(QString::number(s));
+    for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) size->addItem(QString::number(s));
     size->setCurrentText(QStringLiteral("10"));
     size->setEnabled(false);
     text->addWidget(size)->setObjectName(QStringLiteral("cb_FontSize"));
 
     QToolBar* para = AddToolbar(QStringLiteral("TB_Paragraph"), QStringLiteral("Paragraph"));
-    for (const char* n : {"ac_Format_Styles", "ac_Format_Default", "ac_FormatPainter",
-                          "ac_CurrStyleToHeader"})
+    for (const char* n : {"ac_Format_Styles", "ac_Format_Default", "ac_FormatPainter", "ac_CurrStyleToHeader"})
         para->addAction(A(n));
     QToolBar* ins = AddToolbar(QStringLiteral("tb_Insert"), QStringLiteral("Insert"));
-    for (const char* n : {"ac_Edit_InsertDateTime", "ac_Edit_ScanURL", "ac_Edit_InsertObject"})
-        ins->addAction(A(n));
+    for (const char* n : {"ac_Edit_InsertDateTime", "ac_Edit_ScanURL", "ac_Edit_InsertObject"}) ins->addAction(A(n));
     // Filled with the editor's table commands; shown while the caret is in a table.
     QToolBar* tables = AddToolbar(QStringLiteral("tb_Tables"), QStringLiteral("Tables"));
     tables->hide();
@@ -398,10 +388,8 @@ void Tf_Main::BuildViewToggles(QMenu* view)
         QWidget* target;
     };
     const Toggle toggles[] = {
-        {"ac_View_TaskPanel", "Task Panel", "Ctrl+F1", nullptr},
-        {"ac_View_Groups", "Groups", nullptr, nullptr},
-        {"ac_View_Header", "Header", nullptr, nullptr},
-        {"ac_View_Ruler", "Ruler", nullptr, nullptr},
+        {"ac_View_TaskPanel", "Task Panel", "Ctrl+F1", nullptr}, {"ac_View_Groups", "Groups", nullptr, nullptr},
+        {"ac_View_Header", "Header", nullptr, nullptr},          {"ac_View_Ruler", "Ruler", nullptr, nullptr},
         {"ac_View_StatusBar", "Status Bar", nullptr, nullptr},
     };
     for (const Toggle& t : toggles) {

@@ -71,8 +71,7 @@ QWidget* TasksPanel::buildGettingStarted()
     auto* docs = Box(QStringLiteral("Documentation"), page);
     AddLink(docs, QStringLiteral("lbl_UsersGuide"), QStringLiteral("Users Guide"))
         ->setAction(Action(m_window, QStringLiteral("ac_Help_Contents")));
-    connect(AddLink(docs, QStringLiteral("lbl_WhatIsNew"), QStringLiteral("What is New")),
-            &LinkLabel::clicked, this,
+    connect(AddLink(docs, QStringLiteral("lbl_WhatIsNew"), QStringLiteral("What is New")), &LinkLabel::clicked, this,
             [this] { Q_EMIT helpTopicRequested(QStringLiteral("what_is_new")); });
     AddLink(docs, QStringLiteral("lbl_HomePage"), QStringLiteral("Quiddex Home Page"))
         ->setAction(Action(m_window, QStringLiteral("ac_Help_HomePage")));
@@ -134,8 +133,7 @@ void TasksPanel::cb_TasksChange()
     QWidget* p = page(m_chooser->currentText());
     if (!p) return;
     m_pages->setCurrentWidget(p);
-    if (m_options.chb_LastUsedTaskPanel__checked)
-        m_options.d_cb_Tasks_ItemIndex = m_chooser->currentIndex();
+    if (m_options.chb_LastUsedTaskPanel__checked) m_options.d_cb_Tasks_ItemIndex = m_chooser->currentIndex();
 }
 
 void TasksPanel::PrepareMRUlabels()

@@ -1,36 +1,36 @@
 #include "mainwindow/window/Tf_Main.h"
 
-#include "mainwindow/commands/CardCommands.h"
-#include "mainwindow/dialogs/QtDialogs.h"
-#include "mainwindow/cardlist/CardListArea.h"
-#include "mainwindow/editor/CardPane.h"
-#include "mainwindow/files/OpenCardFile.h"
 #include "core/CardModel.h"
 #include "core/FileAccess.h"
+#include "core/UserPrompt.h"
+#include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/commands/CardCommands.h"
+#include "mainwindow/dialogs/QtDialogs.h"
+#include "mainwindow/editor/CardPane.h"
+#include "mainwindow/files/OpenCardFile.h"
+#include "mainwindow/files/SingleInstance.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/help/HelpBrowser.h"
 #include "mainwindow/import/ImportArea.h"
-#include "mainwindow/window/MainActions.h"
 #include "mainwindow/navigation/Navigation.h"
-#include "mainwindow/files/SingleInstance.h"
+#include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 #include "mainwindow/window/TrayArea.h"
-#include "core/UserPrompt.h"
 #include "settings/tOptions.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDockWidget>
-#include <QFileInfo>
-#include <QSystemTrayIcon>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QStringListModel>
+#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
@@ -40,8 +40,8 @@ namespace qdx {
 
 // The whole wiring of the window, in order: the commands, the open file, the regions, then each
 // area with what it needs, then how the areas hear of each other.
-Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args,
-                 const QStringList& helpFolders, WindowDialogs* dialogs, QWidget* parent)
+Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, const QStringList& helpFolders,
+                 WindowDialogs* dialogs, QWidget* parent)
     : QMainWindow(parent), m_file(file), m_options(options), m_args(args),
       m_ownDialogs(dialogs ? nullptr : std::make_unique<QtDialogs>(this)),
       m_dialogs(dialogs ? dialogs : m_ownDialogs.get())
@@ -65,8 +65,8 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args,
     ConnectViewToggles();
 
     // ---- the other areas
-    m_groupTabs = new GroupTabArea(*this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, m_groups, m_pnGroups,
-                                   m_groupHeader);
+    m_groupTabs =
+        new GroupTabArea(*this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, m_groups, m_pnGroups, m_groupHeader);
     m_nav = new Navigation(this, *m_open, *m_cardList, *m_cardPane, *m_groupTabs, m_groups);
     m_tray = new TrayArea(this, m_options);
     m_help = new HelpArea(this, helpFolders);
@@ -115,12 +115,10 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args,
     connect(m_tray, &TrayArea::closeRequested, this, &Tf_Main::RequestExit);
     connect(m_tasks, &TasksPanel::mruClicked, m_files, &FileWorkflow::OpenRecent);
     connect(m_tasks, &TasksPanel::helpTopicRequested, m_help, &HelpArea::showTopic);
-    connect(Action(this, QStringLiteral("ac_MRU_Open")), &QAction::triggered, this, [this] {
-        m_files->OpenRecent(m_tasks->mruMenuIndex());
-    });
-    connect(Action(this, QStringLiteral("ac_MRU_Delete")), &QAction::triggered, this, [this] {
-        m_files->DeleteRecent(m_tasks->mruMenuIndex());
-    });
+    connect(Action(this, QStringLiteral("ac_MRU_Open")), &QAction::triggered, this,
+            [this] { m_files->OpenRecent(m_tasks->mruMenuIndex()); });
+    connect(Action(this, QStringLiteral("ac_MRU_Delete")), &QAction::triggered, this,
+            [this] { m_files->DeleteRecent(m_tasks->mruMenuIndex()); });
 
     FormCreate();
 }
@@ -136,8 +134,7 @@ void Tf_Main::FormCreate()
     for (QToolBar* tb : m_toolbars) {
         tToolbarButtons bar{tb->objectName(), {}};
         for (QAction* a : tb->actions())
-            if (!a->isSeparator() && !a->objectName().isEmpty())
-                bar.Buttons.append({a->objectName(), true});
+            if (!a->isSeparator() && !a->objectName().isEmpty()) bar.Buttons.append({a->objectName(), true});
         m_options.ToolbarButtons.append(bar);
     }
     m_options.ReadToolbarLayout = [this](const IniFile& ini) { ReadToolbarLayout(ini); };
@@ -199,10 +196,8 @@ void Tf_Main::FormShow()
         m_files->OpenFile(m_options.RecentFiles.at(0));
     }
 
-    if (m_options.d_gb_StartGroup_ItemIndex == 1)
-        m_groupTabs->GoToTab(m_options.LastUsedGroup);
-    else if (m_options.d_gb_StartGroup_ItemIndex == 2)
-        m_groupTabs->GoToTab(m_options.cb_StartupGroup__text);
+    if (m_options.d_gb_StartGroup_ItemIndex == 1) m_groupTabs->GoToTab(m_options.LastUsedGroup);
+    else if (m_options.d_gb_StartGroup_ItemIndex == 2) m_groupTabs->GoToTab(m_options.cb_StartupGroup__text);
 
     if (m_args.size() > 1) m_filter->setText(m_args.at(1));
     if (m_args.size() > 2) m_groupTabs->GoToTab(m_args.at(2));
@@ -245,23 +240,18 @@ void Tf_Main::FormClose()
     const QString clip = ClipboardFileName();
     if (QFile::exists(clip)) {
         const Button b = prompt().message(
-            MessageKind::Confirm,
-            QStringLiteral("Leave contents of the Clipboard to other Quiddex applications?"),
+            MessageKind::Confirm, QStringLiteral("Leave contents of the Clipboard to other Quiddex applications?"),
             int(Button::Yes) | int(Button::No), Button::Yes);
         if (b != Button::Yes) QFile::remove(clip);
     }
     QApplication::restoreOverrideCursor();
-    if (!saved)
-        ShowError(QStringLiteral("The settings could not be saved: ") + m_options.LastError());
+    if (!saved) ShowError(QStringLiteral("The settings could not be saved: ") + m_options.LastError());
     ReleaseHeldFile();
     m_files->Instance().release();
     m_tray->icon()->hide();
 }
 
-QString Tf_Main::ClipboardFileName()
-{
-    return GetTempFolder() + QStringLiteral("Quiddex.clipboard");
-}
+QString Tf_Main::ClipboardFileName() { return GetTempFolder() + QStringLiteral("Quiddex.clipboard"); }
 
 void Tf_Main::UpdateFormCaption()
 {

@@ -49,8 +49,8 @@ class Tf_Main : public QMainWindow {
 public:
     // args: the command line without the program name (file, filter text, group tab).
     // dialogs: what the areas ask (not owned); none: the real dialogs.
-    Tf_Main(tCardFile& file, tOptions& options, const QStringList& args,
-            const QStringList& helpFolders, WindowDialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, const QStringList& helpFolders,
+            WindowDialogs* dialogs = nullptr, QWidget* parent = nullptr);
     ~Tf_Main() override;
 
     FileWorkflow& Files() const { return *m_files; }

@@ -11,8 +11,7 @@
 
 namespace qdx {
 
-TrayArea::TrayArea(QMainWindow* window, tOptions& options)
-    : QObject(window), m_window(window), m_options(options)
+TrayArea::TrayArea(QMainWindow* window, tOptions& options) : QObject(window), m_window(window), m_options(options)
 {
     m_menu = new QMenu(window);
     m_menu->setObjectName(QStringLiteral("pm_TryIcon"));
