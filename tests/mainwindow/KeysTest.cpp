@@ -13,10 +13,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QTabBar>
 #include <QMap>
 #include <QMenu>
 #include <QSet>
+#include <QTabBar>
 #include <QTest>
 
 #include <memory>
