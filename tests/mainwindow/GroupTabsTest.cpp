@@ -515,6 +515,12 @@ TEST_F(GroupTabsTest, AssignByTheMenuAddsEverySelectedCardOnce)
     QMenu* assign = area().AssignMenu();
     EXPECT_EQ(assign->title(), "Assign to Group");
     EXPECT_TRUE(view->ContextMenu->actions().contains(assign->menuAction()));
+    // The Card menu offers the same entries, right after its Groups submenu.
+    const QList<QAction*> cardMenu = window->MainMenu(QStringLiteral("mm_Card"))->actions();
+    const qsizetype at = cardMenu.indexOf(assign->menuAction());
+    ASSERT_GT(at, 0);
+    ASSERT_NE(cardMenu[at - 1]->menu(), nullptr);
+    EXPECT_EQ(cardMenu[at - 1]->menu()->objectName(), "mi_Groups");
     selectRows({0, 1, 2});
     entry(assign, "Work")->trigger();
     EXPECT_EQ(group("Work")->Count(), 3);  // a was already there and is not added twice

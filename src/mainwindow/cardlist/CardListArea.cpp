@@ -9,6 +9,7 @@
 #include "mainwindow/commands/CardIcons.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/files/OpenCardFile.h"
+#include "mainwindow/widgets/FocusFrame.h"
 #include "mainwindow/window/MainActions.h"
 #include "settings/tOptions.h"
 
@@ -71,6 +72,7 @@ CardListArea::CardListArea(QWidget* window, OpenCardFile& open, tOptions& option
     m_model->IconProvider = [](int id) { return CardIcons::icon(id); };
     m_view = new CardListView(listParent);
     m_view->setModel(m_model);
+    FocusFrame::Install(m_view);
     m_view->KeyHandler = [this](QKeyEvent* e, bool probe) { return ListKey(e, probe); };
     // The selection stays visible while the list has no focus.
     QPalette pal = m_view->palette();

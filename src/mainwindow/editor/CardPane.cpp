@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -27,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -95,6 +97,34 @@ bool CardEditor::event(QEvent* e)
         }
     }
     return QTextEdit::event(e);
+}
+
+QMenu* CardEditor::makeContextMenu(const QPoint& viewportPos)
+{
+    QMenu* menu = createStandardContextMenu(viewportPos);
+    // The standard entries carry the platform's keys (Redo: Ctrl+Shift+Z here), not the
+    // editor's commands.
+    for (QAction* entry : menu->actions()) {
+        const QString n = entry->objectName();
+        const QString own = n == QLatin1String("edit-undo")   ? QStringLiteral("rvActionUndo")
+                            : n == QLatin1String("edit-redo") ? QStringLiteral("rvActionRedo")
+                                                              : QString();
+        if (own.isEmpty()) continue;
+        for (QAction* a : actions()) {
+            if (a->objectName() != own) continue;
+            menu->insertAction(entry, a);
+            menu->removeAction(entry);
+            break;
+        }
+    }
+    return menu;
+}
+
+void CardEditor::contextMenuEvent(QContextMenuEvent* e)
+{
+    QMenu* menu = makeContextMenu(viewport()->mapFrom(this, e->pos()));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
 }
 
 void CardEditor::keyPressEvent(QKeyEvent* e)

@@ -40,6 +40,9 @@ public:
     QString linkAt(const QPoint& viewportPos) const;
     // What the editor shows as its hint over a link.
     static QString LinkHint(const QString& target, bool readOnly);
+    // The context menu at a viewport point; the caller owns it. Undo and Redo are the
+    // window's commands, so the menu shows the same keys as the Edit menu.
+    QMenu* makeContextMenu(const QPoint& viewportPos);
 
 Q_SIGNALS:
     void rescanWanted();
@@ -51,6 +54,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void insertFromMimeData(const QMimeData* source) override;
     void mouseMoveEvent(QMouseEvent* e) override;

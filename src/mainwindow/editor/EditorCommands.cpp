@@ -99,10 +99,11 @@ void EditorCommands::build()
     });
     on(make("rvActionUndo", QStringLiteral("&Undo"), "Ctrl+Z", "edit-undo"), [ed] { ed->undo(); });
     on(make("rvActionRedo", QStringLiteral("&Redo"), "Ctrl+Y", "edit-redo"), [ed] { ed->redo(); });
-    on(make("rvActionSelectAll", QStringLiteral("Select &All"), "Ctrl+A", "edit-select-all"),
-       [ed] { ed->selectAll(); });
+    // Ctrl+A and F3 belong to the card commands; the editor takes them while it has the focus
+    // (CardEditor::editorKey), so one key never names two commands.
+    on(make("rvActionSelectAll", QStringLiteral("Select &All"), nullptr, "edit-select-all"), [ed] { ed->selectAll(); });
     on(make("rvActionFind", QStringLiteral("&Find in Card..."), "Ctrl+Alt+F", "edit-find"), [this] { FindInCard(); });
-    on(make("rvActionFindNext", QStringLiteral("Find &Next in Card"), "F3"), [this] { FindNext(); });
+    on(make("rvActionFindNext", QStringLiteral("Find &Next in Card"), nullptr), [this] { FindNext(); });
     on(make("rvActionReplace", QStringLiteral("&Replace in Card..."), "Ctrl+Alt+H", "edit-find-replace"),
        [this] { ReplaceInCard(); });
     on(make("rvActionCharCase", QStringLiteral("C&hange Case"), "Shift+F3"), [this] { ChangeCase(); });

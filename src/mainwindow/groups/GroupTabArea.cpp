@@ -94,6 +94,14 @@ GroupTabArea::GroupTabArea(QWidget& window, WindowDialogs& dialogs, OpenCardFile
     const QList<QAction*> entries = context->actions();
     const qsizetype after = entries.indexOf(Action(&m_window, "ac_Card_RemoveFromGroup"));
     context->insertMenu(after >= 0 && after + 1 < entries.size() ? entries[after + 1] : nullptr, m_assignMenu);
+    // Also in the Card menu, after its Groups submenu, for those who do not right-click.
+    if (auto* card = m_window.findChild<QMenu*>(QStringLiteral("mm_Card"))) {
+        const QList<QAction*> items = card->actions();
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (items[i]->menu() && items[i]->menu()->objectName() == QLatin1String("mi_Groups")) at = i;
+        card->insertMenu(at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr, m_assignMenu);
+    }
 
     // "Go to Group" in Card, Groups, after "All Cards"; its first entry shows every card.
     QMenu* groups = m_window.findChild<QMenu*>(QStringLiteral("mi_Groups"));

@@ -28,7 +28,7 @@ std::vector<MainActionSpec> BuildTable()
         {"ac_File_PrintPreview", "&Print Preview...", "Ctrl+F2"},
         {"ac_File_Print", "P&rint...", "Ctrl+P"},
         {"ac_File_Lock", "&Read-only mode", "F11", true},
-        {"ac_File_Exit", "E&xit", nullptr},
+        {"ac_File_Exit", "E&xit", "Ctrl+Q"},
         {"ac_ClearFilter", "Clear Filter", nullptr},
         {"ac_FocusFilter", "Focus Filter", "F4"},
         {"ac_FocusList", "Focus List", "F8"},
@@ -147,6 +147,16 @@ std::span<const MainActionSpec> MainActionSpecs()
 {
     static const std::vector<MainActionSpec> table = BuildTable();
     return table;
+}
+
+std::span<const MainActionSpec> ViewToggleSpecs()
+{
+    static const MainActionSpec toggles[] = {
+        {"ac_View_TaskPanel", "Task Panel", "Ctrl+F1", true}, {"ac_View_Groups", "Groups", nullptr, true},
+        {"ac_View_Header", "Header", nullptr, true},          {"ac_View_Ruler", "Ruler", nullptr, true},
+        {"ac_View_StatusBar", "Status Bar", nullptr, true},
+    };
+    return toggles;
 }
 
 namespace {

@@ -22,6 +22,8 @@ struct MainActionSpec {
 
 // The full table, in the order of the command list.
 std::span<const MainActionSpec> MainActionSpecs();
+// The View menu's panel switches, which the layout makes with the panels they show.
+std::span<const MainActionSpec> ViewToggleSpecs();
 
 // Creates every command of the table as a child of the window, disabled. The window's own
 // areas enable what they implement.

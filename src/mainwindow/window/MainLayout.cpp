@@ -4,6 +4,7 @@
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/editor/CardPane.h"
+#include "mainwindow/widgets/FocusFrame.h"
 #include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/window/AppIcon.h"
 #include "mainwindow/window/MainActions.h"
@@ -381,22 +382,11 @@ void Tf_Main::LockToolbars(bool on)
 
 void Tf_Main::BuildViewToggles(QMenu* view)
 {
-    struct Toggle {
-        const char* name;
-        const char* caption;
-        const char* key;
-        QWidget* target;
-    };
-    const Toggle toggles[] = {
-        {"ac_View_TaskPanel", "Task Panel", "Ctrl+F1", nullptr}, {"ac_View_Groups", "Groups", nullptr, nullptr},
-        {"ac_View_Header", "Header", nullptr, nullptr},          {"ac_View_Ruler", "Ruler", nullptr, nullptr},
-        {"ac_View_StatusBar", "Status Bar", nullptr, nullptr},
-    };
-    for (const Toggle& t : toggles) {
-        auto* a = new QAction(QString::fromLatin1(t.caption), this);
-        a->setObjectName(QString::fromLatin1(t.name));
-        a->setCheckable(true);
-        if (t.key) a->setShortcut(QKeySequence(QString::fromLatin1(t.key)));
+    for (const MainActionSpec& t : ViewToggleSpecs()) {
+        auto* a = new QAction(QString::fromUtf8(t.Caption), this);
+        a->setObjectName(QString::fromLatin1(t.Name));
+        a->setCheckable(t.Checkable);
+        if (t.Key) a->setShortcut(QKeySequence(QString::fromLatin1(t.Key)));
         addAction(a);
         RegisterAction(this, a);
         view->addAction(a);
@@ -428,6 +418,7 @@ void Tf_Main::BuildListPanel()
     m_groups->setExpanding(false);
     gl->addWidget(m_groups);
     gl->addStretch(1);
+    FocusFrame::Install(m_groups);
 
     auto* cards = new QWidget(content);
     cards->setObjectName(QStringLiteral("pn_Cards"));
@@ -440,6 +431,7 @@ void Tf_Main::BuildListPanel()
     m_filter = new QLineEdit(cards);
     m_filter->setObjectName(QStringLiteral("e_Filter"));
     m_filter->setToolTip(QStringLiteral("Filter"));
+    FocusFrame::Install(m_filter);
     m_filterButton = new QToolButton(cards);
     m_filterButton->setObjectName(QStringLiteral("b_Filter"));
     m_filterButton->setDefaultAction(Action(this, QStringLiteral("ac_ClearFilter")));
