@@ -257,9 +257,10 @@ TEST_F(CardListTest, SelectionStatusAndSelectAll)
     QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(panel(2), "Selected: 4");
     EXPECT_EQ(list().SelectedCount(), 4);
-    // One reload for the whole selection, not one per row.
-    EXPECT_EQ(shown, 1);
-    EXPECT_EQ(current(), "a");
+    // The editor keeps the card being read, not the first row's.
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(current(), "d");
+    EXPECT_EQ(list().GetFocusedLVItemIndex(), 3);
     EXPECT_FALSE(list().LV_Updating());
 }
 

@@ -346,7 +346,8 @@ void CardListArea::SelectAll()
     m_view->selectionModel()->select(QItemSelection(m_model->index(0), m_model->index(m_model->rowCount() - 1)),
                                      QItemSelectionModel::Select);
     LV_EndUpdate();
-    m_pane->ShowCard(GetCurrentCard());
+    // The editor keeps the card being read; only a list without a shown card shows its first.
+    if (!m_pane->CurrentCard()) m_pane->ShowCard(GetCurrentCard());
     UpdateStatusBar();
     Q_EMIT cardActionsChanged();
 }
