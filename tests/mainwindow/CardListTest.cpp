@@ -16,8 +16,11 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTabBar>
 #include <QTest>
+
+#include <cstdlib>
 
 namespace qdx::test {
 namespace {
@@ -219,6 +222,38 @@ TEST_F(CardListTest, SortCommandsAndTheSelection)
     EXPECT_EQ(listed(), (QStringList{"c", "b", "a"}));
 }
 
+// The box keeps the colours of the settings, and what it shows stands out from them.
+TEST_F(CardListTest, FilterBoxHintCaretAndWidth)
+{
+    open({{"a", "2020.01.01 00:00:00:000"}, {"b", "2020.01.01 00:00:00:000"}});
+    const QPalette p = filter->palette();
+    EXPECT_EQ(p.color(QPalette::Base), QColor(128, 0, 0));  // the settings' maroon
+    EXPECT_EQ(filter->placeholderText(), "filter");
+    // Hint, selection and focus frame are drawn much lighter or darker than the background.
+    const auto luminance = [](const QColor& c) { return 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue(); };
+    const double base = luminance(p.color(QPalette::Base));
+    for (QPalette::ColorRole role : {QPalette::PlaceholderText, QPalette::Highlight}) {
+        EXPECT_GT(std::abs(luminance(p.color(QPalette::Active, role)) - base), 120) << role;
+        EXPECT_GE(p.color(QPalette::Active, role).alpha(), 128) << role;
+    }
+    EXPECT_GE(filter->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, filter), 2);
+
+    // The clear button keeps its size whether there is something to clear or not.
+    const int width = filter->width();
+    const auto settled = [this] {
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        return filter->width();
+    };
+    filter->setFocus();
+    QTest::keyClicks(filter, "a");
+    ASSERT_TRUE(action("ac_ClearFilter")->isEnabled());
+    EXPECT_EQ(settled(), width);
+    action("ac_ClearFilter")->trigger();
+    ASSERT_FALSE(action("ac_ClearFilter")->isEnabled());
+    EXPECT_EQ(settled(), width);
+}
+
 TEST_F(CardListTest, SelectionStatusAndSelectAll)
 {
     open({{"a", "2020.01.01 00:00:00:000"},
@@ -257,9 +292,10 @@ TEST_F(CardListTest, SelectionStatusAndSelectAll)
     QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(panel(2), "Selected: 4");
     EXPECT_EQ(list().SelectedCount(), 4);
-    // One reload for the whole selection, not one per row.
-    EXPECT_EQ(shown, 1);
-    EXPECT_EQ(current(), "a");
+    // The editor keeps the card being read, not the first row's.
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(current(), "d");
+    EXPECT_EQ(list().GetFocusedLVItemIndex(), 3);
     EXPECT_FALSE(list().LV_Updating());
 }
 

@@ -369,6 +369,50 @@ TEST_F(CardPaneTest, LinkHintsNameTheKindOfTarget)
         EXPECT_EQ(CardEditor::LinkHint(QString::fromLatin1(c.target), c.readOnly).toStdString(), c.hint);
 }
 
+TEST_F(CardPaneTest, TextTypedAfterALinkIsPlain)
+{
+    openWindowOn(writeBodies("l.qdx", {{"Alpha", {"see "}}}));
+    window->Card().ShowCard(card("Alpha"));
+    focusEditor();
+    const auto styleAt = [this](int pos) {
+        QTextCursor c(rv()->document());
+        c.setPosition(pos);
+        return pane().Document().styleSheet().textStyles.value(pane().Document().styleNoOf(c.charFormat()));
+    };
+    const TextStyle plain = styleAt(2);
+    const auto end = [this] { return rv()->document()->characterCount() - 1; };
+    // Keys typed at the end of the text right after the link is inserted, and what they give.
+    const struct {
+        const char* what;
+        QList<int> keys;
+        const char* text;
+    } cases[] = {
+        {"on the same line", {}, "abc"},
+        {"after Return", {Qt::Key_Return}, "abc"},
+        {"after Space", {Qt::Key_Space}, "abc"},
+        {"after going back to the link's end", {Qt::Key_Left, Qt::Key_Right}, "abc"},
+    };
+    for (const auto& c : cases) {
+        QTextCursor at(rv()->document());
+        at.setPosition(end());
+        rv()->setTextCursor(at);
+        dialogs.hyperlinks.answer(HyperlinkValues{QStringLiteral("site"), QStringLiteral("https://example.org")});
+        pane().Commands().action(QStringLiteral("rvActionInsertHyperlink"))->trigger();
+        const int linkEnd = end();
+        ASSERT_TRUE(styleAt(linkEnd).jump) << c.what;
+        for (int key : c.keys) QTest::keyClick(rv(), Qt::Key(key));
+        const int from = end();
+        QTest::keyClicks(rv(), QString::fromLatin1(c.text));
+        ASSERT_EQ(end(), from + 3) << c.what;
+        const TextStyle typed = styleAt(from + 2);
+        EXPECT_FALSE(typed.jump) << c.what;
+        EXPECT_FALSE(typed.underline) << c.what;
+        EXPECT_EQ(typed.color, plain.color) << c.what;
+        EXPECT_TRUE(styleAt(linkEnd).jump) << c.what;  // the link stays one
+        QTest::keyClick(rv(), Qt::Key_Return);
+    }
+}
+
 TEST_F(CardPaneTest, ToolbarFormattingSurvivesLeavingTheCardSavingAndReopening)
 {
     QStringList paras;
@@ -394,8 +438,8 @@ TEST_F(CardPaneTest, ToolbarFormattingSurvivesLeavingTheCardSavingAndReopening)
             break;
         }
     ASSERT_FALSE(family.isEmpty());
-    fontBox->setCurrentFont(QFont(family));
-    family = fontBox->currentFont().family();
+    family = fontBox->itemText(fontBox->findText(QFont(family).family()));
+    Q_EMIT fontBox->textActivated(family);
     selectParagraph(3);
     Q_EMIT sizeBox->textActivated(QStringLiteral("18"));
     selectParagraph(4);
@@ -453,6 +497,77 @@ TEST_F(CardPaneTest, ToolbarFormattingSurvivesLeavingTheCardSavingAndReopening)
     EXPECT_EQ(para(0).alignment, ParaAlignment::Left);
     EXPECT_FALSE(text(5).bold);
     EXPECT_EQ(text(5).size, text(0).size);
+}
+
+TEST_F(CardPaneTest, FontBoxesApplyOnlyAConfirmedFaceOrSize)
+{
+    openWindowOn(writeBodies("f.qdx", {{"Alpha", {"some text"}}}));
+    window->Card().ShowCard(card("Alpha"));
+    auto* fontBox = window->findChild<QFontComboBox*>(QStringLiteral("cb_Font"));
+    auto* sizeBox = window->findChild<QComboBox*>(QStringLiteral("cb_FontSize"));
+    ASSERT_TRUE(fontBox && sizeBox);
+    const StyleSheet& sheet = pane().Document().styleSheet();
+    const auto style = [&] {
+        QTextCursor c(rv()->document());
+        c.setPosition(2);
+        return sheet.textStyles.value(pane().Document().styleNoOf(c.charFormat()));
+    };
+    // A face other than the text's, with a prefix that is no face of its own.
+    const QString before = style().fontName;
+    QString family;
+    for (int i = 0; i < fontBox->count() && family.isEmpty(); ++i)
+        if (fontBox->itemText(i).size() > 4 && fontBox->itemText(i) != fontBox->currentText() &&
+            fontBox->findText(fontBox->itemText(i).left(2)) < 0)
+            family = fontBox->itemText(i);
+    ASSERT_FALSE(family.isEmpty());
+    const qsizetype styles = sheet.textStyles.size();
+    const int faces = fontBox->count(), sizes = sizeBox->count();
+    const auto typeInto = [&](QComboBox* box, const QString& text) {
+        selectParagraph(0);
+        QApplication::setActiveWindow(window.get());
+        box->lineEdit()->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), text);
+    };
+
+    typeInto(fontBox, family);
+    EXPECT_EQ(sheet.textStyles.size(), styles);  // nothing applied while typing
+    EXPECT_EQ(style().fontName, before);
+    QTest::keyClick(fontBox->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(style().fontName, family);
+
+    const struct {
+        QComboBox* box;
+        const char* typed;
+        double size;  // the size the text has afterwards
+    } cases[] = {
+        {fontBox, "No Such Face At All", 0},  // refused: the face stays
+        {sizeBox, "13", 13},                  // a size the list lacks
+        {sizeBox, "big", 13},
+        {sizeBox, "0", 13},
+        {sizeBox, "20", 20},  // one from the list
+    };
+    for (const auto& c : cases) {
+        const double oldSize = style().size;
+        typeInto(c.box, QString::fromLatin1(c.typed));
+        QTest::keyClick(c.box->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(style().fontName, family) << c.typed;
+        EXPECT_EQ(style().size, c.size ? c.size : oldSize) << c.typed;
+        // The boxes show the text's style again.
+        EXPECT_EQ(fontBox->currentText(), family) << c.typed;
+        EXPECT_EQ(sizeBox->currentText(), QString::number(style().size)) << c.typed;
+    }
+    // Nothing typed joins the lists.
+    EXPECT_EQ(fontBox->count(), faces);
+    EXPECT_EQ(sizeBox->count(), sizes);
+
+    // Leaving a box half-typed applies nothing and puts the caret's style back.
+    const qsizetype kept = sheet.textStyles.size();
+    typeInto(sizeBox, QStringLiteral("4"));
+    rv()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return rv()->hasFocus(); }, 2000));
+    EXPECT_EQ(sheet.textStyles.size(), kept);
+    EXPECT_EQ(sizeBox->currentText(), QStringLiteral("20"));
 }
 
 TEST_F(CardPaneTest, BackgroundIsStoredWithTheCard)

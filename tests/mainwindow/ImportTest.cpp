@@ -314,6 +314,45 @@ TEST_F(ImportTest, IntoAnEmptyFileTheFirstCardIsShownAndNothingElseSelected)
     for (int i = 0; i < file->Cards().CardsCount(); ++i) EXPECT_FALSE(file->Cards().GetCard(i)->NeedSelect());
 }
 
+// Behind the Duplicated cards dialog the user sees the list and the card the duplicate clashes
+// with, also after an earlier answer replaced a card.
+TEST_F(ImportTest, TheListAndTheClashingCardStayInSightDuringTheQuestion)
+{
+    const QString open = write(QStringLiteral("open.qdx"), {{"A", 1, "old a"}, {"B", 1, "b"}, {"C", 1, "old c"}});
+    const QString source = write(QStringLiteral("source.qdx"), {{"A", 5, "new a"}, {"C", 5, "new c"}});
+    start(open);
+    window->CardList().GotoCard(file->Cards().GetCardbyTitle(QStringLiteral("B")));
+    ASSERT_EQ(shownTitle(), "B");
+    struct Seen {
+        int rows;
+        QStringList selected;
+        QString shown, body;
+        bool editorShown;
+    };
+    std::vector<Seen> seen;
+    const auto look = [&](Tdlg_Merge&) {
+        const TCard* c = window->Card().CurrentCard();
+        seen.push_back({window->CardList().Model()->rowCount(), selectedTitles(), shownTitle(),
+                        window->Card().Editor()->toPlainText(), window->Card().Editor()->isVisible() && c});
+    };
+    MergeDialogScript dialog;
+    dialog.answers = {MergeDialogScript::pick("rb_Overwrite", look), MergeDialogScript::pick("rb_Skip", look)};
+    import(source);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].rows, 3);
+    EXPECT_EQ(seen[0].selected, QStringList{"A"});
+    EXPECT_EQ(seen[0].shown, "A");
+    EXPECT_EQ(seen[0].body, "old a");
+    EXPECT_TRUE(seen[0].editorShown);
+    EXPECT_EQ(seen[1].rows, 3);
+    EXPECT_EQ(seen[1].selected, QStringList{"C"});
+    EXPECT_EQ(seen[1].shown, "C");
+    EXPECT_EQ(seen[1].body, "old c");
+    EXPECT_TRUE(seen[1].editorShown);
+    EXPECT_EQ(cards(), "B(b) C(old c) A(new a)");
+    EXPECT_EQ(selectedTitles(), QStringList{"A"});  // the imported card
+}
+
 // The card in the editor takes its pending edits before the merge: they make it the most
 // recent, and a card the merge overwrites is never written to afterwards.
 TEST_F(ImportTest, PendingEditsCountBeforeTheMerge)

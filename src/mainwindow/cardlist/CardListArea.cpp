@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProxyStyle>
+#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 
@@ -28,6 +30,15 @@
 namespace qdx {
 
 namespace {
+
+class WideCaretStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TextCursorWidth) return 2;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 const char* const kSortKeys[] = {"ac_SortbyTitle", "ac_SortByCreated", "ac_SortByModified", "ac_SortByIcons"};
 
@@ -91,6 +102,13 @@ CardListArea::CardListArea(QWidget* window, OpenCardFile& open, tOptions& option
 
     m_filter->installEventFilter(this);
     connect(m_filter, &QLineEdit::textChanged, this, &CardListArea::FilterTextChanged);
+    m_filter->setPlaceholderText(QStringLiteral("filter"));
+    // The caret is drawn inverted, one pixel wide by default: too thin to find on the box's
+    // dark background.
+    auto* caret = new WideCaretStyle;
+    caret->setParent(m_filter);
+    m_filter->setStyle(caret);
+    MatchFilterPalette();
 
     const auto enable = [this](const char* name, auto slot) {
         QAction* a = Action(m_window, name);
@@ -101,6 +119,10 @@ CardListArea::CardListArea(QWidget* window, OpenCardFile& open, tOptions& option
     enable("ac_FocusList", [this] { FocusList(); });
     enable("ac_Card_SelectAll", [this] { SelectAll(); });
     connect(Action(m_window, "ac_ClearFilter"), &QAction::triggered, this, [this] { ClearFilter(); });
+    // Its button shows the command's icon: an action without one would turn the button into the
+    // caption whenever the command changes, and the filter box would shrink for it.
+    if (Action(m_window, "ac_ClearFilter")->icon().isNull())
+        Action(m_window, "ac_ClearFilter")->setIcon(m_filter->style()->standardIcon(QStyle::SP_LineEditClearButton));
     Action(m_window, "ac_ClearFilter")->setEnabled(false);
     for (int i = 0; i < 4; ++i) enable(kSortKeys[i], [this, i] { SortList(i); });
     enable("ac_SortAscending", [this] {
@@ -348,7 +370,8 @@ void CardListArea::SelectAll()
     m_view->selectionModel()->select(QItemSelection(m_model->index(0), m_model->index(m_model->rowCount() - 1)),
                                      QItemSelectionModel::Select);
     LV_EndUpdate();
-    m_pane->ShowCard(GetCurrentCard());
+    // The editor keeps the card being read; only a list without a shown card shows its first.
+    if (!m_pane->CurrentCard()) m_pane->ShowCard(GetCurrentCard());
     UpdateStatusBar();
     Q_EMIT cardActionsChanged();
 }
@@ -426,8 +449,27 @@ void CardListArea::StepTab(int delta)
     m_tabs->setCurrentIndex(next);
 }
 
+void CardListArea::MatchFilterPalette()
+{
+    // The box keeps the colours of the settings; the hint, the selection and the focus frame
+    // are drawn in its text colour so they show on any background the user picks.
+    QPalette p = m_filter->palette();
+    const QColor text = p.color(QPalette::Active, QPalette::Text);
+    QColor hint = text;
+    hint.setAlpha(150);
+    const QColor base = p.color(QPalette::Active, QPalette::Base);
+    if (p.color(QPalette::PlaceholderText) == hint && p.color(QPalette::Highlight) == text &&
+        p.color(QPalette::HighlightedText) == base)
+        return;
+    p.setColor(QPalette::PlaceholderText, hint);
+    p.setColor(QPalette::Highlight, text);
+    p.setColor(QPalette::HighlightedText, base);
+    m_filter->setPalette(p);
+}
+
 bool CardListArea::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == m_filter && e->type() == QEvent::PaletteChange) MatchFilterPalette();
     if (watched == m_filter && (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride)) {
         const bool probe = e->type() == QEvent::ShortcutOverride;
         if (FilterKey(static_cast<QKeyEvent*>(e), probe)) {

@@ -104,6 +104,7 @@ private:
     bool ListKey(QKeyEvent* e, bool probe);
     void FilterTextChanged();
     void FilterEnter();
+    void MatchFilterPalette();
     void SelectionChanged();
     void TitleEdited(TCard* card, const QString& title);
     void StepTab(int delta);

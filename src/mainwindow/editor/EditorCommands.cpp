@@ -21,6 +21,7 @@
 #include <QFontComboBox>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
@@ -31,6 +32,13 @@
 #include <map>
 
 namespace qdx {
+
+namespace {
+
+// The largest size word processors accept; more only makes a card nobody can read.
+constexpr int kMaxFontSize = 1638;
+
+}  // namespace
 
 EditorCommands::EditorCommands(Tf_Main& window, CardPane& pane) : QObject(&pane), m_window(window), m_pane(pane)
 {
@@ -247,6 +255,7 @@ void EditorCommands::build()
             InsertHyperlink(link->text, link->target);
     });
 
+    connect(ed, &QTextEdit::cursorPositionChanged, this, &EditorCommands::LeaveLinkAtItsEnd);
     connect(ed, &QTextEdit::cursorPositionChanged, this, &EditorCommands::UpdateToolbars);
     connect(ed, &QTextEdit::currentCharFormatChanged, this, &EditorCommands::UpdateToolbars);
     connect(ed, &QTextEdit::selectionChanged, this, &EditorCommands::UpdateEnabled);
@@ -280,15 +289,25 @@ void EditorCommands::fillBars()
     for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 32}) m_size->addItem(QString::number(s));
     m_size->setEditable(true);
     m_size->setInsertPolicy(QComboBox::NoInsert);
-    connect(m_font, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
-        if (!m_updatingToolbars) SetFontName(f.family());
+    m_font->setInsertPolicy(QComboBox::NoInsert);
+    // The boxes apply what the user chose from the list or confirmed with Enter, never the
+    // text half-typed: every keystroke would leave a style (and a face that does not exist).
+    connect(m_font, &QComboBox::textActivated, this, [this](const QString& family) {
+        if (!m_updatingToolbars) SetFontName(family);
     });
     connect(m_size, &QComboBox::textActivated, this, [this](const QString& t) {
-        if (m_updatingToolbars) return;
-        bool ok = false;
-        const int v = t.trimmed().toInt(&ok);
-        if (ok && v > 0) SetFontSize(v);
+        if (!m_updatingToolbars) ApplySizeText(t);
     });
+    // Enter on a text the list lacks: a size is applied when it is one, a face is refused.
+    connect(m_font->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (m_font->findText(m_font->currentText()) < 0) ResetTextBoxes();
+    });
+    connect(m_size->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (m_size->findText(m_size->currentText()) < 0) ApplySizeText(m_size->currentText());
+    });
+    // Leaving a box without confirming puts back what the caret's text has.
+    for (QComboBox* box : {static_cast<QComboBox*>(m_font), m_size})
+        connect(box->lineEdit(), &QLineEdit::editingFinished, this, &EditorCommands::ResetTextBoxes);
     fill(text,
          {"rvActionBold", "rvActionItalic", "rvActionUnderline", "rvActionStrikeOut", nullptr, "rvActionColor",
           "rvActionBackColor", nullptr, "rvActionFontGrow", "rvActionFontShrink"},
@@ -502,6 +521,22 @@ void EditorCommands::SetFontSize(double points)
     ChangeTextStyle([points](TextStyle& s) { s.size = points; });
 }
 
+void EditorCommands::ApplySizeText(const QString& text)
+{
+    bool ok = false;
+    const int points = text.trimmed().toInt(&ok);
+    if (ok && points >= 1 && points <= kMaxFontSize) SetFontSize(points);
+    else ResetTextBoxes();
+}
+
+void EditorCommands::ResetTextBoxes()
+{
+    m_shownFont.clear();
+    m_size->setEditText(QString());
+    UpdateToolbars();
+    m_font->setEditText(m_font->itemText(m_font->currentIndex()));
+}
+
 void EditorCommands::GrowFont(int points)
 {
     ChangeTextStyle([points](TextStyle& s) { s.size = std::max(1.0, s.size + points); });
@@ -606,6 +641,34 @@ void EditorCommands::InsertPageBreak()
     bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     c.insertBlock(bf, d.charFormatFor(d.styleNoOf(c.charFormat())));
     m_pane.Editor()->setTextCursor(c);
+}
+
+void EditorCommands::LeaveLinkAtItsEnd()
+{
+    CardEditor* ed = m_pane.Editor();
+    const QTextCursor c = ed->textCursor();
+    if (c.hasSelection() || c.atBlockStart() || !writable()) return;
+    const RichDocument& d = doc();
+    const StyleSheet& sheet = d.styleSheet();
+    const auto isLink = [&](const QTextCharFormat& f) { return sheet.textStyles.value(d.styleNoOf(f)).jump; };
+    const auto formatAt = [&](int pos) {  // of the character that ends at pos
+        QTextCursor at(d.textDocument());
+        at.setPosition(pos);
+        return at.charFormat();
+    };
+    const QTextCharFormat before = formatAt(c.position());
+    if (!isLink(before)) return;
+    // Inside the link the text typed belongs to it.
+    if (!c.atBlockEnd() && isLink(formatAt(c.position() + 1))) return;
+    // Typed text takes the format the text around the link has, else the sheet's first style.
+    const QTextBlock block = c.block();
+    int plain = 0;
+    for (int pos = c.position() - 1; pos > block.position(); --pos)
+        if (!isLink(formatAt(pos))) {
+            plain = d.styleNoOf(formatAt(pos));
+            break;
+        }
+    ed->setCurrentCharFormat(d.charFormatFor(plain));
 }
 
 void EditorCommands::InsertHyperlink(const QString& text, const QString& target)

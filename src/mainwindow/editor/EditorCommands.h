@@ -74,6 +74,12 @@ private:
     WindowDialogs& dialogs() const;
     bool writable() const;
     void replaceAll();
+    // A size typed or chosen in the size box; anything but a whole number of points is refused.
+    void ApplySizeText(const QString& text);
+    // The font and size boxes show the caret's style again.
+    void ResetTextBoxes();
+    // At the end of a link the text typed next is plain: a link grows only from inside.
+    void LeaveLinkAtItsEnd();
 
     Tf_Main& m_window;
     CardPane& m_pane;

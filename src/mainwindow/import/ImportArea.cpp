@@ -21,6 +21,8 @@
 #include <QScopedValueRollback>
 #include <QTabBar>
 
+#include <optional>
+
 namespace qdx {
 
 namespace {
@@ -110,10 +112,21 @@ void ImportArea::Import(const QString& path, int fileType)
     // let go of every card: the merge may delete cards, and the progress window lets the list
     // repaint meanwhile.
     m_open.BeginCardChange(OpenCardFile::Edits::Keep);
-    const UpdatesOff editorQuiet(m_pane.Editor());
+    std::optional<UpdatesOff> editorQuiet(m_pane.Editor());
 
+    // Behind the Duplicated cards dialog the list and the editor show the file as it stands,
+    // with the card the duplicate clashes with, and let go of the cards again for the merge.
+    const DuplicateAsker ask = m_dialogs.duplicatesAsker();
+    const DuplicateAsker askInSight = [&](DuplicateChoice& choice) {
+        editorQuiet.reset();
+        m_open.EndCardChange();
+        list.GotoCard(FirstCardTitled(choice.title));
+        ask(choice);
+        m_open.BeginCardChange(OpenCardFile::Edits::Keep);
+        editorQuiet.emplace(m_pane.Editor());
+    };
     {
-        CardMerger merger(m_file, m_dialogs.duplicatesAsker(), currentGroup);
+        CardMerger merger(m_file, askInSight, currentGroup);
         merger.Merge(scratch);
     }
 
@@ -130,6 +143,13 @@ void ImportArea::Import(const QString& path, int fileType)
         list.GotoCard(m_file.Cards().GetCardbyUID(shownUid));
     }
     m_open.SetModified(true);
+}
+
+const TCard* ImportArea::FirstCardTitled(const QString& title) const
+{
+    for (int i = 0; i < m_file.Cards().CardsCount(); ++i)
+        if (m_file.Cards().GetCard(i)->Title() == title) return m_file.Cards().GetCard(i);
+    return nullptr;
 }
 
 bool ImportArea::SelectMarkedCards()

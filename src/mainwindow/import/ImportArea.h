@@ -19,6 +19,7 @@ class FileWorkflow;
 class GroupTabArea;
 class OpenCardFile;
 class WindowDialogs;
+class TCard;
 class tCardFile;
 
 class ImportArea : public QObject {
@@ -52,6 +53,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    const TCard* FirstCardTitled(const QString& title) const;
+
     QWidget& m_window;
     WindowDialogs& m_dialogs;
     OpenCardFile& m_open;
