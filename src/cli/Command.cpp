@@ -56,7 +56,7 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versi
     if (version == 4) {
         r = ReadCompressedDocument(path, [&ui]() -> std::optional<QString> {
             if (!ui.canAskPassword()) return std::nullopt;
-            return AskPassword();
+            return AskPassword(path);
         });
     } else {
         r = ReadUncompressedDocument(path);
