@@ -76,7 +76,10 @@ std::optional<QString> CliPrompt::readSecret(const QString& label)
     return QString::fromUtf8(line->data(), qsizetype(line->size()));
 }
 
-std::optional<QString> CliPrompt::password(const QString&, const QString& label) { return readSecret(label); }
+std::optional<QString> CliPrompt::password(const QString&, const QString& label, const QString&)
+{
+    return readSecret(label);
+}
 
 std::optional<QString> CliPrompt::newPassword(const QString&)
 {

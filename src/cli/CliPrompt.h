@@ -14,7 +14,7 @@ public:
     explicit CliPrompt(bool passwordFromStdin) : m_fromStdin(passwordFromStdin) {}
 
     Button message(MessageKind kind, const QString& text, Buttons buttons, Button defaultButton) override;
-    std::optional<QString> password(const QString& caption, const QString& label) override;
+    std::optional<QString> password(const QString& caption, const QString& label, const QString& fileName) override;
     std::optional<QString> newPassword(const QString& caption) override;
     std::optional<QString> inputText(const QString& caption, const QString& label, const QString& initial) override;
 

@@ -54,9 +54,9 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versi
     }
     ReadResult r;
     if (version == 4) {
-        r = ReadCompressedDocument(path, [&ui]() -> std::optional<QString> {
+        r = ReadCompressedDocument(path, [&ui, &path]() -> std::optional<QString> {
             if (!ui.canAskPassword()) return std::nullopt;
-            return AskPassword();
+            return AskPassword(path);
         });
     } else {
         r = ReadUncompressedDocument(path);

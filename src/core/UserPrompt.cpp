@@ -12,7 +12,7 @@ public:
         if (buttons & int(Button::No)) return Button::No;
         return Button::Ok;
     }
-    std::optional<QString> password(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> password(const QString&, const QString&, const QString&) override { return std::nullopt; }
     std::optional<QString> newPassword(const QString&) override { return std::nullopt; }
     std::optional<QString> inputText(const QString&, const QString&, const QString&) override { return std::nullopt; }
 };

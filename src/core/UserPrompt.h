@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace qdx {
@@ -24,6 +25,10 @@ struct FileRequest {
     QString filters;        // "name (*.a *.b);;name (*)"
     QString file;           // the name it proposes
     QString defaultSuffix;  // added to a name typed without one
+    // Save dialogs: asked about the chosen name before the dialog closes, before its own
+    // question about replacing a file. Nothing: no question for this name; false keeps the
+    // dialog open; true was the user's yes, which stands for the replace question as well.
+    std::function<std::optional<bool>(const QString&)> confirm;
 };
 
 // The file chosen and the filter it was chosen under (0-based index into the filters).
@@ -38,8 +43,9 @@ public:
 
     // A modal message with the given buttons; returns the button chosen.
     virtual Button message(MessageKind kind, const QString& text, Buttons buttons, Button defaultButton) = 0;
-    // The password prompt ("Password Dialog", "Enter password:"); nullopt on Cancel.
-    virtual std::optional<QString> password(const QString& caption, const QString& label) = 0;
+    // The password prompt ("Password Dialog", "Enter password:") for the named file (empty: no
+    // file to name); nullopt on Cancel.
+    virtual std::optional<QString> password(const QString& caption, const QString& label, const QString& fileName) = 0;
     // A new password typed twice (the protect dialog); nullopt on Cancel.
     virtual std::optional<QString> newPassword(const QString& caption) = 0;
     // A line of text; nullopt on Cancel.

@@ -192,7 +192,10 @@ void CardMerger::mergeCard(TCard* c)
     m_choice.renameTo = c->Title() + QStringLiteral(" 1");
     if (!m_choice.doTheSame && m_asker) m_asker(m_choice);
     const DuplicateDecision d = DecideDuplicate(m_choice, c->ModifiedAt(), existing->ModifiedAt());
-    if (!d.import) return;
+    if (!d.import) {
+        ++m_skipped;
+        return;
+    }
     if (d.deleteExisting) {
         auto& same = m_byTitle[existing->Title()];
         same.erase(std::find(same.begin(), same.end(), existing));
@@ -200,6 +203,7 @@ void CardMerger::mergeCard(TCard* c)
     }
     if (d.rename) c->setTitle(d.newTitle);
     TCard* copy = importCard(c);
+    if (copy && d.rename) ++m_renamed;
     if (copy && d.joinGroup) {
         if (tCardGroup* g = groupByTitle(m_choice.groupTitle)) g->AddCard(copy);
     }

@@ -76,6 +76,9 @@ public:
 
     bool TargetHadCards() const { return m_targetHadCards; }
     int ImportedCount() const { return m_imported; }
+    // Duplicates left out, and duplicates that came in under a new title.
+    int SkippedCount() const { return m_skipped; }
+    int RenamedCount() const { return m_renamed; }
     const DuplicateChoice& Choice() const { return m_choice; }
 
 private:
@@ -92,6 +95,8 @@ private:
     DuplicateChoice m_choice;
     bool m_targetHadCards = false;
     int m_imported = 0;
+    int m_skipped = 0;
+    int m_renamed = 0;
     // The target's cards by exact title, in file order: a lookup per scratch card stays cheap
     // for large files. Kept in step with every copy and deletion of the merge.
     QHash<QString, std::vector<TCard*>> m_byTitle;

@@ -6,9 +6,9 @@
 
 namespace qdx {
 
-std::optional<QString> AskPassword()
+std::optional<QString> AskPassword(const QString& fileName)
 {
-    return prompt().password(QStringLiteral("Password Dialog"), QStringLiteral("Enter password:"));
+    return prompt().password(QStringLiteral("Password Dialog"), QStringLiteral("Enter password:"), fileName);
 }
 
 bool LoadCardfile_v4(tCardFile& target, const QString& fileName)
@@ -19,7 +19,7 @@ bool LoadCardfile_v4(tCardFile& target, const QString& fileName)
         ReadResult r;
         {
             ProgressGuard progress(QStringLiteral("Importing file"), 100);
-            r = ReadCompressedDocument(fileName, [] { return AskPassword(); });
+            r = ReadCompressedDocument(fileName, [&fileName] { return AskPassword(fileName); });
         }
         if (r.status == ReadResult::Ok) {
             target.Adopt(std::move(r.document));

@@ -12,8 +12,9 @@ namespace qdx {
 
 class tCardFile;
 
-// Asks for a password through the user prompt ("Password Dialog" / "Enter password:").
-std::optional<QString> AskPassword();
+// Asks for the password of the named file through the user prompt ("Password Dialog" /
+// "Enter password:").
+std::optional<QString> AskPassword(const QString& fileName);
 
 // Reading another file for import: the target's protection state is never touched; Retry
 // repeats the reading. Returns whether the first attempt succeeded.

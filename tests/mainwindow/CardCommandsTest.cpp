@@ -208,14 +208,23 @@ TEST_F(CardCommandsTest, NewCardAsksForATitleAndJoinsTheGroupOfTheTab)
     EXPECT_FALSE(window->Card().Editor()->isHidden());
     EXPECT_TRUE(modified());
 
-    // On the "all" tab a new card joins no group; an empty title is a title too.
+    // An empty or blank title makes no card (the dialog's OK is off for it as well).
+    window->Files().SetModified(false);
+    for (const QString& blank : {QString(), QStringLiteral("   "), QStringLiteral("\t")}) {
+        ask.texts = {blank};
+        trigger("ac_Card_New");
+        EXPECT_EQ(file->Cards().CardsCount(), 4) << blank.size();
+        EXPECT_EQ(current(), "Gamma");
+    }
+    EXPECT_FALSE(modified());
+
+    // On the "all" tab a new card joins no group.
     ASSERT_TRUE(window->Groups().GoToTab(QStringLiteral("all")));
-    ask.texts = {QString()};
+    ask.texts = {QStringLiteral("Delta")};
     trigger("ac_Card_New");
     ASSERT_EQ(file->Cards().CardsCount(), 5);
-    EXPECT_EQ(current(), "");
+    EXPECT_EQ(current(), "Delta");
     EXPECT_FALSE(file->Groups().ContainsCard(window->Card().CurrentCard()));
-    EXPECT_EQ(listed().first(), "") << "the empty title sorts first";
 }
 
 TEST_F(CardCommandsTest, EnterInTheFilterBoxAddsTheSameFullCard)
@@ -486,11 +495,10 @@ TEST_F(CardCommandsTest, TheDialogsThemselvesDriveTheCommands)
 
 // ---- rename
 
-TEST_F(CardCommandsTest, RenameOneCardTakesAnyTitle)
+TEST_F(CardCommandsTest, RenameOneCardTakesAnyTitleButABlankOne)
 {
     open({{"Alpha", "a"}, {"Beta", "b"}});
     list().GotoCardInd(1);
-    window->Files().SetModified(false);  // viewing another card counts as a change
     ask.texts = {std::nullopt};
     trigger("ac_Card_Rename");
     ASSERT_EQ(ask.asked.size(), 1u);
@@ -500,11 +508,18 @@ TEST_F(CardCommandsTest, RenameOneCardTakesAnyTitle)
     EXPECT_EQ(card("Beta")->Title(), "Beta");
     EXPECT_FALSE(modified());
 
-    ask.texts = {QString()};
+    for (const QString& blank : {QString(), QStringLiteral("  ")}) {
+        ask.texts = {blank};
+        trigger("ac_Card_Rename");
+        EXPECT_EQ(listed(), (QStringList{"Alpha", "Beta"}));
+        EXPECT_FALSE(modified());
+    }
+
+    ask.texts = {QStringLiteral(" 1st ")};
     trigger("ac_Card_Rename");
-    EXPECT_EQ(listed(), (QStringList{"", "Alpha"}));
-    EXPECT_EQ(current(), "");
-    EXPECT_EQ(selectedTitles(), QStringList{""});
+    EXPECT_EQ(listed(), (QStringList{" 1st ", "Alpha"}));
+    EXPECT_EQ(current(), " 1st ");
+    EXPECT_EQ(selectedTitles(), QStringList{" 1st "});
     EXPECT_TRUE(modified());
 }
 
@@ -691,6 +706,14 @@ TEST_F(CardCommandsTest, PropertiesOfOneCardAndOfSeveral)
     window->Files().SetModified(false);
     dialogs.properties.answer(std::nullopt);
     trigger("ac_Card_Properties");
+    EXPECT_FALSE(modified());
+
+    // One card given a blank title: nothing changes.
+    list().GotoCardInd(1);
+    v.title = QStringLiteral(" ");
+    dialogs.properties.answer(v);
+    trigger("ac_Card_Properties");
+    EXPECT_EQ(titlesOf(*file), (QStringList{"Z", "B", "C"}));
     EXPECT_FALSE(modified());
 }
 

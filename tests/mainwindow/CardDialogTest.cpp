@@ -401,10 +401,24 @@ TEST(CardProperties, DialogShowsTheCardAndOkWritesOnlyWhatChanged)
     EXPECT_EQ(card->ModifiedAt(), QStringLiteral("2024.03.05 08:00:00:000"));
     EXPECT_TRUE(card->Locked());
 
+    // OK stays off while the one card's title is empty or blank.
+    auto* ok = child<QPushButton>(dlg, "b_OK");
+    ASSERT_NE(ok, nullptr);
+    const std::pair<const char*, bool> titles[] = {{"", false}, {"  ", false}, {"\t", false}, {" x ", true}};
+    for (const auto& [text, enabled] : titles) {
+        title->setText(QString::fromLatin1(text));
+        EXPECT_EQ(ok->isEnabled(), enabled) << '"' << text << '"';
+    }
+    title->clear();
+    dlg.load(*card, 1);
+    EXPECT_TRUE(ok->isEnabled()) << "loading a card with a title";
+
     // Several rows: the title cannot be edited and is not written to the other cards.
     dlg.load(*card, 2);
     EXPECT_FALSE(title->isEnabled());
     EXPECT_FALSE(dlg.setsTitle());
+    title->clear();
+    EXPECT_TRUE(ok->isEnabled()) << "several cards keep their own titles";
     ApplyCardProperties(*other, dlg.values(), dlg.setsTitle());
     EXPECT_EQ(other->Title(), QStringLiteral("Beta"));
     EXPECT_EQ(other->CreatedAt(), card->CreatedAt());
@@ -456,9 +470,18 @@ TEST(GroupProperties, NamesAreRefusedWhenEmptyOrAlreadyATab)
 
 TEST(GroupProperties, SetupsForNewAndExistingGroups)
 {
-    EXPECT_EQ(ProposedGroupName({QStringLiteral("all")}), QStringLiteral("group 1"));
-    EXPECT_EQ(ProposedGroupName({QStringLiteral("all"), QStringLiteral("ungrouped"), QStringLiteral("new...")}),
-              QStringLiteral("group 2"));
+    // One more than the groups, whichever special tabs are shown; never a name already taken.
+    const std::pair<QStringList, const char*> proposals[] = {
+        {{"all"}, "group 1"},
+        {{"all", "ungrouped", "new..."}, "group 1"},
+        {{"all", "ungrouped", "A", "B", "C", "new..."}, "group 4"},
+        {{"all", "A", "B", "C"}, "group 4"},
+        {{"all", "group 1", "group 3", "new..."}, "group 4"},
+        {{"all", "ungrouped", "Group 2", "x"}, "group 3"},
+        {{"all", "group 2", "group 3", "group 4"}, "group 5"},
+    };
+    for (const auto& [tabs, expected] : proposals)
+        EXPECT_EQ(ProposedGroupName(tabs), QString::fromLatin1(expected)) << tabs.join(u',').toStdString();
     const GroupPropertiesSetup n = NewGroupSetup({QStringLiteral("all"), QStringLiteral("Work")});
     EXPECT_EQ(n.caption, QStringLiteral("Create New Group"));
     EXPECT_EQ(n.name, QStringLiteral("group 2"));

@@ -141,8 +141,8 @@ protected:
 TEST_F(GroupTabsTest, SpecialTabsComeAndGoWithTheirCommands)
 {
     open({{"a", {"Work"}}, {"b"}});
-    // Group tabs follow the tabs the strip had when the file was opened.
-    EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "new...", "Work"}));
+    // "new..." stands after the groups of an opened file as after a group made here.
+    EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "Work", "new..."}));
     QAction* showNew = action("ac_Groups_ShowNewTab");
     QAction* showUngrouped = action("ac_Groups_ShowUngroupedTab");
     EXPECT_EQ(showNew->text(), "Show \"new...\" tab");
@@ -284,7 +284,7 @@ TEST_F(GroupTabsTest, NewGroupFromTheCommandAndFromTheNewTab)
     action("ac_Groups_New")->trigger();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].caption, "Create New Group");
-    EXPECT_EQ(asked[0].name, "group 2");
+    EXPECT_EQ(asked[0].name, "group 1");
     EXPECT_TRUE(asked[0].isNew);
     EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "Work", "new..."}));
     EXPECT_EQ(currentTab(), "Work");
@@ -303,7 +303,7 @@ TEST_F(GroupTabsTest, NewGroupFromTheCommandAndFromTheNewTab)
     prompt.messages.clear();
     clickTab("new...");
     EXPECT_EQ(asked.size(), 5u);
-    for (const GroupPropertiesSetup& s : asked) EXPECT_EQ(s.name, "group 3");
+    for (const GroupPropertiesSetup& s : asked) EXPECT_EQ(s.name, "group 2");
     EXPECT_EQ(shownTexts(),
               (QStringList{"Group name can not be empty", "Group ALL already exists. Specify a different Group.",
                            "Group work already exists. Specify a different Group.",
@@ -340,7 +340,7 @@ TEST_F(GroupTabsTest, PropertiesRenameTheGroupAndSetTheDefault)
     EXPECT_EQ(asked[0].name, "Work");
     EXPECT_FALSE(asked[0].isDefault);
     // A change of letter case alone is accepted.
-    EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "new...", "work", "Home"}));
+    EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "work", "Home", "new..."}));
     EXPECT_EQ(group("work")->Description(), "office");
     EXPECT_EQ(file->Groups().DefaultGroup(), "work");
     EXPECT_EQ(window->findChild<QLabel*>("lbl_GroupHeader")->text(), "   Group: work   -   office");
@@ -381,7 +381,7 @@ TEST_F(GroupTabsTest, DeletingAGroupKeepsItsCardsAndGoesToAllCards)
     clickTab("Work");
     action("ac_Groups_Delete")->trigger();
     EXPECT_TRUE(prompt.messages.empty());  // no question
-    EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "new...", "Home"}));
+    EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "Home", "new..."}));
     EXPECT_EQ(currentTab(), "all");
     EXPECT_EQ(listed(), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(group("Work"), nullptr);
@@ -418,15 +418,15 @@ TEST_F(GroupTabsTest, SortGroupsPutsTheSpecialTabsFirst)
 TEST_F(GroupTabsTest, TabOrderIsSavedAndComesBackOnReopening)
 {
     open({{"a", {"A"}}, {"b", {"B"}}, {"c", {"C"}}});
-    ASSERT_EQ(strip(), (QStringList{"all", "ungrouped", "new...", "A", "B", "C"}));
+    ASSERT_EQ(strip(), (QStringList{"all", "ungrouped", "A", "B", "C", "new..."}));
     // A special tab is not dragged; a group tab is, and is selected by the press.
-    dragTab(0, 4);
+    dragTab(0, 3);
     QTest::qWait(100);
-    EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "new...", "A", "B", "C"}));
+    EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "A", "B", "C", "new..."}));
     EXPECT_FALSE(window->Files().Modified());
-    dragTab(5, 3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return strip().at(3) == "C"; }, 2000));
-    EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "new...", "C", "A", "B"}));
+    dragTab(4, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strip().at(2) == "C"; }, 2000));
+    EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "C", "A", "B", "new..."}));
     EXPECT_EQ(currentTab(), "C");
     EXPECT_TRUE(window->Files().Modified());
     trigger("ac_File_Save");
@@ -447,7 +447,7 @@ TEST_F(GroupTabsTest, TabOrderIsSavedAndComesBackOnReopening)
     showAndStart();
     ASSERT_TRUE(window->Files().OpenFile(fileName));
     tabs = window->GroupTabs();
-    EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "new...", "C", "A", "B"}));
+    EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "C", "A", "B", "new..."}));
     // Every tab still lists its own cards.
     view = window->findChild<CardListView*>(QStringLiteral("LV"));
     clickTab("A");
@@ -638,7 +638,7 @@ TEST_F(GroupTabsTest, TabsForGroupsAddedLaterAndTheGroupPanel)
     window->Groups().AddTabsFromCardfileGroups();
     window->Groups().AddTabsFromCardfileGroups();
     trigger("ac_Groups_ShowUngroupedTab");
-    EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "new...", "Work", "Trips"}));
+    EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "Work", "Trips", "new..."}));
     EXPECT_EQ(entries(area().GoToMenu()), (QStringList{"&All", "Work", "Trips"}));
     entry(area().GoToMenu(), "Trips")->trigger();
     EXPECT_EQ(currentTab(), "Trips");

@@ -208,22 +208,40 @@ TEST_F(ImportTest, DuplicatesFollowTheAnswerOfTheDialogForBothKindsOfCardFile)
         const char* cards;
         QStringList selected;
         QStringList duplicatedGroup;
+        const char* counts;  // of the one message at the end
     };
     const Case cases[] = {
         // The source's A is older than the open one.
-        {"keep most recent", {}, "A(open) B(open) C(c)", {"C"}, {"<no group>"}},
-        {"overwrite", S::pick("rb_Overwrite"), "B(open) A(old) C(c)", {"A", "C"}, {"<no group>"}},
-        {"skip", S::pick("rb_Skip"), "A(open) B(open) C(c)", {"C"}, {"<no group>"}},
+        {"keep most recent",
+         {},
+         "A(open) B(open) C(c)",
+         {"C"},
+         {"<no group>"},
+         "1 card imported, 1 skipped, 0 renamed"},
+        {"overwrite",
+         S::pick("rb_Overwrite"),
+         "B(open) A(old) C(c)",
+         {"A", "C"},
+         {"<no group>"},
+         "2 cards imported, 0 skipped, 0 renamed"},
+        {"skip",
+         S::pick("rb_Skip"),
+         "A(open) B(open) C(c)",
+         {"C"},
+         {"<no group>"},
+         "1 card imported, 1 skipped, 0 renamed"},
         {"add as new card, to a group",
          S::pick("rb_AddAsNewCard", [](Tdlg_Merge& d) { S::check(d, "chb_AddToGroup"); }),
          "A(open) B(open) A(old) C(c)",
          {"A", "C"},
-         {"A"}},
+         {"A"},
+         "2 cards imported, 0 skipped, 0 renamed"},
         {"rename",
          [](Tdlg_Merge& d) { S::check(d, "chb_Rename"); },
          "A(open) B(open) A 1(old) C(c)",
          {"A 1", "C"},
-         {"<no group>"}},
+         {"<no group>"},
+         "2 cards imported, 0 skipped, 1 renamed"},
     };
     for (const char* ext : {"qdx", "qdxx"}) {
         const QString source = write(QStringLiteral("source.") + QLatin1String(ext), {{"A", 2, "old"}, {"C", 1, "c"}});
@@ -231,6 +249,7 @@ TEST_F(ImportTest, DuplicatesFollowTheAnswerOfTheDialogForBothKindsOfCardFile)
             SCOPED_TRACE(std::string(c.name) + " ." + ext);
             const QString open = write(QStringLiteral("open.qdx"), {{"A", 3, "open"}, {"B", 3, "open"}});
             start(open);
+            prompt.messages.clear();
             MergeDialogScript dialog;
             if (c.answer) dialog.answers.push_back(c.answer);
             import(source);
@@ -246,7 +265,8 @@ TEST_F(ImportTest, DuplicatesFollowTheAnswerOfTheDialogForBothKindsOfCardFile)
             EXPECT_EQ(membersOf("Duplicated"), c.duplicatedGroup);
             EXPECT_TRUE(window->Files().Modified());
             EXPECT_TRUE(Action(window.get(), "ac_File_Save")->isEnabled());
-            EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join('|').toStdString();
+            EXPECT_EQ(shownTexts(), QStringList{"Import from \"source." + QLatin1String(ext) +
+                                                "\" finished: " + QLatin1String(c.counts) + "."});
             window.reset();
             ReleaseHeldFile();
             file = std::make_unique<tCardFile>();

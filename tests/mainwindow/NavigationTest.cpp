@@ -192,7 +192,7 @@ TEST_F(NavigationTest, GoToCardByTitleMatchesExactlyAmongTheListedCards)
     EXPECT_EQ(current(), "Apple");
 }
 
-TEST_F(NavigationTest, GoBackAlternatesBetweenTheLastTwoCardsAndViewingMarksTheFile)
+TEST_F(NavigationTest, GoBackAlternatesBetweenTheLastTwoCards)
 {
     open({{"A"}, {"B"}, {"C"}, {"D"}});
     ASSERT_EQ(current(), "A");
@@ -203,9 +203,6 @@ TEST_F(NavigationTest, GoBackAlternatesBetweenTheLastTwoCardsAndViewingMarksTheF
 
     nav().GotoCardInd(2);
     EXPECT_EQ(current(), "C");
-    // The snapshot of the new position counts as a change of the file.
-    EXPECT_TRUE(window->Files().Modified());
-    EXPECT_TRUE(action("ac_File_Save")->isEnabled());
 
     for (const char* expected : {"A", "C", "A", "C"}) {
         action("ac_Bookmark_Back")->trigger();
@@ -272,6 +269,8 @@ TEST_F(NavigationTest, BookmarkRestoresTabFilterPositionAndCaret)
 TEST_F(NavigationTest, BookmarkToATabThatIsGoneReportsAndStops)
 {
     open({{"Ann", {"Home"}}, {"Bob", {"Work"}}});
+    // Without "new..." the last group tab is the last tab.
+    if (action("ac_Groups_ShowNewTab")->isChecked()) trigger("ac_Groups_ShowNewTab");
     selectTab("Work");
     nav().SetNumberedBookmark(5);
     selectTab("all");
@@ -380,6 +379,41 @@ TEST_F(NavigationTest, StoredBookmarkElementsKeepTheirPlaceAndLoseStaleAttribute
     tCardFile f;
     ASSERT_TRUE(OpenFile_v4(f, name).ok);
     EXPECT_FALSE(f.XMLRoot()->findChild("bookmarks")->findChild("b_2")->hasAttribute("note"));
+}
+
+// Looking at cards is no change: no Save, no question on leaving the file. The recent card
+// still reaches the file with the next save, and a numbered bookmark is a change of its own.
+TEST_F(NavigationTest, BrowsingLeavesTheFileUnmodifiedAndTheNextSaveKeepsTheRecentCard)
+{
+    const QString name = writeCards(QStringLiteral("browse.qdx"), {{"Ann"}, {"Bob"}, {"Cid"}});
+    openWindowOn(name);
+    for (int row : {2, 1, 0, 2}) {
+        list().GotoCardInd(row);
+        EXPECT_FALSE(window->Files().Modified()) << row;
+        EXPECT_FALSE(action("ac_File_Save")->isEnabled()) << row;
+    }
+    action("ac_Bookmark_Back")->trigger();
+    EXPECT_FALSE(window->Files().Modified());
+    ASSERT_EQ(current(), "Ann");
+
+    // Opening another file and coming back asks nothing.
+    ASSERT_TRUE(window->Files().OpenFile(writeCards(QStringLiteral("other.qdx"), {{"Xavier"}})));
+    ASSERT_TRUE(window->Files().OpenFile(name));
+    EXPECT_EQ(shownTexts(), QStringList{});
+
+    // A real change, saved while Cid is shown: Cid is the recent card.
+    nav().GotoCardInd(2);
+    nav().SetNumberedBookmark(4);
+    EXPECT_TRUE(window->Files().Modified());
+    trigger("ac_File_Save");
+    tCardFile f;
+    ASSERT_TRUE(OpenFile_v4(f, name).ok);
+    EXPECT_EQ(f.Cards().RecentCard(), uidOf("Cid"));
+    EXPECT_FALSE(window->Files().Modified());
+    nav().GotoCardInd(0);
+    prompt.answers.clear();
+    closeWindow();
+    EXPECT_EQ(shownTexts(), QStringList{});
 }
 
 TEST_F(NavigationTest, SnapshotPairRestoresTheMultiSelection)

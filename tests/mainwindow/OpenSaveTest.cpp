@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
@@ -132,6 +133,7 @@ TEST_F(OpenSaveTest, ProtectedFileAsksForThePasswordAndRetryStartsAgain)
     EXPECT_EQ(titlesOf(*file), QStringList{"Hidden"});
     EXPECT_EQ(file->Password(), "pw1");
     EXPECT_TRUE(file->EncryptOnSave());
+    EXPECT_EQ(prompt.passwordFiles, (QStringList{f, f})) << "each prompt names the file";
 
     // Saving keeps the password: the file on disk still needs it.
     window->Files().SetModified(true);
@@ -145,6 +147,7 @@ TEST_F(OpenSaveTest, ProtectedFileAsksForThePasswordAndRetryStartsAgain)
     EXPECT_FALSE(window->Files().OpenFile(other));
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_EQ(prompt.messages[0].text, "zip stream error or wrong password");
+    EXPECT_EQ(prompt.passwordFiles.last(), other);
     EXPECT_EQ(window->Files().FileName(), f);
     EXPECT_EQ(file->Password(), "pw1");
 }
@@ -238,6 +241,38 @@ TEST_F(OpenSaveTest, SaveOfAnUntitledFileAsksForANameAndTheSampleNameIsConfirmed
     window->Files().SetModified(true);
     trigger("ac_File_Save");
     EXPECT_EQ(prompt.saveRequests.size(), 4u);
+}
+
+TEST_F(OpenSaveTest, FileDialogsStartBesideTheCurrentFileElseInTheCardFolder)
+{
+    // The card-file folder is made when a dialog needs it.
+    ASSERT_TRUE(QDir(cardFolder()).removeRecursively());
+    makeWindow();
+    showAndStart();
+    window->Files().SetModified(true);
+    const auto folders = [this] {
+        QStringList out;
+        for (const FileRequest& r : prompt.openRequests) out << r.folder + u'|' + r.file;
+        for (const FileRequest& r : prompt.saveRequests) out << r.folder;
+        prompt.openRequests.clear();
+        prompt.saveRequests.clear();
+        return out;
+    };
+    prompt.answers = {Button::No};
+    trigger("ac_File_Open");
+    trigger("ac_File_Import");
+    trigger("ac_File_SaveAs");
+    EXPECT_EQ(folders(), (QStringList{cardFolder() + u'|', cardFolder() + u'|', cardFolder()}));
+    EXPECT_TRUE(QFileInfo(cardFolder()).isDir());
+
+    const QString elsewhere = writeCardFile("home.qdx", {"One"});
+    ASSERT_TRUE(window->Files().OpenFile(elsewhere));
+    const QString beside = QFileInfo(elsewhere).absolutePath();
+    ASSERT_NE(beside, cardFolder());
+    trigger("ac_File_Open");
+    trigger("ac_File_Import");
+    trigger("ac_File_SaveAs");
+    EXPECT_EQ(folders(), (QStringList{beside + u'|', beside + u'|', beside}));
 }
 
 TEST_F(OpenSaveTest, BackupHoldsThePreviousVersionInTheBackupFolder)

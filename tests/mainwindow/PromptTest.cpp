@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,22 +83,56 @@ TEST_F(PromptTest, MessageBoxesShowTheTextAndReturnTheButtonClicked)
     }
 }
 
-TEST_F(PromptTest, PasswordDialogReturnsTheTypedTextOrNothing)
+TEST_F(PromptTest, PasswordDialogNamesItsFileAndReturnsTheTypedTextOrNothing)
 {
     QtPrompt qt;
-    QString caption, label;
+    QString caption, label, fileLine;
+    bool fileShown = false;
     WhenModal([&](QWidget* w) {
         caption = w->windowTitle();
-        label = w->findChild<QLabel*>()->text();
+        for (QLabel* l : w->findChildren<QLabel*>())
+            if (l->buddy()) label = l->text();
+        auto* file = w->findChild<QLabel*>("l_File");
+        fileLine = file->text();
+        fileShown = file->isVisible();
         w->findChild<QLineEdit*>("e_Password")->setText("typed");
         ButtonWithText(w, "OK")->click();
     });
-    EXPECT_EQ(qt.password("Password Dialog", "Enter password:"), QString("typed"));
+    EXPECT_EQ(qt.password("Password Dialog", "Enter password:", path("secret.qdx")), QString("typed"));
     EXPECT_EQ(caption, "Password Dialog");
     EXPECT_EQ(label, "Enter password:");
+    EXPECT_TRUE(fileShown);
+    EXPECT_EQ(fileLine, "File: secret.qdx");
 
-    WhenModal([&](QWidget* w) { ButtonWithText(w, "Cancel")->click(); });
-    EXPECT_EQ(qt.password("Password Dialog", "Enter password:"), std::nullopt);
+    WhenModal([&](QWidget* w) {
+        fileShown = w->findChild<QLabel*>("l_File")->isVisible();
+        ButtonWithText(w, "Cancel")->click();
+    });
+    EXPECT_EQ(qt.password("Password Dialog", "Enter password:", QString()), std::nullopt);
+    EXPECT_FALSE(fileShown) << "no file, no file line";
+}
+
+TEST_F(PromptTest, InputBoxOffersOkOnlyForATitleThatIsNotBlank)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"", false}, {"   ", false}, {"\t ", false}, {"A", true}, {" b ", true}};
+    for (const auto& [initial, enabled] : cases) {
+        InputBox box(QStringLiteral("New Card"), QStringLiteral("Enter card title"), QString::fromLatin1(initial));
+        EXPECT_EQ(ButtonWithText(&box, "OK")->isEnabled(), enabled) << '"' << initial << '"';
+    }
+    InputBox box(QStringLiteral("Rename Card"), QStringLiteral("Enter new Title"), QStringLiteral("Ann"));
+    auto* edit = box.findChild<QLineEdit*>("e_Input");
+    edit->clear();
+    EXPECT_FALSE(ButtonWithText(&box, "OK")->isEnabled());
+    edit->setText(QStringLiteral("Bob"));
+    EXPECT_TRUE(ButtonWithText(&box, "OK")->isEnabled());
+
+    QtPrompt qt;
+    WhenModal([&](QWidget* w) {
+        w->findChild<QLineEdit*>("e_Input")->setText(QStringLiteral("Cid"));
+        ButtonWithText(w, "OK")->click();
+    });
+    EXPECT_EQ(qt.inputText("New Card", "Enter card title", QString()), QString("Cid"));
 }
 
 TEST_F(PromptTest, ProtectDialogChecksTheConfirmationAndOffersUnprotect)
@@ -186,6 +221,73 @@ TEST_F(PromptTest, FileDialogsStartWhereAskedAndReturnTheFileAndItsFilter)
 
     answer({}, {});
     EXPECT_EQ(qt.chooseOpenFile(request), std::nullopt);
+
+    // A folder that is not there is no file name either: the name box stays empty.
+    QString nameBox = QStringLiteral("<not shown>");
+    WhenModal([&nameBox](QWidget* w) {
+        nameBox = w->findChild<QLineEdit*>("fileNameEdit")->text();
+        qobject_cast<QFileDialog*>(w)->reject();
+    });
+    qt.chooseOpenFile({"Open", path("Quiddex Files"), "any file (*)", {}, "qdx"});
+    EXPECT_EQ(nameBox, "");
+}
+
+TEST_F(PromptTest, SaveDialogAsksTheRequestsQuestionOnceBeforeItsOwnReplaceQuestion)
+{
+    QtPrompt qt;
+    const QString sample = writeCardFile("Sample.qdx", {"A"});
+    const QString other = writeCardFile("other.qdx", {"B"});
+    QStringList events;
+    std::optional<bool> reply;
+    FileRequest request{"Save As", path(""), "qdx file (*.qdx)", {}, "qdx"};
+    request.confirm = [&](const QString& name) {
+        events << "asked " + QFileInfo(name).fileName();
+        return name == sample ? reply : std::nullopt;
+    };
+    // Types the name and presses Save; a message box coming up is recorded and answered Yes.
+    // A dialog still open after that is cancelled.
+    const auto saveAs = [&](const QString& name) {
+        events.clear();
+        QTimer boxes;
+        boxes.setInterval(10);
+        QObject::connect(&boxes, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                events << "replace? " + box->text().section('\n', 0, 0);
+                ButtonWithText(box, "Yes")->click();
+            }
+        });
+        WhenModal([&, name](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dlg, nullptr);
+            dlg->findChild<QLineEdit*>("fileNameEdit")->setText(name);
+            boxes.start();
+            static_cast<QDialog*>(dlg)->accept();
+            boxes.stop();
+            if (dlg->isVisible()) {
+                events << "still open";
+                dlg->reject();
+            }
+        });
+        return qt.chooseSaveFile(request);
+    };
+
+    // The sample: one question, which also answers the replace question.
+    reply = true;
+    std::optional<FileChoice> chosen = saveAs(sample);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->path, sample);
+    EXPECT_EQ(events, QStringList{"asked Sample.qdx"});
+
+    // No to it: the dialog stays for another name.
+    reply = false;
+    EXPECT_EQ(saveAs(sample), std::nullopt);
+    EXPECT_EQ(events, (QStringList{"asked Sample.qdx", "still open"}));
+
+    // Any other existing file: only the dialog's own replace question.
+    chosen = saveAs(other);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->path, other);
+    EXPECT_EQ(events, (QStringList{"asked other.qdx", "replace? other.qdx already exists."}));
 }
 
 TEST_F(PromptTest, ProgressWindowStepsAndWrapsAround)

@@ -30,6 +30,7 @@ public:
     std::vector<FileRequest> saveRequests;
     QStringList progressCaptions;
     int passwordPrompts = 0;
+    QStringList passwordFiles;  // the file each password prompt named
     int progressOpen = 0;
 
     Button message(MessageKind kind, const QString& text, Buttons buttons, Button) override
@@ -44,9 +45,10 @@ public:
         if (buttons & int(Button::No)) return Button::No;
         return Button::Ok;
     }
-    std::optional<QString> password(const QString&, const QString&) override
+    std::optional<QString> password(const QString&, const QString&, const QString& fileName) override
     {
         ++passwordPrompts;
+        passwordFiles << fileName;
         return take(passwords);
     }
     std::optional<QString> newPassword(const QString&) override { return take(passwords); }
@@ -56,10 +58,14 @@ public:
         openRequests.push_back(request);
         return take(openFiles);
     }
+    // The request's question about the chosen name is asked as the real dialog asks it; a no
+    // there counts as cancelling the dialog.
     std::optional<FileChoice> chooseSaveFile(const FileRequest& request) override
     {
         saveRequests.push_back(request);
-        return take(saveFiles);
+        std::optional<FileChoice> chosen = take(saveFiles);
+        if (chosen && request.confirm && !request.confirm(chosen->path).value_or(true)) return std::nullopt;
+        return chosen;
     }
     void showProgress(const QString& caption, int) override
     {

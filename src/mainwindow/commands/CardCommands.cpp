@@ -148,6 +148,7 @@ void CardCommands::NewCard()
 
 void CardCommands::AddNewCard(const QString& aTitle)
 {
+    if (aTitle.trimmed().isEmpty()) return;
     m_pane.UpdateCurrentCard();
     {
         const QSignalBlocker block(m_list.FilterBox());
@@ -253,7 +254,7 @@ void CardCommands::RenameCard()
     if (!card) return;
     const std::optional<QString> title =
         prompt().inputText(QStringLiteral("Rename Card"), QStringLiteral("Enter new Title"), card->Title());
-    if (!title) return;
+    if (!title || title->trimmed().isEmpty()) return;
     card->setTitle(*title);
     m_list.UpdateList();
     m_list.GotoCard(card);
@@ -390,7 +391,7 @@ void CardCommands::CardProperties()
     // the times chosen in the dialog.
     if (m_pane.UpdateCurrentCard()) m_pane.Document().textDocument()->setModified(false);
     const std::optional<CardPropertiesValues> v = m_dialogs.cardProperties(*card, rows);
-    if (!v) return;
+    if (!v || (rows == 1 && v->title.trimmed().isEmpty())) return;
     if (rows == 1) {
         ApplyCardProperties(*card, *v, true);
     } else {

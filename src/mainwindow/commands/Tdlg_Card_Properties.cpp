@@ -78,6 +78,14 @@ Tdlg_Card_Properties::Tdlg_Card_Properties(QWidget* parent) : QDialog(parent)
     form->addRow(chb_LockCard);
 
     LayOutWithOkCancel(this, form, QStringLiteral("OK"), QStringLiteral("b_OK"));
+    connect(e_CardTitle, &QLineEdit::textChanged, this, &Tdlg_Card_Properties::updateOk);
+}
+
+// A blank title would give a blank row; several cards keep their own titles.
+void Tdlg_Card_Properties::updateOk()
+{
+    if (auto* ok = findChild<QPushButton*>(QStringLiteral("b_OK")))
+        ok->setEnabled(!m_single || !e_CardTitle->text().trimmed().isEmpty());
 }
 
 void Tdlg_Card_Properties::load(const TCard& card, int selectedRows)
@@ -85,6 +93,7 @@ void Tdlg_Card_Properties::load(const TCard& card, int selectedRows)
     m_single = selectedRows == 1;
     e_CardTitle->setText(card.Title());
     e_CardTitle->setEnabled(m_single);
+    updateOk();
     m_created = card.CreatedAt();
     m_modified = card.ModifiedAt();
     const QDateTime created = card.GetCreatedDT();

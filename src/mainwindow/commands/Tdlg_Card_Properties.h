@@ -44,6 +44,7 @@ public:
     CardPropertiesValues values() const;
 
 private:
+    void updateOk();
     QLineEdit* e_CardTitle;
     QDateEdit* dt_CreatedAt_Date;
     QTimeEdit* dt_CreatedAt_Time;

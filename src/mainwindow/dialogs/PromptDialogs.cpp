@@ -3,6 +3,7 @@
 #include "core/UserPrompt.h"
 
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,11 @@ namespace qdx {
 Tf_Password::Tf_Password(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Tf_Password"));
+    // With two files in play (open one, import another) the user must know which is meant.
+    m_file = new QLabel(this);
+    m_file->setObjectName(QStringLiteral("l_File"));
+    m_file->setTextFormat(Qt::PlainText);
+    m_file->hide();
     m_label = new QLabel(this);
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("e_Password"));
@@ -28,6 +34,7 @@ Tf_Password::Tf_Password(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_file);
     layout->addWidget(m_label);
     layout->addWidget(m_edit);
     layout->addWidget(buttons);
@@ -40,6 +47,12 @@ void Tf_Password::setTexts(const QString& caption, const QString& label)
 {
     setWindowTitle(caption);
     m_label->setText(label);
+}
+
+void Tf_Password::setFile(const QString& fileName)
+{
+    m_file->setText(QStringLiteral("File: ") + QFileInfo(fileName).fileName());
+    m_file->setVisible(!fileName.isEmpty());
 }
 
 QString Tf_Password::password() const { return m_edit->text(); }
@@ -131,6 +144,11 @@ InputBox::InputBox(const QString& caption, const QString& label, const QString& 
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // The line is a card title: a blank one would give a blank row.
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    const auto updateOk = [this, ok] { ok->setEnabled(!m_edit->text().trimmed().isEmpty()); };
+    connect(m_edit, &QLineEdit::textChanged, this, updateOk);
+    updateOk();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(label, this));
     layout->addWidget(m_edit);

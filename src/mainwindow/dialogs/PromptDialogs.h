@@ -20,12 +20,15 @@ class Tf_Password : public QDialog {
 public:
     explicit Tf_Password(QWidget* parent = nullptr);
     void setTexts(const QString& caption, const QString& label);
+    // Names the file the password is for (its name without the folder); empty: no file line.
+    void setFile(const QString& fileName);
     QString password() const;
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    QLabel* m_file;
     QLabel* m_label;
     QLineEdit* m_edit;
 };

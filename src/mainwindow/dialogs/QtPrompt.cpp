@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -38,9 +39,37 @@ QMessageBox::Icon IconOf(MessageKind kind)
     return QMessageBox::NoIcon;
 }
 
+// A file dialog that asks the request's question about the chosen name before it closes.
+class ConfirmingFileDialog : public QFileDialog {
+public:
+    ConfirmingFileDialog(QWidget* parent, const QString& caption, const QString& folder,
+                         std::function<std::optional<bool>(const QString&)> confirm)
+        : QFileDialog(parent, caption, folder), m_confirm(std::move(confirm))
+    {
+    }
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (!m_confirm || files.isEmpty() || QFileInfo(files.first()).isDir()) return QFileDialog::accept();
+        const std::optional<bool> answer = m_confirm(files.first());
+        if (!answer) return QFileDialog::accept();
+        if (!*answer) return;
+        // Asked already: no second question about the same file.
+        const bool confirmOverwrite = !testOption(DontConfirmOverwrite);
+        setOption(DontConfirmOverwrite, true);
+        QFileDialog::accept();
+        setOption(DontConfirmOverwrite, !confirmOverwrite);
+    }
+
+private:
+    std::function<std::optional<bool>(const QString&)> m_confirm;
+};
+
 std::optional<FileChoice> RunFileDialog(QWidget* parent, const FileRequest& r, bool save)
 {
-    QFileDialog dlg(parent, r.caption, r.folder);
+    // A folder that is not there would land in the name box as if it were a file name.
+    ConfirmingFileDialog dlg(parent, r.caption, QFileInfo(r.folder).isDir() ? r.folder : QString(),
+                             save ? r.confirm : nullptr);
     dlg.setObjectName(save ? QStringLiteral("SaveDialog") : QStringLiteral("OpenDialog"));
     const QStringList filters = r.filters.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
     if (!filters.isEmpty()) dlg.setNameFilters(filters);
@@ -88,10 +117,11 @@ Button QtPrompt::message(MessageKind kind, const QString& text, Buttons buttons,
     return (buttons & int(Button::Cancel)) ? Button::Cancel : (buttons & int(Button::No)) ? Button::No : Button::Ok;
 }
 
-std::optional<QString> QtPrompt::password(const QString& caption, const QString& label)
+std::optional<QString> QtPrompt::password(const QString& caption, const QString& label, const QString& fileName)
 {
     Tf_Password dlg(m_parent);
     dlg.setTexts(caption, label);
+    dlg.setFile(fileName);
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
     return dlg.password();
 }

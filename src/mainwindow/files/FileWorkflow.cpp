@@ -300,13 +300,23 @@ bool FileWorkflow::NewFile()
     return true;
 }
 
+QString FileWorkflow::DialogFolder() const
+{
+    if (m_open.FileName() != Untitled) {
+        const QFileInfo fi(m_open.FileName());
+        if (fi.absoluteDir().exists()) return fi.absolutePath();
+    }
+    if (!m_dialogFolder.isEmpty() && QDir().mkpath(m_dialogFolder)) return m_dialogFolder;
+    return {};
+}
+
 void FileWorkflow::NewFileCommand() { NewFile(); }
 
 void FileWorkflow::OpenCommand()
 {
     if (!CheckDirty()) return;
     const auto chosen = prompt().chooseOpenFile(
-        {.folder = m_dialogFolder, .filters = OpenFilter, .defaultSuffix = QStringLiteral("qdx")});
+        {.folder = DialogFolder(), .filters = OpenFilter, .defaultSuffix = QStringLiteral("qdx")});
     if (chosen && !chosen->path.isEmpty()) OpenFile(chosen->path);
 }
 
@@ -324,17 +334,26 @@ void FileWorkflow::SaveCommand()
 void FileWorkflow::SaveAsCommand()
 {
     if (m_status != tStatus::st_Idle) return;
-    const auto chosen = prompt().chooseSaveFile({.folder = m_dialogFolder,
+    // The sample's warning is asked once, while the dialog is still open, and stands for the
+    // dialog's own question about replacing it.
+    bool sampleConfirmed = false;
+    const auto confirmSample = [&sampleConfirmed](const QString& name) -> std::optional<bool> {
+        if (!IsSampleFile(name)) return std::nullopt;
+        sampleConfirmed =
+            AskWarning(QStringLiteral("It is not recommended keep your data in file with name \"Sample.qdx\".\r\nWhen "
+                                      "you upgrade to new Quiddex version, this file could be overwritten.\r\nDo you "
+                                      "want to continue?"));
+        return sampleConfirmed;
+    };
+    const auto chosen = prompt().chooseSaveFile({.folder = DialogFolder(),
                                                  .filters = SaveFilter,
                                                  .file = m_open.FileName(),
-                                                 .defaultSuffix = QStringLiteral("qdx")});
+                                                 .defaultSuffix = QStringLiteral("qdx"),
+                                                 .confirm = confirmSample});
     if (!chosen || chosen->path.isEmpty()) return;
     const QString name = chosen->path;
-    if (IsSampleFile(name) &&
-        !AskWarning(QStringLiteral("It is not recommended keep your data in file with name \"Sample.qdx\".\r\nWhen you "
-                                   "upgrade to new Quiddex version, this file could be overwritten.\r\nDo you want to "
-                                   "continue?")))
-        return;
+    // A prompt without a dialog to ask in has not asked yet.
+    if (!sampleConfirmed && !confirmSample(name).value_or(true)) return;
     m_open.SetFileName(name);
     SaveFile(name);
     Q_EMIT fileNameChanged();

@@ -58,7 +58,9 @@ public:
     static bool IsSampleFile(const QString& fileName);
     // The folder the open and save dialogs start in.
     void setDialogFolder(const QString& folder) { m_dialogFolder = folder; }
-    const QString& DialogFolder() const { return m_dialogFolder; }
+    // Where the open, save and import dialogs start: the current file's folder, else the
+    // default card-file folder (made when missing).
+    QString DialogFolder() const;
 
     // ---- operations
     bool CheckDirty();

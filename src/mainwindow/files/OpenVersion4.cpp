@@ -18,7 +18,7 @@ OpenResult OpenFile_v4(tCardFile& file, const QString& fileName)
         std::optional<ProgressGuard> progress(std::in_place, QStringLiteral("Opening file"), 100);
         r = ReadCompressedDocument(fileName, [&]() {
             progress.reset();
-            auto pw = AskPassword();
+            auto pw = AskPassword(fileName);
             if (pw) progress.emplace(QStringLiteral("Opening file"), 100);
             return pw;
         });

@@ -272,6 +272,9 @@ void GroupTabArea::AddGroupTab(tCardGroup* g)
     const QSignalBlocker quiet(m_tabs);
     const int i = m_tabs->addTab(g->Title());
     m_tabs->setTabData(i, GroupData(g));
+    // "new..." stays after the groups, whether they come from a file or were just made.
+    const int newTab = IndexOfSpecial(NewTabCaption());
+    if (newTab >= 0 && newTab != m_tabs->count() - 1) m_tabs->moveTab(newTab, m_tabs->count() - 1);
     m_lastIndex = m_tabs->currentIndex();
 }
 
@@ -379,12 +382,6 @@ void GroupTabArea::NewGroup()
     const auto r = AskGroupProperties(PropertiesAsker(), NewGroupSetup(captions), captions);
     if (!r) return;
     tCardGroup* g = CreateNewGroup(r->name, r->description);
-    const int newTab = IndexOfSpecial(NewTabCaption());
-    if (newTab >= 0 && newTab != m_tabs->count() - 1) {
-        m_arranging = true;
-        m_tabs->moveTab(newTab, m_tabs->count() - 1);
-        m_arranging = false;
-    }
     for (int i = 0; i < m_tabs->count(); ++i)
         if (GroupOfTab(i) == g) {
             SelectQuietly(i);

@@ -75,9 +75,24 @@ void ImportArea::ImportCommand()
     const auto choice = prompt().chooseOpenFile(
         {.caption = QStringLiteral("Import"), .folder = m_files.DialogFolder(), .filters = ImportDialogFilter()});
     if (!choice || choice->path.isEmpty()) return;
-    const WaitCursor wait;
-    // The file types count from 1, in the order of the dialog's filters.
-    Import(choice->path, choice->filterIndex + 1);
+    bool merged = false;
+    {
+        const WaitCursor wait;
+        // The file types count from 1, in the order of the dialog's filters.
+        merged = Import(choice->path, choice->filterIndex + 1);
+    }
+    // One word at the end, so skipped and renamed duplicates are not a surprise later.
+    if (merged) ShowInfo(ImportSummary(QFileInfo(choice->path).fileName(), m_counts));
+}
+
+QString ImportSummary(const QString& fileName, const ImportCounts& counts)
+{
+    return QStringLiteral("Import from \"%1\" finished: %2 %3 imported, %4 skipped, %5 renamed.")
+        .arg(fileName)
+        .arg(counts.imported)
+        .arg(counts.imported == 1 ? QStringLiteral("card") : QStringLiteral("cards"))
+        .arg(counts.skipped)
+        .arg(counts.renamed);
 }
 
 void ImportArea::PasteCommand()
@@ -87,12 +102,13 @@ void ImportArea::PasteCommand()
     Import(m_clipboardFile, 3);
 }
 
-void ImportArea::Import(const QString& path, int fileType)
+bool ImportArea::Import(const QString& path, int fileType)
 {
+    m_counts = {};
     // The progress window lets events run: a second import meanwhile would merge into a file
     // that is half-way through the first.
-    if (m_importing) return;
-    if (!QFileInfo(path).isFile()) return;
+    if (m_importing) return false;
+    if (!QFileInfo(path).isFile()) return false;
     const QScopedValueRollback busy(m_importing, true);
     const WaitCursor wait;
     CardListArea& list = m_list;
@@ -103,7 +119,7 @@ void ImportArea::Import(const QString& path, int fileType)
     tCardFile scratch;
     // Nothing read (no loader for the kind, or the loader gave up): the open file stays as it
     // was; the loader has said why.
-    if (!LoadForImport(scratch, path, fileType)) return;
+    if (!LoadForImport(scratch, path, fileType)) return false;
 
     const TCard* shown = m_pane.CurrentCard();
     const QString shownUid = shown ? shown->UID() : QString();
@@ -128,6 +144,7 @@ void ImportArea::Import(const QString& path, int fileType)
     {
         CardMerger merger(m_file, askInSight, currentGroup);
         merger.Merge(scratch);
+        m_counts = {merger.ImportedCount(), merger.SkippedCount(), merger.RenamedCount()};
     }
 
     m_groups.AddTabsFromCardfileGroups();
@@ -143,6 +160,7 @@ void ImportArea::Import(const QString& path, int fileType)
         list.GotoCard(m_file.Cards().GetCardbyUID(shownUid));
     }
     m_open.SetModified(true);
+    return true;
 }
 
 const TCard* ImportArea::FirstCardTitled(const QString& title) const

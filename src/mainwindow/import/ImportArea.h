@@ -22,6 +22,16 @@ class WindowDialogs;
 class TCard;
 class tCardFile;
 
+// What an import did with the cards it read.
+struct ImportCounts {
+    int imported = 0;  // came in, renamed ones included
+    int skipped = 0;   // duplicates left out
+    int renamed = 0;   // duplicates that came in under a new title
+};
+
+// The message that ends an import, for the file of that name.
+QString ImportSummary(const QString& fileName, const ImportCounts& counts);
+
 class ImportArea : public QObject {
     Q_OBJECT
 public:
@@ -33,8 +43,10 @@ public:
 
     // Merges the cards and groups of the file at path; fileType is the import dialog's filter
     // index (1: by the extension, 2: the program's own card files, 3: a card-file XML
-    // document). A path that is no file does nothing.
-    void Import(const QString& path, int fileType);
+    // document). A path that is no file does nothing. False when nothing was merged (the
+    // loader has said why); else LastCounts() tells what came in.
+    bool Import(const QString& path, int fileType);
+    const ImportCounts& LastCounts() const { return m_counts; }
     // The cards of a file that cannot be opened, copied into the new untitled file.
     void CopyCardsOf(const QString& fileName) { Import(fileName, 2); }
     void ImportCommand();
@@ -65,6 +77,7 @@ private:
     FileWorkflow& m_files;
     QString m_clipboardFile;
     bool m_importing = false;
+    ImportCounts m_counts;
 };
 
 }  // namespace qdx

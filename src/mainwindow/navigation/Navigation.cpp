@@ -151,10 +151,9 @@ tBookmark Navigation::SetBookmark()
     b.sFilter = m_list.FilterBox()->text();
     b.iGroup = m_tabs->currentIndex();
     b.iCurItemNo = m_pane.Document().itemPositionAt(m_pane.Editor()->textCursor().position()).item;
-    if (const TCard* card = m_list.GetCurrentCard()) {
-        b.sUID = card->UID();
-        m_open.SetModified(true);
-    }
+    // Looking at cards changes nothing: the history and the recent card go into the file
+    // with the next save, but alone they never make it modified.
+    if (const TCard* card = m_list.GetCurrentCard()) b.sUID = card->UID();
     return b;
 }
 
@@ -208,6 +207,8 @@ void Navigation::SetNumberedBookmark(int n)
 {
     m_bookmarks[size_t(n)] = SetBookmark();
     goToAction(n)->setEnabled(true);
+    // Numbered bookmarks are kept in the file: setting one is a change to save.
+    if (!m_bookmarks[size_t(n)]->sUID.isEmpty()) m_open.SetModified(true);
 }
 
 void Navigation::GoToNumberedBookmark(int n)
