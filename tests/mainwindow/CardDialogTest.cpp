@@ -470,15 +470,15 @@ TEST(GroupProperties, NamesAreRefusedWhenEmptyOrAlreadyATab)
 
 TEST(GroupProperties, SetupsForNewAndExistingGroups)
 {
-    // One more than the groups, whichever special tabs are shown; never a name already taken.
+    // The number of tabs other than "new..."; never a name already taken.
     const std::pair<QStringList, const char*> proposals[] = {
         {{"all"}, "group 1"},
-        {{"all", "ungrouped", "new..."}, "group 1"},
-        {{"all", "ungrouped", "A", "B", "C", "new..."}, "group 4"},
+        {{"all", "ungrouped", "new..."}, "group 2"},
+        {{"all", "ungrouped", "A", "B", "C", "new..."}, "group 5"},
         {{"all", "A", "B", "C"}, "group 4"},
         {{"all", "group 1", "group 3", "new..."}, "group 4"},
-        {{"all", "ungrouped", "Group 2", "x"}, "group 3"},
-        {{"all", "group 2", "group 3", "group 4"}, "group 5"},
+        {{"all", "ungrouped", "Group 4", "x"}, "group 5"},
+        {{"all", "group 4", "group 5", "group 6"}, "group 7"},
     };
     for (const auto& [tabs, expected] : proposals)
         EXPECT_EQ(ProposedGroupName(tabs), QString::fromLatin1(expected)) << tabs.join(u',').toStdString();

@@ -284,7 +284,7 @@ TEST_F(GroupTabsTest, NewGroupFromTheCommandAndFromTheNewTab)
     action("ac_Groups_New")->trigger();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].caption, "Create New Group");
-    EXPECT_EQ(asked[0].name, "group 1");
+    EXPECT_EQ(asked[0].name, "group 2");
     EXPECT_TRUE(asked[0].isNew);
     EXPECT_EQ(strip(), (QStringList{"all", "ungrouped", "Work", "new..."}));
     EXPECT_EQ(currentTab(), "Work");
@@ -303,7 +303,7 @@ TEST_F(GroupTabsTest, NewGroupFromTheCommandAndFromTheNewTab)
     prompt.messages.clear();
     clickTab("new...");
     EXPECT_EQ(asked.size(), 5u);
-    for (const GroupPropertiesSetup& s : asked) EXPECT_EQ(s.name, "group 2");
+    for (const GroupPropertiesSetup& s : asked) EXPECT_EQ(s.name, "group 3");
     EXPECT_EQ(shownTexts(),
               (QStringList{"Group name can not be empty", "Group ALL already exists. Specify a different Group.",
                            "Group work already exists. Specify a different Group.",

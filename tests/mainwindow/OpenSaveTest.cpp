@@ -243,7 +243,7 @@ TEST_F(OpenSaveTest, SaveOfAnUntitledFileAsksForANameAndTheSampleNameIsConfirmed
     EXPECT_EQ(prompt.saveRequests.size(), 4u);
 }
 
-TEST_F(OpenSaveTest, FileDialogsStartBesideTheCurrentFileElseInTheCardFolder)
+TEST_F(OpenSaveTest, FileDialogsStartInTheCardFolderMadeWhenMissing)
 {
     // The card-file folder is made when a dialog needs it.
     ASSERT_TRUE(QDir(cardFolder()).removeRecursively());
@@ -267,12 +267,13 @@ TEST_F(OpenSaveTest, FileDialogsStartBesideTheCurrentFileElseInTheCardFolder)
 
     const QString elsewhere = writeCardFile("home.qdx", {"One"});
     ASSERT_TRUE(window->Files().OpenFile(elsewhere));
-    const QString beside = QFileInfo(elsewhere).absolutePath();
-    ASSERT_NE(beside, cardFolder());
+    ASSERT_NE(QFileInfo(elsewhere).absolutePath(), cardFolder());
+    ASSERT_TRUE(QDir(cardFolder()).removeRecursively());
     trigger("ac_File_Open");
     trigger("ac_File_Import");
     trigger("ac_File_SaveAs");
-    EXPECT_EQ(folders(), (QStringList{beside + u'|', beside + u'|', beside}));
+    EXPECT_EQ(folders(), (QStringList{cardFolder() + u'|', cardFolder() + u'|', cardFolder()}));
+    EXPECT_TRUE(QFileInfo(cardFolder()).isDir());
 }
 
 TEST_F(OpenSaveTest, BackupHoldsThePreviousVersionInTheBackupFolder)

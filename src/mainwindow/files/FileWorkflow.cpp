@@ -302,10 +302,8 @@ bool FileWorkflow::NewFile()
 
 QString FileWorkflow::DialogFolder() const
 {
-    if (m_open.FileName() != Untitled) {
-        const QFileInfo fi(m_open.FileName());
-        if (fi.absoluteDir().exists()) return fi.absolutePath();
-    }
+    // The dialogs start in the default card-file folder; a folder that is not there would
+    // turn into the proposed file name, so it is made first.
     if (!m_dialogFolder.isEmpty() && QDir().mkpath(m_dialogFolder)) return m_dialogFolder;
     return {};
 }

@@ -25,11 +25,9 @@ bool IsSpecialTabCaption(const QString& caption)
 
 QString ProposedGroupName(const QStringList& tabCaptions)
 {
-    // Numbered after the groups there are, whichever special tabs are shown; a name already
-    // taken (a group deleted from the middle) moves on to the next free number.
-    qsizetype n = 1;
-    for (const QString& c : tabCaptions)
-        if (!IsSpecialTabCaption(c)) ++n;
+    // Numbered after the tabs other than "new..."; a name already taken (a group deleted from
+    // the middle, or named so by hand) moves on to the next free number.
+    qsizetype n = tabCaptions.size() - (tabCaptions.contains(NewTabCaption()) ? 1 : 0);
     const auto taken = [&](const QString& name) { return tabCaptions.contains(name, Qt::CaseInsensitive); };
     while (taken(QStringLiteral("group ") + QString::number(n))) ++n;
     return QStringLiteral("group ") + QString::number(n);

@@ -37,7 +37,7 @@ struct GroupPropertiesResult {
     bool isDefault = false;
 };
 
-// "group " + one more than the groups among the tabs, or the next number not already a tab.
+// "group " + the number of tabs other than "new...", or the next number not already a tab.
 QString ProposedGroupName(const QStringList& tabCaptions);
 GroupPropertiesSetup NewGroupSetup(const QStringList& tabCaptions);
 // ownCaption: the current group's tab; defaultGroup: the card file's DefaultGroup.
