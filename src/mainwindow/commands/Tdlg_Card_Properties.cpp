@@ -38,7 +38,7 @@ QTime WholeSeconds(const QTime& t) { return t.isValid() ? QTime(t.hour(), t.minu
 
 }  // namespace
 
-Tdlg_Card_Properties::Tdlg_Card_Properties(QWidget* parent) : QDialog(parent)
+Tdlg_Card_Properties::Tdlg_Card_Properties(QWidget* parent) : QDialog(parent, DialogFlags())
 {
     setObjectName(QStringLiteral("Tdlg_Card_Properties"));
     setWindowTitle(QStringLiteral("Card Properties"));

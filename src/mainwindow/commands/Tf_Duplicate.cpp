@@ -27,7 +27,7 @@ std::vector<TCard*> DuplicateSeveral(TCards& cards, const std::vector<const TCar
     return copies;
 }
 
-Tf_Duplicate::Tf_Duplicate(QWidget* parent) : QDialog(parent)
+Tf_Duplicate::Tf_Duplicate(QWidget* parent) : QDialog(parent, DialogFlags())
 {
     setObjectName(QStringLiteral("Tf_Duplicate"));
     setWindowTitle(QStringLiteral("Duplicate Card"));

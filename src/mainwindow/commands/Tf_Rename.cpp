@@ -1,4 +1,5 @@
 #include "mainwindow/commands/Tf_Rename.h"
+#include "mainwindow/widgets/DialogButtons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +27,7 @@ W* named(W* w, const char* name)
 
 }  // namespace
 
-Tf_Rename::Tf_Rename(QWidget* parent) : QDialog(parent)
+Tf_Rename::Tf_Rename(QWidget* parent) : QDialog(parent, DialogFlags())
 {
     setObjectName(QStringLiteral("Tf_Rename"));
     setWindowTitle(QStringLiteral("Rename Cards"));

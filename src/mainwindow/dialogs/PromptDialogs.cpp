@@ -1,6 +1,7 @@
 #include "mainwindow/dialogs/PromptDialogs.h"
 
 #include "core/UserPrompt.h"
+#include "mainwindow/widgets/DialogButtons.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -14,7 +15,7 @@
 
 namespace qdx {
 
-Tf_Password::Tf_Password(QWidget* parent) : QDialog(parent)
+Tf_Password::Tf_Password(QWidget* parent) : QDialog(parent, DialogFlags())
 {
     setObjectName(QStringLiteral("Tf_Password"));
     // With two files in play (open one, import another) the user must know which is meant.
@@ -69,7 +70,7 @@ QString ProtectInput::MismatchMessage()
     return QStringLiteral("The passwords you typed do not match. Please type and confirm password again.");
 }
 
-Tf_Protect::Tf_Protect(QWidget* parent) : QDialog(parent)
+Tf_Protect::Tf_Protect(QWidget* parent) : QDialog(parent, DialogFlags())
 {
     setObjectName(QStringLiteral("Tf_Protect"));
     setWindowTitle(QStringLiteral("Protect file"));
@@ -133,7 +134,7 @@ void Tf_Protect::onUnprotect()
 }
 
 InputBox::InputBox(const QString& caption, const QString& label, const QString& initial, QWidget* parent)
-    : QDialog(parent)
+    : QDialog(parent, DialogFlags())
 {
     setObjectName(QStringLiteral("InputBox"));
     setWindowTitle(caption);

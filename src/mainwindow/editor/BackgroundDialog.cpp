@@ -1,5 +1,6 @@
 #include "mainwindow/editor/BackgroundDialog.h"
 
+#include "mainwindow/widgets/DialogButtons.h"
 #include "richtext/RichDocument.h"
 
 #include <QColorDialog>
@@ -18,7 +19,7 @@ namespace qdx {
 
 bool RunBackgroundDialog(QWidget* parent, Background& bg)
 {
-    QDialog dlg(parent);
+    QDialog dlg(parent, DialogFlags());
     dlg.setObjectName(QStringLiteral("dlg_Background"));
     dlg.setWindowTitle(QStringLiteral("Background"));
     auto* form = new QFormLayout(&dlg);

@@ -387,8 +387,10 @@ void CardPane::UpdateHeader(TCard* aCard)
     if (!(m_headerDoc.styleSheet() == m_options.HeaderSheet)) m_headerDoc.setStyleSheet(m_options.HeaderSheet);
     m_headerDoc.clear();
     m_headerDoc.appendParagraph(aCard ? aCard->Title() : QStringLiteral("no card selected"), 0, 0);
-    const QColor bg = m_options.HeaderSheet.color.isValid() ? m_options.HeaderSheet.color
-                                                            : QApplication::palette().color(QPalette::ToolTipBase);
+    // Without a card there is no title to change: the box takes the look of a read-only field.
+    const QColor bg = !aCard                                  ? QApplication::palette().color(QPalette::Window)
+                      : m_options.HeaderSheet.color.isValid() ? m_options.HeaderSheet.color
+                                                              : QApplication::palette().color(QPalette::ToolTipBase);
     if (m_header->palette().color(QPalette::Base) != bg) {
         QPalette p = m_header->palette();
         p.setColor(QPalette::Base, bg);

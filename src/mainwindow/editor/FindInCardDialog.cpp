@@ -1,4 +1,5 @@
 #include "mainwindow/editor/FindInCardDialog.h"
+#include "mainwindow/widgets/DialogButtons.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -10,7 +11,7 @@ namespace qdx {
 
 FindInCardDialog::FindInCardDialog(const QString& text, const QString& replacement, bool matchCase, bool wholeWords,
                                    bool replace, QWidget* parent)
-    : QDialog(parent)
+    : QDialog(parent, DialogFlags())
 {
     setObjectName(replace ? QStringLiteral("dlg_ReplaceInCard") : QStringLiteral("dlg_FindInCard"));
     setWindowTitle(replace ? QStringLiteral("Replace") : QStringLiteral("Find"));

@@ -1,4 +1,5 @@
 #include "mainwindow/editor/HyperlinkDialog.h"
+#include "mainwindow/widgets/DialogButtons.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -6,7 +7,8 @@
 
 namespace qdx {
 
-HyperlinkDialog::HyperlinkDialog(const QString& text, const QString& target, QWidget* parent) : QDialog(parent)
+HyperlinkDialog::HyperlinkDialog(const QString& text, const QString& target, QWidget* parent)
+    : QDialog(parent, DialogFlags())
 {
     setObjectName(QStringLiteral("dlg_Hyperlink"));
     setWindowTitle(QStringLiteral("Hyperlink"));

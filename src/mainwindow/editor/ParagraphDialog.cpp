@@ -1,4 +1,5 @@
 #include "mainwindow/editor/ParagraphDialog.h"
+#include "mainwindow/widgets/DialogButtons.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -15,7 +16,7 @@
 namespace qdx {
 
 ParagraphDialog::ParagraphDialog(const ParaStyle& p, int page, QWidget* parent)
-    : QDialog(parent), m_style(p), m_borderColor(p.borderColor), m_backColor(p.backgroundColor)
+    : QDialog(parent, DialogFlags()), m_style(p), m_borderColor(p.borderColor), m_backColor(p.backgroundColor)
 {
     setObjectName(QStringLiteral("dlg_Paragraph"));
     setWindowTitle(QStringLiteral("Paragraph"));

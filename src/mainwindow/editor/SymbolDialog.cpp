@@ -1,4 +1,5 @@
 #include "mainwindow/editor/SymbolDialog.h"
+#include "mainwindow/widgets/DialogButtons.h"
 
 #include <QGridLayout>
 #include <QList>
@@ -6,7 +7,7 @@
 
 namespace qdx {
 
-SymbolDialog::SymbolDialog(QWidget* parent) : QDialog(parent)
+SymbolDialog::SymbolDialog(QWidget* parent) : QDialog(parent, DialogFlags())
 {
     setObjectName(QStringLiteral("dlg_Symbol"));
     setWindowTitle(QStringLiteral("Symbol"));

@@ -1,6 +1,7 @@
 #include "mainwindow/files/FileProperties.h"
 
 #include "core/Container.h"
+#include "mainwindow/widgets/DialogButtons.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -90,7 +91,8 @@ QList<QPair<QString, QString>> FileProperties::Rows() const
     return rows;
 }
 
-FilePropertiesDialog::FilePropertiesDialog(const FileProperties& props, QWidget* parent) : QDialog(parent)
+FilePropertiesDialog::FilePropertiesDialog(const FileProperties& props, QWidget* parent)
+    : QDialog(parent, DialogFlags())
 {
     setObjectName(QStringLiteral("Tf_FileProperties"));
     setWindowTitle(QFileInfo(props.Path).fileName() + QStringLiteral(" Properties"));

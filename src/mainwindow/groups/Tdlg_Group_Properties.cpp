@@ -84,7 +84,7 @@ std::optional<GroupPropertiesResult> AskGroupProperties(const GroupPropertiesAsk
     }
 }
 
-Tdlg_Group_Properties::Tdlg_Group_Properties(QWidget* parent) : QDialog(parent)
+Tdlg_Group_Properties::Tdlg_Group_Properties(QWidget* parent) : QDialog(parent, DialogFlags())
 {
     setObjectName(QStringLiteral("Tdlg_Group_Properties"));
     setWindowTitle(QStringLiteral("Group Properties"));

@@ -1,4 +1,5 @@
 #include "mainwindow/import/Tdlg_Merge.h"
+#include "mainwindow/widgets/DialogButtons.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -13,7 +14,7 @@
 
 namespace qdx {
 
-Tdlg_Merge::Tdlg_Merge(QWidget* parent) : QDialog(parent)
+Tdlg_Merge::Tdlg_Merge(QWidget* parent) : QDialog(parent, DialogFlags())
 {
     setObjectName(QStringLiteral("Tdlg_Merge"));
     setWindowTitle(QStringLiteral("Duplicated cards"));

@@ -1,11 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 class QDialog;
 class QLayout;
 
 namespace qdx {
+
+// A dialog's frame: a title and a close button, no minimise or maximise.
+constexpr Qt::WindowFlags DialogFlags()
+{
+    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+}
 
 // Lays out a dialog as its content above an OK/Cancel row; OK is the default button. The
 // buttons are named okName and "b_Cancel" so tests can press them.

@@ -51,6 +51,16 @@ void ApplyFont(QWidget* w, const tFont& f)
 
 }  // namespace
 
+QRect Tf_Main::FirstStartGeometry() const
+{
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect avail = s->availableGeometry();
+    const QSize size = (QSizeF(avail.size()) * 0.8).toSize().expandedTo(minimumSize()).boundedTo(avail.size());
+    QRect r(QPoint(), size);
+    r.moveCenter(avail.center());
+    return r;
+}
+
 void Tf_Main::GetFromForm(bool DlgOnly)
 {
     tOptions& o = m_options;

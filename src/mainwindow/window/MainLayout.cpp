@@ -25,6 +25,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStatusBar>
 #include <QStringListModel>
 #include <QStyle>
@@ -89,6 +90,96 @@ const IconSpec kIcons[] = {
     {"ac_Help_About", "help-about", QStyle::SP_CustomBase},
 };
 
+// A letter over a bar of the colour, for the colour commands the icon themes lack.
+QIcon ColourIcon(const QColor& colour, bool behindText)
+{
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (behindText) p.fillRect(QRect(2, 2, 16, 12), colour);
+    QFont f = qApp->font();
+    f.setBold(true);
+    f.setPixelSize(13);
+    p.setFont(f);
+    p.setPen(qApp->palette().color(QPalette::WindowText));
+    p.drawText(QRect(0, 0, 20, 15), Qt::AlignCenter, QStringLiteral("A"));
+    p.fillRect(QRect(2, 16, 16, 3), colour);
+    return QIcon(pm);
+}
+
+// Simple drawings for the paragraph and insert commands the icon theme has nothing for.
+enum class Drawn { Bullets, Numbering, Rule, PageBreak, Fill };
+
+QIcon DrawnIcon(Drawn kind)
+{
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    const QColor ink = qApp->palette().color(QPalette::WindowText);
+    const auto lines = [&](int left) {
+        for (int y : {4, 10, 16}) p.fillRect(QRect(left, y, 18 - left, 2), ink);
+    };
+    switch (kind) {
+    case Drawn::Bullets:
+        lines(7);
+        for (int y : {3, 9, 15}) p.fillRect(QRect(2, y, 3, 3), ink);
+        break;
+    case Drawn::Numbering: {
+        lines(8);
+        QFont f = qApp->font();
+        f.setPixelSize(7);
+        p.setFont(f);
+        p.setPen(ink);
+        for (int i = 0; i < 3; ++i) p.drawText(QRect(0, 1 + 6 * i, 7, 7), Qt::AlignCenter, QString::number(i + 1));
+        break;
+    }
+    case Drawn::Rule:
+        p.fillRect(QRect(2, 3, 12, 1), ink);
+        p.fillRect(QRect(1, 9, 18, 2), ink);
+        p.fillRect(QRect(2, 16, 10, 1), ink);
+        break;
+    case Drawn::PageBreak:
+        p.setPen(ink);
+        p.drawRect(QRect(4, 1, 12, 6));
+        p.drawRect(QRect(4, 13, 12, 6));
+        p.setPen(QPen(ink, 1, Qt::DashLine));
+        p.drawLine(0, 10, 19, 10);
+        break;
+    case Drawn::Fill:
+        p.setPen(ink);
+        p.setBrush(QColor(0xff, 0xe0, 0x40));
+        p.drawRect(QRect(2, 2, 15, 15));
+        break;
+    }
+    return QIcon(pm);
+}
+
+// The theme's icons are grey already: greyed once more for a disabled command they look the
+// same as before. A faded copy makes a disabled button plain to see.
+QIcon WithFadedDisabled(const QIcon& icon)
+{
+    QIcon out;
+    for (int side : {16, 20, 22, 24, 32}) {
+        const QPixmap normal = icon.pixmap(QSize(side, side));
+        if (normal.isNull()) continue;
+        out.addPixmap(normal, QIcon::Normal, QIcon::Off);
+        out.addPixmap(icon.pixmap(QSize(side, side), QIcon::Normal, QIcon::On), QIcon::Normal, QIcon::On);
+        for (QIcon::State state : {QIcon::Off, QIcon::On}) {
+            const QPixmap grey = icon.pixmap(QSize(side, side), QIcon::Disabled, state);
+            QPixmap faded(grey.size());
+            faded.setDevicePixelRatio(grey.devicePixelRatio());
+            faded.fill(Qt::transparent);
+            QPainter p(&faded);
+            p.setOpacity(0.35);
+            p.drawPixmap(0, 0, grey);
+            p.end();
+            out.addPixmap(faded, QIcon::Disabled, state);
+        }
+    }
+    return out;
+}
+
 // The toolbars the pop-up menu lists, with the captions it shows.
 const std::pair<const char*, const char*> kToggledToolbars[] = {
     {"tb_Standard", "Standard"},   {"tb_Edit", "Edit"},     {"tb_Insert", "Insert"}, {"tb_Text", "Text"},
@@ -148,7 +239,8 @@ void Tf_Main::BuildFrame()
     setObjectName(QStringLiteral("Tf_Main"));
     setWindowTitle(QStringLiteral("Quiddex"));
     setWindowIcon(AppIcon());
-    setMinimumSize(400, 400);
+    // Below this the panels, toolbars and status bar no longer have room to work in.
+    setMinimumSize(640, 480);
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
     // Outside a desktop session no icon theme is set; the common one still has our icons.
     if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
@@ -157,6 +249,25 @@ void Tf_Main::BuildFrame()
         Action(this, QString::fromLatin1(i.action))->setIcon(ThemeIcon(i.theme, i.fallback));
     // No insert-object service on this platform: the command stays out of sight.
     Action(this, QStringLiteral("ac_Edit_InsertObject"))->setVisible(false);
+}
+
+void Tf_Main::FinishToolbarIcons()
+{
+    // Shown as words these would push the rest of their row out of a normal window.
+    const std::pair<const char*, QIcon> icons[] = {{"rvActionColor", ColourIcon(QColor(0xcc, 0, 0), false)},
+                                                   {"rvActionBackColor", ColourIcon(QColor(0xff, 0xe0, 0x40), true)}};
+    const std::pair<const char*, Drawn> drawn[] = {{"rvActionBullets", Drawn::Bullets},
+                                                   {"rvActionNumbering", Drawn::Numbering},
+                                                   {"rvActionInsertHLine", Drawn::Rule},
+                                                   {"rvActionInsertPageBreak", Drawn::PageBreak},
+                                                   {"rvActionFillColor", Drawn::Fill}};
+    for (const auto& [name, icon] : icons)
+        if (QAction* a = Action(this, name); a && a->icon().isNull()) a->setIcon(icon);
+    for (const auto& [name, kind] : drawn)
+        if (QAction* a = Action(this, name); a && a->icon().isNull()) a->setIcon(DrawnIcon(kind));
+    for (QToolBar* tb : m_toolbars)
+        for (QAction* a : tb->actions())
+            if (!a->icon().isNull()) a->setIcon(WithFadedDisabled(a->icon()));
 }
 
 void Tf_Main::ConnectViewToggles()
@@ -177,7 +288,6 @@ void Tf_Main::ConnectViewToggles()
         connect(view, &QMenu::aboutToShow, a, [a, w] { a->setChecked(!w->isHidden()); });
         a->setChecked(!w->isHidden());
     }
-    resize(1000, 700);
 }
 
 void Tf_Main::BuildMenusAndToolbars()
@@ -285,6 +395,28 @@ void Tf_Main::BuildMenusAndToolbars()
     // The main menu is a toolbar of its own, movable like the others.
     QToolBar* tbMenu = AddToolbar(QStringLiteral("tb_Menu"), QStringLiteral("Menu"));
     tbMenu->addWidget(m_menuBar)->setObjectName(QStringLiteral("mm_Main"));
+    // Three rows that all fit in a window of 1024 pixels: the menu with the navigation and the
+    // phone number, the file and card commands, then the text formatting.
+    QToolBar* navBar = AddToolbar(QStringLiteral("tb_Navigation"), QStringLiteral("Navigation"));
+    for (const char* n : {"ac_Bookmark_Back", "ac_Navigation_First", "ac_Navigation_Previous", "ac_Navigation_Next",
+                          "ac_Navigation_Last"})
+        navBar->addAction(A(n));
+    auto* bmButton = new QToolButton(navBar);
+    bmButton->setObjectName(QStringLiteral("b_Bookmarks"));
+    bmButton->setText(QStringLiteral("Bookmarks"));
+    bmButton->setMenu(bookmarkMenu);
+    bmButton->setPopupMode(QToolButton::InstantPopup);
+    bmButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    navBar->addWidget(bmButton)->setObjectName(QStringLiteral("b_Bookmarks"));
+
+    QToolBar* dial = AddToolbar(QStringLiteral("tb_Dial"), QStringLiteral("Dial"));
+    auto* number = new QLineEdit(dial);
+    number->setObjectName(QStringLiteral("e_Dial"));
+    number->setPlaceholderText(QStringLiteral("Phone number"));
+    number->setMaximumWidth(150);
+    number->setEnabled(false);
+    dial->addWidget(number)->setObjectName(QStringLiteral("e_Dial"));
+    dial->addAction(A("ac_Dial"));
     addToolBarBreak(Qt::TopToolBarArea);
 
     QToolBar* standard = AddToolbar(QStringLiteral("tb_Standard"), QStringLiteral("Standard"));
@@ -310,23 +442,14 @@ void Tf_Main::BuildMenusAndToolbars()
           "ac_Card_Copy", "ac_Card_Paste", static_cast<const char*>(nullptr), "ac_Card_Properties"})
         n ? void(editBar->addAction(A(n))) : void(editBar->addSeparator());
 
-    QToolBar* navBar = AddToolbar(QStringLiteral("tb_Navigation"), QStringLiteral("Navigation"));
-    for (const char* n : {"ac_Bookmark_Back", "ac_Navigation_First", "ac_Navigation_Previous", "ac_Navigation_Next",
-                          "ac_Navigation_Last"})
-        navBar->addAction(A(n));
-    auto* bmButton = new QToolButton(navBar);
-    bmButton->setObjectName(QStringLiteral("b_Bookmarks"));
-    bmButton->setText(QStringLiteral("Bookmarks"));
-    bmButton->setMenu(bookmarkMenu);
-    bmButton->setPopupMode(QToolButton::InstantPopup);
-    bmButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    navBar->addWidget(bmButton)->setObjectName(QStringLiteral("b_Bookmarks"));
-
+    QToolBar* ins = AddToolbar(QStringLiteral("tb_Insert"), QStringLiteral("Insert"));
+    for (const char* n : {"ac_Edit_InsertDateTime", "ac_Edit_ScanURL", "ac_Edit_InsertObject"}) ins->addAction(A(n));
     addToolBarBreak(Qt::TopToolBarArea);
     QToolBar* text = AddToolbar(QStringLiteral("tb_Text"), QStringLiteral("Text"));
     auto* font = new QFontComboBox(text);
     font->setObjectName(QStringLiteral("cb_Font"));
     font->setEnabled(false);  // the card editor drives it
+    font->setMaximumWidth(160);
     text->addWidget(font)->setObjectName(QStringLiteral("cb_Font"));
     auto* size = new QComboBox(text);
     size->setObjectName(QStringLiteral("cb_FontSize"));
@@ -338,19 +461,9 @@ void Tf_Main::BuildMenusAndToolbars()
     QToolBar* para = AddToolbar(QStringLiteral("TB_Paragraph"), QStringLiteral("Paragraph"));
     for (const char* n : {"ac_Format_Styles", "ac_Format_Default", "ac_FormatPainter", "ac_CurrStyleToHeader"})
         para->addAction(A(n));
-    QToolBar* ins = AddToolbar(QStringLiteral("tb_Insert"), QStringLiteral("Insert"));
-    for (const char* n : {"ac_Edit_InsertDateTime", "ac_Edit_ScanURL", "ac_Edit_InsertObject"}) ins->addAction(A(n));
     // Filled with the editor's table commands; shown while the caret is in a table.
     QToolBar* tables = AddToolbar(QStringLiteral("tb_Tables"), QStringLiteral("Tables"));
     tables->hide();
-    QToolBar* dial = AddToolbar(QStringLiteral("tb_Dial"), QStringLiteral("Dial"));
-    auto* number = new QLineEdit(dial);
-    number->setObjectName(QStringLiteral("e_Dial"));
-    number->setPlaceholderText(QStringLiteral("Phone number"));
-    number->setMaximumWidth(150);
-    number->setEnabled(false);
-    dial->addWidget(number)->setObjectName(QStringLiteral("e_Dial"));
-    dial->addAction(A("ac_Dial"));
 
     m_pmToolbars = new QMenu(this);
     m_pmToolbars->setObjectName(QStringLiteral("pm_Toolbars"));
@@ -416,6 +529,9 @@ void Tf_Main::BuildListPanel()
     m_groups->setShape(QTabBar::RoundedWest);
     m_groups->setMovable(true);
     m_groups->setExpanding(false);
+    // Many groups in a short window scroll instead of pushing the panel over the status bar.
+    m_groups->setUsesScrollButtons(true);
+    m_groups->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     gl->addWidget(m_groups);
     gl->addStretch(1);
     FocusFrame::Install(m_groups);
@@ -518,13 +634,17 @@ void Tf_Main::BuildStatusBar()
     m_noFile = new QLabel(QStringLiteral("No File Opened"), bar);
     m_noFile->setObjectName(QStringLiteral("StatusBar_NoFile"));
     bar->addWidget(m_noFile, 1);
-    int i = 0;
-    for (int width : {80, 90, 90, 210, 210}) {
+    // The counts keep room for five digits; the stamps take what their text needs but give
+    // way in a narrow window (clipped, never painted over each other).
+    const QFontMetrics fm(bar->font());
+    const int count = fm.horizontalAdvance(QStringLiteral("Filtered: 00000")) + 8;
+    for (int i = 0; i < 5; ++i) {
         auto* p = new QLabel(bar);
-        p->setObjectName(QStringLiteral("StatusBar_Panel%1").arg(i++));
-        p->setFixedWidth(width);
+        p->setObjectName(QStringLiteral("StatusBar_Panel%1").arg(i));
+        if (i < 3) p->setFixedWidth(count);
+        else p->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Modified: ")));
         p->hide();
-        bar->addWidget(p);
+        bar->addWidget(p, i < 3 ? 0 : 1);
         m_statusPanels << p;
     }
 }

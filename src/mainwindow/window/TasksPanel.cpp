@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -46,7 +47,15 @@ TasksPanel::TasksPanel(QWidget* window, tOptions& options, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(m_chooser);
-    layout->addWidget(m_pages, 1);
+    // A short window scrolls the page up and down instead of cutting it off; the panel's own
+    // width is the user's to set.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("sb_Tasks"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidget(m_pages);
+    layout->addWidget(scroller, 1);
 
     m_mruMenu = new QMenu(this);
     m_mruMenu->setObjectName(QStringLiteral("pm_MRU"));

@@ -61,6 +61,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     BuildCentre();
     m_cardPane = new CardPane(*this, *m_open, *m_cardList, m_options, m_pnCard);
     PlaceCardPane();
+    FinishToolbarIcons();
     m_cardList->ShowCardsIn(*m_cardPane);
     ConnectViewToggles();
 
@@ -139,6 +140,12 @@ void Tf_Main::FormCreate()
     }
     m_options.ReadToolbarLayout = [this](const IniFile& ini) { ReadToolbarLayout(ini); };
     m_options.SaveToolbarLayout = [this](IniFile& ini) { SaveToolbarLayout(ini); };
+    // A settings file without a window position (the first start) keeps this one.
+    const QRect first = FirstStartGeometry();
+    m_options.f_Main__Left = m_options.f_Main__Left_2 = first.x();
+    m_options.f_Main__Top = m_options.f_Main__Top_2 = first.y();
+    m_options.f_Main__Width = first.width();
+    m_options.f_Main__Height = first.height();
     m_options.ReadFromINI(false);
     SetToForm(false);
     ApplyToolbarButtons();

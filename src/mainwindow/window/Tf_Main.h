@@ -77,6 +77,8 @@ public:
     void ReadToolbarLayout(const IniFile& ini);
     void SaveToolbarLayout(IniFile& ini) const;
     void ApplyToolbarButtons();
+    // Where the window opens when the settings do not say: most of the screen, centred.
+    QRect FirstStartGeometry() const;
 
     // ---- regions
     QList<QToolBar*> Toolbars() const { return m_toolbars; }
@@ -109,6 +111,7 @@ protected:
 private:
     // The regions (MainLayout.cpp), in the order the constructor builds them.
     void BuildFrame();
+    void FinishToolbarIcons();
     void BuildMenusAndToolbars();
     void BuildStatusBar();
     void BuildListPanel();
