@@ -232,5 +232,21 @@ TEST_F(LayoutTest, DialogsHaveATitleAndCloseButtonButNoMinimiseOrMaximise)
     }
 }
 
+TEST_F(LayoutTest, FormDialogsKeepOneSizeSoNoResizeHandleOrMaximiseIsOffered)
+{
+    const std::pair<const char*, std::function<QDialog*()>> dialogs[] = {
+        {"Tf_Duplicate", [] { return new Tf_Duplicate; }},
+        {"Tdlg_Card_Properties", [] { return new Tdlg_Card_Properties; }},
+        {"Tdlg_Group_Properties", [] { return new Tdlg_Group_Properties; }},
+    };
+    for (const auto& [name, make] : dialogs) {
+        const std::unique_ptr<QDialog> d(make());
+        d->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(d->minimumSize(), d->maximumSize()) << name;
+        EXPECT_EQ(d->size(), d->minimumSize()) << name;
+    }
+}
+
 }  // namespace
 }  // namespace qdx::test

@@ -45,7 +45,7 @@ QString WriteZipWithEntry(const QString& target, const char* entry)
 
 TEST_F(OpenSaveTest, OpensCompressedAndUncompressedFilesAndHoldsThem)
 {
-    for (const QString name : {QStringLiteral("home.qdx"), QStringLiteral("plain.qdxx")}) {
+    for (const QString& name : {QStringLiteral("home.qdx"), QStringLiteral("plain.qdxx")}) {
         SCOPED_TRACE(name.toStdString());
         const QString f = writeCardFile(name, {"Alpha", "Beta"}, {"Family"});
         makeWindow();

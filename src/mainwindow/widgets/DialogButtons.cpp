@@ -19,6 +19,9 @@ void LayOutWithOkCancel(QDialog* dialog, QLayout* content, const QString& okCapt
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(dialog);
+    // A form of fixed fields gains nothing from resizing; a fixed size also keeps window
+    // managers from adding a resize handle and a maximise button.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addLayout(content);
     layout->addWidget(buttons);
 }
