@@ -297,12 +297,12 @@ TEST_F(WindowTest, EveryCommandIsReachableAndFollowsTheWindowState)
     // of an area still to come and stays disabled in every state.
     makeWindow();
     const QSet<const QAction*> reachable = ReachableCommands(*window);
-    for (const MainActionSpec& spec : MainActionSpecs()) {
-        const QAction* a = Action(window.get(), spec.Name);
+    for (const MainActionSpec& command : MainActionSpecs()) {
+        const QAction* a = Action(window.get(), command.Name);
         bool everEnabled = false;
-        for (const QSet<QString>& e : enabled) everEnabled = everEnabled || e.contains(spec.Name);
+        for (const QSet<QString>& e : enabled) everEnabled = everEnabled || e.contains(command.Name);
         if (everEnabled) {
-            EXPECT_TRUE(reachable.contains(a)) << spec.Name << " is usable but out of reach";
+            EXPECT_TRUE(reachable.contains(a)) << command.Name << " is usable but out of reach";
         }
     }
     // No insert-object service on this platform.
