@@ -238,6 +238,16 @@ TEST_F(LayoutTest, FormDialogsKeepOneSizeSoNoResizeHandleOrMaximiseIsOffered)
         {"Tf_Duplicate", [] { return new Tf_Duplicate; }},
         {"Tdlg_Card_Properties", [] { return new Tdlg_Card_Properties; }},
         {"Tdlg_Group_Properties", [] { return new Tdlg_Group_Properties; }},
+        {"Tf_Rename", [] { return new Tf_Rename; }},
+        {"Tdlg_Merge", [] { return new Tdlg_Merge; }},
+        {"Tf_Password", [] { return new Tf_Password; }},
+        {"Tf_Protect", [] { return new Tf_Protect; }},
+        {"InputBox", [] { return new InputBox("Rename", "Title", "Card"); }},
+        {"HyperlinkDialog", [] { return new HyperlinkDialog("text", "https://example.org"); }},
+        {"FindInCardDialog", [] { return new FindInCardDialog("a", "b", false, false, true); }},
+        {"SymbolDialog", [] { return new SymbolDialog; }},
+        {"ParagraphDialog", [] { return new ParagraphDialog(ParaStyle{}, 0); }},
+        {"FilePropertiesDialog", [] { return new FilePropertiesDialog(FileProperties::Of(QDir::tempPath())); }},
     };
     for (const auto& [name, make] : dialogs) {
         const std::unique_ptr<QDialog> d(make());

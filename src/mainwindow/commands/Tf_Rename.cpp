@@ -79,6 +79,7 @@ Tf_Rename::Tf_Rename(QWidget* parent) : QDialog(parent, DialogFlags())
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(replace);
     layout->addWidget(add);
     layout->addWidget(numbering);

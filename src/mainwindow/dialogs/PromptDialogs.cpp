@@ -35,6 +35,7 @@ Tf_Password::Tf_Password(QWidget* parent) : QDialog(parent, DialogFlags())
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(m_file);
     layout->addWidget(m_label);
     layout->addWidget(m_edit);
@@ -103,6 +104,7 @@ Tf_Protect::Tf_Protect(QWidget* parent) : QDialog(parent, DialogFlags())
     connect(m_unprotect, &QPushButton::clicked, this, &Tf_Protect::onUnprotect);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addLayout(form);
     layout->addWidget(buttons);
 }
@@ -139,6 +141,7 @@ InputBox::InputBox(const QString& caption, const QString& label, const QString& 
     setObjectName(QStringLiteral("InputBox"));
     setWindowTitle(caption);
     m_edit = new QLineEdit(initial, this);
+    m_edit->setMinimumWidth(280);  // room for a long title, since the box keeps one size
     m_edit->setObjectName(QStringLiteral("e_Input"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
@@ -151,6 +154,7 @@ InputBox::InputBox(const QString& caption, const QString& label, const QString& 
     connect(m_edit, &QLineEdit::textChanged, this, updateOk);
     updateOk();
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new QLabel(label, this));
     layout->addWidget(m_edit);
     layout->addWidget(buttons);

@@ -23,6 +23,7 @@ bool RunBackgroundDialog(QWidget* parent, Background& bg)
     dlg.setObjectName(QStringLiteral("dlg_Background"));
     dlg.setWindowTitle(QStringLiteral("Background"));
     auto* form = new QFormLayout(&dlg);
+    form->setSizeConstraint(QLayout::SetFixedSize);
     Background work = bg;
     auto* colour = new QPushButton(&dlg);
     colour->setObjectName(QStringLiteral("b_Color"));

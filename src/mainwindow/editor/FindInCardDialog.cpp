@@ -16,6 +16,7 @@ FindInCardDialog::FindInCardDialog(const QString& text, const QString& replaceme
     setObjectName(replace ? QStringLiteral("dlg_ReplaceInCard") : QStringLiteral("dlg_FindInCard"));
     setWindowTitle(replace ? QStringLiteral("Replace") : QStringLiteral("Find"));
     auto* form = new QFormLayout(this);
+    form->setSizeConstraint(QLayout::SetFixedSize);
     m_what = new QLineEdit(text);
     form->addRow(QStringLiteral("Fi&nd what:"), m_what);
     // Without replacing, the replacement stays as it was, just not shown.

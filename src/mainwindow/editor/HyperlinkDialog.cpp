@@ -13,6 +13,7 @@ HyperlinkDialog::HyperlinkDialog(const QString& text, const QString& target, QWi
     setObjectName(QStringLiteral("dlg_Hyperlink"));
     setWindowTitle(QStringLiteral("Hyperlink"));
     auto* form = new QFormLayout(this);
+    form->setSizeConstraint(QLayout::SetFixedSize);
     m_text = new QLineEdit(text);
     m_target = new QLineEdit(target);
     form->addRow(QStringLiteral("&Text:"), m_text);

@@ -83,6 +83,7 @@ ParagraphDialog::ParagraphDialog(const ParaStyle& p, int page, QWidget* parent)
     tabs->setCurrentIndex(page);
 
     auto* lay = new QVBoxLayout(this);
+    lay->setSizeConstraint(QLayout::SetFixedSize);
     lay->addWidget(tabs);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

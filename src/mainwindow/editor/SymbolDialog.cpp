@@ -12,6 +12,7 @@ SymbolDialog::SymbolDialog(QWidget* parent) : QDialog(parent, DialogFlags())
     setObjectName(QStringLiteral("dlg_Symbol"));
     setWindowTitle(QStringLiteral("Symbol"));
     auto* grid = new QGridLayout(this);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
     // Latin-1 signs, then typographic, currency, arrows and mathematical signs.
     QList<char16_t> codes;
     for (char16_t c = 0xA1; c <= 0xBF; ++c) codes << c;

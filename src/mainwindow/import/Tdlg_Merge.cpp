@@ -80,6 +80,7 @@ Tdlg_Merge::Tdlg_Merge(QWidget* parent) : QDialog(parent, DialogFlags())
     okRow->addWidget(b_Ok);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(problem);
     layout->addLayout(renameRow);
     layout->addWidget(rg);
