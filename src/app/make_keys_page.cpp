@@ -1,4 +1,4 @@
-// Writes the "Keyboard keys" help page from the window's command table.
+// Writes the "Keyboard keys" help page from the window's and the editor's command tables.
 
 #include "mainwindow/window/KeysPage.h"
 
@@ -20,6 +20,6 @@ int main(int argc, char** argv)
     }
     std::vector<qdx::MainActionSpec> table(qdx::MainActionSpecs().begin(), qdx::MainActionSpecs().end());
     table.insert(table.end(), qdx::ViewToggleSpecs().begin(), qdx::ViewToggleSpecs().end());
-    out.write(qdx::KeysPageHtml(table).toUtf8());
+    out.write(qdx::KeysPageHtml(table, qdx::EditorActionSpecs()).toUtf8());
     return out.error() == QFileDevice::NoError ? 0 : 1;
 }

@@ -89,25 +89,29 @@ TEST_F(KeysTest, TheFilterTheListAndTheTabsShowWhenTheyHaveTheFocus)
             const FocusFrame* frame = FocusFrame::Of(w);
             ASSERT_NE(frame, nullptr);
             EXPECT_EQ(frame->isVisible(), w == focused);
-            if (w == focused) EXPECT_EQ(frame->geometry(), w->rect());
+            if (w == focused) {
+                EXPECT_EQ(frame->geometry(), w->rect());
+            }
         }
     }
 }
 
-TEST(KeysPage, TheBuiltPageListsEveryKeyOfTheCommandTable)
+TEST_F(KeysTest, TheBuiltPageListsEveryKeyTheWindowHas)
 {
     QFile page(QStringLiteral(QDX_KEYS_PAGE));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << QDX_KEYS_PAGE;
     const QString html = QString::fromUtf8(page.readAll());
+    openWindowOn(writeCardFile("k.qdx", {"A"}, {}));
+    // Every command any area made with a key, the editor's included, has its row; the captions
+    // come from the same tables the commands are made from.
     int rows = 0;
-    for (std::span<const MainActionSpec> table : {MainActionSpecs(), ViewToggleSpecs()}) {
-        for (const MainActionSpec& s : table) {
-            if (!s.Key) continue;
-            ++rows;
-            const QString row = QStringLiteral("<tr><td>%1</td><td>%2</td></tr>")
-                                    .arg(QString::fromLatin1(s.Key), KeysPageCaption(s.Caption).toHtmlEscaped());
-            EXPECT_TRUE(html.contains(row)) << row.toStdString();
-        }
+    for (const QAction* a : window->findChildren<QAction*>()) {
+        if (a->shortcuts().isEmpty()) continue;
+        ++rows;
+        QStringList keys;
+        for (const QKeySequence& k : a->shortcuts()) keys << k.toString(QKeySequence::PortableText);
+        const QString cell = QStringLiteral("<tr><td>%1</td>").arg(keys.join(QStringLiteral(" or ")).toHtmlEscaped());
+        EXPECT_TRUE(html.contains(cell)) << a->objectName().toStdString() << " " << cell.toStdString();
     }
     EXPECT_EQ(html.count(QStringLiteral("<tr><td>")), rows);
 }
@@ -125,6 +129,12 @@ TEST(KeysPage, CaptionsLoseAcceleratorMarksAndTrailingDots)
         {"E&xit", "Exit"},
     };
     for (const auto& c : cases) EXPECT_EQ(KeysPageCaption(c.caption), QString::fromUtf8(c.shown)) << c.caption;
+}
+
+TEST(KeysPage, KeysReadAsTheMenusShowThem)
+{
+    EXPECT_EQ(KeysPageKey("Shift+Alt+1"), QStringLiteral("Alt+Shift+1"));
+    EXPECT_EQ(KeysPageKey("Ctrl+Return; Ctrl+Enter"), QStringLiteral("Ctrl+Return or Ctrl+Enter"));
 }
 
 }  // namespace

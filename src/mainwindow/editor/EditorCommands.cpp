@@ -3,6 +3,7 @@
 #include "core/UserPrompt.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/CardPane.h"
+#include "mainwindow/editor/EditorActions.h"
 #include "mainwindow/editor/FindInCardDialog.h"
 #include "mainwindow/editor/HyperlinkDialog.h"
 #include "mainwindow/editor/ParagraphDialog.h"
@@ -29,6 +30,7 @@
 #include <QTextList>
 #include <QToolBar>
 
+#include <algorithm>
 #include <map>
 
 namespace qdx {
@@ -55,16 +57,19 @@ bool EditorCommands::writable() const { return m_pane.CurrentCard() && !m_pane.E
 
 QAction* EditorCommands::action(const QString& name) const { return Action(&m_window, name); }
 
-QAction* EditorCommands::make(const char* name, const QString& caption, const char* key, const char* icon,
-                              bool checkable)
+QAction* EditorCommands::make(const char* name)
 {
-    auto* a = new QAction(caption, &m_window);
+    const auto specs = EditorActionSpecs();
+    const auto spec = std::find_if(specs.begin(), specs.end(),
+                                   [name](const EditorActionSpec& s) { return qstrcmp(s.Name, name) == 0; });
+    Q_ASSERT(spec != specs.end());
+    auto* a = new QAction(QString::fromUtf8(spec->Caption), &m_window);
     a->setObjectName(QString::fromLatin1(name));
     RegisterAction(&m_window, a);
-    a->setCheckable(checkable);
-    if (icon) a->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
-    if (key) {
-        a->setShortcut(QKeySequence(QString::fromLatin1(key)));
+    a->setCheckable(spec->Checkable);
+    if (spec->Icon) a->setIcon(QIcon::fromTheme(QString::fromLatin1(spec->Icon)));
+    if (spec->Key) {
+        a->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(spec->Key)));
         // The editor's keys act where the editor has the focus.
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         m_pane.Editor()->addAction(a);
@@ -77,11 +82,11 @@ void EditorCommands::build()
     CardEditor* ed = m_pane.Editor();
     auto on = [this](QAction* a, auto f) { connect(a, &QAction::triggered, this, f); };
 
-    on(make("rvActionCut", QStringLiteral("Cu&t"), "Ctrl+X", "edit-cut"), [ed] { ed->cut(); });
-    on(make("rvActionCopy", QStringLiteral("&Copy"), "Ctrl+C", "edit-copy"), [ed] { ed->copy(); });
-    on(make("rvActionPaste", QStringLiteral("&Paste"), "Ctrl+V", "edit-paste"), [ed] { ed->paste(); });
-    on(make("rvActionPasteAsText", QStringLiteral("Paste as &Text"), "Ctrl+Shift+V"), [this] { PasteAsText(); });
-    on(make("rvActionPasteSpecial", QStringLiteral("Paste &Special..."), "Ctrl+Alt+V"), [this, ed] {
+    on(make("rvActionCut"), [ed] { ed->cut(); });
+    on(make("rvActionCopy"), [ed] { ed->copy(); });
+    on(make("rvActionPaste"), [ed] { ed->paste(); });
+    on(make("rvActionPasteAsText"), [this] { PasteAsText(); });
+    on(make("rvActionPasteSpecial"), [this, ed] {
         const QMimeData* md = QApplication::clipboard()->mimeData();
         if (!md) return;
         QStringList kinds;
@@ -105,26 +110,21 @@ void EditorCommands::build()
             ed->paste();
         }
     });
-    on(make("rvActionUndo", QStringLiteral("&Undo"), "Ctrl+Z", "edit-undo"), [ed] { ed->undo(); });
-    on(make("rvActionRedo", QStringLiteral("&Redo"), "Ctrl+Y", "edit-redo"), [ed] { ed->redo(); });
+    on(make("rvActionUndo"), [ed] { ed->undo(); });
+    on(make("rvActionRedo"), [ed] { ed->redo(); });
     // Ctrl+A and F3 belong to the card commands; the editor takes them while it has the focus
     // (CardEditor::editorKey), so one key never names two commands.
-    on(make("rvActionSelectAll", QStringLiteral("Select &All"), nullptr, "edit-select-all"), [ed] { ed->selectAll(); });
-    on(make("rvActionFind", QStringLiteral("&Find in Card..."), "Ctrl+Alt+F", "edit-find"), [this] { FindInCard(); });
-    on(make("rvActionFindNext", QStringLiteral("Find &Next in Card"), nullptr), [this] { FindNext(); });
-    on(make("rvActionReplace", QStringLiteral("&Replace in Card..."), "Ctrl+Alt+H", "edit-find-replace"),
-       [this] { ReplaceInCard(); });
-    on(make("rvActionCharCase", QStringLiteral("C&hange Case"), "Shift+F3"), [this] { ChangeCase(); });
+    on(make("rvActionSelectAll"), [ed] { ed->selectAll(); });
+    on(make("rvActionFind"), [this] { FindInCard(); });
+    on(make("rvActionFindNext"), [this] { FindNext(); });
+    on(make("rvActionReplace"), [this] { ReplaceInCard(); });
+    on(make("rvActionCharCase"), [this] { ChangeCase(); });
 
-    on(make("rvActionBold", QStringLiteral("&Bold"), "Ctrl+B", "format-text-bold", true),
-       [this](bool v) { ChangeTextStyle([v](TextStyle& s) { s.bold = v; }); });
-    on(make("rvActionItalic", QStringLiteral("&Italic"), "Ctrl+I", "format-text-italic", true),
-       [this](bool v) { ChangeTextStyle([v](TextStyle& s) { s.italic = v; }); });
-    on(make("rvActionUnderline", QStringLiteral("&Underline"), "Ctrl+U", "format-text-underline", true),
-       [this](bool v) { ChangeTextStyle([v](TextStyle& s) { s.underline = v; }); });
-    on(make("rvActionStrikeOut", QStringLiteral("&Strikeout"), nullptr, "format-text-strikethrough", true),
-       [this](bool v) { ChangeTextStyle([v](TextStyle& s) { s.strikeout = v; }); });
-    on(make("rvActionFont", QStringLiteral("&Font..."), nullptr, "preferences-desktop-font"), [this] {
+    on(make("rvActionBold"), [this](bool v) { ChangeTextStyle([v](TextStyle& s) { s.bold = v; }); });
+    on(make("rvActionItalic"), [this](bool v) { ChangeTextStyle([v](TextStyle& s) { s.italic = v; }); });
+    on(make("rvActionUnderline"), [this](bool v) { ChangeTextStyle([v](TextStyle& s) { s.underline = v; }); });
+    on(make("rvActionStrikeOut"), [this](bool v) { ChangeTextStyle([v](TextStyle& s) { s.strikeout = v; }); });
+    on(make("rvActionFont"), [this] {
         if (!writable()) return;
         const TextStyle cur =
             doc().styleSheet().textStyles.value(doc().styleNoOf(m_pane.Editor()->textCursor().charFormat()));
@@ -145,69 +145,44 @@ void EditorCommands::build()
             s.strikeout = r->strikeOut();
         });
     });
-    on(make("rvActionColor", QStringLiteral("Text &Color..."), nullptr, "format-text-color"), [this] {
+    on(make("rvActionColor"), [this] {
         if (!writable()) return;
         const TextStyle cur =
             doc().styleSheet().textStyles.value(doc().styleNoOf(m_pane.Editor()->textCursor().charFormat()));
         if (const std::optional<QColor> c = dialogs().color(cur.color))
             ChangeTextStyle([&c](TextStyle& s) { s.color = *c; });
     });
-    on(make("rvActionBackColor", QStringLiteral("Text &Background Color..."), nullptr, "format-fill-color"), [this] {
+    on(make("rvActionBackColor"), [this] {
         if (!writable()) return;
         const TextStyle cur =
             doc().styleSheet().textStyles.value(doc().styleNoOf(m_pane.Editor()->textCursor().charFormat()));
         if (const std::optional<QColor> c = dialogs().color(cur.backColor))
             ChangeTextStyle([&c](TextStyle& s) { s.backColor = *c; });
     });
-    on(make("rvActionFillColor", QStringLiteral("&Fill Color..."), nullptr, "color-fill"), [this] {
+    on(make("rvActionFillColor"), [this] {
         if (!writable()) return;
         const ParaStyle cur =
             doc().styleSheet().paraStyles.value(doc().paraNoOf(m_pane.Editor()->textCursor().blockFormat()));
         if (const std::optional<QColor> c = dialogs().color(cur.backgroundColor))
             ChangeParaStyle([&c](ParaStyle& p) { p.backgroundColor = *c; });
     });
-    on(make("rvActionFontGrow", QStringLiteral("&Larger Font"), nullptr, "zoom-in"), [this] { GrowFont(1); });
-    on(make("rvActionFontShrink", QStringLiteral("S&maller Font"), nullptr, "zoom-out"), [this] { GrowFont(-1); });
-    action(QStringLiteral("rvActionFontGrow"))
-        ->setShortcuts({QKeySequence(QStringLiteral("Ctrl+.")), QKeySequence(QStringLiteral("Ctrl+["))});
-    action(QStringLiteral("rvActionFontShrink"))
-        ->setShortcuts({QKeySequence(QStringLiteral("Ctrl+,")), QKeySequence(QStringLiteral("Ctrl+]"))});
-    for (const char* n : {"rvActionFontGrow", "rvActionFontShrink"}) {
-        QAction* a = action(QString::fromLatin1(n));
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        ed->addAction(a);
-    }
+    on(make("rvActionFontGrow"), [this] { GrowFont(1); });
+    on(make("rvActionFontShrink"), [this] { GrowFont(-1); });
 
-    struct AlignSpec {
-        const char* name;
-        const char* caption;
-        const char* key;
-        const char* icon;
-        ParaAlignment align;
+    const std::pair<const char*, ParaAlignment> aligns[] = {
+        {"rvActionAlignLeft", ParaAlignment::Left},
+        {"rvActionAlignCenter", ParaAlignment::Center},
+        {"rvActionAlignRight", ParaAlignment::Right},
+        {"rvActionJustify", ParaAlignment::Justify},
     };
-    const AlignSpec aligns[] = {
-        {"rvActionAlignLeft", "Align &Left", "Ctrl+L", "format-justify-left", ParaAlignment::Left},
-        {"rvActionAlignCenter", "Align C&enter", "Ctrl+E", "format-justify-center", ParaAlignment::Center},
-        {"rvActionAlignRight", "Align &Right", "Ctrl+R", "format-justify-right", ParaAlignment::Right},
-        {"rvActionJustify", "&Justify", "Ctrl+J", "format-justify-fill", ParaAlignment::Justify},
-    };
-    for (const AlignSpec& s : aligns) {
-        const ParaAlignment al = s.align;
-        on(make(s.name, QString::fromLatin1(s.caption), s.key, s.icon, true), [this, al] { SetAlignment(al); });
-    }
-    on(make("rvActionLineSpacing100", QStringLiteral("Single Line Spacing"), "Ctrl+1"),
-       [this] { SetLineSpacing(100); });
-    on(make("rvActionLineSpacing150", QStringLiteral("1.5 Line Spacing"), "Ctrl+5"), [this] { SetLineSpacing(150); });
-    on(make("rvActionLineSpacing200", QStringLiteral("Double Line Spacing"), "Ctrl+2"),
-       [this] { SetLineSpacing(200); });
-    on(make("rvActionBullets", QStringLiteral("&Bullets"), nullptr, "format-list-unordered", true),
-       [this] { ToggleList(ListType::Bullet); });
-    on(make("rvActionNumbering", QStringLiteral("&Numbering"), nullptr, "format-list-ordered", true),
-       [this] { ToggleList(ListType::Decimal); });
-    on(make("rvActionIndentInc", QStringLiteral("&Increase Indent"), nullptr, "format-indent-more"),
-       [this] { Indent(18); });
-    on(make("rvActionIndentDec", QStringLiteral("&Decrease Indent"), nullptr, "format-indent-less"),
-       [this] { Indent(-18); });
+    for (const auto& [name, al] : aligns) on(make(name), [this, al] { SetAlignment(al); });
+    on(make("rvActionLineSpacing100"), [this] { SetLineSpacing(100); });
+    on(make("rvActionLineSpacing150"), [this] { SetLineSpacing(150); });
+    on(make("rvActionLineSpacing200"), [this] { SetLineSpacing(200); });
+    on(make("rvActionBullets"), [this] { ToggleList(ListType::Bullet); });
+    on(make("rvActionNumbering"), [this] { ToggleList(ListType::Decimal); });
+    on(make("rvActionIndentInc"), [this] { Indent(18); });
+    on(make("rvActionIndentDec"), [this] { Indent(-18); });
     auto paraDialog = [this](int page) {
         if (!writable()) return;
         ParaStyle p = doc().styleSheet().paraStyles.value(doc().paraNoOf(m_pane.Editor()->textCursor().blockFormat()));
@@ -223,31 +198,27 @@ void EditorCommands::build()
         });
         Q_UNUSED(before);
     };
-    on(make("rvActionParagraph", QStringLiteral("&Paragraph..."), nullptr, "format-indent-more"),
-       [paraDialog] { paraDialog(0); });
-    on(make("rvActionParaBorder", QStringLiteral("Paragraph B&orders and Background..."), nullptr),
-       [paraDialog] { paraDialog(1); });
+    on(make("rvActionParagraph"), [paraDialog] { paraDialog(0); });
+    on(make("rvActionParaBorder"), [paraDialog] { paraDialog(1); });
 
-    on(make("rvActionInsertPageBreak", QStringLiteral("Page &Break"), "Ctrl+Return"), [this] { InsertPageBreak(); });
-    action(QStringLiteral("rvActionInsertPageBreak"))
-        ->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Return")), QKeySequence(QStringLiteral("Ctrl+Enter"))});
-    on(make("rvActionInsertPicture", QStringLiteral("&Picture..."), nullptr, "insert-image"), [this] {
+    on(make("rvActionInsertPageBreak"), [this] { InsertPageBreak(); });
+    on(make("rvActionInsertPicture"), [this] {
         if (!writable()) return;
         const auto f = prompt().chooseOpenFile({.caption = QStringLiteral("Insert Picture"),
                                                 .filters = QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif)")});
         if (f && !f->path.isEmpty()) InsertPictureFile(f->path);
     });
-    on(make("rvActionInsertSymbol", QStringLiteral("&Symbol..."), nullptr, "insert-text"), [this] {
+    on(make("rvActionInsertSymbol"), [this] {
         if (!writable()) return;
         if (const std::optional<QString> s = dialogs().symbol()) InsertSymbol(*s);
     });
-    on(make("rvActionInsertHLine", QStringLiteral("&Horizontal Line"), "Ctrl+-", "insert-horizontal-rule"), [this] {
+    on(make("rvActionInsertHLine"), [this] {
         if (!writable()) return;
         doc().cursor() = m_pane.Editor()->textCursor();
         doc().insertHorizontalLine();
         m_pane.Editor()->setTextCursor(doc().cursor());
     });
-    on(make("rvActionInsertHyperlink", QStringLiteral("&Hyperlink..."), "Ctrl+K", "insert-link"), [this] {
+    on(make("rvActionInsertHyperlink"), [this] {
         if (!writable()) return;
         const HyperlinkValues current{m_pane.Editor()->textCursor().selectedText(),
                                       m_pane.Editor()->textCursor().charFormat().property(RichProp::Tag).toString()};

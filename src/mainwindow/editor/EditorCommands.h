@@ -66,8 +66,8 @@ public:
     const QString& LastSearch() const { return m_search; }
 
 private:
-    QAction* make(const char* name, const QString& caption, const char* key = nullptr, const char* icon = nullptr,
-                  bool checkable = false);
+    // The command of that name in the editor's table, made and registered on the window.
+    QAction* make(const char* name);
     void build();
     void fillBars();
     RichDocument& doc() const;

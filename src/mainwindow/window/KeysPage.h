@@ -3,6 +3,7 @@
 // The "Keyboard keys" help page, written from the command table so it lists exactly the keys
 // the window has.
 
+#include "mainwindow/editor/EditorActions.h"
 #include "mainwindow/window/MainActions.h"
 
 #include <QString>
@@ -13,7 +14,10 @@ namespace qdx {
 
 // A command's caption as the page shows it: without accelerator marks and trailing dots.
 QString KeysPageCaption(const char* caption);
-// The whole page: one row per command of the table that has a key, in table order.
-QString KeysPageHtml(std::span<const MainActionSpec> table);
+// A key text as the page shows it: "Shift+Alt+1" becomes "Alt+Shift+1", "Ctrl+.; Ctrl+[" "Ctrl+. or Ctrl+[".
+QString KeysPageKey(const char* key);
+// The whole page: one row per command that has a key, the window's table first, then the
+// editor's, each in table order.
+QString KeysPageHtml(std::span<const MainActionSpec> window, std::span<const EditorActionSpec> editor);
 
 }  // namespace qdx
