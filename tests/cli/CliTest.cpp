@@ -189,7 +189,9 @@ TEST_F(CliTest, PasswordsComeFromStandardInput)
     for (const auto& c : cases) {
         const CliRun r = cli(QStringList{"cards", path("p.qdx")} + c.extra, c.input);
         EXPECT_EQ(r.code, c.code) << c.input.toStdString();
-        if (c.code == 0) EXPECT_TRUE(r.out.contains("Locked one"));
+        if (c.code == 0) {
+            EXPECT_TRUE(r.out.contains("Locked one"));
+        }
     }
 
     // A protected input keeps its password in a compressed output.

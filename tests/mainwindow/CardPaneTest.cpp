@@ -344,8 +344,11 @@ TEST_F(CardPaneTest, FindAndReplaceInTheCard)
     EXPECT_EQ(bodyOf("Alpha"), "one 2\r\nTwo three 2");
     RichDocument d;
     d.loadFromCard(card("Alpha")->XMLtag());
-    for (const RichItem& i : d.items())
-        if (i.paragraph == 1) EXPECT_TRUE(d.styleSheet().textStyles.value(i.styleNo).bold) << i.text.toStdString();
+    for (const RichItem& i : d.items()) {
+        if (i.paragraph == 1) {
+            EXPECT_TRUE(d.styleSheet().textStyles.value(i.styleNo).bold) << i.text.toStdString();
+        }
+    }
 }
 
 TEST_F(CardPaneTest, LinkHintsNameTheKindOfTarget)
