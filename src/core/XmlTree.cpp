@@ -627,6 +627,7 @@ private:
     bool parseStartTag();
     bool parseEndTag();
     void addText(char* begin, char* end, bool isCData);
+    void flushText();
 
     XmlDocument& m_doc;
     char* m_begin;
@@ -635,6 +636,10 @@ private:
     XmlElement* m_current = nullptr;
     int m_depth = 0;
     std::vector<XmlAttribute> m_attrs;
+    // An element's text split by comments or CDATA is joined here and stored once, so many
+    // pieces cost their length, not the square of it.
+    XmlElement* m_joining = nullptr;
+    std::string m_joined;
 };
 
 bool XmlParser::parse()
@@ -686,6 +691,7 @@ bool XmlParser::parse()
     if (m_current != &m_doc.m_docNode)
         return fail(m_end,
                     QStringLiteral("unexpected end of file: element <%1> is not closed").arg(m_current->nameQ()));
+    flushText();
     return true;
 }
 
@@ -695,11 +701,22 @@ void XmlParser::addText(char* begin, char* end, bool isCData)
     XmlElement* e = m_current;
     if (!e->hasText() || e->text().empty()) {
         e->setTextStr({begin, uint32_t(end - begin)});
-    } else {
-        std::string joined(e->text());
-        joined.append(begin, size_t(end - begin));
-        e->setTextStr(m_doc.store(joined));
+        return;
     }
+    if (m_joining != e) {
+        flushText();
+        m_joining = e;
+        m_joined.assign(e->text());
+    }
+    m_joined.append(begin, size_t(end - begin));
+}
+
+void XmlParser::flushText()
+{
+    if (!m_joining) return;
+    m_joining->setTextStr(m_doc.store(m_joined));
+    m_joining = nullptr;
+    m_joined.clear();
 }
 
 bool XmlParser::parseDeclaration()

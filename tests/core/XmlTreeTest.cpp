@@ -88,6 +88,8 @@ TEST(XmlTree, LenientReaderAcceptsWhatOldFilesHold)
         {"CDATA is the text", "<e a=\"1\"><![CDATA[<b>&amp;</b>]]></e>", "1", "<b>&amp;</b>"},
         {"declaration and BOM", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<e a=\"v\">t</e>", "v", "t"},
         {"space-only text kept", "<e a=\"\"> </e>", "", " "},
+        {"text split by comments and CDATA is joined", "<e a=\"\">ab<!--x-->cd<![CDATA[ef]]>g</e>", "", "abcdefg"},
+        {"mixed content joins the element's own text", "<e a=\"\">ab<c>in</c>cd<!---->ef</e>", "", "abcdef"},
     };
     for (const auto& c : cases) {
         XmlDocument doc;
@@ -98,6 +100,19 @@ TEST(XmlTree, LenientReaderAcceptsWhatOldFilesHold)
         EXPECT_EQ(e->attribute("a"), c.attr) << c.name;
         EXPECT_EQ(e->text(), c.text) << c.name;
     }
+}
+
+TEST(XmlTree, TextInManyPiecesCostsItsLengthNotItsSquare)
+{
+    // 20,000 pieces of 10 bytes: joined once that is 200 KB; joined again at every piece it
+    // was 2 GB.
+    std::string input = "<e>";
+    for (int i = 0; i < 20000; ++i) input += "0123456789<!---->";
+    input += "</e>";
+    XmlDocument doc;
+    ASSERT_TRUE(load(doc, input));
+    EXPECT_EQ(doc.documentElement()->text().size(), 200000u);
+    EXPECT_LT(doc.memoryUsed(), 4 * input.size());
 }
 
 TEST(XmlTree, MalformedInputIsAnErrorWithAPosition)
