@@ -11,8 +11,10 @@
 #include <QFileInfo>
 
 #include <zip.h>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace qdx {
 
@@ -65,22 +67,37 @@ bool isEncrypted(zip_t* za, zip_uint64_t idx)
     return (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
 }
 
+// No card file's document packs tighter than this; a zip bomb does (a megabyte of zeros
+// inflates from about a kilobyte).
+constexpr zip_uint64_t kMaxInflateRatio = 100;
+// Below this, any ratio is harmless.
+constexpr size_t kRatioFloor = 4u << 20;
+
+enum class EntryRead { Ok, Failed, TooLarge };
+
 // Reads a whole entry; with keep false the data is only checked (a test extraction).
-// Fails on a wrong password, damaged data or a CRC mismatch.
-bool readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep, XmlBuffer* out, size_t* outSize)
+// Fails on a wrong password, damaged data or a CRC mismatch; stops at once, with a reason in
+// *why, when the entry inflates beyond its declared size or beyond any real card file's ratio.
+EntryRead readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep, XmlBuffer* out, size_t* outSize,
+                    QString* why = nullptr)
 {
     ZipFilePtr zf(password ? zip_fopen_index_encrypted(za, idx, 0, password) : zip_fopen_index(za, idx, 0));
-    if (!zf) return false;
+    if (!zf) return EntryRead::Failed;
     zip_stat_t st;
     zip_stat_init(&st);
     zip_stat_index(za, idx, 0, &st);
+    const bool sizeKnown = st.valid & ZIP_STAT_SIZE;
+    const zip_uint64_t ratioLimit = (st.valid & ZIP_STAT_COMP_SIZE)
+                                        ? std::max<zip_uint64_t>(st.comp_size * kMaxInflateRatio, kRatioFloor)
+                                        : std::numeric_limits<zip_uint64_t>::max();
     // The declared size is only a hint: a hostile package may lie, so the buffer grows as
     // data really arrives.
     // One byte more than announced, so the read that finds the end needs no growth.
-    size_t cap = (st.valid & ZIP_STAT_SIZE) ? size_t(std::min<zip_uint64_t>(st.size, 256u << 20)) + 1 : 0;
+    size_t cap = sizeKnown ? size_t(std::min<zip_uint64_t>({st.size, ratioLimit, 256u << 20})) + 1 : 0;
     cap = std::max<size_t>(cap, 64 * 1024);
     XmlBuffer buf = allocateXmlBuffer(keep ? cap : 64 * 1024);
     size_t size = 0;
+    zip_uint64_t total = 0;
     for (;;) {
         if (keep && size == cap) {
             size_t ncap = cap * 2;
@@ -92,16 +109,29 @@ bool readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep, Xml
         char* dst = keep ? buf.get() + size : buf.get();
         const size_t want = keep ? cap - size : 64 * 1024;
         const zip_int64_t n = zip_fread(zf.get(), dst, want);
-        if (n < 0) return false;
+        if (n < 0) return EntryRead::Failed;
         if (n == 0) break;
+        total += zip_uint64_t(n);
         if (keep) size += size_t(n);
+        if (sizeKnown && total > st.size) {
+            if (why) *why = QStringLiteral("the package's entry holds more than the %1 bytes it declares").arg(st.size);
+            return EntryRead::TooLarge;
+        }
+        if (total > ratioLimit) {
+            if (why)
+                *why = QStringLiteral(
+                           "the package's entry inflates to more than %1 times its packed size, as no card "
+                           "file does")
+                           .arg(kMaxInflateRatio);
+            return EntryRead::TooLarge;
+        }
     }
     if (keep) {
         buf[size] = 0;
         *out = std::move(buf);
         *outSize = size;
     }
-    return true;
+    return EntryRead::Ok;
 }
 
 zip_int64_t findEntry(zip_t* za) { return zip_name_locate(za, kEntryName, ZIP_FL_ENC_GUESS); }
@@ -289,7 +319,8 @@ bool IsFileProtected(const QString& fileName)
     const zip_int64_t n = zip_get_num_entries(za.get(), 0);
     for (zip_int64_t i = 0; i < n; ++i) {
         if (isEncrypted(za.get(), zip_uint64_t(i))) continue;
-        if (readEntry(za.get(), zip_uint64_t(i), nullptr, false, nullptr, nullptr)) return false;
+        // An entry that inflates without a password, too far or not, is not protected.
+        if (readEntry(za.get(), zip_uint64_t(i), nullptr, false, nullptr, nullptr) != EntryRead::Failed) return false;
     }
     return true;
 }
@@ -302,25 +333,24 @@ ReadResult ReadCompressedDocument(const QString& fileName, const PasswordAsker& 
     size_t size = 0;
     bool haveData = false;
     bool prot = true;
+    QString tooLarge;
+    const auto read = [&](zip_uint64_t idx, const char* password, bool keep) {
+        return readEntry(za.get(), idx, password, keep, &data, &size, &tooLarge);
+    };
     // The protection test extracts every entry without a password; the entry we need is
     // kept from that same pass, so an unprotected file is inflated only once.
     if (za) {
         const zip_int64_t entry = findEntry(za.get());
         const zip_int64_t n = zip_get_num_entries(za.get(), 0);
-        for (zip_int64_t i = 0; i < n && prot; ++i) {
+        for (zip_int64_t i = 0; i < n && prot && tooLarge.isEmpty(); ++i) {
             const auto idx = zip_uint64_t(i);
             if (isEncrypted(za.get(), idx)) continue;
-            if (i == entry) {
-                if (readEntry(za.get(), idx, nullptr, true, &data, &size)) {
-                    prot = false;
-                    haveData = true;
-                }
-            } else if (readEntry(za.get(), idx, nullptr, false, nullptr, nullptr)) {
-                prot = false;
-            }
+            const EntryRead e = read(idx, nullptr, i == entry);
+            if (e != EntryRead::Failed) prot = false;
+            if (e == EntryRead::Ok && i == entry) haveData = true;
         }
-        if (!prot && !haveData && entry >= 0)
-            haveData = readEntry(za.get(), zip_uint64_t(entry), nullptr, true, &data, &size);
+        if (!prot && !haveData && entry >= 0 && tooLarge.isEmpty())
+            haveData = read(zip_uint64_t(entry), nullptr, true) == EntryRead::Ok;
     }
     r.wasProtected = prot;
     if (prot) {
@@ -333,8 +363,13 @@ ReadResult ReadCompressedDocument(const QString& fileName, const PasswordAsker& 
         const zip_int64_t entry = za ? findEntry(za.get()) : -1;
         if (entry >= 0) {
             const QByteArray bytes = passwordBytes(*pw);
-            haveData = readEntry(za.get(), zip_uint64_t(entry), bytes.constData(), true, &data, &size);
+            haveData = read(zip_uint64_t(entry), bytes.constData(), true) == EntryRead::Ok;
         }
+    }
+    if (!tooLarge.isEmpty()) {
+        r.status = ReadResult::BadDocument;
+        r.message = tooLarge;
+        return r;
     }
     if (!haveData) {
         r.status = ReadResult::WrongPasswordOrDamaged;

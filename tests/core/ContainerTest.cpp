@@ -202,6 +202,39 @@ TEST_F(ContainerTest, DamagedDocumentsAreRefusedWithoutHarm)
     EXPECT_EQ(f.Cards().GetCard(0)->Title(), "still here");
 }
 
+// Patches the uncompressed size of a package's only entry in both of its headers.
+void declareSize(const QString& path, quint32 size)
+{
+    QByteArray zip = readFile(path);
+    for (const auto& [signature, offset] :
+         {std::pair{QByteArray("PK\x03\x04", 4), 22}, {QByteArray("PK\x01\x02", 4), 24}}) {
+        const qsizetype at = zip.indexOf(signature);
+        ASSERT_GE(at, 0);
+        for (int i = 0; i < 4; ++i) zip[at + offset + i] = char((size >> (8 * i)) & 0xFF);
+    }
+    writeFile(path, zip);
+}
+
+TEST_F(ContainerTest, ZipBombsStopWhileInflatingWithAReason)
+{
+    // A well-formed document padded with 40 MB of blanks packs a thousand times tighter than
+    // any card file; a package whose entry holds more than it declares lies.
+    makeZip(path("bomb.qdx"), {{"qdxfile4.xml", "<?xml version=\"1.0\"?>\r\n<quiddex version=\"4\">" +
+                                                    std::string(40u << 20, ' ') + "<cards /></quiddex>"}});
+    makeZip(path("liar.qdx"), {{"qdxfile4.xml", kDoc}});
+    declareSize(path("liar.qdx"), 10);
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"bomb.qdx", "times its packed size"}, {"liar.qdx", "more than the 10 bytes it declares"}};
+    for (const auto& c : cases) {
+        const ReadResult r = ReadCompressedDocument(path(c.name), {});
+        EXPECT_EQ(r.status, ReadResult::BadDocument) << c.name;
+        EXPECT_TRUE(r.message.contains(QLatin1String(c.reason))) << c.name << ": " << r.message.toStdString();
+        EXPECT_EQ(r.document, nullptr) << c.name;
+    }
+}
+
 namespace {
 
 // Text that does not compress, so the package outgrows every limit below too.
