@@ -329,12 +329,13 @@ private:
         else if (w == "super") c.script = ScriptType::Superscript;
         else if (w == "sub") c.script = ScriptType::Subscript;
         else if (w == "nosupersub") c.script = ScriptType::Normal, c.up = 0;
-        else if (w == "up") c.up = hasParam ? n : 6;
-        else if (w == "dn") c.up = -(hasParam ? n : 6);
+        // Bounded before anything scales them: beyond these no text is readable anyway.
+        else if (w == "up") c.up = hasParam ? std::clamp(n, -32767, 32767) : 6;
+        else if (w == "dn") c.up = -(hasParam ? std::clamp(n, -32767, 32767) : 6);
         else if (w == "cf") c.fg = n;
         else if (w == "cb" || w == "highlight" || w == "chcbpat") c.bg = n;
         else if (w == "expndtw") c.spacing = n;
-        else if (w == "expnd") c.spacing = n * 5;
+        else if (w == "expnd") c.spacing = std::clamp(n, -100000, 100000) * 5;
         else if (w == "charscalex") c.scale = std::clamp(n, 1, 600);
         // Paragraph formatting.
         else if (w == "pard") {
@@ -350,7 +351,7 @@ private:
         else if (w == "fi") s.para.fi = n;
         else if (w == "sb") s.para.sb = n;
         else if (w == "sa") s.para.sa = n;
-        else if (w == "sl") s.para.sl = n;
+        else if (w == "sl") s.para.sl = std::clamp(n, -1000000, 1000000);
         else if (w == "slmult") s.para.slmult = n != 0;
         else if (w == "keep") s.para.keep = true;
         else if (w == "keepn") s.para.keepn = true;

@@ -149,3 +149,16 @@ TEST(RtfReader, HostileInputEndsInAnErrorOrStaysBounded)
     cells.loadRtf("{\\rtf1 " + QByteArray("\\intbl x\\cell ").repeated(5000) + "\\row}");
     EXPECT_LE(cells.item(1).table->columns(), 64);
 }
+
+TEST(RtfReader, HugeSpacingsAndShiftsKeepTheirDirection)
+{
+    // Scaled in int these overflowed into the opposite direction.
+    RichDocument doc;
+    ASSERT_TRUE(doc.loadRtf("{\\rtf1\\fs24\\up2147483647\\expnd500000000\\sl2147483647\\slmult1 x\\par}"));
+    const RichItem x = itemWithText(doc, QStringLiteral("x"));
+    const TextStyle& t = doc.styleSheet().textStyles.value(x.styleNo);
+    EXPECT_GT(t.vshift, 0);
+    EXPECT_GT(t.charSpacing, 0);
+    const ParaStyle& p = doc.styleSheet().paraStyles.value(x.paraNo);
+    EXPECT_EQ(p.lineSpacing, 1000);
+}
