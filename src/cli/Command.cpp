@@ -36,7 +36,8 @@ void writeOut(const QByteArray& bytes) { std::fwrite(bytes.constData(), 1, size_
 void writeOut(const QString& text) { writeOut(text.toUtf8()); }
 void writeErr(const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
 
-int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versionOut, bool* protectedOut)
+int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versionOut, bool* protectedOut,
+                 bool lockedIsAnAnswer)
 {
     const int version = GetQDXfileVersion(path);
     if (versionOut) *versionOut = version;
@@ -62,6 +63,7 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versi
         r = ReadUncompressedDocument(path);
     }
     if (protectedOut) *protectedOut = r.wasProtected;
+    if (lockedIsAnAnswer && r.status == ReadResult::PasswordNotEntered && !ui.canAskPassword()) return kOk;
     if (r.status == ReadResult::Ok) {
         file.Adopt(std::move(r.document));
         if (version == 4) file.setProtection(r.wasProtected ? r.password : QString(), r.wasProtected);

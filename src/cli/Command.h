@@ -56,9 +56,11 @@ public:
 std::vector<std::unique_ptr<Command>> allCommands();
 
 // Reads a version-4 card file (either container) into file. Returns kOk or the exit code,
-// having told the user why. protectedOut tells whether the package needed a password.
+// having told the user why. protectedOut tells whether the package needed a password. With
+// lockedIsAnAnswer, a protected file that the prompt cannot open is no error: file stays
+// empty, *protectedOut is true and the result kOk.
 int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versionOut = nullptr,
-                 bool* protectedOut = nullptr);
+                 bool* protectedOut = nullptr, bool lockedIsAnAnswer = false);
 
 void writeOut(const QString& text);  // UTF-8 to standard output
 void writeOut(const QByteArray& bytes);

@@ -125,7 +125,11 @@ public:
             return kUsage;
         }
         tCardFile file;
-        if (int rc = openCardFile(in, ui, file); rc != kOk) return rc;
+        bool wasProtected = false;
+        if (int rc = openCardFile(in, ui, file, nullptr, &wasProtected); rc != kOk) return rc;
+        // Said, not refused: writing the cards out readable may be the very point.
+        if (wasProtected && plainOut)
+            writeErr(QStringLiteral("warning: %1 is protected; %2 holds its cards without a password").arg(in, out));
         if (protect) {
             if (!ui.canAskPassword()) {
                 writeErr(QStringLiteral("error: no terminal to ask for the new password (use --password-stdin)"));
@@ -169,16 +173,18 @@ public:
             writeOut(out);
             return version == -1 || version == 0 ? kUnreadable : kOk;
         }
-        const bool prot = version == 4 && IsFileProtected(path);
+        // One read tells the protection and gives the cards, so the package inflates once.
+        tCardFile file;
+        bool prot = false;
+        const int rc = openCardFile(path, ui, file, nullptr, &prot, true);
         out += QStringLiteral("Protected: %1\n").arg(prot ? QStringLiteral("yes (password)") : QStringLiteral("no"));
+        if (rc != kOk) {
+            writeOut(out);
+            return rc;
+        }
         if (prot && !ui.canAskPassword()) {
             writeOut(out + QStringLiteral("Cards:     (behind the password)\n"));
             return kOk;
-        }
-        tCardFile file;
-        if (int rc = openCardFile(path, ui, file); rc != kOk) {
-            writeOut(out);
-            return rc;
         }
         int locked = 0;
         for (int i = 0; i < file.Cards().CardsCount(); ++i) locked += file.Cards().GetCard(i)->Locked();

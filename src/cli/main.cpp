@@ -33,10 +33,8 @@ int wrongUsage(const QCommandLineParser& parser, const QList<QCommandLineOption>
     const QString usage = QStringLiteral("usage: quiddex-cli %1").arg(cmd.usage());
     args.removeFirst();  // the command
     if (const qsizetype end = args.indexOf(QStringLiteral("--")); end >= 0) args.resize(end);
-    const auto typed = [&args](const QString& name) -> QString {
-        const QString option = QStringLiteral("--") + name, withValue = option + QLatin1Char('=');
-        for (const QString& a : args)
-            if (a == option || a.startsWith(withValue)) return a;
+    // An option is named without its value: a mistyped option may carry a password.
+    const auto typed = [](const QString& name) -> QString {
         return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
     };
     const auto declared = [&options](const QString& name) -> const QCommandLineOption* {
@@ -52,9 +50,10 @@ int wrongUsage(const QCommandLineParser& parser, const QList<QCommandLineOption>
     // A value given to a flag makes an option the command does not know, as before.
     for (const QString& a : args) {
         if (!a.startsWith(QLatin1String("--")) || !a.contains(QLatin1Char('='))) continue;
-        const QCommandLineOption* o = declared(a.mid(2).section(QLatin1Char('='), 0, 0));
+        const QString name = a.mid(2).section(QLatin1Char('='), 0, 0);
+        const QCommandLineOption* o = declared(name);
         if (o && o->valueName().isEmpty()) {
-            writeErr(QStringLiteral("error: unknown option %1\n%2").arg(a, usage));
+            writeErr(QStringLiteral("error: --%1 takes no value\n%2").arg(name, usage));
             return kUsage;
         }
     }

@@ -100,8 +100,9 @@ TEST_F(CliTest, OptionsInEitherFormAndPlace)
         QByteArray err;  // part of the message on standard error
     };
     const Case cases[] = {
-        {{"cards", path("n.qdx"), "--bogus=1"}, 2, "error: unknown option --bogus=1\nusage: quiddex-cli cards FILE"},
-        {{"cards", "--json=yes", path("n.qdx")}, 2, "error: unknown option --json=yes\n"},
+        {{"cards", path("n.qdx"), "--bogus=1"}, 2, "error: unknown option --bogus\nusage: quiddex-cli cards FILE"},
+        {{"cards", "--json=yes", path("n.qdx")}, 2, "error: --json takes no value\n"},
+        {{"info", path("n.qdx"), "--passwd=s3cret"}, 2, "error: unknown option --passwd\n"},
         {{"cat", path("n.qdx"), "Inline", "-x"}, 2, "usage: quiddex-cli cat FILE CARD"},
         {{"add", path("n.qdx"), "--title"}, 2, "error: --title needs a value"},
         {{"cards", "--", path("n.qdx"), "--json"}, 2, "usage: quiddex-cli cards FILE"},  // two files
@@ -111,6 +112,7 @@ TEST_F(CliTest, OptionsInEitherFormAndPlace)
         const CliRun r = cli(c.args);
         EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("s3cret"));
         if (c.code == 0) {
             EXPECT_TRUE(r.out.startsWith("usage: quiddex-cli cards FILE")) << r.out.toStdString();
         } else {
@@ -214,6 +216,16 @@ TEST_F(CliTest, PasswordsComeFromStandardInput)
     const CliRun info = cli({"info", path("p.qdx")});
     EXPECT_EQ(info.code, 0);
     EXPECT_TRUE(info.out.contains("Protected: yes"));
+    EXPECT_TRUE(info.out.contains("behind the password"));
+    const CliRun opened = cli({"info", path("p.qdx"), "--password-stdin"}, "s3cret\n");
+    EXPECT_EQ(opened.code, 0);
+    EXPECT_TRUE(opened.out.contains("Protected: yes")) << opened.out.toStdString();
+    EXPECT_TRUE(opened.out.contains("Cards:     2")) << opened.out.toStdString();
+
+    // Out of protection into the open: done, and said.
+    const CliRun plain = cli({"convert", path("p.qdx"), path("open.qdxx"), "--password-stdin"}, "s3cret\n");
+    EXPECT_EQ(plain.code, 0);
+    EXPECT_TRUE(plain.err.contains("holds its cards without a password")) << plain.err.toStdString();
 }
 
 TEST_F(CliTest, ImportMergesAndSaves)
