@@ -1,14 +1,18 @@
 #include "core/SafeFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace qdx {
 
@@ -39,6 +43,31 @@ mode_t modeOf(QFileDevice::Permissions p)
     return m;
 }
 
+const char* const kTempSuffix = ".tmp";
+
+// Removes the temporary files that saves of target killed before their rename left behind:
+// ours by name, regular, owned by this user, and written by a process that is gone.
+void removeLeftovers(const QFileInfo& target)
+{
+    const QString prefix = QStringLiteral(".") + target.fileName() + QLatin1Char('.');
+    const QRegularExpression ours(
+        QStringLiteral("^%1(\\d+)-.{6}%2$")
+            .arg(QRegularExpression::escape(prefix), QRegularExpression::escape(QLatin1String(kTempSuffix))));
+    const QDir dir = target.absoluteDir();
+    for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = ours.match(name);
+        if (!m.hasMatch()) continue;
+        bool ok = false;
+        const qint64 pid = m.captured(1).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
+        ::unlink(path.constData());
+    }
+}
+
 }  // namespace
 
 void SafeFile::setDeviceWrapperForTests(DeviceWrapper wrapper) { deviceWrapper() = std::move(wrapper); }
@@ -58,10 +87,13 @@ IoResult SafeFile::open()
     if (existing.exists() && !existing.isWritable())
         return writeError(QStringLiteral("Existing file %1 is not writable").arg(finalPath));
 
-    // A hidden name in the target's own folder, so the rename stays on one file system.
+    removeLeftovers(existing);
+    // A hidden name in the target's own folder, so the rename stays on one file system. The
+    // name carries the writer's process, so a later save can tell a killed save's leftover
+    // from a save still running.
     QByteArray tmpl = QFile::encodeName(existing.absolutePath() + QStringLiteral("/.") + existing.fileName() +
-                                        QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+                                        QStringLiteral(".%1-XXXXXX%2").arg(::getpid()).arg(kTempSuffix));
+    const int fd = ::mkostemps(tmpl.data(), int(std::strlen(kTempSuffix)), O_CLOEXEC);
     if (fd < 0) return writeError(systemMessage(errno));
     m_tempPath = QFile::decodeName(tmpl);
     m_target = finalPath;

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 using namespace qdx;
@@ -107,6 +109,43 @@ TEST(SafeFile, AnUncommittedWriteIsDropped)
     }
     EXPECT_EQ(readFile(target), kOld);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"target.txt"});
+}
+
+TEST(SafeFile, WhatAKilledSaveLeftIsRemovedByTheNextSave)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("target.txt");
+    writeFile(target, kOld);
+    const auto hidden = [&dir] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); };
+    // A save killed halfway through, in a process of its own.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SafeFile file(target);
+        if (file.open()) file.device()->write("half of it");
+        ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(hidden().size(), 2) << hidden().join(' ').toStdString();
+    // A save in progress in a live process (this one) is not touched.
+    SafeFile running(target);
+    ASSERT_TRUE(running.open());
+    ASSERT_EQ(hidden().size(), 2);
+    // Nor are other files that merely look alike.
+    writeFile(dir.filePath(".target.txt.notes"), "mine");
+
+    ASSERT_TRUE(WriteFileSafely(target, newContent()));
+    QStringList left = hidden();
+    left.sort();
+    ASSERT_EQ(left.size(), 3) << left.join(' ').toStdString();
+    EXPECT_TRUE(left[0].startsWith(QStringLiteral(".target.txt.%1-").arg(::getpid()))) << left[0].toStdString();
+    EXPECT_EQ(left[1], ".target.txt.notes");
+    EXPECT_EQ(left[2], "target.txt");
+    running.discard();
+    EXPECT_EQ(hidden().size(), 2);
 }
 
 TEST(SafeFile, PermissionsAreSetBeforeAnyByteIsWritten)
