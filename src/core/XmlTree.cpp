@@ -1,5 +1,7 @@
 #include "core/XmlTree.h"
 
+#include "core/AnsiCodePage.h"
+
 #include "core/SafeFile.h"
 
 #include <QFile>
@@ -7,7 +9,9 @@
 
 #include <iconv.h>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -879,6 +883,101 @@ bool convertToUtf8(const std::string& encoding, XmlBuffer& data, size_t& size)
 
 bool isUtf8Name(const std::string& e) { return e.empty() || equalsNoCase(e, "utf-8") || equalsNoCase(e, "utf8"); }
 
+// An encoding in which "<?xml" cannot be five single bytes.
+bool isWideName(const std::string& e)
+{
+    std::string l(e);
+    for (char& c : l) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return l.rfind("utf-16", 0) == 0 || l.rfind("utf16", 0) == 0 || l.rfind("utf-32", 0) == 0 ||
+           l.rfind("utf32", 0) == 0 || l.rfind("ucs-2", 0) == 0 || l.rfind("ucs2", 0) == 0 ||
+           l.rfind("ucs-4", 0) == 0 || l.rfind("ucs4", 0) == 0 || l == "unicode";
+}
+
+// What the first bytes say the encoding is, whatever the declaration claims: a byte-order mark
+// or "<?" in a wide encoding. Empty when the bytes are single-byte or UTF-8.
+const char* wideEncodingOf(const unsigned char* d, size_t size)
+{
+    if (size >= 4 && d[0] == 0xFF && d[1] == 0xFE && d[2] == 0 && d[3] == 0) return "UTF-32LE";
+    if (size >= 4 && d[0] == 0 && d[1] == 0 && d[2] == 0xFE && d[3] == 0xFF) return "UTF-32BE";
+    if (size >= 2 && d[0] == 0xFF && d[1] == 0xFE) return "UTF-16LE";
+    if (size >= 2 && d[0] == 0xFE && d[1] == 0xFF) return "UTF-16BE";
+    if (size >= 4 && d[0] == '<' && d[1] == 0 && d[2] == 0 && d[3] == 0) return "UTF-32LE";
+    if (size >= 4 && d[0] == 0 && d[1] == 0 && d[2] == 0 && d[3] == '<') return "UTF-32BE";
+    if (size >= 2 && d[0] == '<' && d[1] == 0) return "UTF-16LE";
+    if (size >= 2 && d[0] == 0 && d[1] == '<') return "UTF-16BE";
+    return nullptr;
+}
+
+// Length of the valid UTF-8 sequence at p (1 for ASCII), or 0 when the bytes there are not one.
+size_t utf8SequenceAt(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char c = *p;
+    if (c < 0x80) return 1;
+    size_t n;
+    unsigned min;
+    unsigned cp;
+    if ((c & 0xE0) == 0xC0) n = 2, min = 0x80, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0) n = 3, min = 0x800, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0) n = 4, min = 0x10000, cp = c & 0x07;
+    else return 0;
+    if (size_t(end - p) < n) return 0;
+    for (size_t i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+// Makes a document that claims UTF-8 valid UTF-8, so what we write back every reader takes:
+// a file with no multi-byte sequence at all but stray high bytes was written in the ANSI code
+// page and is converted from it; otherwise each stray byte becomes U+FFFD.
+bool repairUtf8(XmlBuffer& data, size_t& size)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(data.get());
+    const unsigned char* end = b + size;
+    bool invalid = false, multiByte = false;
+    for (const unsigned char* p = b; p < end;) {
+        // Most of a card file is ASCII: skip it eight bytes at a time.
+        if (end - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            if ((w & 0x8080808080808080ULL) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const size_t n = utf8SequenceAt(p, end);
+        if (n == 0) {
+            invalid = true;
+            ++p;
+        } else {
+            multiByte |= n > 1;
+            p += n;
+        }
+    }
+    if (!invalid) return true;
+    if (!multiByte) return convertToUtf8(ansiCodePage().toStdString(), data, size);
+    std::string out;
+    out.reserve(size + size / 8);
+    for (const unsigned char* p = b; p < end;) {
+        const size_t n = utf8SequenceAt(p, end);
+        if (n == 0) {
+            out.append("\xEF\xBF\xBD");
+            ++p;
+        } else {
+            out.append(reinterpret_cast<const char*>(p), n);
+            p += n;
+        }
+    }
+    XmlBuffer fixed = allocateXmlBuffer(out.size());
+    std::memcpy(fixed.get(), out.data(), out.size());
+    fixed[out.size()] = 0;
+    data = std::move(fixed);
+    size = out.size();
+    return true;
+}
+
 }  // namespace
 
 IoResult XmlDocument::loadFromBuffer(XmlBuffer data, size_t size)
@@ -890,26 +989,38 @@ IoResult XmlDocument::loadFromBuffer(XmlBuffer data, size_t size)
         m_errorOffset = 0;
         return IoResult::failure(IoResult::BadDocument, QStringLiteral("the document is larger than 2 GB"));
     }
-    {
-        XmlParser parser(*this, data.get(), data.get() + size);
-        // A declared non-UTF-8 encoding is converted first, then parsed again.
-        if (size >= 5 && std::memcmp(data.get(), "<?xml", 5) == 0) {
-            const char* e = static_cast<const char*>(std::memchr(data.get(), '>', size));
-            std::string_view decl(data.get(), e ? size_t(e - data.get()) : size);
-            size_t pos = decl.find("encoding");
-            if (pos != std::string_view::npos) {
-                size_t q = decl.find_first_of("\"'", pos);
-                size_t q2 = q == std::string_view::npos ? q : decl.find(decl[q], q + 1);
-                if (q2 != std::string_view::npos) {
-                    std::string enc(decl.substr(q + 1, q2 - q - 1));
-                    if (!isUtf8Name(enc) && !convertToUtf8(enc, data, size)) {
+    // The bytes decide before the declaration does: a byte-order mark or a wide "<?" names the
+    // encoding, and a declaration of a wide encoding over single-byte "<?xml" is wrong.
+    bool utf8 = true;
+    if (const char* wide = wideEncodingOf(reinterpret_cast<const unsigned char*>(data.get()), size)) {
+        if (!convertToUtf8(wide, data, size)) {
+            m_errorOffset = 0;
+            return IoResult::failure(IoResult::BadDocument, QStringLiteral("unsupported encoding %1").arg(qs(wide)));
+        }
+    } else if (size >= 5 && std::memcmp(data.get(), "<?xml", 5) == 0) {
+        // A declared single-byte encoding is converted first, then parsed.
+        const char* e = static_cast<const char*>(std::memchr(data.get(), '>', size));
+        std::string_view decl(data.get(), e ? size_t(e - data.get()) : size);
+        size_t pos = decl.find("encoding");
+        if (pos != std::string_view::npos) {
+            size_t q = decl.find_first_of("\"'", pos);
+            size_t q2 = q == std::string_view::npos ? q : decl.find(decl[q], q + 1);
+            if (q2 != std::string_view::npos) {
+                std::string enc(decl.substr(q + 1, q2 - q - 1));
+                if (!isUtf8Name(enc) && !isWideName(enc)) {
+                    if (!convertToUtf8(enc, data, size)) {
                         m_errorOffset = 0;
                         return IoResult::failure(IoResult::BadDocument,
                                                  QStringLiteral("unsupported encoding %1").arg(qs(enc)));
                     }
+                    utf8 = false;
                 }
             }
         }
+    }
+    if (utf8 && !repairUtf8(data, size)) {
+        m_errorOffset = 0;
+        return IoResult::failure(IoResult::BadDocument, QStringLiteral("the document is not UTF-8"));
     }
     XmlParser parser(*this, data.get(), data.get() + size);
     m_buffers.push_back(std::move(data));
@@ -919,8 +1030,15 @@ IoResult XmlDocument::loadFromBuffer(XmlBuffer data, size_t size)
         clear();
         return IoResult::failure(IoResult::BadDocument, parser.error);
     }
+    // Success means a document: a file that yields no element at all is not read as an empty
+    // one, which the next save would write over the real content.
+    if (!documentElement()) {
+        m_errorOffset = 0;
+        clear();
+        return IoResult::failure(IoResult::BadDocument, QStringLiteral("the file holds no XML element"));
+    }
     m_encoding = QStringLiteral("UTF-8");
-    if (!parser.encoding.empty()) m_encoding = qs(parser.encoding);
+    if (!parser.encoding.empty() && !isWideName(parser.encoding)) m_encoding = qs(parser.encoding);
     return IoResult::success();
 }
 

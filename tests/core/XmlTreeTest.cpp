@@ -1,5 +1,7 @@
 #include "core/XmlTree.h"
 
+#include <QXmlStreamReader>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -215,6 +217,52 @@ TEST(XmlTree, ConvertsADeclaredSingleByteEncoding)
     ASSERT_TRUE(load(doc, "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<e a=\"caf\xE9 \x80\" />"));
     EXPECT_EQ(doc.documentElement()->attribute("a"), "caf\xC3\xA9 \xE2\x82\xAC");
     EXPECT_EQ(doc.encoding(), "windows-1252");
+}
+
+TEST(XmlTree, TheBytesDecideTheEncodingAndWhatIsWrittenIsValidUtf8)
+{
+    const auto utf16 = [](const char16_t* text, bool bigEndian, bool mark) {
+        std::string out;
+        if (mark) out += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t* c = text; *c; ++c) {
+            const char hi = char(*c >> 8), lo = char(*c & 0xFF);
+            out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string attr;  // value of attribute a on element e, as UTF-8
+    };
+    const Case cases[] = {
+        {"UTF-16 declared over single bytes", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<e a=\"plain\" />",
+         "plain"},
+        {"UTF-16LE with a mark",
+         utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><e a=\"caf\u00E9\" />", false, true), "caf\xC3\xA9"},
+        {"UTF-16BE without a mark", utf16(u"<e a=\"\u65E5\u672C\" />", true, false), "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"stray bytes among UTF-8", "<e a=\"caf\xC3\xA9 \xFF\xC3\" />", "caf\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"only the ANSI code page", "<e a=\"caf\xE9 \x80\" />", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {"overlong and surrogate forms", "<e a=\"\xC0\xAF\xED\xA0\x80\xC3\xA9\" />",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        XmlDocument doc;
+        const IoResult loaded = load(doc, c.input);
+        ASSERT_TRUE(loaded) << c.name << ": " << loaded.message.toStdString();
+        ASSERT_NE(doc.documentElement(), nullptr) << c.name;
+        EXPECT_EQ(doc.documentElement()->attribute("a"), c.attr) << c.name;
+        // What we write, another XML reader reads.
+        QXmlStreamReader other(doc.toByteArray());
+        while (!other.atEnd()) other.readNext();
+        EXPECT_FALSE(other.hasError()) << c.name << ": " << other.errorString().toStdString();
+    }
+    // A file that yields no element is an error, never an empty document to save over.
+    for (const char* empty : {"", "just text", "<?xml version=\"1.0\"?>\r\n<!-- nothing -->"}) {
+        XmlDocument doc;
+        const IoResult r = load(doc, empty);
+        EXPECT_EQ(r.status, IoResult::BadDocument) << empty;
+    }
 }
 
 TEST(XmlTree, AttributesGrowAndShrinkInOrder)
