@@ -148,6 +148,22 @@ TEST(SafeFile, WhatAKilledSaveLeftIsRemovedByTheNextSave)
     EXPECT_EQ(hidden().size(), 2);
 }
 
+TEST(SafeFile, AFailedRenameFailsTheWriteAndLeavesNoTemporaryFile)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("target.txt");
+    SafeFile file(target);
+    ASSERT_TRUE(file.open());
+    ASSERT_EQ(file.device()->write("content"), 7);
+    // Something put a folder in the target's place meanwhile.
+    ASSERT_TRUE(QDir().mkdir(target));
+    const IoResult r = file.commit();
+    EXPECT_EQ(r.status, IoResult::CannotWrite);
+    EXPECT_FALSE(r.message.isEmpty());
+    EXPECT_TRUE(QFileInfo(target).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
 TEST(SafeFile, PermissionsAreSetBeforeAnyByteIsWritten)
 {
     QTemporaryDir dir;

@@ -338,6 +338,36 @@ TEST_F(OpenSaveTest, AFailedSaveLeavesTheFileAsItWasAndStaysModified)
     EXPECT_EQ(QDir(path("")).entryList({"big*"}, QDir::Files), QStringList{"big.qdx"});
 }
 
+TEST_F(OpenSaveTest, ASaveThatCannotGoAheadLeavesTheFileAsItWas)
+{
+    const QString f = writeCardFile("home.qdx", {"One"});
+    const QByteArray before = ReadBytes(f);
+    options->chb_Backup__checked = true;
+    makeWindow({f});
+    showAndStart();
+    options->chb_Backup__checked = true;
+    file->Cards().AddNewCard("Two");
+    window->Files().SetModified(true);
+
+    // The backup cannot be written (a folder holds its name): the save stops there.
+    ASSERT_TRUE(QDir().mkdir(f + ".bak"));
+    trigger("ac_File_Save");
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages[0].text.contains("The backup copy")) << prompt.messages[0].text.toStdString();
+    EXPECT_EQ(ReadBytes(f), before);
+    EXPECT_TRUE(window->Files().Modified());
+    ASSERT_TRUE(QDir().rmdir(f + ".bak"));
+
+    // Made read-only since it was opened: Save asks for another name instead of replacing it.
+    ASSERT_TRUE(QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    prompt.messages.clear();
+    const std::size_t asked = prompt.saveRequests.size();
+    trigger("ac_File_Save");
+    EXPECT_EQ(prompt.saveRequests.size(), asked + 1);
+    EXPECT_EQ(ReadBytes(f), before);
+    EXPECT_TRUE(window->Files().Modified());
+}
+
 TEST_F(OpenSaveTest, SaveIsNotReenteredAndTheWindowDoesNotCloseDuringASave)
 {
     const QString f = writeCardFile("busy.qdx", {"Busy"});
