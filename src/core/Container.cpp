@@ -443,11 +443,7 @@ IoResult WritePackage(const XmlDocument& doc, const std::optional<QString>& pass
     auto fail = [&](const QString& zipText) {
         // The device's own reason (a full disk, say) says more than libzip's category.
         if (sink.deviceError.isEmpty()) return IoResult::failure(IoResult::CannotWrite, zipText);
-        zip_error_t category;
-        zip_error_init_with_code(&category, ZIP_ER_WRITE);
-        const QString msg = zipMessage(&category) + QStringLiteral(": ") + sink.deviceError;
-        zip_error_fini(&category);
-        return IoResult::failure(IoResult::CannotWrite, msg);
+        return IoResult::failure(IoResult::CannotWrite, QStringLiteral("Write error: %1").arg(sink.deviceError));
     };
 
     zip_error_t openError;

@@ -266,7 +266,7 @@ TEST_F(ContainerTest, AFailedWriteLeavesTheTargetUntouched)
                 r = WriteContainer(f, path(name));
             }
             EXPECT_EQ(r.status, IoResult::CannotWrite) << name << " " << limit;
-            EXPECT_TRUE(r.message.contains(full)) << r.message.toStdString();
+            EXPECT_EQ(r.message.count(full), 1) << r.message.toStdString();  // the reason, said once
             EXPECT_EQ(readFile(path(name)), "previous content") << name << " " << limit;
         }
     }
