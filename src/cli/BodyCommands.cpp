@@ -110,7 +110,11 @@ public:
                     return kUnreadable;
                 }
             } else if (ext == QLatin1String("html") || ext == QLatin1String("htm")) {
-                body.loadHtml(decodeText(bytes));
+                QString error;
+                if (!body.loadHtml(decodeText(bytes), &error)) {
+                    writeErr(QStringLiteral("error: %1: %2").arg(from, error));
+                    return kUnreadable;
+                }
             } else if (ext == QLatin1String("txt") || ext.isEmpty()) {
                 body.loadPlainText(decodeText(bytes));
             } else {

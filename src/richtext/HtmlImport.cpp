@@ -1,5 +1,6 @@
 // HTML in: QTextDocument parses it, and its formats become styles of our sheet.
 
+#include "richtext/HtmlLimits.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RichInternal.h"
 
@@ -126,9 +127,13 @@ struct Importer {
 
 }  // namespace
 
-void RichDocument::loadHtml(const QString& html)
+bool RichDocument::loadHtml(const QString& html, QString* error)
 {
     clear();
+    if (const QString beyond = HtmlBeyondLimits(html); !beyond.isEmpty()) {
+        if (error) *error = QStringLiteral("the HTML is too complex to import: %1").arg(beyond);
+        return false;
+    }
     QTextDocument src;
     src.setHtml(html);
     Importer imp{*this, src};
@@ -136,6 +141,7 @@ void RichDocument::loadHtml(const QString& html)
     imp.scope(src.rootFrame()->begin(), b, 0);
     m_cursor = QTextCursor(m_doc.get());
     m_doc->setModified(false);
+    return true;
 }
 
 }  // namespace qdx

@@ -142,7 +142,8 @@ public:
     void loadPlainText(const QString& text);
     // RTF replaces the document and the sheet's extra styles are added as needed.
     bool loadRtf(const QByteArray& rtf, QString* error = nullptr);
-    void loadHtml(const QString& html);
+    // HTML beyond the bounds of HtmlLimits.h leaves the document empty and says why.
+    bool loadHtml(const QString& html, QString* error = nullptr);
 
     // ---- editing
     // Inserts text at the caret in the caret's text style; CR LF, CR or LF starts a paragraph.

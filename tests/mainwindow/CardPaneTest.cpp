@@ -319,6 +319,24 @@ TEST_F(CardPaneTest, PastedFormattingIsKeptAndAsksForARescan)
     EXPECT_EQ(byText["site"].tag, "https://example.org");
 }
 
+TEST_F(CardPaneTest, PastedHtmlBeyondBoundsComesInAsTextWithAWarning)
+{
+    openWindowOn(writeBodies("p.qdx", {{"Alpha", {"start"}}}));
+    window->Card().ShowCard(card("Alpha"));
+    focusEditor();
+    auto* md = new QMimeData;
+    md->setHtml(QStringLiteral("<table><tr>") + QStringLiteral("<td colspan=65535>x</td>").repeated(200) +
+                QStringLiteral("</tr></table>"));
+    md->setText(QStringLiteral("cells"));
+    QApplication::clipboard()->setMimeData(md);
+    pane().Commands().action(QStringLiteral("rvActionPaste"))->trigger();
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].kind, MessageKind::Warning);
+    EXPECT_TRUE(prompt.messages[0].text.contains("more than 64 columns")) << prompt.messages[0].text.toStdString();
+    EXPECT_TRUE(rv()->toPlainText().contains("cells"));
+    EXPECT_TRUE(rv()->document()->rootFrame()->childFrames().isEmpty());  // no table came in
+}
+
 TEST_F(CardPaneTest, FindAndReplaceInTheCard)
 {
     openWindowOn(writeBodies("r.qdx", {{"Alpha", {"one two", "Two three two"}}, {"Beta", {"b"}}}));

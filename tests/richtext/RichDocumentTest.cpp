@@ -1,5 +1,6 @@
 #include "core/CardModel.h"
 #include "richtext/BodyText.h"
+#include "richtext/HtmlLimits.h"
 #include "richtext/RichDocument.h"
 #include "richtext/TestUtil.h"
 
@@ -427,4 +428,44 @@ TEST(BodyText, WalksTextTabsAndTables)
     ASSERT_TRUE(utext.loadFromBuffer(
         QByteArray("<document><text>ignored</text><utext>first</utext><text>x</text></document>")));
     EXPECT_EQ(collectPlainText(utext.documentElement(), QStringLiteral("|")), QStringLiteral("first|x"));
+}
+
+TEST(HtmlLimits, DeepOrHugeHtmlIsRefusedBeforeTheToolkitParsesIt)
+{
+    const auto rows = [](int n, const QString& row) -> QString {
+        return QStringLiteral("<table>") + row.repeated(n) + "</table>";
+    };
+    const struct {
+        const char* what;
+        QString html;
+        const char* refusal;  // nullptr: within bounds
+    } cases[] = {
+        {"nested divs", QStringLiteral("<div>").repeated(10000) + "x", "nested more than 200"},
+        {"nesting at the bound", QStringLiteral("<div>").repeated(199) + "x", nullptr},
+        {"unclosed paragraphs and items", QStringLiteral("<p>para<li>item").repeated(5000), nullptr},
+        {"void and self-closed elements", QStringLiteral("<br><img src=a.png><span/>").repeated(5000), nullptr},
+        {"huge colspan", rows(1, "<tr>" + QStringLiteral("<td colspan=65535>x</td>").repeated(200) + "</tr>"),
+         "more than 64 columns"},
+        {"65 cells in a row", rows(1, "<tr>" + QStringLiteral("<td>x").repeated(65)), "more than 64 columns"},
+        {"64 cells in rows", rows(100, "<tr>" + QStringLiteral("<td>x").repeated(64)), nullptr},
+        {"too many rows", rows(20001, "<tr><td>x"), "more than 20000 rows"},
+        {"huge rowspan", rows(1, "<tr><td rowspan=\"999999\">x"), "spans more than 20000 rows"},
+        {"markup in comments and scripts",
+         "<!--" + QStringLiteral("<div>").repeated(500) + "--><script>" + QStringLiteral("<div>").repeated(500) +
+             "</script><p>x",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        const QString beyond = HtmlBeyondLimits(c.html);
+        if (!c.refusal) {
+            EXPECT_TRUE(beyond.isEmpty()) << c.what << ": " << beyond.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(beyond.contains(QLatin1String(c.refusal))) << c.what << ": " << beyond.toStdString();
+        RichDocument doc;
+        QString error;
+        EXPECT_FALSE(doc.loadHtml(c.html, &error)) << c.what;
+        EXPECT_TRUE(error.contains(QLatin1String(c.refusal))) << c.what;
+        EXPECT_TRUE(doc.items().isEmpty() || doc.items().first().text.isEmpty()) << c.what;
+    }
 }

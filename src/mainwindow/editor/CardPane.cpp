@@ -11,6 +11,7 @@
 #include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/Tf_Main.h"
+#include "richtext/HtmlLimits.h"
 #include "settings/Colors.h"
 #include "settings/tOptions.h"
 
@@ -148,6 +149,18 @@ void CardEditor::keyPressEvent(QKeyEvent* e)
 
 void CardEditor::insertFromMimeData(const QMimeData* source)
 {
+    // HTML beyond bounds would hold the window for minutes in the toolkit's parser: its text
+    // comes in alone, and the user hears why.
+    if (source->hasHtml()) {
+        if (const QString beyond = HtmlBeyondLimits(source->html()); !beyond.isEmpty()) {
+            ShowWarning(QStringLiteral("The pasted text came in without its formatting: %1.").arg(beyond));
+            if (!source->hasText()) return;
+            QMimeData plain;
+            plain.setText(source->text());
+            insertFromMimeData(&plain);
+            return;
+        }
+    }
     Q_EMIT rescanWanted();
     const int from = textCursor().selectionStart();
     QTextEdit::insertFromMimeData(source);
