@@ -3,6 +3,7 @@
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
 #include "core/AnsiCodePage.h"
+#include "core/CardFileLock.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "richtext/HtmlWriter.h"
@@ -81,6 +82,8 @@ public:
             return kUsage;
         }
 
+        CardFileLock lock(path);
+        if (int rc = lockForWriting(lock); rc != kOk) return rc;
         tCardFile file;
         if (QFileInfo::exists(path)) {
             if (int rc = openCardFile(path, ui, file); rc != kOk) return rc;

@@ -1,5 +1,7 @@
 #include "cli/Command.h"
 
+#include "core/CardFileLock.h"
+
 #include "cli/CliPrompt.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
@@ -74,6 +76,20 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versi
     if (r.status == ReadResult::PasswordNotEntered) return kPassword;
     if (r.status == ReadResult::WrongPasswordOrDamaged && r.wasProtected) return kPassword;
     return kUnreadable;
+}
+
+int lockForWriting(CardFileLock& lock)
+{
+    if (lock.tryLock(5000)) return kOk;
+    const QString holder = CardFileLock::Holder(lock.cardFile());
+    if (holder.isEmpty()) {
+        // No one else holds it: the lock file cannot be made, and the write would fail too.
+        writeErr(QStringLiteral("error: %1: cannot make the lock file %2")
+                     .arg(lock.cardFile(), CardFileLock::LockFileName(lock.cardFile())));
+        return kFailed;
+    }
+    writeErr(QStringLiteral("error: %1 is in use by %2").arg(lock.cardFile(), holder));
+    return kInUse;
 }
 
 }  // namespace qdx::cli

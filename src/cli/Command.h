@@ -13,14 +13,15 @@
 #include <vector>
 
 namespace qdx {
+class CardFileLock;
 class tCardFile;
-}
+}  // namespace qdx
 
 namespace qdx::cli {
 
 class CliPrompt;
 
-enum ExitCode { kOk = 0, kFailed = 1, kUsage = 2, kUnreadable = 3, kPassword = 4 };
+enum ExitCode { kOk = 0, kFailed = 1, kUsage = 2, kUnreadable = 3, kPassword = 4, kInUse = 5 };
 
 // A command's arguments, parsed against the options it declares. Options go by their names
 // without dashes ("json", "title").
@@ -61,6 +62,10 @@ std::vector<std::unique_ptr<Command>> allCommands();
 // empty, *protectedOut is true and the result kOk.
 int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versionOut = nullptr,
                  bool* protectedOut = nullptr, bool lockedIsAnAnswer = false);
+
+// Takes the card-file lock of a file about to be read, changed and written back, waiting a few
+// seconds for another writer. Returns kOk, or kInUse having told the user who holds it.
+int lockForWriting(CardFileLock& lock);
 
 void writeOut(const QString& text);  // UTF-8 to standard output
 void writeOut(const QByteArray& bytes);

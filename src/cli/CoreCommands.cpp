@@ -2,6 +2,7 @@
 
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
+#include "core/CardFileLock.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "core/Helpers.h"
@@ -124,6 +125,8 @@ public:
             writeErr(QStringLiteral("error: an uncompressed .qdxx file cannot be protected"));
             return kUsage;
         }
+        CardFileLock lock(out);
+        if (int rc = lockForWriting(lock); rc != kOk) return rc;
         tCardFile file;
         bool wasProtected = false;
         if (int rc = openCardFile(in, ui, file, nullptr, &wasProtected); rc != kOk) return rc;

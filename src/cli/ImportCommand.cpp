@@ -2,6 +2,7 @@
 
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
+#include "core/CardFileLock.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "exchange/ImportMerge.h"
@@ -56,6 +57,8 @@ public:
             policy.groupTitle = args.value(QStringLiteral("group"));
         }
 
+        CardFileLock lock(targetPath);
+        if (int rc = lockForWriting(lock); rc != kOk) return rc;
         tCardFile target;
         if (QFileInfo::exists(targetPath)) {
             if (int rc = openCardFile(targetPath, ui, target); rc != kOk) return rc;

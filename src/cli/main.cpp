@@ -21,7 +21,8 @@ void printHelp(const std::vector<std::unique_ptr<Command>>& commands)
         "\nPasswords are read from the terminal without echo, or with --password-stdin one per line\n"
         "from standard input; never from an argument.\n"
         "Exit codes: 0 success, 1 failure, 2 wrong usage, 3 not readable or not a card file,\n"
-        "4 wrong or missing password.\n");
+        "4 wrong or missing password, 5 the card file is in use (another writer holds its lock\n"
+        "file .NAME.lock beside it).\n");
     writeOut(out);
 }
 

@@ -1,5 +1,7 @@
 #include "core/FileAccess.h"
 
+#include "core/CardFileLock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <memory>
 
 namespace qdx {
 
@@ -20,6 +23,7 @@ namespace {
 struct HeldFile {
     int fd = -1;
     QString name;
+    std::unique_ptr<CardFileLock> lock;
     ~HeldFile()
     {
         if (fd >= 0) ::close(fd);
@@ -48,7 +52,13 @@ bool hasNoWriteBit(const QByteArray& path)
 
 void HoldFileOpen(const QString& fileName)
 {
-    ReleaseHeldFile();
+    SuspendHeldFile();
+    if (!g_held.lock || g_held.lock->cardFile() != fileName) {
+        g_held.lock = std::make_unique<CardFileLock>(fileName);
+        // A command line write may be finishing; wait for it a moment. Without the lock (a
+        // folder we cannot write to) the file is still held below.
+        g_held.lock->tryLock(3000);
+    }
     const QByteArray path = QFile::encodeName(fileName);
     int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
@@ -59,11 +69,17 @@ void HoldFileOpen(const QString& fileName)
     g_held.name = fileName;
 }
 
-void ReleaseHeldFile()
+void SuspendHeldFile()
 {
     if (g_held.fd >= 0) ::close(g_held.fd);
     g_held.fd = -1;
     g_held.name.clear();
+}
+
+void ReleaseHeldFile()
+{
+    SuspendHeldFile();
+    g_held.lock.reset();
 }
 
 QString HeldFileName() { return g_held.name; }
@@ -74,6 +90,7 @@ int TestFileAccess(const QString& fileName)
     // The mode bits are checked by hand so that a file marked read-only is read-only for
     // every user, root included, as the read-only attribute would be.
     if (hasNoWriteBit(path)) return 5;
+    if (!CardFileLock::Holder(fileName).isEmpty()) return 32;
     int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         int err = errno;

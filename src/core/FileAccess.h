@@ -8,13 +8,16 @@
 namespace qdx {
 
 // Holds the file open for reading with a shared lock, so other copies of the program (and
-// anyone honouring locks) cannot write it. One held file for the whole program.
+// anyone honouring locks) cannot write it, and takes its card-file lock (CardFileLock.h), so
+// quiddex-cli does not write it either. One held file for the whole program.
 void HoldFileOpen(const QString& fileName);
+// Lets go of the open file while the program itself replaces it; the card-file lock stays.
+void SuspendHeldFile();
 void ReleaseHeldFile();
 QString HeldFileName();
 
 // 0 when the file can be opened for reading and writing; 5 when access is denied (read-only
-// file, folder or file system); 32 when another process holds it; 2 when it does not exist;
+// file, folder or file system); 32 when another process holds it or its card-file lock; 2 when it does not exist;
 // otherwise the system's errno.
 int TestFileAccess(const QString& fileName);
 

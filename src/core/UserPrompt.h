@@ -15,7 +15,7 @@ namespace qdx {
 
 enum class MessageKind { Info, Warning, Error, Confirm, Text };
 
-enum class Button { None = 0, Ok = 1, Cancel = 2, Yes = 4, No = 8, Retry = 16 };
+enum class Button { None = 0, Ok = 1, Cancel = 2, Yes = 4, No = 8, Retry = 16, Overwrite = 32, SaveAs = 64 };
 using Buttons = int;  // a set of Button values or'ed together
 
 // What a file dialog is asked for.

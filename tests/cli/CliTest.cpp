@@ -5,12 +5,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -302,4 +307,56 @@ TEST_F(CliTest, AddAndCatCardBodies)
     };
     for (const auto& e : errors) EXPECT_EQ(cli(e.args).code, e.code) << e.args.join(' ').toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(cli({"cards", path("n.qdx"), "--json"}).out)["cards"].toArray().size(), 2);
+}
+
+TEST_F(CliTest, WritersTakeTurnsThroughTheLockBesideTheFile)
+{
+    // Five adds at once: every card lands.
+    std::vector<std::unique_ptr<QProcess>> adds;
+    for (int i = 0; i < 5; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QString::fromLocal8Bit(qgetenv("QDX_BIN_DIR")) + QStringLiteral("/quiddex-cli"),
+                 {"add", path("w.qdx"), "--title", QStringLiteral("Card %1").arg(i)});
+        p->closeWriteChannel();
+        adds.push_back(std::move(p));
+    }
+    for (auto& p : adds) {
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    const QByteArray listed = cli({"cards", path("w.qdx")}).out;
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(listed.contains(QStringLiteral("Card %1\t").arg(i).toUtf8())) << i;
+
+    // Held by a live program (this test, as the window would): refused after a wait, file kept.
+    const QByteArray before = readFile(path("w.qdx"));
+    {
+        QLockFile held(path(".w.qdx.lock"));
+        ASSERT_TRUE(held.tryLock(0));
+        for (const QStringList& args : {QStringList{"add", path("w.qdx"), "--title", "Late"},
+                                        QStringList{"import", path("w.qdx"), fixture("two-cards-old.qdxx")},
+                                        QStringList{"convert", fixture("two-cards-old.qdxx"), path("w.qdx")}}) {
+            const CliRun r = cli(args);
+            EXPECT_EQ(r.code, 5) << args.join(' ').toStdString();
+            EXPECT_TRUE(r.err.contains("w.qdx is in use by")) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QByteArray::number(::getpid()))) << r.err.toStdString();
+        }
+        EXPECT_EQ(readFile(path("w.qdx")), before);
+        // Reading needs no lock.
+        EXPECT_EQ(cli({"cards", path("w.qdx")}).code, 0);
+    }
+
+    // Left by a process that died: taken over.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QLockFile left(path(".w.qdx.lock"));
+        left.tryLock(0);
+        ::_exit(0);  // without unlocking
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(QFile::exists(path(".w.qdx.lock")));
+    const CliRun after = cli({"add", path("w.qdx"), "--title", "After"});
+    EXPECT_EQ(after.code, 0) << after.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path(".w.qdx.lock")));
 }

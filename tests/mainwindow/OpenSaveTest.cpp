@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
@@ -366,6 +367,44 @@ TEST_F(OpenSaveTest, ASaveThatCannotGoAheadLeavesTheFileAsItWas)
     EXPECT_EQ(prompt.saveRequests.size(), asked + 1);
     EXPECT_EQ(ReadBytes(f), before);
     EXPECT_TRUE(window->Files().Modified());
+}
+
+TEST_F(OpenSaveTest, TheOpenFileIsLockedAndAChangeOnDiskIsAskedAboutBeforeSaving)
+{
+    const QString f = writeCardFile("shared.qdx", {"Mine"});
+    makeWindow({f});
+    showAndStart();
+    // The lock beside the file is the window's while the file is open.
+    QLockFile other(path(".shared.qdx.lock"));
+    EXPECT_FALSE(other.tryLock(0));
+
+    // Someone else writes the file meanwhile.
+    const QString theirs = writeCardFile("theirs.qdx", {"Theirs", "And more of theirs"});
+    ASSERT_TRUE(QFile::remove(f));
+    ASSERT_TRUE(QFile::copy(theirs, f));
+    const QByteArray written = ReadBytes(f);
+    file->Cards().AddNewCard("Two");
+    window->Files().SetModified(true);
+
+    prompt.answers = {Button::Cancel};
+    trigger("ac_File_Save");
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_TRUE(prompt.messages[0].text.contains("was changed on disk")) << prompt.messages[0].text.toStdString();
+    EXPECT_EQ(ReadBytes(f), written);
+    EXPECT_TRUE(window->Files().Modified());
+
+    prompt.answers = {Button::Overwrite};
+    trigger("ac_File_Save");
+    EXPECT_EQ(prompt.messages.size(), 2u);
+    EXPECT_NE(ReadBytes(f), written);
+    EXPECT_FALSE(window->Files().Modified());
+
+    // Our own save is no change on disk.
+    window->Files().SetModified(true);
+    trigger("ac_File_Save");
+    EXPECT_EQ(prompt.messages.size(), 2u);
+    EXPECT_FALSE(window->Files().Modified());
+    EXPECT_FALSE(other.tryLock(0));
 }
 
 TEST_F(OpenSaveTest, SaveIsNotReenteredAndTheWindowDoesNotCloseDuringASave)

@@ -24,6 +24,8 @@ const ButtonMap kButtons[] = {
     {Button::Yes, QMessageBox::Yes, "&Yes"},
     {Button::No, QMessageBox::No, "&No"},
     {Button::Retry, QMessageBox::Retry, "&Retry"},
+    {Button::Overwrite, QMessageBox::Apply, "&Overwrite"},
+    {Button::SaveAs, QMessageBox::Save, "Save &As..."},
     {Button::Cancel, QMessageBox::Cancel, "Cancel"},
 };
 

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <sys/stat.h>
 #include <cstring>
 
 namespace qdx {
@@ -87,6 +88,18 @@ FileWorkflow::FileWorkflow(QWidget* window, OpenCardFile& open, tOptions& option
 }
 
 FileWorkflow::~FileWorkflow() = default;
+
+FileWorkflow::DiskStamp FileWorkflow::DiskStamp::Of(const QString& fileName)
+{
+    DiskStamp d;
+    d.file = fileName;
+    struct stat st;
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) return d;
+    d.size = st.st_size;
+    d.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    d.inode = st.st_ino;
+    return d;
+}
 
 void FileWorkflow::connectAction(const char* name, void (FileWorkflow::*slot)())
 {
@@ -190,6 +203,7 @@ bool FileWorkflow::OpenFileOnce(const QString& fileName, bool* retry)
     Q_EMIT fileOpened();
     RefreshMRUList();
     HoldFileOpen(fileName);
+    m_disk = DiskStamp::Of(fileName);
     m_instance->claim(fileName);
     SetModified(false);
     return true;
@@ -249,13 +263,29 @@ IoResult FileWorkflow::CreateBackupFile(const QString& fileName) const
 
 bool FileWorkflow::SaveFile(const QString& fileName)
 {
+    // Another program wrote the file since we read or wrote it: replacing it unasked would
+    // lose what it wrote.
+    if (fileName == m_disk.file && QFileInfo::exists(fileName) && DiskStamp::Of(fileName) != m_disk) {
+        const Button b = prompt().message(
+            MessageKind::Warning,
+            QStringLiteral("\"%1\" was changed on disk since it was opened here.\rOverwrite it with these cards, save "
+                           "them under another name, or cancel?")
+                .arg(QFileInfo(fileName).fileName()),
+            int(Button::Overwrite) | int(Button::SaveAs) | int(Button::Cancel), Button::Cancel);
+        if (b == Button::SaveAs) {
+            SaveAsCommand();
+            return !Modified();
+        }
+        if (b != Button::Overwrite) return false;
+    }
+    const bool wasHeld = !HeldFileName().isEmpty();
     IoResult result;
     {
         m_status = tStatus::st_Saving;
         WaitCursor wait;
         ProgressGuard progress(QStringLiteral("Saving file"), 100);
         Q_EMIT aboutToSave();
-        ReleaseHeldFile();
+        SuspendHeldFile();
         result = CreateBackupFile(fileName);
         if (result) {
             Q_EMIT writingCards();
@@ -266,12 +296,14 @@ bool FileWorkflow::SaveFile(const QString& fileName)
         m_status = tStatus::st_Idle;
     }
     if (!result) {
+        if (wasHeld && QFileInfo::exists(m_open.FileName())) HoldFileOpen(m_open.FileName());
         ShowError(result.message);
         return false;
     }
     RefreshMRUList();
     SetModified(false);
     HoldFileOpen(fileName);
+    m_disk = DiskStamp::Of(fileName);
     m_instance->claim(fileName);
     return true;
 }

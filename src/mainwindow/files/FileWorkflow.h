@@ -125,6 +125,16 @@ private:
     QTimer* m_autoSave;
     QString m_dialogFolder;
     OldVersionReader* m_oldVersions = nullptr;
+    // What the file on disk was when we last read or wrote it.
+    struct DiskStamp {
+        QString file;
+        qint64 size = -1;
+        qint64 mtimeNs = 0;
+        quint64 inode = 0;
+        static DiskStamp Of(const QString& fileName);
+        bool operator==(const DiskStamp&) const = default;
+    };
+    DiskStamp m_disk;
     bool m_saving = false;
     tStatus m_status = tStatus::st_Idle;
 };
