@@ -1,0 +1,202 @@
+#include "exchange/Export.h"
+
+#include "core/CardModel.h"
+#include "core/SafeFile.h"
+#include "exchange/JoinCards.h"
+#include "richtext/HtmlWriter.h"
+#include "richtext/PlainTextWriter.h"
+#include "richtext/RichDocument.h"
+#include "richtext/RtfWriter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPdfWriter>
+#include <QTextDocument>
+
+namespace qdx {
+
+namespace {
+
+IoResult writeWith(DocumentWriter& writer, QIODevice& device)
+{
+    if (!writer.write(&device)) return IoResult::failure(IoResult::CannotWrite, writer.errorString());
+    return IoResult::success();
+}
+
+IoResult toFile(const QString& path, const std::function<IoResult(QIODevice&)>& write)
+{
+    return WriteFileSafely(path, [&](QIODevice& device) { return write(device); });
+}
+
+IoResult rtfTo(ExportJob& job, QIODevice& device)
+{
+    RichDocument scratch;
+    RtfWriter w(BuildExportDocument(job, scratch));
+    return writeWith(w, device);
+}
+
+// The titles alone go out with a wider line than full cards.
+IoResult txtTo(ExportJob& job, QIODevice& device, int lineWidth)
+{
+    RichDocument scratch;
+    PlainTextWriter w(BuildExportDocument(job, scratch));
+    w.setLineWidth(lineWidth);
+    QString text = w.toString();
+    if (!text.isEmpty()) text += QStringLiteral("\r\n");
+    const QByteArray bytes = text.toUtf8();
+    if (device.write(bytes) != bytes.size()) return WriteFailure(device);
+    return IoResult::success();
+}
+
+IoResult htmlTo(ExportJob& job, QIODevice& device, const QString& imagePrefix, QList<HtmlWriter::Image>* images)
+{
+    RichDocument scratch;
+    HtmlWriter w(BuildExportDocument(job, scratch));
+    w.setTitle(QStringLiteral("Quiddex"));
+    w.setImagePrefix(imagePrefix);
+    const IoResult r = writeWith(w, device);
+    if (r && images) *images = w.images();
+    return r;
+}
+
+// The selection alone: the component's own XML of it, a `style` and a `document` element.
+IoResult selectionXmlTo(ExportJob& job, QIODevice& device)
+{
+    RichDocument scratch;
+    RichDocument& doc = BuildExportDocument(job, scratch);
+    XmlDocument xml;
+    XmlElement* root = xml.root()->appendChild("richdocument");
+    doc.saveToCard(root);
+    return xml.saveToDevice(&device);
+}
+
+IoResult xmlTo(ExportJob& job, QIODevice& device)
+{
+    if (job.copySelection) return selectionXmlTo(job, device);
+    tCardFile out;
+    for (const TCard* src : job.cards) {
+        if (job.listOnly) {
+            // The card keeps the source's UID and every attribute, and has no body.
+            TCard* card = out.Cards().AddNewCard(src->Title());
+            XmlElement* e = card->XMLtag();
+            while (e->firstAttribute()) e->removeAttribute(std::string(e->firstAttribute()->name()));
+            for (auto* a = src->XMLtag()->firstAttribute(); a; a = a->next()) e->setAttribute(a->name(), a->value());
+            card->GetFromXML(e);
+        } else {
+            out.Cards().ImportCard(src);
+        }
+    }
+    return out.SaveToStream(&device);
+}
+
+IoResult csvTo(ExportJob& job, QIODevice& device)
+{
+    if (job.listOnly) {
+        ExportJob titles = job;
+        titles.pageBreaks = false;
+        return txtTo(titles, device, 255);
+    }
+    return WriteCsv(device, job.csv, job.cards);
+}
+
+IoResult pdfTo(ExportJob& job, QIODevice& device)
+{
+    RichDocument scratch;
+    RichDocument& doc = BuildExportDocument(job, scratch);
+    // The PDF engine does not report refused writes, so the pages are made in memory first.
+    QBuffer pages;
+    pages.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&pages);
+    pdf.setCreator(QStringLiteral("Quiddex"));
+    pdf.setTitle(QStringLiteral("Quiddex"));
+    pdf.setResolution(300);
+    if (!pdf.setPageLayout(job.page.isValid() ? job.page : PageLayoutFor(20, 20, 20, 20)))
+        return IoResult::failure(IoResult::CannotWrite, QStringLiteral("The page layout does not fit the paper."));
+    // The painter print() opens and ends completes the file.
+    doc.textDocument()->print(&pdf);
+    if (device.write(pages.data()) != pages.size()) return WriteFailure(device);
+    return IoResult::success();
+}
+
+}  // namespace
+
+QPageLayout PageLayoutFor(int leftMM, int topMM, int rightMM, int bottomMM, bool landscape)
+{
+    const QPageSize size(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
+                                                                                    : QPageSize::A4);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(leftMM, topMM, rightMM, bottomMM), QPageLayout::Millimeter);
+}
+
+RichDocument& BuildExportDocument(ExportJob& job, RichDocument& scratch)
+{
+    RichDocument& doc = job.buffer ? *job.buffer : scratch;
+    if (job.copySelection) {
+        job.copySelection(doc);
+        return doc;
+    }
+    JoinCards(doc, job.cards, job.listOnly, job.pageBreaks && !job.listOnly, {job.baseSheet, job.headerSheet});
+    return doc;
+}
+
+IoResult Export_rtf(ExportJob& job, const QString& path)
+{
+    return toFile(path, [&](QIODevice& d) { return rtfTo(job, d); });
+}
+
+IoResult Export_txt(ExportJob& job, const QString& path)
+{
+    return toFile(path, [&](QIODevice& d) { return txtTo(job, d, 80); });
+}
+
+IoResult Export_html(ExportJob& job, const QString& path)
+{
+    QList<HtmlWriter::Image> images;
+    const IoResult r = toFile(path, [&](QIODevice& d) { return htmlTo(job, d, QStringLiteral("img_"), &images); });
+    if (!r) return r;
+    const QDir folder = QFileInfo(path).absoluteDir();
+    for (const HtmlWriter::Image& image : images)
+        if (IoResult w = WriteFileSafely(folder.filePath(image.fileName), image.data); !w) return w;
+    return r;
+}
+
+IoResult Export_xml(ExportJob& job, const QString& path)
+{
+    return toFile(path, [&](QIODevice& d) { return xmlTo(job, d); });
+}
+
+IoResult Export_csv(ExportJob& job, const QString& path)
+{
+    return toFile(path, [&](QIODevice& d) { return csvTo(job, d); });
+}
+
+IoResult Export_pdf(ExportJob& job, const QString& path)
+{
+    return toFile(path, [&](QIODevice& d) { return pdfTo(job, d); });
+}
+
+const QList<ExportFormat>& ExportFormats()
+{
+    static const QList<ExportFormat> formats = {
+        {QStringLiteral("Rich Text Format (*.rtf)"), QStringLiteral("rtf"), true, Export_rtf, rtfTo},
+        {QStringLiteral("Plain Text (*.txt)"), QStringLiteral("txt"), true, Export_txt,
+         [](ExportJob& j, QIODevice& d) { return txtTo(j, d, 80); }},
+        {QStringLiteral("Web Page (*.html)"), QStringLiteral("html"), true, Export_html,
+         [](ExportJob& j, QIODevice& d) { return htmlTo(j, d, QString(), nullptr); }},
+        {QStringLiteral("xml file (*.xml)"), QStringLiteral("xml"), true, Export_xml, xmlTo},
+        {QStringLiteral("Delimited Text (*.csv *.txt)"), QStringLiteral("csv"), true, Export_csv, csvTo},
+        {QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"), false, Export_pdf, nullptr},
+    };
+    return formats;
+}
+
+const ExportFormat* ExportFormatNamed(const QString& cliName)
+{
+    for (const ExportFormat& f : ExportFormats())
+        if (f.cliName == cliName) return &f;
+    return nullptr;
+}
+
+}  // namespace qdx
