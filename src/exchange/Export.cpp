@@ -4,6 +4,7 @@
 #include "core/SafeFile.h"
 #include "exchange/JoinCards.h"
 #include "richtext/HtmlWriter.h"
+#include "richtext/MarkdownWriter.h"
 #include "richtext/PlainTextWriter.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RtfWriter.h"
@@ -28,6 +29,15 @@ IoResult writeWith(DocumentWriter& writer, QIODevice& device)
 IoResult toFile(const QString& path, const std::function<IoResult(QIODevice&)>& write)
 {
     return WriteFileSafely(path, [&](QIODevice& device) { return write(device); });
+}
+
+// The picture files a page refers to, in the page's folder.
+IoResult writeBeside(const QString& page, const QList<HtmlWriter::Image>& images)
+{
+    const QDir folder = QFileInfo(page).absoluteDir();
+    for (const HtmlWriter::Image& image : images)
+        if (IoResult w = WriteFileSafely(folder.filePath(image.fileName), image.data); !w) return w;
+    return IoResult::success();
 }
 
 IoResult rtfTo(ExportJob& job, QIODevice& device)
@@ -101,6 +111,21 @@ IoResult csvTo(ExportJob& job, QIODevice& device)
     return WriteCsv(device, job.csv, job.cards);
 }
 
+IoResult mdTo(ExportJob& job, QIODevice& device, const QString& imagePrefix, QList<HtmlWriter::Image>* images)
+{
+    RichDocument scratch;
+    RichDocument& doc = BuildExportDocument(job, scratch);
+    MarkdownWriter w(doc);
+    // Card titles are the headings.
+    const QList<ParaStyle>& paras = doc.styleSheet().paraStyles;
+    for (int i = 0; i < paras.size() && !job.listOnly && !job.copySelection; ++i)
+        if (paras[i].name == QLatin1String("Card Header")) w.setHeadingParaStyle(i);
+    w.setImagePrefix(imagePrefix);
+    const IoResult r = writeWith(w, device);
+    if (r && images) *images = w.images();
+    return r;
+}
+
 IoResult pdfTo(ExportJob& job, QIODevice& device)
 {
     RichDocument scratch;
@@ -155,11 +180,14 @@ IoResult Export_html(ExportJob& job, const QString& path)
 {
     QList<HtmlWriter::Image> images;
     const IoResult r = toFile(path, [&](QIODevice& d) { return htmlTo(job, d, QStringLiteral("img_"), &images); });
-    if (!r) return r;
-    const QDir folder = QFileInfo(path).absoluteDir();
-    for (const HtmlWriter::Image& image : images)
-        if (IoResult w = WriteFileSafely(folder.filePath(image.fileName), image.data); !w) return w;
-    return r;
+    return r ? writeBeside(path, images) : r;
+}
+
+IoResult Export_md(ExportJob& job, const QString& path)
+{
+    QList<HtmlWriter::Image> images;
+    const IoResult r = toFile(path, [&](QIODevice& d) { return mdTo(job, d, QStringLiteral("img_"), &images); });
+    return r ? writeBeside(path, images) : r;
 }
 
 IoResult Export_xml(ExportJob& job, const QString& path)
@@ -188,6 +216,8 @@ const QList<ExportFormat>& ExportFormats()
         {QStringLiteral("xml file (*.xml)"), QStringLiteral("xml"), true, Export_xml, xmlTo},
         {QStringLiteral("Delimited Text (*.csv *.txt)"), QStringLiteral("csv"), true, Export_csv, csvTo},
         {QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"), false, Export_pdf, nullptr},
+        {QStringLiteral("Markdown (*.md)"), QStringLiteral("md"), true, Export_md,
+         [](ExportJob& j, QIODevice& d) { return mdTo(j, d, QString(), nullptr); }},
     };
     return formats;
 }

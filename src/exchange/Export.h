@@ -65,5 +65,6 @@ IoResult Export_html(ExportJob& job, const QString& path);
 IoResult Export_xml(ExportJob& job, const QString& path);
 IoResult Export_csv(ExportJob& job, const QString& path);
 IoResult Export_pdf(ExportJob& job, const QString& path);
+IoResult Export_md(ExportJob& job, const QString& path);
 
 }  // namespace qdx

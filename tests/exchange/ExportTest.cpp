@@ -299,3 +299,26 @@ TEST_F(ExportTest, FailedExportLeavesTheTargetAndSaysWhy)
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), qsizetype(ExportFormats().size()));
 }
+
+TEST_F(ExportTest, MarkdownHeadingsEmphasisListsLinksAndTables)
+{
+    TCard* c = file.Cards().AddNewCard(QStringLiteral("Notes"));
+    RichDocument d;
+    d.setStyleSheet(base);
+    d.loadHtml(
+        QStringLiteral("<p>Plain <b>bold</b> and <i>slanted </i>with a <a href=\"https://example.org/\">link</a> "
+                       "and 2*3</p><ul><li>one</li><li>two</li></ul>"
+                       "<table><tr><td>a</td><td>b|c</td></tr><tr><td>1</td><td>2</td></tr></table>"));
+    d.saveToCard(c->XMLtag());
+    add(QStringLiteral("Second"), QStringLiteral("end"));
+
+    ExportJob j = job(false, true);
+    ASSERT_TRUE(Export_md(j, path("a.md")));
+    EXPECT_EQ(QString::fromUtf8(readFile(path("a.md"))).toStdString(),
+              QStringLiteral("## Notes\n\n"
+                             "Plain **bold** and *slanted* with a [link](<https://example.org/>) and 2\\*3\n\n"
+                             "- one\n- two\n\n"
+                             "| a | b\\|c |\n| --- | --- |\n| 1 | 2 |\n\n"
+                             "## Second\n\nend\n")
+                  .toStdString());
+}
