@@ -47,28 +47,96 @@ IoResult rtfTo(ExportJob& job, QIODevice& device)
     return writeWith(w, device);
 }
 
-// The titles alone go out with a wider line than full cards.
-IoResult txtTo(ExportJob& job, QIODevice& device, int lineWidth)
+// The joined document one card at a time: each card (its title, then its body) goes into a
+// scratch document whose sheet gathers the styles as the joined document's would, and is
+// written before the next, so a large set is never held as one document. headerPara: the
+// card titles' paragraph style (-1 for titles only).
+using CardChunk = std::function<IoResult(RichDocument& chunk, qsizetype index)>;
+IoResult forEachJoinedCard(const ExportJob& job, RichDocument& chunk, int* headerPara, const CardChunk& write)
 {
-    RichDocument scratch;
-    PlainTextWriter w(BuildExportDocument(job, scratch));
-    w.setLineWidth(lineWidth);
-    QString text = w.toString();
-    if (!text.isEmpty()) text += QStringLiteral("\r\n");
-    const QByteArray bytes = text.toUtf8();
+    StyleSheet sheet = job.baseSheet ? *job.baseSheet : chunk.styleSheet();
+    int headerText = 0;
+    *headerPara = -1;
+    if (!job.listOnly && job.headerSheet) {
+        headerText = GetUpdatedHeaderTextStyle(sheet, *job.headerSheet);
+        *headerPara = GetUpdatedHeaderParaStyle(sheet, *job.headerSheet);
+    }
+    chunk.setStyleSheet(sheet);
+    chunk.textDocument()->setUndoRedoEnabled(false);
+    for (qsizetype i = 0; i < job.cards.size(); ++i) {
+        const TCard* card = job.cards[i];
+        chunk.clear();
+        if (job.listOnly) {
+            chunk.appendParagraph(card->Title(), 0, 0);
+        } else {
+            chunk.appendParagraph(card->Title(), headerText, std::max(*headerPara, 0), job.pageBreaks && i > 0);
+            chunk.appendCard(card->XMLtag());
+        }
+        if (IoResult r = write(chunk, i); !r) return r;
+    }
+    return IoResult::success();
+}
+
+IoResult writeBytes(QIODevice& device, const QByteArray& bytes)
+{
     if (device.write(bytes) != bytes.size()) return WriteFailure(device);
     return IoResult::success();
 }
 
+// The titles alone go out with a wider line than full cards.
+IoResult txtTo(ExportJob& job, QIODevice& device, int lineWidth)
+{
+    const auto text = [lineWidth](const RichDocument& doc) {
+        PlainTextWriter w(doc);
+        w.setLineWidth(lineWidth);
+        return w.toString();
+    };
+    if (job.copySelection) {
+        RichDocument scratch;
+        const QString t = text(BuildExportDocument(job, scratch));
+        return writeBytes(device, (t.isEmpty() ? t : t + QStringLiteral("\r\n")).toUtf8());
+    }
+    RichDocument chunk;
+    int headerPara = -1;
+    return forEachJoinedCard(job, chunk, &headerPara, [&](RichDocument& doc, qsizetype) {
+        return writeBytes(device, (text(doc) + QStringLiteral("\r\n")).toUtf8());
+    });
+}
+
 IoResult htmlTo(ExportJob& job, QIODevice& device, const QString& imagePrefix, QList<HtmlWriter::Image>* images)
 {
-    RichDocument scratch;
-    HtmlWriter w(BuildExportDocument(job, scratch));
-    w.setTitle(QStringLiteral("Quiddex"));
-    w.setImagePrefix(imagePrefix);
-    const IoResult r = writeWith(w, device);
-    if (r && images) *images = w.images();
-    return r;
+    if (job.copySelection) {
+        RichDocument scratch;
+        HtmlWriter w(BuildExportDocument(job, scratch));
+        w.setTitle(QStringLiteral("Quiddex"));
+        w.setImagePrefix(imagePrefix);
+        const IoResult r = writeWith(w, device);
+        if (r && images) *images = w.images();
+        return r;
+    }
+    // The page's style rules come first but are known only after the last card, so the body
+    // is gathered as bytes and the head written before it.
+    QByteArray body;
+    QList<HtmlWriter::Image> pictures;
+    RichDocument chunk;
+    int headerPara = -1;
+    const IoResult r = forEachJoinedCard(job, chunk, &headerPara, [&](RichDocument& doc, qsizetype) {
+        HtmlWriter w(doc);
+        w.setImagePrefix(imagePrefix);
+        w.setBodyOnly(true, int(pictures.size()));
+        body += w.toByteArray();
+        pictures += w.images();
+        return IoResult::success();
+    });
+    if (!r) return r;
+    chunk.clear();
+    HtmlWriter head(chunk);
+    head.setTitle(QStringLiteral("Quiddex"));
+    if (IoResult h = writeBytes(device, head.headPart()); !h) return h;
+    if (IoResult b = writeBytes(device, body); !b) return b;
+    if (IoResult t = writeBytes(device, HtmlWriter::tailPart()); !t) return t;
+    if (images) *images = pictures;
+    return IoResult::success();
 }
 
 // The selection alone: the component's own XML of it, a `style` and a `document` element.
@@ -113,16 +181,27 @@ IoResult csvTo(ExportJob& job, QIODevice& device)
 
 IoResult mdTo(ExportJob& job, QIODevice& device, const QString& imagePrefix, QList<HtmlWriter::Image>* images)
 {
-    RichDocument scratch;
-    RichDocument& doc = BuildExportDocument(job, scratch);
-    MarkdownWriter w(doc);
-    // Card titles are the headings.
-    const QList<ParaStyle>& paras = doc.styleSheet().paraStyles;
-    for (int i = 0; i < paras.size() && !job.listOnly && !job.copySelection; ++i)
-        if (paras[i].name == QLatin1String("Card Header")) w.setHeadingParaStyle(i);
-    w.setImagePrefix(imagePrefix);
-    const IoResult r = writeWith(w, device);
-    if (r && images) *images = w.images();
+    if (job.copySelection) {
+        RichDocument scratch;
+        MarkdownWriter w(BuildExportDocument(job, scratch));
+        w.setImagePrefix(imagePrefix);
+        const IoResult r = writeWith(w, device);
+        if (r && images) *images = w.images();
+        return r;
+    }
+    QList<HtmlWriter::Image> pictures;
+    RichDocument chunk;
+    int headerPara = -1;
+    const IoResult r = forEachJoinedCard(job, chunk, &headerPara, [&](RichDocument& doc, qsizetype i) {
+        MarkdownWriter w(doc);
+        // Card titles are the headings.
+        w.setHeadingParaStyle(headerPara);
+        w.setImagePrefix(imagePrefix, int(pictures.size()));
+        const QByteArray md = w.toByteArray();
+        pictures += w.images();
+        return writeBytes(device, i > 0 ? "\n" + md : md);
+    });
+    if (r && images) *images = pictures;
     return r;
 }
 

@@ -167,6 +167,7 @@ QByteArray MarkdownWriter::render()
 {
     m_images.clear();
     MdOut w{document(), m_headingPara, m_imagePrefix, m_images, {}};
+    w.imageNo = m_picturesBefore;
     w.top();
     return w.out.toUtf8();
 }

@@ -19,7 +19,11 @@ public:
     // Paragraphs in this paragraph style become "## " headings (-1: none).
     void setHeadingParaStyle(int paraNo) { m_headingPara = paraNo; }
     // Pictures are referenced as prefix + number + extension; empty: embedded.
-    void setImagePrefix(const QString& prefix) { m_imagePrefix = prefix; }
+    void setImagePrefix(const QString& prefix, int picturesBefore = 0)
+    {
+        m_imagePrefix = prefix;
+        m_picturesBefore = picturesBefore;
+    }
     const QList<HtmlWriter::Image>& images() const { return m_images; }
 
 protected:
@@ -27,6 +31,7 @@ protected:
 
 private:
     int m_headingPara = -1;
+    int m_picturesBefore = 0;
     QString m_imagePrefix;
     QList<HtmlWriter::Image> m_images;
 };
