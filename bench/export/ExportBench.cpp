@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace qdx;
 
@@ -41,11 +42,14 @@ int main(int argc, char** argv)
         job.headerSheet = &header;
         job.csv.ApplyQuickSetting(0);
         const QString target = out.filePath(QStringLiteral("all.") + QString::fromLatin1(name));
+        // Wall and processor time: on a shared machine the second says what the export costs.
         QElapsedTimer t;
         t.start();
+        const std::clock_t cpu = std::clock();
         const IoResult r = format->write(job, target);
         const qint64 ms = t.elapsed();
-        std::printf("%-5s %8lld ms  %7.1f MB written%s\n", name, static_cast<long long>(ms),
+        const double cpuMs = double(std::clock() - cpu) * 1000.0 / CLOCKS_PER_SEC;
+        std::printf("%-5s %8lld ms wall %8.0f ms cpu  %7.1f MB written%s\n", name, static_cast<long long>(ms), cpuMs,
                     QFileInfo(target).size() / 1048576.0, r ? "" : "  FAILED");
     }
     std::printf("peak resident memory %.0f MB\n", bench::residentPeak() / 1048576.0);
