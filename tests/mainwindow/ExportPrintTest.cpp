@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -251,6 +252,12 @@ TEST_F(ExportPrintTest, PrintJoinsTheChosenCardsWithAPagePerCard)
     EXPECT_EQ(preview.pages, cards);
     for (const QString& t : titles()) EXPECT_TRUE(preview.text.contains(t)) << t.toStdString();
     EXPECT_NEAR(preview.layout.margins(QPageLayout::Millimeter).left(), 31, 0.5);
+    // Titles are laid out in the card-title style of the settings.
+    const QTextDocument* printed = window->Card().Buffer().textDocument();
+    const QTextCharFormat title = printed->begin().begin().fragment().charFormat();
+    EXPECT_EQ(printed->begin().text(), titles().first());
+    EXPECT_EQ(title.fontWeight(), options->HeaderSheet.textStyles[0].bold ? QFont::Bold : QFont::Normal);
+    EXPECT_EQ(title.foreground().color(), options->HeaderSheet.textStyles[0].color);
     // The editor shows what it showed.
     EXPECT_EQ(editor->toPlainText(), shown);
     EXPECT_EQ(editor->document()->isUndoAvailable(), undo);

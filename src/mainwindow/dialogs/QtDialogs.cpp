@@ -9,6 +9,7 @@
 #include "mainwindow/export/Tf_Export.h"
 #include "mainwindow/export/Tf_Export_csv.h"
 #include "mainwindow/import/Tdlg_Merge.h"
+#include "mainwindow/widgets/DialogButtons.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -119,7 +120,10 @@ std::optional<ExportDialogResult> QtDialogs::exportFile(const ExportDialogSetup&
 {
     QFileDialog dialog(m_window, QStringLiteral("Export"), setup.folder, setup.filters.join(QStringLiteral(";;")));
     dialog.setObjectName(QStringLiteral("dlg_Export"));
+    dialog.setWindowFlags(DialogFlags());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The name is taken as typed and an existing file is replaced without a question.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     Tf_Export* panel = Tf_Export::CreateForDialog(&dialog, setup.pageBreaks);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return ExportDialogResult{dialog.selectedFiles().first(), int(setup.filters.indexOf(dialog.selectedNameFilter())),
