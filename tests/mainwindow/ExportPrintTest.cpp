@@ -8,6 +8,7 @@
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/export/PrintArea.h"
+#include "mainwindow/export/Tf_Export.h"
 #include "mainwindow/export/Tf_Export_csv.h"
 #include "mainwindow/window/MainActions.h"
 #include "support/GuiFixture.h"
@@ -231,6 +232,27 @@ TEST_F(ExportPrintTest, DelimitedTextDialogPreviewsWhatIsWritten)
     EXPECT_EQ(dialog.PreviewText(), QStringLiteral("Title\nTea, green"));
     EXPECT_FALSE(dialog.Options().cardText);
     EXPECT_EQ(dialog.Options().afterField, QStringLiteral(";"));
+}
+
+TEST_F(ExportPrintTest, ExportPanelOffersTheCardSetsAndListOnlyTurnsPageBreaksOff)
+{
+    for (bool stored : {false, true}) {
+        Tf_Export panel(stored);
+        auto* cards = panel.findChild<QComboBox*>(QStringLiteral("cb_ExportCards"));
+        auto* listOnly = panel.findChild<QCheckBox*>(QStringLiteral("chb_ExportListOnly"));
+        auto* breaks = panel.findChild<QCheckBox*>(QStringLiteral("chb_export_PageBreaks"));
+        ASSERT_TRUE(cards && listOnly && breaks);
+        QStringList items;
+        for (int i = 0; i < cards->count(); ++i) items << cards->itemText(i);
+        EXPECT_EQ(items, CardSetChoiceNames());
+        EXPECT_EQ(panel.Cards(), AllCards);
+        EXPECT_FALSE(panel.ListOnly());
+        EXPECT_EQ(panel.PageBreaks(), stored);
+        listOnly->setChecked(true);
+        EXPECT_FALSE(breaks->isEnabled());
+        listOnly->setChecked(false);
+        EXPECT_TRUE(breaks->isEnabled());
+    }
 }
 
 TEST_F(ExportPrintTest, PrintJoinsTheChosenCardsWithAPagePerCard)
