@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -302,4 +303,67 @@ TEST_F(CliTest, AddAndCatCardBodies)
     };
     for (const auto& e : errors) EXPECT_EQ(cli(e.args).code, e.code) << e.args.join(' ').toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(cli({"cards", path("n.qdx"), "--json"}).out)["cards"].toArray().size(), 2);
+}
+
+TEST_F(CliTest, ExportWritesTheChosenCardsInEachFormat)
+{
+    const QString file = fixture("two-cards-old.qdxx");
+    // The tab of the stored title reads back as a space.
+    const QString first = QStringLiteral("Tab and \"quote\" a>b");
+
+    // CSV defaults: header, comma, title and text; a title with a tab and quotes is quoted.
+    CliRun r = cli({"export", file, "--format", "csv", "-o", "-", "--fields", "title,phone"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.out),
+              QStringLiteral("Title,Phone Nr.\r\nLocked one,\r\n\"Tab and \"\"quote\"\" a>b\",555-0100\r\n"));
+    r = cli({"export", file, "--format=csv", "--output", "-", "--fields", "title", "--separator", "tab", "--no-header",
+             "--sort", "created"});
+    EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("\"Tab and \"\"quote\"\" a>b\"\r\nLocked one\r\n"));
+
+    struct Case {
+        QStringList options;
+        QString text;  // of a --format txt --list-only export
+    } cases[] = {
+        {{}, "Locked one\r\n" + first + "\r\n"},
+        {{"--sort", "modified"}, first + "\r\nLocked one\r\n"},
+        {{"--cards", "group:friends"}, first + "\r\n"},
+        {{"--cards", "filter:LOCK"}, "Locked one\r\n"},
+        {{"--cards", "uid:c00000000-0000-4000-8000-000000000002,C00000000-0000-4000-8000-000000000001"},
+         "Locked one\r\n" + first + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        r = cli(QStringList{"export", file, "--format", "txt", "--list-only", "-o", path("list.txt")} + c.options);
+        ASSERT_EQ(r.code, 0) << c.options.join(' ').toStdString() << r.err.toStdString();
+        EXPECT_EQ(QString::fromUtf8(readFile(path("list.txt"))), c.text) << c.options.join(' ').toStdString();
+    }
+
+    ASSERT_EQ(cli({"export", file, "--format", "pdf", "-o", path("a.pdf"), "--page-breaks"}).code, 0);
+    EXPECT_TRUE(readFile(path("a.pdf")).startsWith("%PDF"));
+    ASSERT_EQ(cli({"export", file, "--format", "rtf", "-o", path("a.rtf"), "--page-breaks"}).code, 0);
+    EXPECT_EQ(readFile(path("a.rtf")).count("\\pagebb"), 1);
+    ASSERT_EQ(cli({"export", file, "--format", "html", "-o", "-"}).code, 0);
+
+    const CliRun usage[] = {
+        cli({"export", file, "--format", "doc", "-o", path("x")}),
+        cli({"export", file, "--format", "txt"}),
+        cli({"export", file, "--format", "pdf", "-o", "-"}),
+        cli({"export", file, "--format", "txt", "-o", "-", "--cards", "group:Nobody"}),
+        cli({"export", file, "--format", "txt", "-o", "-", "--cards", "some"}),
+        cli({"export", file, "--format", "txt", "-o", "-", "--sort", "size"}),
+        cli({"export", file, "--format", "csv", "-o", "-", "--fields", "title,colour"}),
+    };
+    for (const CliRun& u : usage) {
+        EXPECT_EQ(u.code, 2) << u.err.toStdString();
+        EXPECT_TRUE(u.out.isEmpty());
+    }
+    EXPECT_EQ(cli({"export", path("none.qdx"), "--format", "txt", "-o", path("x.txt")}).code, 3);
+
+    // A failed write (a folder stands where OUT goes) says why and leaves OUT and the folder as they were.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken")));
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    r = cli({"export", file, "--format", "txt", "-o", path("taken")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.startsWith("error: ")) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo(path("taken")).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 }

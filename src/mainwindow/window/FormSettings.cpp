@@ -2,6 +2,7 @@
 // after the Options dialog, and what it gives back when it closes.
 
 #include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/export/PrintArea.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/Tf_Main.h"
@@ -175,6 +176,7 @@ void Tf_Main::SetToForm(bool DlgOnly)
         m_pnList->setTitleBarWidget(new QWidget(m_pnList));
     }
     m_cardList->ApplySettings();
+    if (m_print) m_print->ApplySettings();
 }
 
 }  // namespace qdx

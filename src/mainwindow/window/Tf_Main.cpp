@@ -7,6 +7,8 @@
 #include "mainwindow/commands/CardCommands.h"
 #include "mainwindow/dialogs/QtDialogs.h"
 #include "mainwindow/editor/CardPane.h"
+#include "mainwindow/export/ExportArea.h"
+#include "mainwindow/export/PrintArea.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/files/SingleInstance.h"
 #include "mainwindow/groups/GroupTabArea.h"
@@ -75,6 +77,8 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
                                       m_pnTask, ClipboardFileName());
     m_import = new ImportArea(*this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, *m_groupTabs, *m_files,
                               ClipboardFileName());
+    m_export = new ExportArea(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane, *m_files);
+    m_print = new PrintArea(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane);
 
     // ---- the open file: before cards are freed every holder of card pointers lets go, the
     // editor first (it may write its edits back); after, the list is rebuilt once.

@@ -34,6 +34,8 @@ class CardPane;
 class GroupTabArea;
 class HelpArea;
 class ImportArea;
+class ExportArea;
+class PrintArea;
 class IniFile;
 class LinkLabel;
 class Navigation;
@@ -63,6 +65,8 @@ public:
     CardCommands& CardCmds() const { return *m_cardCommands; }
     GroupTabArea& Groups() const { return *m_groupTabs; }
     ImportArea& Importer() const { return *m_import; }
+    ExportArea& Exporter() const { return *m_export; }
+    PrintArea& Printer() const { return *m_print; }
     OpenCardFile& Open() const { return *m_open; }
     WindowDialogs& Dialogs() const { return *m_dialogs; }
     tCardFile& CardFile() const { return m_file; }
@@ -148,6 +152,8 @@ private:
     TasksPanel* m_tasks = nullptr;
     GroupTabArea* m_groupTabs = nullptr;
     ImportArea* m_import = nullptr;
+    ExportArea* m_export = nullptr;
+    PrintArea* m_print = nullptr;
 
     QList<QToolBar*> m_toolbars;
     QMenuBar* m_menuBar = nullptr;
