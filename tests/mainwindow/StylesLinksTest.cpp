@@ -5,11 +5,12 @@
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/links/LinksArea.h"
 #include "mainwindow/styles/StylesArea.h"
+#include "mainwindow/styles/Tf_StylesOptions.h"
 #include "mainwindow/window/MainActions.h"
 #include "richtext/BodyText.h"
 #include "richtext/Hyperlinks.h"
 #include "richtext/RichDocument.h"
-#include "richtext/ScanUrl.h"
+#include "richtext/StyleProperties.h"
 #include "support/GuiFixture.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -384,6 +386,37 @@ TEST_F(StylesLinksTest, ClickingLinksOpensJumpsOrAsksFirst)
     window->Links().RVJump(QStringLiteral("file:///home/ann/a.txt"));
     window->Links().RVJump(QStringLiteral("javascript:alert(1)"));
     EXPECT_EQ(opened, (QStringList{"http://www.example.org", "file:///home/ann/a.txt"}));
+}
+
+}  // namespace
+}  // namespace qdx::test
+
+namespace qdx::test {
+namespace {
+
+TEST_F(StylesLinksTest, ApplyOptionsCheckWhatIsComparedAndRestoreDefaults)
+{
+    tf_StylesOptions dlg({QStringLiteral("Size"), QStringLiteral("Jump")}, defaultParaIgnoreSet());
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Apply Styles Options"));
+    auto* text = dlg.findChild<QListWidget*>(QStringLiteral("clb_Text"));
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->count(), 24);
+    EXPECT_EQ(text->item(0)->text(), QStringLiteral("FontName"));
+    EXPECT_EQ(text->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(text->item(1)->checkState(), Qt::Unchecked);  // Size
+    text->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(dlg.TextIgnoreSet(), (QSet<QString>{"FontName", "Size", "Jump"}));
+    EXPECT_EQ(dlg.ParaIgnoreSet(), defaultParaIgnoreSet());
+
+    auto* restore = dlg.findChild<QLabel*>(QStringLiteral("lbl_RestoreText"));
+    prompt.answers.push_back(Button::Cancel);
+    Q_EMIT restore->linkActivated(QStringLiteral("#"));
+    EXPECT_EQ(shownTexts().last(), QStringLiteral("All Text style settings will be changed to Default"));
+    EXPECT_FALSE(dlg.TextRestored());
+    prompt.answers.push_back(Button::Ok);
+    Q_EMIT restore->linkActivated(QStringLiteral("#"));
+    EXPECT_TRUE(dlg.TextRestored());
+    EXPECT_EQ(dlg.TextIgnoreSet(), defaultTextIgnoreSet());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -180,11 +181,15 @@ void StylesArea::BuildStylesPage()
     m_preview->setFixedHeight(48);
     m_preview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tl->addWidget(m_preview);
-    auto* row = new QHBoxLayout;
-    for (const char* n : {"ac_Styles_Add", "ac_Styles_Delete", "ac_Styles_Load", "ac_Styles_Save"})
-        row->addWidget(CommandButton(Action(m_window, n), templates));
-    row->addStretch();
-    tl->addLayout(row);
+    // Two by two, so a narrow panel still shows every caption.
+    auto* grid = new QGridLayout;
+    int at = 0;
+    for (const char* n : {"ac_Styles_Add", "ac_Styles_Delete", "ac_Styles_Load", "ac_Styles_Save"}) {
+        grid->addWidget(CommandButton(Action(m_window, n), templates), at / 2, at % 2);
+        ++at;
+    }
+    grid->setColumnStretch(2, 1);
+    tl->addLayout(grid);
     tl->addWidget(CommandButton(Action(m_window, "ac_Styles_Change"), templates));
     tl->addWidget(CommandButton(Action(m_window, "ac_Styles_RestoreDefault"), templates));
     layout->addWidget(templates);
