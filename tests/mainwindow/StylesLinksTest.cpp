@@ -11,6 +11,7 @@
 #include "richtext/Hyperlinks.h"
 #include "richtext/RichDocument.h"
 #include "richtext/StyleProperties.h"
+#include "settings/IniFile.h"
 #include "support/GuiFixture.h"
 
 #include <QAbstractButton>
@@ -417,6 +418,64 @@ TEST_F(StylesLinksTest, ApplyOptionsCheckWhatIsComparedAndRestoreDefaults)
     Q_EMIT restore->linkActivated(QStringLiteral("#"));
     EXPECT_TRUE(dlg.TextRestored());
     EXPECT_EQ(dlg.TextIgnoreSet(), defaultTextIgnoreSet());
+}
+
+}  // namespace
+}  // namespace qdx::test
+
+namespace qdx::test {
+namespace {
+
+TEST_F(StylesLinksTest, TemplatesGoToAFileAndComeBack)
+{
+    open(writeStyled("a.qdx", {"One:Default"}));
+    const QString saved = path(QStringLiteral("mine.ini"));
+    prompt.saveFiles.push_back(FileChoice{saved, 0});
+    trigger("ac_Styles_Save");
+    ASSERT_EQ(prompt.saveRequests.size(), 1u);
+    EXPECT_EQ(prompt.saveRequests[0].filters, QStringLiteral("setting files (*.ini)"));
+    IniFile ini;
+    ASSERT_TRUE(ini.load(saved));
+    EXPECT_TRUE(ini.sectionExists(QStringLiteral("Custom_Styles")));
+
+    options->TemplateSheet.textStyles.resize(1);
+    options->TemplateSheet.paraStyles.resize(1);
+    styles().SetCustomStyles();
+    ASSERT_EQ(styles().TemplateList()->count(), 1);
+    // A file that is not there asks nothing; Cancel keeps the templates.
+    const size_t shown = prompt.messages.size();
+    styles().LoadCustomStyles(path(QStringLiteral("missing.ini")));
+    EXPECT_EQ(prompt.messages.size(), shown);
+    prompt.openFiles.push_back(FileChoice{saved, 0});
+    prompt.answers.push_back(Button::Cancel);
+    trigger("ac_Styles_Load");
+    EXPECT_EQ(shownTexts().last(), QStringLiteral("All styles will be replaced"));
+    EXPECT_EQ(styles().TemplateList()->count(), 1);
+    prompt.openFiles.push_back(FileChoice{saved, 0});
+    prompt.answers.push_back(Button::Ok);
+    trigger("ac_Styles_Load");
+    EXPECT_EQ(styles().TemplateList()->count(), 5);
+    EXPECT_TRUE(options->TemplateSheet == StyleSheet::factoryTemplates());
+}
+
+TEST_F(StylesLinksTest, RestoreDefaultStylesNeedsTheDefaultSettingsFile)
+{
+    open(writeStyled("a.qdx", {"One:Default"}));
+    options->TemplateSheet.textStyles.resize(2);
+    options->TemplateSheet.paraStyles.resize(2);
+    styles().SetCustomStyles();
+    trigger("ac_Styles_RestoreDefault");
+    EXPECT_TRUE(shownTexts().last().endsWith(QStringLiteral("Quiddex Default Settings.ini\" not found")))
+        << shownTexts().last().toStdString();
+    EXPECT_EQ(styles().TemplateList()->count(), 2);
+
+    IniFile defaults;
+    defaults.writeSection(QStringLiteral("Custom_Styles"), StyleSheet::factoryTemplates().toIni());
+    ASSERT_TRUE(defaults.save(loc.ProgramFolder + QStringLiteral("Quiddex Default Settings.ini")));
+    prompt.answers.push_back(Button::Ok);
+    trigger("ac_Styles_RestoreDefault");
+    EXPECT_EQ(styles().TemplateList()->count(), 5);
+    EXPECT_EQ(styles().TemplateList()->item(4)->text(), QStringLiteral("Jump"));
 }
 
 }  // namespace
