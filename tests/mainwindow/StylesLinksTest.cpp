@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextTable>
+#include <QToolBar>
 
 namespace qdx::test {
 namespace {
@@ -476,6 +478,44 @@ TEST_F(StylesLinksTest, RestoreDefaultStylesNeedsTheDefaultSettingsFile)
     trigger("ac_Styles_RestoreDefault");
     EXPECT_EQ(styles().TemplateList()->count(), 5);
     EXPECT_EQ(styles().TemplateList()->item(4)->text(), QStringLiteral("Jump"));
+}
+
+}  // namespace
+}  // namespace qdx::test
+
+namespace qdx::test {
+namespace {
+
+TEST_F(StylesLinksTest, TablesToolbarFollowsTheCaretWhenAsked)
+{
+    tCardFile f;
+    TCard* c = f.Cards().AddNewCard(QStringLiteral("Grid"));
+    RichDocument d;
+    d.appendParagraph(QStringLiteral("above"), 0, 0);
+    d.cursor().movePosition(QTextCursor::End);
+    QTextTable* t = d.insertTable(1, 2);
+    t->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("cell"), d.charFormatFor(0));
+    d.saveToCard(c->XMLtag());
+    open(writeFile(f, QStringLiteral("t.qdx")));
+    pane().ShowCard(card("Grid"));
+    QToolBar* tables = window->Toolbar(QStringLiteral("tb_Tables"));
+    ASSERT_NE(tables, nullptr);
+    const int inCell = rv()->document()->find(QStringLiteral("cell")).selectionStart();
+    const struct {
+        bool autoShow;
+        int pos;
+        bool visibleAfter;
+    } steps[] = {
+        {true, inCell, true},
+        {true, 1, false},
+        // Switched off: the toolbar stays as the user left it.
+        {false, inCell, false},
+    };
+    for (const auto& s : steps) {
+        options->chb_AutoShowTablesToolbar__checked = s.autoShow;
+        caretAt(s.pos);
+        EXPECT_EQ(tables->isVisibleTo(window.get()), s.visibleAfter) << s.pos;
+    }
 }
 
 }  // namespace
