@@ -366,4 +366,27 @@ TEST_F(CliTest, ExportWritesTheChosenCardsInEachFormat)
     EXPECT_TRUE(r.err.startsWith("error: ")) << r.err.toStdString();
     EXPECT_TRUE(QFileInfo(path("taken")).isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+TEST_F(CliTest, AddScansLinksOnRequestAndLinksListsThem)
+{
+    const QByteArray body = "Web www.example.org, mail ann@example.org.\nSee card:Home or dial:555-1234\n";
+    ASSERT_EQ(cli({"add", path("l.qdx"), "--title", "Plain"}, body).code, 0);
+    ASSERT_EQ(cli({"add", path("l.qdx"), "--title", "Scanned", "--scan-links"}, body).code, 0);
+    // Without the option the text stays text.
+    EXPECT_EQ(cli({"links", path("l.qdx"), "Plain"}).out, "");
+    const QByteArray expected =
+        "Scanned\tweb\twww.example.org\n"
+        "Scanned\tmail\tmailto:ann@example.org\n"
+        "Scanned\tcard\tcard:Home\n"
+        "Scanned\tdial\tdial:555-1234\n";
+    EXPECT_EQ(cli({"links", path("l.qdx"), "Scanned"}).out, expected);
+    EXPECT_EQ(cli({"links", path("l.qdx")}).out, expected);
+    // The scanned text itself is unchanged, and the links reach RTF and HTML.
+    EXPECT_EQ(cli({"cat", path("l.qdx"), "Scanned"}).out,
+              "Web www.example.org, mail ann@example.org.\r\nSee card:Home or dial:555-1234\r\n");
+    EXPECT_TRUE(
+        cli({"cat", path("l.qdx"), "Scanned", "--format", "rtf"}).out.contains("HYPERLINK \"www.example.org\""));
+    EXPECT_TRUE(
+        cli({"cat", path("l.qdx"), "Scanned", "--format", "html"}).out.contains("href=\"mailto:ann@example.org\""));
+    EXPECT_EQ(cli({"links", path("l.qdx"), "Nobody"}).code, 1);
+    EXPECT_EQ(cli({"links", path("missing.qdx")}).code, 3);
 }

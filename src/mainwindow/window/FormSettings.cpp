@@ -4,6 +4,7 @@
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/export/PrintArea.h"
 #include "mainwindow/groups/GroupTabArea.h"
+#include "mainwindow/styles/StylesArea.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "mainwindow/window/TrayArea.h"
@@ -177,6 +178,8 @@ void Tf_Main::SetToForm(bool DlgOnly)
     }
     m_cardList->ApplySettings();
     if (m_print) m_print->ApplySettings();
+    // The templates may have come from the settings just read.
+    if (m_styles) m_styles->SetCustomStyles();
 }
 
 }  // namespace qdx

@@ -38,8 +38,10 @@ class ExportArea;
 class PrintArea;
 class IniFile;
 class LinkLabel;
+class LinksArea;
 class Navigation;
 class OpenCardFile;
+class StylesArea;
 class TasksPanel;
 class TrayArea;
 class WindowDialogs;
@@ -67,6 +69,8 @@ public:
     ImportArea& Importer() const { return *m_import; }
     ExportArea& Exporter() const { return *m_export; }
     PrintArea& Printer() const { return *m_print; }
+    StylesArea& Styles() const { return *m_styles; }
+    LinksArea& Links() const { return *m_links; }
     OpenCardFile& Open() const { return *m_open; }
     WindowDialogs& Dialogs() const { return *m_dialogs; }
     tCardFile& CardFile() const { return m_file; }
@@ -154,6 +158,8 @@ private:
     ImportArea* m_import = nullptr;
     ExportArea* m_export = nullptr;
     PrintArea* m_print = nullptr;
+    StylesArea* m_styles = nullptr;
+    LinksArea* m_links = nullptr;
 
     QList<QToolBar*> m_toolbars;
     QMenuBar* m_menuBar = nullptr;
