@@ -366,6 +366,8 @@ TEST_F(CliTest, ExportWritesTheChosenCardsInEachFormat)
     EXPECT_TRUE(r.err.startsWith("error: ")) << r.err.toStdString();
     EXPECT_TRUE(QFileInfo(path("taken")).isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
 TEST_F(CliTest, AddScansLinksOnRequestAndLinksListsThem)
 {
     const QByteArray body = "Web www.example.org, mail ann@example.org.\nSee card:Home or dial:555-1234\n";
