@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <ctime>
+#include <functional>
 
 using namespace qdx;
 
@@ -61,27 +63,36 @@ int main(int argc, char** argv)
     const QString crd = folder + QStringLiteral("/legacy-%1.crd").arg(n);
     std::vector<const TCard*> cards;
     for (int i = 0; i < source.Cards().CardsCount(); ++i) cards.push_back(source.Cards().GetCard(i));
-    const double write3 = bench::bestOf(1, [&] { Export_qdx_3(cards, v3); });
-    {
+    // Both files are made once and kept with the generated card files.
+    double write3 = -1;
+    if (!QFile::exists(v3)) write3 = bench::bestOf(1, [&] { Export_qdx_3(cards, v3); });
+    if (!QFile::exists(crd)) {
         QFile f(crd);
         f.open(QIODevice::WriteOnly);
         f.write(cardfileOf(source));
     }
 
     const double openV4 = bench::bestOf(3, [&] { ReadCompressedDocument(qdx, {}); });
+    // Processor time as well: on a shared machine the wall clock also counts other programs.
+    auto cpuOf = [](const std::function<void()>& fn) {
+        const std::clock_t start = std::clock();
+        fn();
+        return 1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC;
+    };
+    double cpu3 = 0, cpuCrd = 0;
     const double read3 = bench::bestOf(3, [&] {
         tCardFile scratch;
-        LoadCardfile_v1_3(scratch, v3);
+        cpu3 = cpuOf([&] { LoadCardfile_v1_3(scratch, v3); });
     });
     const double readCrd = bench::bestOf(3, [&] {
         tCardFile scratch;
-        LoadCardfile_CRD(scratch, crd);
+        cpuCrd = cpuOf([&] { LoadCardfile_CRD(scratch, crd); });
     });
     std::printf("cards: %d\n", n);
-    std::printf("write version 3:        %8.0f ms\n", write3);
+    if (write3 >= 0) std::printf("write version 3:        %8.0f ms\n", write3);
     std::printf("open .qdx (baseline):   %8.0f ms\n", openV4);
-    std::printf("read version 3:         %8.0f ms  (%.2f x)\n", read3, read3 / openV4);
-    std::printf("read Cardfile:          %8.0f ms  (%.2f x)\n", readCrd, readCrd / openV4);
+    std::printf("read version 3:         %8.0f ms  (%.2f x), processor %.0f ms\n", read3, read3 / openV4, cpu3);
+    std::printf("read Cardfile:          %8.0f ms  (%.2f x), processor %.0f ms\n", readCrd, readCrd / openV4, cpuCrd);
     QFile::remove(folder + QStringLiteral("/legacy-%1.version3.qdx.bak").arg(n));
     return 0;
 }
