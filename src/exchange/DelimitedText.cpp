@@ -165,6 +165,7 @@ bool LoadCardfile_TXT(tCardFile& target, const QString& path, const TxtWizard& w
         if (!c.ok) continue;
         QString text = c.body;
         if (text.endsWith(QLatin1String("\r\n"))) text.chop(2);
+        body.clear();  // before the sheet, which would restyle the previous card
         body.setStyleSheet(sheet);
         body.loadPlainText(text);
         ScanUrls(*body.textDocument());

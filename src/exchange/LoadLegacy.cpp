@@ -94,6 +94,7 @@ bool LoadCardfile_CRD(tCardFile& target, const QString& path)
     for (size_t i = 0; i < r.cards.size(); ++i) {
         SetProgress(int(i));
         const CardfileCard& c = r.cards[i];
+        body.clear();  // before the sheet, which would restyle the previous card
         body.setStyleSheet(sheet);
         QString text = c.text;
         if (c.hadPicture) text += (text.isEmpty() ? QString() : QStringLiteral("\r\n")) + CardfilePictureNote();

@@ -38,8 +38,9 @@ void ConvertOldCards(const TCrdList& list, tCardFile& target, const ConvertOptio
         if (options.progress) options.progress(int(i));
         const TCrd& crd = list.cards[i];
         const QByteArray record = list.HeapToStringStream(crd);
-        body.setStyleSheet(sheet);
+        // Emptied first: a new sheet restyles whatever the document still holds.
         body.clear();
+        body.setStyleSheet(sheet);
         if (record.startsWith("{\\rtf")) {
             // What the reader understood stays even when the rest of the RTF is damaged.
             body.loadRtf(record);
