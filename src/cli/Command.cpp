@@ -4,6 +4,7 @@
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "exchange/LoadCardfile.h"
+#include "exchange/LoadLegacy.h"
 
 #include <QFileInfo>
 
@@ -51,10 +52,8 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versi
     case 1:
     case 2:
     case 3:
-        writeErr(QStringLiteral("error: %1: a version %2 card file; open it in Quiddex to convert it first")
-                     .arg(path)
-                     .arg(version));
-        return kUnreadable;
+        // Read as the window opens it: the backup beside it, the cards converted.
+        return Open_v1_3(file, path) ? kOk : kUnreadable;
     default: break;
     }
     ReadResult r;

@@ -14,7 +14,8 @@
 
 namespace qdx {
 class tCardFile;
-}
+struct TxtImportSettings;
+}  // namespace qdx
 
 namespace qdx::cli {
 
@@ -61,6 +62,13 @@ std::vector<std::unique_ptr<Command>> allCommands();
 // empty, *protectedOut is true and the result kOk.
 int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versionOut = nullptr,
                  bool* protectedOut = nullptr, bool lockedIsAnAnswer = false);
+
+// The options of the delimited-text wizard, and the settings they give for the file's lines.
+QList<QCommandLineOption> textImportOptions();
+bool applyTextImportOptions(const Args& args, const QStringList& lines, TxtImportSettings& s, QString* error);
+// Reads a file of any importable kind (by its extension) into scratch, as the Import command
+// does; delimited text takes the wizard's choices from the options. Returns the exit code.
+int loadForeignFile(const QString& path, const Args& args, tCardFile& scratch);
 
 void writeOut(const QString& text);  // UTF-8 to standard output
 void writeOut(const QByteArray& bytes);

@@ -4,6 +4,7 @@
 #include "core/SafeFile.h"
 #include "exchange/JoinCards.h"
 #include "richtext/HtmlWriter.h"
+#include "legacy/OldCardsConvert.h"
 #include "richtext/MarkdownWriter.h"
 #include "richtext/PlainTextWriter.h"
 #include "richtext/RichDocument.h"
@@ -279,6 +280,12 @@ IoResult Export_csv(ExportJob& job, const QString& path)
     return toFile(path, [&](QIODevice& d) { return csvTo(job, d); });
 }
 
+IoResult Export_qdx3(ExportJob& job, const QString& path)
+{
+    const std::vector<const TCard*> cards(job.cards.begin(), job.cards.end());
+    return Export_qdx_3(cards, path, job.listOnly);
+}
+
 IoResult Export_pdf(ExportJob& job, const QString& path)
 {
     return toFile(path, [&](QIODevice& d) { return pdfTo(job, d); });
@@ -294,6 +301,7 @@ const QList<ExportFormat>& ExportFormats()
          [](ExportJob& j, QIODevice& d) { return htmlTo(j, d, QString(), nullptr); }},
         {QStringLiteral("xml file (*.xml)"), QStringLiteral("xml"), true, Export_xml, xmlTo},
         {QStringLiteral("Delimited Text (*.csv *.txt)"), QStringLiteral("csv"), true, Export_csv, csvTo},
+        {QStringLiteral("Quiddex version 3 file (*.qdx)"), QStringLiteral("qdx3"), false, Export_qdx3, nullptr},
         {QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"), false, Export_pdf, nullptr},
         {QStringLiteral("Markdown (*.md)"), QStringLiteral("md"), true, Export_md,
          [](ExportJob& j, QIODevice& d) { return mdTo(j, d, QString(), nullptr); }},

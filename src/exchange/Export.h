@@ -64,6 +64,7 @@ IoResult Export_txt(ExportJob& job, const QString& path);
 IoResult Export_html(ExportJob& job, const QString& path);
 IoResult Export_xml(ExportJob& job, const QString& path);
 IoResult Export_csv(ExportJob& job, const QString& path);
+IoResult Export_qdx3(ExportJob& job, const QString& path);
 IoResult Export_pdf(ExportJob& job, const QString& path);
 IoResult Export_md(ExportJob& job, const QString& path);
 

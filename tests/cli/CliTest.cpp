@@ -392,3 +392,70 @@ TEST_F(CliTest, AddScansLinksOnRequestAndLinksListsThem)
     EXPECT_EQ(cli({"links", path("l.qdx"), "Nobody"}).code, 1);
     EXPECT_EQ(cli({"links", path("missing.qdx")}).code, 3);
 }
+
+TEST_F(CliTest, OlderAndForeignFilesConvertImportAndExport)
+{
+    auto write = [](const QString& p, const QByteArray& data) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    auto titles = [](const QString& file) {
+        QStringList out;
+        const QJsonObject o = QJsonDocument::fromJson(cli({"cards", file, "--json"}).out).object();
+        for (const auto& c : o["cards"].toArray()) out << c.toObject()["title"].toString();
+        return out;
+    };
+
+    // A version-1 file converts, leaving its backup beside it.
+    write(path("v1.qdx"), "QX4ZR Another cardfile\r\n<TITLE>Alpha\r\nfirst\r\n<TITLE>Beta\r\nsecond\r\n");
+    const CliRun converted = cli({"convert", path("v1.qdx"), path("v4.qdx")});
+    ASSERT_EQ(converted.code, 0) << converted.err.toStdString();
+    EXPECT_EQ(titles(path("v4.qdx")), (QStringList{"Alpha", "Beta"}));
+    EXPECT_TRUE(QFile::exists(path("v1.version1.qdx.bak")));
+
+    // Exported as version 3 and read back, bodies included.
+    ASSERT_EQ(cli({"export", path("v4.qdx"), "--format", "qdx3", "-o", path("v3.qdx")}).code, 0);
+    EXPECT_EQ(cli({"version", path("v3.qdx")}).out, "3\n");
+    ASSERT_EQ(cli({"convert", path("v3.qdx"), path("back.qdxx")}).code, 0);
+    EXPECT_EQ(titles(path("back.qdxx")), (QStringList{"Alpha", "Beta"}));
+    EXPECT_EQ(cli({"cat", path("back.qdxx"), "Beta"}).out, "second\r\n");
+    EXPECT_EQ(cli({"export", path("v4.qdx"), "--format", "pdf", "-o", path("x")}).code, 2);
+
+    // Delimited text with the wizard's choices as options.
+    write(path("people.csv"), "Name;Phone;Town\r\nAnn;555;Oslo\r\nBob;;Rome\r\n");
+    struct Case {
+        QStringList options;
+        QStringList titles;
+        const char* firstBody;
+    };
+    const Case cases[] = {
+        {{}, {"Ann", "Bob"}, "Ann\r\n555\r\nOslo\r\n"},
+        {{"--title-field", "Town", "--no-title-field"}, {"Oslo", "Rome"}, "Ann\r\n555\r\n"},
+        {{"--fields", "1,Phone", "--include-field-names"}, {"Ann", "Bob"}, "Name:   Ann\r\nPhone:   555\r\n"},
+        {{"--no-header", "--keep-empty"}, {"Name", "Ann", "Bob"}, "Name\r\nPhone\r\nTown\r\n"},
+        {{"--delimiter", ","}, {"Ann;555;Oslo", "Bob;;Rome"}, "Ann;555;Oslo\r\n"},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(path("t.qdx"));
+        const CliRun r =
+            cli(QStringList{"import", path("t.qdx"), path("people.csv"), "--duplicates", "add"} + c.options);
+        ASSERT_EQ(r.code, 0) << c.options.join(' ').toStdString() << r.err.toStdString();
+        EXPECT_EQ(titles(path("t.qdx")), c.titles) << c.options.join(' ').toStdString();
+        EXPECT_EQ(cli({"cat", path("t.qdx"), c.titles.first()}).out, c.firstBody) << c.options.join(' ').toStdString();
+    }
+    EXPECT_EQ(cli({"import", path("t.qdx"), path("people.csv"), "--fields", "Age"}).code, 2);
+    EXPECT_EQ(cli({"import", path("t.qdx"), path("people.csv"), "--no-header", "--title-field", "2"}).code, 2);
+
+    // A damaged Cardfile file changes nothing and exits 3 with the reason.
+    write(path("bad.crd"), QByteArray("MGC\x05\x00", 5));
+    const QByteArray before = readFile(path("t.qdx"));
+    const CliRun bad = cli({"import", path("t.qdx"), path("bad.crd")});
+    EXPECT_EQ(bad.code, 3);
+    EXPECT_TRUE(bad.err.contains("damaged")) << bad.err.toStdString();
+    EXPECT_EQ(readFile(path("t.qdx")), before);
+    write(path("v2.qdx"), QByteArray("PK\x03\x04 broken", 11));
+    const CliRun v2 = cli({"convert", path("v2.qdx"), path("out.qdx")});
+    EXPECT_EQ(v2.code, 3);
+    EXPECT_FALSE(QFile::exists(path("out.qdx")));
+}

@@ -81,6 +81,12 @@ public:
     DialogScript<GroupPropertiesSetup, std::optional<GroupPropertiesResult>> groups{"Group Properties"};
     // Each Duplicated cards question: asked with the settings shown, answered with the ones chosen.
     DialogScript<DuplicateChoice, DuplicateChoice> duplicates{"Duplicated cards"};
+    // The text-import wizard: asked with the file's lines and the guessed settings; nullopt is Cancel.
+    struct TextImportAsked {
+        QStringList lines;
+        TxtImportSettings defaults;
+    };
+    DialogScript<TextImportAsked, std::optional<TxtImportSettings>> textImport{"Import text file"};
     DialogScript<QFont, std::optional<QFont>> fonts{"Font"};
     DialogScript<QColor, std::optional<QColor>> colors{"Color"};
     DialogScript<ParagraphAsked, std::optional<ParaStyle>> paragraphs{"Paragraph"};
@@ -128,6 +134,14 @@ public:
     std::optional<GroupPropertiesResult> groupProperties(const GroupPropertiesSetup& setup) override
     {
         return groups.play(setup);
+    }
+    TxtWizard textImportWizard() override
+    {
+        return [this](const QStringList& lines, TxtImportSettings& settings) {
+            const std::optional<TxtImportSettings> chosen = textImport.play({lines, settings});
+            if (chosen) settings = *chosen;
+            return chosen.has_value();
+        };
     }
     DuplicateAsker duplicatesAsker() override
     {

@@ -10,6 +10,7 @@
 #include "mainwindow/export/Tf_Export_csv.h"
 #include "mainwindow/import/Tdlg_Merge.h"
 #include "mainwindow/widgets/DialogButtons.h"
+#include "mainwindow/import/Tf_Import_txt.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -63,6 +64,13 @@ std::optional<GroupPropertiesResult> QtDialogs::groupProperties(const GroupPrope
 }
 
 DuplicateAsker QtDialogs::duplicatesAsker() { return MakeDuplicateAsker(m_window); }
+
+TxtWizard QtDialogs::textImportWizard()
+{
+    return [window = m_window](const QStringList& lines, TxtImportSettings& settings) {
+        return RunTextImportWizard(window, lines, settings);
+    };
+}
 
 std::optional<QFont> QtDialogs::font(const QFont& current)
 {

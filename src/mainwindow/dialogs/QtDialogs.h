@@ -22,6 +22,7 @@ public:
 
     std::optional<GroupPropertiesResult> groupProperties(const GroupPropertiesSetup& setup) override;
     DuplicateAsker duplicatesAsker() override;
+    TxtWizard textImportWizard() override;
 
     std::optional<QFont> font(const QFont& current) override;
     std::optional<QColor> color(const QColor& current) override;

@@ -70,6 +70,8 @@ public:
     virtual std::optional<GroupPropertiesResult> groupProperties(const GroupPropertiesSetup& setup) = 0;
     // The Duplicated cards question for one import (its settings last for that import only).
     virtual DuplicateAsker duplicatesAsker() = 0;
+    // The "Import text file" wizard over the lines of a delimited-text file.
+    virtual TxtWizard textImportWizard() = 0;
 
     // ---- the editor
     virtual std::optional<QFont> font(const QFont& current) = 0;
