@@ -1,4 +1,4 @@
-// quiddex-cli add and cat: card bodies in and out through the rich-text component.
+// quiddex-cli add, cat and links: card bodies in and out through the rich-text component.
 
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
@@ -7,9 +7,11 @@
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "richtext/HtmlWriter.h"
+#include "richtext/Hyperlinks.h"
 #include "richtext/PlainTextWriter.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RtfWriter.h"
+#include "richtext/ScanUrl.h"
 #include "richtext/StyleSheet.h"
 
 #include <QFile>
@@ -54,18 +56,22 @@ TCard* findCard(const tCardFile& file, const QString& key)
 class AddCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("add"); }
-    QString usage() const override { return QStringLiteral("add FILE --title TITLE [--from PATH] [--password-stdin]"); }
+    QString usage() const override
+    {
+        return QStringLiteral("add FILE --title TITLE [--from PATH] [--scan-links] [--password-stdin]");
+    }
     QString summary() const override
     {
         return QStringLiteral(
             "add a card whose body is a .txt, .rtf or .html file (plain text from standard input "
-            "when PATH is - or absent); FILE is created when missing");
+            "when PATH is - or absent); FILE is created when missing; --scan-links turns the body's web, "
+            "mail, file, card and phone addresses into links");
     }
     QList<QCommandLineOption> options() const override
     {
         return {valueOption(QStringLiteral("title"), QStringLiteral("TITLE")),
                 valueOption(QStringLiteral("from"), QStringLiteral("PATH"), QStringLiteral("-")),
-                flagOption(QStringLiteral("password-stdin"))};
+                flagOption(QStringLiteral("scan-links")), flagOption(QStringLiteral("password-stdin"))};
     }
     int minArgs() const override { return 1; }
     int maxArgs() const override { return 1; }
@@ -125,6 +131,8 @@ public:
                 return kUsage;
             }
         }
+
+        if (args.isSet(QStringLiteral("scan-links"))) ScanUrls(body);
 
         TCard* card = file.Cards().AddNewCard(args.value(QStringLiteral("title")));
         body.saveToCard(card->XMLtag());
@@ -189,9 +197,58 @@ public:
     }
 };
 
+// One line per link, tab-separated, so a script can cut the columns.
+QString oneLine(QString s)
+{
+    for (QChar& c : s)
+        if (c == u'\t' || c == u'\r' || c == u'\n' || c == QChar(0x2028)) c = u' ';
+    return s;
+}
+
+class LinksCommand : public Command {
+public:
+    QString name() const override { return QStringLiteral("links"); }
+    QString usage() const override { return QStringLiteral("links FILE [CARD] [--password-stdin]"); }
+    QString summary() const override
+    {
+        return QStringLiteral(
+            "list the links of one card (a UID or a title) or of every card: title, kind (web, mail, file, "
+            "dial, card, other) and target, tab-separated");
+    }
+    QList<QCommandLineOption> options() const override { return {flagOption(QStringLiteral("password-stdin"))}; }
+    int minArgs() const override { return 1; }
+    int maxArgs() const override { return 2; }
+    int run(const Args& args, CliPrompt& ui) override
+    {
+        tCardFile file;
+        if (int rc = openCardFile(args.positional[0], ui, file); rc != kOk) return rc;
+        QList<TCard*> cards;
+        if (args.positional.size() > 1) {
+            TCard* card = findCard(file, args.positional[1]);
+            if (!card) {
+                writeErr(QStringLiteral("error: no card \"%1\" in %2").arg(args.positional[1], args.positional[0]));
+                return kFailed;
+            }
+            cards << card;
+        } else {
+            for (int i = 0; i < file.Cards().CardsCount(); ++i) cards << file.Cards().GetCard(i);
+        }
+        QString out;
+        RichDocument body;
+        for (const TCard* card : cards) {
+            body.loadFromCard(card->XMLtag());
+            for (const BodyLink& l : LinksOf(body))
+                out += oneLine(card->Title()) + u'\t' + LinkKindName(l.kind) + u'\t' + oneLine(l.target) + u'\n';
+        }
+        writeOut(out);
+        return kOk;
+    }
+};
+
 }  // namespace
 
 std::unique_ptr<Command> makeAddCommand() { return std::make_unique<AddCommand>(); }
 std::unique_ptr<Command> makeCatCommand() { return std::make_unique<CatCommand>(); }
+std::unique_ptr<Command> makeLinksCommand() { return std::make_unique<LinksCommand>(); }
 
 }  // namespace qdx::cli

@@ -6,6 +6,7 @@
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "exchange/LoadCardfile.h"
+#include "exchange/LoadLegacy.h"
 
 #include <QFileInfo>
 
@@ -20,6 +21,8 @@ std::unique_ptr<Command> makeInfoCommand();
 std::unique_ptr<Command> makeImportCommand();
 std::unique_ptr<Command> makeAddCommand();
 std::unique_ptr<Command> makeCatCommand();
+std::unique_ptr<Command> makeExportCommand();
+std::unique_ptr<Command> makeLinksCommand();
 
 std::vector<std::unique_ptr<Command>> allCommands()
 {
@@ -30,7 +33,9 @@ std::vector<std::unique_ptr<Command>> allCommands()
     out.push_back(makeConvertCommand());
     out.push_back(makeAddCommand());
     out.push_back(makeCatCommand());
+    out.push_back(makeLinksCommand());
     out.push_back(makeImportCommand());
+    out.push_back(makeExportCommand());
     return out;
 }
 
@@ -49,10 +54,8 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versi
     case 1:
     case 2:
     case 3:
-        writeErr(QStringLiteral("error: %1: a version %2 card file; open it in Quiddex to convert it first")
-                     .arg(path)
-                     .arg(version));
-        return kUnreadable;
+        // Read as the window opens it: the backup beside it, the cards converted.
+        return Open_v1_3(file, path) ? kOk : kUnreadable;
     default: break;
     }
     ReadResult r;

@@ -15,6 +15,7 @@
 namespace qdx {
 class CardFileLock;
 class tCardFile;
+struct TxtImportSettings;
 }  // namespace qdx
 
 namespace qdx::cli {
@@ -66,6 +67,12 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versi
 // Takes the card-file lock of a file about to be read, changed and written back, waiting a few
 // seconds for another writer. Returns kOk, or kInUse having told the user who holds it.
 int lockForWriting(CardFileLock& lock);
+// The options of the delimited-text wizard, and the settings they give for the file's lines.
+QList<QCommandLineOption> textImportOptions();
+bool applyTextImportOptions(const Args& args, const QStringList& lines, TxtImportSettings& s, QString* error);
+// Reads a file of any importable kind (by its extension) into scratch, as the Import command
+// does; delimited text takes the wizard's choices from the options. Returns the exit code.
+int loadForeignFile(const QString& path, const Args& args, tCardFile& scratch);
 
 void writeOut(const QString& text);  // UTF-8 to standard output
 void writeOut(const QByteArray& bytes);

@@ -6,6 +6,7 @@
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "core/Helpers.h"
+#include "exchange/ImportMerge.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -105,14 +106,20 @@ public:
 class ConvertCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("convert"); }
-    QString usage() const override { return QStringLiteral("convert IN OUT [--password-stdin] [--protect]"); }
+    QString usage() const override
+    {
+        return QStringLiteral("convert IN OUT [--password-stdin] [--protect] [delimited-text options of import]");
+    }
     QString summary() const override
     {
-        return QStringLiteral("write a card file again in the container OUT's extension calls for");
+        return QStringLiteral(
+            "write a card file (any version; also .crd, .txt or .csv, as if imported into an empty "
+            "file) again in the container OUT's extension calls for");
     }
     QList<QCommandLineOption> options() const override
     {
-        return {flagOption(QStringLiteral("protect")), flagOption(QStringLiteral("password-stdin"))};
+        return QList{flagOption(QStringLiteral("protect")), flagOption(QStringLiteral("password-stdin"))} +
+               textImportOptions();
     }
     int minArgs() const override { return 2; }
     int maxArgs() const override { return 2; }
@@ -129,7 +136,12 @@ public:
         if (int rc = lockForWriting(lock); rc != kOk) return rc;
         tCardFile file;
         bool wasProtected = false;
-        if (int rc = openCardFile(in, ui, file, nullptr, &wasProtected); rc != kOk) return rc;
+        const int type = ImportTypeOfExtension(in);
+        if (type == 4 || type == 5) {
+            if (int rc = loadForeignFile(in, args, file); rc != kOk) return rc;
+        } else if (int rc = openCardFile(in, ui, file, nullptr, &wasProtected); rc != kOk) {
+            return rc;
+        }
         // Said, not refused: writing the cards out readable may be the very point.
         if (wasProtected && plainOut)
             writeErr(QStringLiteral("warning: %1 is protected; %2 holds its cards without a password").arg(in, out));

@@ -20,17 +20,21 @@ public:
     {
         return QStringLiteral(
             "import TARGET SOURCE [--duplicates keep-recent|overwrite|skip|add|rename] "
-            "[--group TITLE] [--password-stdin]");
+            "[--group TITLE] [--password-stdin] [--delimiter C] [--qualifier C|none] [--no-header] "
+            "[--title-field NAME|N] [--fields LIST] [--include-field-names] [--no-title-field] [--keep-empty]");
     }
     QString summary() const override
     {
-        return QStringLiteral("merge the cards and groups of SOURCE into TARGET (created when missing) and save it");
+        return QStringLiteral(
+            "merge the cards and groups of SOURCE (.qdx, .qdxx, .xml, .crd, .txt or .csv) into TARGET "
+            "(created when missing) and save it");
     }
     QList<QCommandLineOption> options() const override
     {
-        return {valueOption(QStringLiteral("duplicates"), QStringLiteral("POLICY"), QStringLiteral("keep-recent")),
-                valueOption(QStringLiteral("group"), QStringLiteral("TITLE")),
-                flagOption(QStringLiteral("password-stdin"))};
+        return QList{valueOption(QStringLiteral("duplicates"), QStringLiteral("POLICY"), QStringLiteral("keep-recent")),
+                     valueOption(QStringLiteral("group"), QStringLiteral("TITLE")),
+                     flagOption(QStringLiteral("password-stdin"))} +
+               textImportOptions();
     }
     int minArgs() const override { return 2; }
     int maxArgs() const override { return 2; }
@@ -76,8 +80,11 @@ public:
                 writeErr(QStringLiteral("error: %1: %2").arg(sourcePath, loaded.message));
                 return kUnreadable;
             }
+        } else if (type == 4 || type == 5) {
+            if (int rc = loadForeignFile(sourcePath, args, scratch); rc != kOk) return rc;
         } else {
-            writeErr(QStringLiteral("error: %1: this kind of file cannot be imported here (use .qdx, .qdxx or .xml)")
+            writeErr(QStringLiteral("error: %1: this kind of file cannot be imported (use .qdx, .qdxx, .xml, .crd, "
+                                    ".txt or .csv)")
                          .arg(sourcePath));
             return kUnreadable;
         }

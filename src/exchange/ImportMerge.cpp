@@ -4,6 +4,7 @@
 #include "core/Container.h"
 #include "core/UserPrompt.h"
 #include "exchange/LoadCardfile.h"
+#include "exchange/LoadLegacy.h"
 
 #include <QFileInfo>
 
@@ -62,10 +63,7 @@ bool LoadCardfile_QDX(tCardFile& scratch, const QString& path)
         return false;
     case 1:
     case 2:
-    case 3:
-        ShowWarning(QStringLiteral("file ") + path +
-                    QStringLiteral(" is a card file of an older version, which this build cannot read yet"));
-        return false;
+    case 3: return LoadCardfile_v1_3(scratch, path);
     case 4: return LoadCardfile_v4(scratch, path);
     case 40: return LoadCardfile_v40(scratch, path);
     }
@@ -81,7 +79,7 @@ bool HoldsAnything(const tCardFile& scratch)
 
 }  // namespace
 
-bool LoadForImport(tCardFile& scratch, const QString& path, int fileType)
+bool LoadForImport(tCardFile& scratch, const QString& path, int fileType, const TxtWizard& txtWizard)
 {
     if (fileType == 1) fileType = ImportTypeOfExtension(path);
     try {
@@ -95,8 +93,8 @@ bool LoadForImport(tCardFile& scratch, const QString& path, int fileType)
             ShowError(QStringLiteral("file ") + path + QStringLiteral(": ") + r.message);
             return HoldsAnything(scratch);
         }
-        case 4:
-        case 5:
+        case 4: return LoadCardfile_CRD(scratch, path);
+        case 5: return LoadCardfile_TXT(scratch, path, txtWizard);
         case 6:
             ShowWarning(QStringLiteral("file ") + path + QStringLiteral(": this kind of file cannot be imported yet"));
             return false;

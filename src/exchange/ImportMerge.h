@@ -4,6 +4,8 @@
 // policy the user picks in the Duplicated cards dialog. The dialog only asks; every decision
 // is made here, so the whole merge runs (and is tested) without a window.
 
+#include "exchange/DelimitedText.h"
+
 #include <QHash>
 #include <QString>
 
@@ -46,15 +48,15 @@ DuplicateDecision DecideDuplicate(const DuplicateChoice& choice, const QString& 
 int ImportTypeOfExtension(const QString& path);
 QString ImportDialogFilter();
 
-// Reads a file of the program's own formats into the scratch file (versions 4 and 40; the
-// older versions report that they cannot be read yet). Shows the warning boxes itself;
-// false when it could not read the file.
+// Reads a file of the program's own formats (any version) into the scratch file. Shows the
+// warning boxes itself; false when it could not read the file.
 bool LoadCardfile_QDX(tCardFile& scratch, const QString& path);
 
 // Runs the loader of the file type (1: by the extension) on the scratch file. Every file type
 // gets its loader here. False when there is nothing to merge because the type has no loader
 // (yet) or the loader failed before it read anything; the user has been told why then.
-bool LoadForImport(tCardFile& scratch, const QString& path, int fileType);
+// txtWizard asks for the settings of a delimited-text file.
+bool LoadForImport(tCardFile& scratch, const QString& path, int fileType, const TxtWizard& txtWizard = {});
 
 // The group of the target that a merged group or the "Add to Group" title lands in: the one
 // with exactly that title, else the one whose tab shows it (tabs ignore letter case), else

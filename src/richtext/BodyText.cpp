@@ -43,4 +43,31 @@ QString cardPlainText(const XmlElement* card, const QString& paragraphSeparator)
     return card ? collectPlainText(card->findChild("document"), paragraphSeparator) : QString();
 }
 
+QList<BodyItemText> cardItemTexts(const XmlElement* card)
+{
+    QList<BodyItemText> out;
+    const XmlElement* document = card ? card->findChild("document") : nullptr;
+    if (!document) return out;
+    const XmlElement* c = document->findChild("utext");
+    if (!c) c = document->findChild("text");
+    bool paragraphOpen = false;  // an empty run opened a paragraph for the item after it
+    for (; c; c = c->nextSibling()) {
+        const std::string_view n = c->name();
+        const bool starts = c->attribute("br") != "0" || out.isEmpty() || paragraphOpen;
+        paragraphOpen = false;
+        if (equalsNoCase(n, "text") || equalsNoCase(n, "utext")) {
+            // An empty run that only opens a paragraph for a picture or tab is not an item.
+            const XmlElement* next = c->nextSibling();
+            if (!c->hasText() && next && next->attribute("br") == "0") {
+                paragraphOpen = starts;
+                continue;
+            }
+            out.append({c->textQ(), starts});
+        } else {
+            out.append({QString(), starts});
+        }
+    }
+    return out;
+}
+
 }  // namespace qdx

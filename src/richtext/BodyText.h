@@ -3,6 +3,7 @@
 // Plain text straight from a card body's XML, without building a document: the walk over
 // `text`/`utext`, `tab` and `table`/`row`/`cell` that searching and the exports use.
 
+#include <QList>
 #include <QString>
 
 namespace qdx {
@@ -16,5 +17,13 @@ QString collectPlainText(const XmlElement* element, const QString& paragraphSepa
                          const QString& tab = QStringLiteral("\t"));
 // The same for a card element (its `document` child); empty when there is none.
 QString cardPlainText(const XmlElement* card, const QString& paragraphSeparator = QStringLiteral("\r\n"));
+
+// One top-level item of a card body as the delimited-text export lists them: a text run has
+// its text; a tab, picture, table, line or other object contributes an empty text.
+struct BodyItemText {
+    QString text;
+    bool startsParagraph = false;
+};
+QList<BodyItemText> cardItemTexts(const XmlElement* card);
 
 }  // namespace qdx

@@ -179,13 +179,13 @@ struct HtmlOut {
 
 }  // namespace
 
-QByteArray HtmlWriter::render()
+QByteArray HtmlWriter::headPart()
 {
-    m_images.clear();
     const RichDocument& doc = document();
     const Background& background = doc.background();
     const StyleSheet& sheet = doc.styleSheet();
     HtmlOut w{doc, m_imagePrefix, m_images, {}};
+    w.imageNo = int(m_images.size());
     w.out += QLatin1String("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") + esc(m_title) +
              QLatin1String("</title>\n<style>\n");
     QString body = QStringLiteral("body{");
@@ -211,9 +211,20 @@ QByteArray HtmlWriter::render()
     for (int i = 0; i < sheet.paraStyles.size(); ++i)
         w.out += QStringLiteral("p.p%1{%2}\n").arg(i).arg(paraCss(sheet.paraStyles[i]));
     w.out += QLatin1String("</style>\n</head>\n<body>\n");
-    w.scope(doc.textDocument()->rootFrame()->begin(), 0);
-    w.out += QLatin1String("</body>\n</html>\n");
     return w.out.toUtf8();
+}
+
+QByteArray HtmlWriter::tailPart() { return QByteArrayLiteral("</body>\n</html>\n"); }
+
+QByteArray HtmlWriter::render()
+{
+    m_images.clear();
+    const QByteArray head = m_bodyOnly ? QByteArray() : headPart();
+    HtmlOut w{document(), m_imagePrefix, m_images, {}};
+    w.imageNo = m_bodyOnly ? m_picturesBefore : int(m_images.size());
+    w.scope(document().textDocument()->rootFrame()->begin(), 0);
+    if (m_bodyOnly) return w.out.toUtf8();
+    return head + w.out.toUtf8() + tailPart();
 }
 
 }  // namespace qdx

@@ -18,6 +18,17 @@ public:
     // Pictures are referenced as prefix + number + extension ("img_1.png"); empty: embedded.
     void setImagePrefix(const QString& prefix) { m_imagePrefix = prefix; }
 
+    // For a page written in pieces: render() gives just the body's content, pictures numbered
+    // on from the given count, and headPart() the start of the page up to <body> with the
+    // styles of the sheet as it stands then.
+    void setBodyOnly(bool on, int picturesBefore = 0)
+    {
+        m_bodyOnly = on;
+        m_picturesBefore = picturesBefore;
+    }
+    QByteArray headPart();
+    static QByteArray tailPart();
+
     struct Image {
         QString fileName;
         QByteArray data;
@@ -32,6 +43,8 @@ private:
     QString m_title;
     QString m_imagePrefix;
     QList<Image> m_images;
+    bool m_bodyOnly = false;
+    int m_picturesBefore = 0;
 };
 
 }  // namespace qdx

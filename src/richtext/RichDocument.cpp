@@ -165,12 +165,22 @@ void BodyBuilder::endTable(QTextTable* table)
 
 // ---------------------------------------------------------------- document
 
+namespace {
+constexpr char kOwnerProperty[] = "qdxRichDocument";
+}
+
 RichDocument::RichDocument()
     : m_doc(std::make_unique<QTextDocument>()), m_sheet(StyleSheet::cardDefault()),
       m_objects(std::make_unique<XmlDocument>())
 {
     m_doc->setUndoRedoEnabled(false);
+    m_doc->setProperty(kOwnerProperty, QVariant::fromValue(static_cast<void*>(this)));
     clear();
+}
+
+RichDocument* RichDocument::owning(const QTextDocument* doc)
+{
+    return doc ? static_cast<RichDocument*>(doc->property(kOwnerProperty).value<void*>()) : nullptr;
 }
 
 RichDocument::~RichDocument() = default;
@@ -1202,6 +1212,18 @@ bool RichDocument::setItemTag(int index, const QString& tag)
     c.setPosition(it.position + it.length, QTextCursor::KeepAnchor);
     c.setCharFormat(f);
     return true;
+}
+
+void RichDocument::setRangeItem(int from, int to, int styleNo, const QString& tag)
+{
+    if (from > to) std::swap(from, to);
+    if (from == to) return;
+    QTextCharFormat f = itemFormat(styleNo, tag);
+    f.setProperty(RichProp::ItemSerial, freshSerial());
+    QTextCursor c(m_doc.get());
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    c.setCharFormat(f);
 }
 
 bool RichDocument::setItemStyle(int index, int styleNo)

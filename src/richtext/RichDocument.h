@@ -113,6 +113,8 @@ public:
     RichDocument& operator=(const RichDocument&) = delete;
 
     QTextDocument* textDocument() const { return m_doc.get(); }
+    // The body a QTextDocument belongs to, or nullptr for a document of its own.
+    static RichDocument* owning(const QTextDocument* doc);
     StyleSheet& styleSheet() { return m_sheet; }
     const StyleSheet& styleSheet() const { return m_sheet; }
     // Replaces the sheet; formats are rebuilt from the style numbers.
@@ -178,6 +180,8 @@ public:
     int insertTextItemAfter(int index, const QString& text, int styleNo, const QString& tag = {});
     int insertPictureAfter(int index, const PictureData& picture, int styleNo = 0);
     bool setItemTag(int index, const QString& tag);
+    // Makes [from, to) one item of its own in that text style and tag (empty: not a link).
+    void setRangeItem(int from, int to, int styleNo, const QString& tag);
     bool setItemStyle(int index, int styleNo);
     bool setItemText(int index, const QString& text);
     PictureData picture(int index) const;

@@ -6,6 +6,7 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 
+#include <array>
 #include <type_traits>
 
 namespace qdx {
@@ -250,12 +251,32 @@ const QList<Prop<ListLevel>>& levelProps()
     return props;
 }
 
+// Which properties an ignore set leaves out, by position. The bulk style commands compare
+// with one set over many cards, so the last mask is kept (one per style kind): a copy of the
+// same set compares equal at once, being shared.
+template <typename S>
+const std::array<bool, 128>& skipMask(const QList<Prop<S>>& props, const QSet<QString>& ignore)
+{
+    thread_local QSet<QString> lastIgnore;
+    thread_local std::array<bool, 128> mask{};
+    thread_local bool valid = false;
+    if (valid && lastIgnore == ignore) return mask;
+    mask.fill(false);
+    for (const QString& name : ignore)
+        for (qsizetype i = 0; i < props.size() && i < qsizetype(mask.size()); ++i)
+            if (name == QLatin1String(props[i].name)) mask[size_t(i)] = true;
+    lastIgnore = ignore;
+    valid = true;
+    return mask;
+}
+
 template <typename S>
 bool sameUnder(const QList<Prop<S>>& props, const S& a, const S& b, const QSet<QString>& ignore)
 {
-    for (const auto& p : props) {
-        if (!ignore.isEmpty() && ignore.contains(QLatin1String(p.name))) continue;
-        if (!p.equal(a, b)) return false;
+    const std::array<bool, 128>& skip = skipMask(props, ignore);
+    for (qsizetype i = 0; i < props.size(); ++i) {
+        if (i < qsizetype(skip.size()) && skip[size_t(i)]) continue;
+        if (!props[i].equal(a, b)) return false;
     }
     return true;
 }

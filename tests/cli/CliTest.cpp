@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -359,4 +360,159 @@ TEST_F(CliTest, WritersTakeTurnsThroughTheLockBesideTheFile)
     const CliRun after = cli({"add", path("w.qdx"), "--title", "After"});
     EXPECT_EQ(after.code, 0) << after.err.toStdString();
     EXPECT_FALSE(QFile::exists(path(".w.qdx.lock")));
+}
+
+TEST_F(CliTest, ExportWritesTheChosenCardsInEachFormat)
+{
+    const QString file = fixture("two-cards-old.qdxx");
+    // The tab of the stored title reads back as a space.
+    const QString first = QStringLiteral("Tab and \"quote\" a>b");
+
+    // CSV defaults: header, comma, title and text; a title with a tab and quotes is quoted.
+    CliRun r = cli({"export", file, "--format", "csv", "-o", "-", "--fields", "title,phone"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.out),
+              QStringLiteral("Title,Phone Nr.\r\nLocked one,\r\n\"Tab and \"\"quote\"\" a>b\",555-0100\r\n"));
+    r = cli({"export", file, "--format=csv", "--output", "-", "--fields", "title", "--separator", "tab", "--no-header",
+             "--sort", "created"});
+    EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("\"Tab and \"\"quote\"\" a>b\"\r\nLocked one\r\n"));
+
+    struct Case {
+        QStringList options;
+        QString text;  // of a --format txt --list-only export
+    } cases[] = {
+        {{}, "Locked one\r\n" + first + "\r\n"},
+        {{"--sort", "modified"}, first + "\r\nLocked one\r\n"},
+        {{"--cards", "group:friends"}, first + "\r\n"},
+        {{"--cards", "filter:LOCK"}, "Locked one\r\n"},
+        {{"--cards", "uid:c00000000-0000-4000-8000-000000000002,C00000000-0000-4000-8000-000000000001"},
+         "Locked one\r\n" + first + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        r = cli(QStringList{"export", file, "--format", "txt", "--list-only", "-o", path("list.txt")} + c.options);
+        ASSERT_EQ(r.code, 0) << c.options.join(' ').toStdString() << r.err.toStdString();
+        EXPECT_EQ(QString::fromUtf8(readFile(path("list.txt"))), c.text) << c.options.join(' ').toStdString();
+    }
+
+    ASSERT_EQ(cli({"export", file, "--format", "pdf", "-o", path("a.pdf"), "--page-breaks"}).code, 0);
+    EXPECT_TRUE(readFile(path("a.pdf")).startsWith("%PDF"));
+    ASSERT_EQ(cli({"export", file, "--format", "rtf", "-o", path("a.rtf"), "--page-breaks"}).code, 0);
+    EXPECT_EQ(readFile(path("a.rtf")).count("\\pagebb"), 1);
+    ASSERT_EQ(cli({"export", file, "--format", "html", "-o", "-"}).code, 0);
+
+    const CliRun usage[] = {
+        cli({"export", file, "--format", "doc", "-o", path("x")}),
+        cli({"export", file, "--format", "txt"}),
+        cli({"export", file, "--format", "pdf", "-o", "-"}),
+        cli({"export", file, "--format", "txt", "-o", "-", "--cards", "group:Nobody"}),
+        cli({"export", file, "--format", "txt", "-o", "-", "--cards", "some"}),
+        cli({"export", file, "--format", "txt", "-o", "-", "--sort", "size"}),
+        cli({"export", file, "--format", "csv", "-o", "-", "--fields", "title,colour"}),
+    };
+    for (const CliRun& u : usage) {
+        EXPECT_EQ(u.code, 2) << u.err.toStdString();
+        EXPECT_TRUE(u.out.isEmpty());
+    }
+    EXPECT_EQ(cli({"export", path("none.qdx"), "--format", "txt", "-o", path("x.txt")}).code, 3);
+
+    // A failed write (a folder stands where OUT goes) says why and leaves OUT and the folder as they were.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken")));
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    r = cli({"export", file, "--format", "txt", "-o", path("taken")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.startsWith("error: ")) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo(path("taken")).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
+TEST_F(CliTest, AddScansLinksOnRequestAndLinksListsThem)
+{
+    const QByteArray body = "Web www.example.org, mail ann@example.org.\nSee card:Home or dial:555-1234\n";
+    ASSERT_EQ(cli({"add", path("l.qdx"), "--title", "Plain"}, body).code, 0);
+    ASSERT_EQ(cli({"add", path("l.qdx"), "--title", "Scanned", "--scan-links"}, body).code, 0);
+    // Without the option the text stays text.
+    EXPECT_EQ(cli({"links", path("l.qdx"), "Plain"}).out, "");
+    const QByteArray expected =
+        "Scanned\tweb\twww.example.org\n"
+        "Scanned\tmail\tmailto:ann@example.org\n"
+        "Scanned\tcard\tcard:Home\n"
+        "Scanned\tdial\tdial:555-1234\n";
+    EXPECT_EQ(cli({"links", path("l.qdx"), "Scanned"}).out, expected);
+    EXPECT_EQ(cli({"links", path("l.qdx")}).out, expected);
+    // The scanned text itself is unchanged, and the links reach RTF and HTML.
+    EXPECT_EQ(cli({"cat", path("l.qdx"), "Scanned"}).out,
+              "Web www.example.org, mail ann@example.org.\r\nSee card:Home or dial:555-1234\r\n");
+    EXPECT_TRUE(
+        cli({"cat", path("l.qdx"), "Scanned", "--format", "rtf"}).out.contains("HYPERLINK \"www.example.org\""));
+    EXPECT_TRUE(
+        cli({"cat", path("l.qdx"), "Scanned", "--format", "html"}).out.contains("href=\"mailto:ann@example.org\""));
+    EXPECT_EQ(cli({"links", path("l.qdx"), "Nobody"}).code, 1);
+    EXPECT_EQ(cli({"links", path("missing.qdx")}).code, 3);
+}
+
+TEST_F(CliTest, OlderAndForeignFilesConvertImportAndExport)
+{
+    auto write = [](const QString& p, const QByteArray& data) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    auto titles = [](const QString& file) {
+        QStringList out;
+        const QJsonObject o = QJsonDocument::fromJson(cli({"cards", file, "--json"}).out).object();
+        for (const auto& c : o["cards"].toArray()) out << c.toObject()["title"].toString();
+        return out;
+    };
+
+    // A version-1 file converts, leaving its backup beside it.
+    write(path("v1.qdx"), "QX4ZR Another cardfile\r\n<TITLE>Alpha\r\nfirst\r\n<TITLE>Beta\r\nsecond\r\n");
+    const CliRun converted = cli({"convert", path("v1.qdx"), path("v4.qdx")});
+    ASSERT_EQ(converted.code, 0) << converted.err.toStdString();
+    EXPECT_EQ(titles(path("v4.qdx")), (QStringList{"Alpha", "Beta"}));
+    EXPECT_TRUE(QFile::exists(path("v1.version1.qdx.bak")));
+
+    // Exported as version 3 and read back, bodies included.
+    ASSERT_EQ(cli({"export", path("v4.qdx"), "--format", "qdx3", "-o", path("v3.qdx")}).code, 0);
+    EXPECT_EQ(cli({"version", path("v3.qdx")}).out, "3\n");
+    ASSERT_EQ(cli({"convert", path("v3.qdx"), path("back.qdxx")}).code, 0);
+    EXPECT_EQ(titles(path("back.qdxx")), (QStringList{"Alpha", "Beta"}));
+    EXPECT_EQ(cli({"cat", path("back.qdxx"), "Beta"}).out, "second\r\n");
+    EXPECT_EQ(cli({"export", path("v4.qdx"), "--format", "pdf", "-o", path("x")}).code, 2);
+
+    // Delimited text with the wizard's choices as options.
+    write(path("people.csv"), "Name;Phone;Town\r\nAnn;555;Oslo\r\nBob;;Rome\r\n");
+    struct Case {
+        QStringList options;
+        QStringList titles;
+        const char* firstBody;
+    };
+    const Case cases[] = {
+        {{}, {"Ann", "Bob"}, "Ann\r\n555\r\nOslo\r\n"},
+        {{"--title-field", "Town", "--no-title-field"}, {"Oslo", "Rome"}, "Ann\r\n555\r\n"},
+        {{"--fields", "1,Phone", "--include-field-names"}, {"Ann", "Bob"}, "Name:   Ann\r\nPhone:   555\r\n"},
+        {{"--no-header", "--keep-empty"}, {"Name", "Ann", "Bob"}, "Name\r\nPhone\r\nTown\r\n"},
+        {{"--delimiter", ","}, {"Ann;555;Oslo", "Bob;;Rome"}, "Ann;555;Oslo\r\n"},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(path("t.qdx"));
+        const CliRun r =
+            cli(QStringList{"import", path("t.qdx"), path("people.csv"), "--duplicates", "add"} + c.options);
+        ASSERT_EQ(r.code, 0) << c.options.join(' ').toStdString() << r.err.toStdString();
+        EXPECT_EQ(titles(path("t.qdx")), c.titles) << c.options.join(' ').toStdString();
+        EXPECT_EQ(cli({"cat", path("t.qdx"), c.titles.first()}).out, c.firstBody) << c.options.join(' ').toStdString();
+    }
+    EXPECT_EQ(cli({"import", path("t.qdx"), path("people.csv"), "--fields", "Age"}).code, 2);
+    EXPECT_EQ(cli({"import", path("t.qdx"), path("people.csv"), "--no-header", "--title-field", "2"}).code, 2);
+
+    // A damaged Cardfile file changes nothing and exits 3 with the reason.
+    write(path("bad.crd"), QByteArray("MGC\x05\x00", 5));
+    const QByteArray before = readFile(path("t.qdx"));
+    const CliRun bad = cli({"import", path("t.qdx"), path("bad.crd")});
+    EXPECT_EQ(bad.code, 3);
+    EXPECT_TRUE(bad.err.contains("damaged")) << bad.err.toStdString();
+    EXPECT_EQ(readFile(path("t.qdx")), before);
+    write(path("v2.qdx"), QByteArray("PK\x03\x04 broken", 11));
+    const CliRun v2 = cli({"convert", path("v2.qdx"), path("out.qdx")});
+    EXPECT_EQ(v2.code, 3);
+    EXPECT_FALSE(QFile::exists(path("out.qdx")));
 }

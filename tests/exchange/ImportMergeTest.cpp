@@ -250,8 +250,6 @@ TEST(ImportMerge, KindsWithoutALoaderSayWhyAndReadNothing)
     };
     const Case cases[] = {
         {"a.doc", 1, ": this kind of file cannot be imported"},
-        {"a.crd", 1, ": this kind of file cannot be imported yet"},
-        {"a.txt", 5, ": this kind of file cannot be imported yet"},
         {"a.xmldb", 6, ": this kind of file cannot be imported yet"},
         {"a.qdx", 9, ": this kind of file cannot be imported"},
     };

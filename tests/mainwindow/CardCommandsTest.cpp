@@ -17,6 +17,7 @@
 #include "mainwindow/window/TasksPanel.h"
 #include "richtext/BodyText.h"
 #include "richtext/RichDocument.h"
+#include "richtext/StyleEngine.h"
 #include "support/GuiFixture.h"
 
 #include <QAction>
@@ -418,7 +419,8 @@ TEST_F(CardCommandsTest, DuplicateOneCardWithOrWithoutItsContent)
     EXPECT_EQ(bodyOf(empty), "");
     RichDocument d;
     d.loadFromCard(empty->XMLtag());
-    EXPECT_TRUE(d.styleSheet() == StyleSheet::cardDefault());
+    EXPECT_TRUE(d.styleSheet() ==
+                ClearStyles(DefaultTextStyle(options->TemplateSheet), DefaultParaStyle(options->TemplateSheet)));
     EXPECT_EQ(bodyOf(card("Alpha")), "new alpha body");
     EXPECT_EQ(current(), "Empty");
 }

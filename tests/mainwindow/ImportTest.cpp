@@ -519,6 +519,56 @@ TEST_F(ImportTest, AFileThatCannotBeOpenedGivesAnUntitledFileWithItsCardsAndGrou
     }
 }
 
+// Delimited text goes through the wizard, which starts from the guessed settings; a Cardfile
+// file needs no question. Both merge like any other import.
+TEST_F(ImportTest, TextAndCardfileFilesComeInThroughTheMerge)
+{
+    const QString open = write(QStringLiteral("open.qdx"), {{"Ann", 1, "old Ann"}});
+    const QString csv = path(QStringLiteral("people.csv"));
+    QFile t(csv);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write("Name,Phone\r\nAnn,555\r\nBob,777\r\n");
+    t.close();
+    makeWindow();
+    showAndStart();
+    ASSERT_TRUE(window->Files().OpenFile(open));
+
+    dialogs.textImport.answerWith([](const ScriptedDialogs::TextImportAsked& asked) {
+        EXPECT_EQ(asked.lines, (QStringList{"Name,Phone", "Ann,555", "Bob,777"}));
+        EXPECT_EQ(asked.defaults.delimiter, u',');
+        TxtImportSettings s = asked.defaults;
+        s.includeTitleField = false;
+        return std::optional(s);
+    });
+    dialogs.duplicates.answerWith([](const DuplicateChoice& c) {
+        DuplicateChoice answer = c;
+        answer.solution = DuplicateChoice::AddAsNewCard;
+        return answer;
+    });
+    import(csv);
+    EXPECT_EQ(cards(), "Ann(old Ann) Ann(555) Bob(777)");
+    EXPECT_EQ(selectedTitles(), (QStringList{"Ann", "Bob"}));
+    EXPECT_TRUE(window->Files().Modified());
+
+    // A cancelled wizard brings nothing.
+    dialogs.textImport.answer(std::nullopt);
+    import(csv);
+    EXPECT_EQ(file->Cards().CardsCount(), 3);
+
+    // A Cardfile file: "MGC", one card titled Cy with the text "x".
+    QByteArray crd("MGC\x01\x00", 5);
+    crd += QByteArray(6, '\0') + QByteArray("\x39\0\0\0\0", 5) + QByteArray("Cy") + QByteArray(39, '\0');
+    crd += QByteArray("\0\0\x01\0x", 5);
+    const QString crdPath = path(QStringLiteral("old.crd"));
+    QFile c(crdPath);
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.write(crd);
+    c.close();
+    import(crdPath);
+    EXPECT_EQ(cards(), "Ann(old Ann) Ann(555) Bob(777) Cy(x)");
+    EXPECT_FALSE(dialogs.textImport.pending());
+}
+
 TEST_F(ImportTest, FilesThatCannotBeImportedSayWhyAndLeaveTheOpenFileAlone)
 {
     const QString open = write(QStringLiteral("open.qdx"), {{"A", 1, "a", {"Work"}}, {"B", 1, "b"}});
@@ -544,7 +594,7 @@ TEST_F(ImportTest, FilesThatCannotBeImportedSayWhyAndLeaveTheOpenFileAlone)
         {notCards, 2, "file " + notCards + " is not Quiddex file"},
         {brokenXml, 3, "file " + brokenXml + ": "},
         {doc, 1, "file " + doc + ": this kind of file cannot be imported"},
-        {crd, 1, "file " + crd + ": this kind of file cannot be imported yet"},
+        {crd, 1, crd + ": The file is damaged"},
         {missing, 2, {}},
     };
     start(open);

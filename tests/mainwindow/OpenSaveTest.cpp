@@ -2,6 +2,7 @@
 
 #include "core/Container.h"
 #include "core/FileAccess.h"
+#include "mainwindow/editor/CardPane.h"
 #include "mainwindow/files/OpenVersion4.h"
 #include "mainwindow/files/SingleInstance.h"
 #include "mainwindow/groups/GroupTabArea.h"
@@ -26,20 +27,22 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace qdx::test {
 namespace {
 
 using OpenSaveTest = GuiTest;
 
-QString WriteZipWithEntry(const QString& target, const char* entry)
+QString WriteZipWithEntry(const QString& target, const char* entry, const char* password = nullptr,
+                          const char* data = "old card data")
 {
     int err = 0;
     zip_t* za = zip_open(QFile::encodeName(target).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     EXPECT_NE(za, nullptr);
-    static const char data[] = "old card data";
-    zip_source_t* src = zip_source_buffer(za, data, sizeof data, 0);
-    zip_file_add(za, entry, src, ZIP_FL_OVERWRITE);
+    zip_source_t* src = zip_source_buffer(za, data, std::strlen(data), 0);
+    const zip_int64_t idx = zip_file_add(za, entry, src, ZIP_FL_OVERWRITE);
+    if (password) zip_file_set_encryption(za, zip_uint64_t(idx), ZIP_EM_TRAD_PKWARE, password);
     EXPECT_EQ(zip_close(za), 0);
     return target;
 }
@@ -80,13 +83,9 @@ TEST_F(OpenSaveTest, FilesThatCannotBeOpenedLeaveThePreviousFileOpen)
     ASSERT_TRUE(j.open(QIODevice::WriteOnly));
     j.write("this is not a card file\n");
     j.close();
-    const QString v1 = path("old1.qdx");
-    QFile o(v1);
-    ASSERT_TRUE(o.open(QIODevice::WriteOnly));
-    o.write("QX4ZR Another cardfile\r\n");
-    o.close();
     const QString v2 = WriteZipWithEntry(path("old2.qdx"), "cards.TMP");
-    const QString v3 = WriteZipWithEntry(path("old3.qdx"), "cards.~i");
+    // A protected version-3 file opened with a wrong password (the prompt is cancelled).
+    const QString v3 = WriteZipWithEntry(path("old3.qdx"), "cards.~i", "pw");
     const QString missing = path("missing.qdx");
 
     struct Case {
@@ -96,12 +95,8 @@ TEST_F(OpenSaveTest, FilesThatCannotBeOpenedLeaveThePreviousFileOpen)
     };
     const Case cases[] = {
         {junk, "file " + junk + " is not Quiddex file", int(Button::Ok)},
-        {v1, "file " + v1 + " is a card file of version 1; files of versions 1 to 3 cannot be opened by this build yet",
-         int(Button::Ok)},
-        {v2, "file " + v2 + " is a card file of version 2; files of versions 1 to 3 cannot be opened by this build yet",
-         int(Button::Ok)},
-        {v3, "file " + v3 + " is a card file of version 3; files of versions 1 to 3 cannot be opened by this build yet",
-         int(Button::Ok)},
+        {v2, v2 + " is not Quiddex file.", int(Button::Ok)},
+        {v3, "Index not found.\rIf file was protected, probably, you entered wrong password", int(Button::Ok)},
         // The access test runs first and gives the system's reason.
         {missing, "\"missing.qdx\": \rNo such file or directory", int(Button::Ok) | int(Button::Cancel)},
     };
@@ -117,6 +112,31 @@ TEST_F(OpenSaveTest, FilesThatCannotBeOpenedLeaveThePreviousFileOpen)
         EXPECT_EQ(window->Files().FileName(), good);
         EXPECT_EQ(titlesOf(*file), QStringList{"Kept"});
     }
+}
+
+TEST_F(OpenSaveTest, OlderVersionsOpenConvertedAndSaveInTheCurrentVersion)
+{
+    const QString good = writeCardFile("good.qdx", {"Kept"});
+    const QString old = path("old.qdx");
+    QFile o(old);
+    ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+    o.write("QX4ZR Another cardfile\r\n<TITLE>Alpha\r\nfirst\r\n<TITLE>Beta\r\nsecond\r\n");
+    o.close();
+    makeWindow({good});
+    showAndStart();
+
+    EXPECT_TRUE(window->Files().OpenFile(old));
+    EXPECT_TRUE(prompt.messages.empty()) << shownTexts().join('|').toStdString();
+    EXPECT_EQ(window->Files().FileName(), old);
+    EXPECT_EQ(titlesOf(*file), (QStringList{"Alpha", "Beta"}));
+    ASSERT_NE(window->Card().CurrentCard(), nullptr);
+    EXPECT_EQ(window->Card().CurrentCard()->Title(), "Alpha");
+    EXPECT_EQ(ReadBytes(path("old.version1.qdx.bak")), ReadBytes(old));
+    EXPECT_FALSE(window->Files().Modified());
+
+    EXPECT_TRUE(window->Files().SaveFile(old));
+    EXPECT_EQ(GetQDXfileVersion(old), 4);
+    EXPECT_EQ(GetQDXfileVersion(path("old.version1.qdx.bak")), 1);
 }
 
 TEST_F(OpenSaveTest, ProtectedFileAsksForThePasswordAndRetryStartsAgain)

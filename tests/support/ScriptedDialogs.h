@@ -6,10 +6,13 @@
 #include "core/CardModel.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
 
+#include <QTextDocument>
+
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace qdx {
@@ -78,6 +81,12 @@ public:
     DialogScript<GroupPropertiesSetup, std::optional<GroupPropertiesResult>> groups{"Group Properties"};
     // Each Duplicated cards question: asked with the settings shown, answered with the ones chosen.
     DialogScript<DuplicateChoice, DuplicateChoice> duplicates{"Duplicated cards"};
+    // The text-import wizard: asked with the file's lines and the guessed settings; nullopt is Cancel.
+    struct TextImportAsked {
+        QStringList lines;
+        TxtImportSettings defaults;
+    };
+    DialogScript<TextImportAsked, std::optional<TxtImportSettings>> textImport{"Import text file"};
     DialogScript<QFont, std::optional<QFont>> fonts{"Font"};
     DialogScript<QColor, std::optional<QColor>> colors{"Color"};
     DialogScript<ParagraphAsked, std::optional<ParaStyle>> paragraphs{"Paragraph"};
@@ -86,6 +95,21 @@ public:
     DialogScript<QStringList, std::optional<int>> pasteFormats{"Paste Special"};
     DialogScript<FindAsked, std::optional<FindValues>> finds{"Find"};
     DialogScript<Background, std::optional<Background>> backgrounds{"Background"};
+    DialogScript<ExportDialogSetup, std::optional<ExportDialogResult>> exports{"Export"};
+    struct CsvAsked {
+        QList<TCard*> cards;
+        CsvOptions initial;
+    };
+    DialogScript<CsvAsked, std::optional<CsvOptions>> csvExports{"Export to delimited file"};
+    // What was printed or previewed: the document's text, its pages on the layout, the layout.
+    struct PrintAsked {
+        QString text;
+        int pages = 0;
+        QPageLayout layout;
+        bool preview = false;
+    };
+    DialogScript<PrintAsked, bool> prints{"Print"};
+    DialogScript<QPageLayout, std::optional<QPageLayout>> pageSetups{"Page Setup"};
 
     // Whether an answer was queued that no dialog took.
     bool pending() const
@@ -93,7 +117,8 @@ public:
         return duplicateCards.pending() || batchRename.pending() || properties.pending() || lockWarnings.pending() ||
                groups.pending() || duplicates.pending() || fonts.pending() || colors.pending() ||
                paragraphs.pending() || symbols.pending() || hyperlinks.pending() || pasteFormats.pending() ||
-               finds.pending() || backgrounds.pending();
+               finds.pending() || backgrounds.pending() || exports.pending() || csvExports.pending() ||
+               prints.pending() || pageSetups.pending();
     }
 
     std::optional<DuplicateRequest> duplicateCard(const QString& currentTitle, int selectedRows) override
@@ -109,6 +134,14 @@ public:
     std::optional<GroupPropertiesResult> groupProperties(const GroupPropertiesSetup& setup) override
     {
         return groups.play(setup);
+    }
+    TxtWizard textImportWizard() override
+    {
+        return [this](const QStringList& lines, TxtImportSettings& settings) {
+            const std::optional<TxtImportSettings> chosen = textImport.play({lines, settings});
+            if (chosen) settings = *chosen;
+            return chosen.has_value();
+        };
     }
     DuplicateAsker duplicatesAsker() override
     {
@@ -138,6 +171,23 @@ public:
         return finds.play({current, replace});
     }
     std::optional<Background> background(const Background& current) override { return backgrounds.play(current); }
+    std::optional<ExportDialogResult> exportFile(const ExportDialogSetup& setup) override
+    {
+        return exports.play(setup);
+    }
+    std::optional<CsvOptions> exportCsv(const QList<TCard*>& cards, const CsvOptions& initial) override
+    {
+        return csvExports.play({cards, initial});
+    }
+    bool printDocument(QTextDocument* document, QPageLayout& layout, bool preview) override
+    {
+        // Laid out on the page as the printer would.
+        std::unique_ptr<QTextDocument> copy(document->clone());
+        const QSizeF page = layout.paintRectPixels(96).size();
+        copy->setPageSize(page);
+        return prints.play({document->toPlainText(), copy->pageCount(), layout, preview});
+    }
+    std::optional<QPageLayout> pageSetup(const QPageLayout& current) override { return pageSetups.play(current); }
 };
 
 }  // namespace qdx

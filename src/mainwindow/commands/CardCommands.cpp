@@ -16,6 +16,7 @@
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 #include "richtext/RichDocument.h"
+#include "richtext/StyleEngine.h"
 #include "settings/tOptions.h"
 
 #include <QAction>
@@ -124,7 +125,9 @@ void CardCommands::WriteEmptyBody(TCard* card) const
     XmlElement* tag = card ? card->XMLtag() : nullptr;
     if (!tag) return;
     RichDocument empty;
-    empty.setStyleSheet(StyleSheet::cardDefault());
+    // New cards take the default formatting.
+    empty.setStyleSheet(
+        ClearStyles(DefaultTextStyle(m_options.TemplateSheet), DefaultParaStyle(m_options.TemplateSheet)));
     empty.clear();
     empty.background() = Background();
     tag->clearChildren();

@@ -6,13 +6,23 @@
 #include "mainwindow/editor/HyperlinkDialog.h"
 #include "mainwindow/editor/ParagraphDialog.h"
 #include "mainwindow/editor/SymbolDialog.h"
+#include "mainwindow/export/Tf_Export.h"
+#include "mainwindow/export/Tf_Export_csv.h"
 #include "mainwindow/import/Tdlg_Merge.h"
+#include "mainwindow/widgets/DialogButtons.h"
+#include "mainwindow/import/Tf_Import_txt.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextDocument>
 
 namespace qdx {
 
@@ -54,6 +64,13 @@ std::optional<GroupPropertiesResult> QtDialogs::groupProperties(const GroupPrope
 }
 
 DuplicateAsker QtDialogs::duplicatesAsker() { return MakeDuplicateAsker(m_window); }
+
+TxtWizard QtDialogs::textImportWizard()
+{
+    return [window = m_window](const QStringList& lines, TxtImportSettings& settings) {
+        return RunTextImportWizard(window, lines, settings);
+    };
+}
 
 std::optional<QFont> QtDialogs::font(const QFont& current)
 {
@@ -105,6 +122,59 @@ std::optional<Background> QtDialogs::background(const Background& current)
     Background bg = current;
     if (!RunBackgroundDialog(m_window, bg)) return std::nullopt;
     return bg;
+}
+
+std::optional<ExportDialogResult> QtDialogs::exportFile(const ExportDialogSetup& setup)
+{
+    QFileDialog dialog(m_window, QStringLiteral("Export"), setup.folder, setup.filters.join(QStringLiteral(";;")));
+    dialog.setObjectName(QStringLiteral("dlg_Export"));
+    dialog.setWindowFlags(DialogFlags());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The name is taken as typed and an existing file is replaced without a question.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    Tf_Export* panel = Tf_Export::CreateForDialog(&dialog, setup.pageBreaks);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return ExportDialogResult{dialog.selectedFiles().first(), int(setup.filters.indexOf(dialog.selectedNameFilter())),
+                              panel->Cards(), panel->ListOnly(), panel->PageBreaks()};
+}
+
+std::optional<CsvOptions> QtDialogs::exportCsv(const QList<TCard*>& cards, const CsvOptions& initial)
+{
+    Tf_Export_csv dialog(cards, initial, m_window);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Options();
+}
+
+bool QtDialogs::printDocument(QTextDocument* document, QPageLayout& layout, bool preview)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(layout);
+    bool printed = false;
+    if (preview) {
+        QPrintPreviewDialog dialog(&printer, m_window);
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* p) {
+            document->print(p);
+            printed = true;
+        });
+        dialog.exec();
+    } else {
+        QPrintDialog dialog(&printer, m_window);
+        if (dialog.exec() == QDialog::Accepted) {
+            document->print(&printer);
+            printed = true;
+        }
+    }
+    layout = printer.pageLayout();
+    return printed;
+}
+
+std::optional<QPageLayout> QtDialogs::pageSetup(const QPageLayout& current)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(current);
+    QPageSetupDialog dialog(&printer, m_window);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return printer.pageLayout();
 }
 
 }  // namespace qdx

@@ -22,6 +22,7 @@ public:
 
     std::optional<GroupPropertiesResult> groupProperties(const GroupPropertiesSetup& setup) override;
     DuplicateAsker duplicatesAsker() override;
+    TxtWizard textImportWizard() override;
 
     std::optional<QFont> font(const QFont& current) override;
     std::optional<QColor> color(const QColor& current) override;
@@ -31,6 +32,11 @@ public:
     std::optional<int> pasteFormat(const QStringList& kinds) override;
     std::optional<FindValues> find(const FindValues& current, bool replace) override;
     std::optional<Background> background(const Background& current) override;
+
+    std::optional<ExportDialogResult> exportFile(const ExportDialogSetup& setup) override;
+    std::optional<CsvOptions> exportCsv(const QList<TCard*>& cards, const CsvOptions& initial) override;
+    bool printDocument(QTextDocument* document, QPageLayout& layout, bool preview) override;
+    std::optional<QPageLayout> pageSetup(const QPageLayout& current) override;
 
 private:
     QPointer<QWidget> m_window;

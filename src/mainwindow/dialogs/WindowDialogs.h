@@ -4,6 +4,7 @@
 // and returns what the user chose (nullopt on Cancel). The window program shows the real
 // dialogs (QtDialogs); tests install scripted answers.
 
+#include "exchange/CsvExport.h"
 #include "exchange/ImportMerge.h"
 #include "mainwindow/commands/BatchRename.h"
 #include "mainwindow/commands/Tdlg_Card_Properties.h"
@@ -14,14 +15,33 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
+#include <QPageLayout>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
+class QTextDocument;
+
 namespace qdx {
 
 class TCard;
+
+// The export file dialog: its filters and where it starts, and the stored page-break option.
+struct ExportDialogSetup {
+    QString folder;
+    QStringList filters;
+    bool pageBreaks = false;
+};
+// The file, the type (0-based filter index) and the panel's choices.
+struct ExportDialogResult {
+    QString path;
+    int filterIndex = 0;
+    int cards = 0;
+    bool listOnly = false;
+    bool pageBreaks = false;
+};
 
 struct HyperlinkValues {
     QString text;
@@ -50,6 +70,8 @@ public:
     virtual std::optional<GroupPropertiesResult> groupProperties(const GroupPropertiesSetup& setup) = 0;
     // The Duplicated cards question for one import (its settings last for that import only).
     virtual DuplicateAsker duplicatesAsker() = 0;
+    // The "Import text file" wizard over the lines of a delimited-text file.
+    virtual TxtWizard textImportWizard() = 0;
 
     // ---- the editor
     virtual std::optional<QFont> font(const QFont& current) = 0;
@@ -62,6 +84,15 @@ public:
     virtual std::optional<int> pasteFormat(const QStringList& kinds) = 0;
     virtual std::optional<FindValues> find(const FindValues& current, bool replace) = 0;
     virtual std::optional<Background> background(const Background& current) = 0;
+
+    // ---- export and printing
+    virtual std::optional<ExportDialogResult> exportFile(const ExportDialogSetup& setup) = 0;
+    // "Export to delimited file" over the cards to be written; the options chosen on OK.
+    virtual std::optional<CsvOptions> exportCsv(const QList<TCard*>& cards, const CsvOptions& initial) = 0;
+    // The print preview (with its own print and page-setup buttons) or the print dialog for a
+    // document; the layout takes what the user changed there. False when nothing was printed.
+    virtual bool printDocument(QTextDocument* document, QPageLayout& layout, bool preview) = 0;
+    virtual std::optional<QPageLayout> pageSetup(const QPageLayout& current) = 0;
 };
 
 }  // namespace qdx

@@ -12,6 +12,7 @@
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "richtext/HtmlLimits.h"
+#include "richtext/Hyperlinks.h"
 #include "settings/Colors.h"
 #include "settings/tOptions.h"
 
@@ -74,17 +75,8 @@ QString CardEditor::linkAt(const QPoint& viewportPos) const
 
 QString CardEditor::LinkHint(const QString& target, bool readOnly)
 {
-    const QString t = target.trimmed().toLower();
-    QString kind = QStringLiteral("go to:");
-    if (t.startsWith(QLatin1String("mailto:")) ||
-        (!t.contains(QLatin1String("://")) && t.contains(u'@') && !t.startsWith(QLatin1String("card:"))))
-        kind = QStringLiteral("send e-mail to:");
-    else if (t.startsWith(QLatin1String("file:"))) kind = QStringLiteral("open file:");
-    else if (t.startsWith(QLatin1String("dial:")) || t.startsWith(QLatin1String("phone:")))
-        kind = QStringLiteral("dial:");
-    else if (t.startsWith(QLatin1String("card:"))) kind = QStringLiteral("go to card:");
-    return (readOnly ? QStringLiteral("Click to ") : QStringLiteral("Ctrl+click to ")) + kind + QLatin1Char('\r') +
-           target;
+    return (readOnly ? QStringLiteral("Click to ") : QStringLiteral("Ctrl+click to ")) +
+           LinkKindHint(ClassifyLink(target)) + QLatin1Char('\r') + target;
 }
 
 bool CardEditor::event(QEvent* e)

@@ -7,6 +7,7 @@
 #include "core/FileAccess.h"
 #include "core/SafeFile.h"
 #include "core/UserPrompt.h"
+#include "exchange/LoadLegacy.h"
 #include "mainwindow/files/FileProperties.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/files/OpenVersion4.h"
@@ -172,16 +173,7 @@ bool FileWorkflow::OpenFileOnce(const QString& fileName, bool* retry)
             break;
         case 1:
         case 2:
-        case 3:
-            if (m_oldVersions) {
-                ok = m_oldVersions->ReadOldVersion(fileName, code);
-            } else {
-                ShowWarning(QStringLiteral("file ") + fileName +
-                            QStringLiteral(" is a card file of version %1; files of versions 1 to "
-                                           "3 cannot be opened by this build yet")
-                                .arg(code));
-            }
-            break;
+        case 3: ok = m_oldVersions ? m_oldVersions->ReadOldVersion(fileName, code) : Open_v1_3(m_file, fileName); break;
         case 4: {
             const OpenResult r = OpenFile_v4(m_file, fileName);
             ok = r.ok;

@@ -25,7 +25,7 @@ class tOptions;
 
 enum class tStatus { st_Idle, st_Saving, st_Opening };
 
-// Reads a card file of versions 1 to 3 into the open card file.
+// Reads a card file of versions 1 to 3 into the open card file in place of the usual reader.
 class OldVersionReader {
 public:
     virtual bool ReadOldVersion(const QString& fileName, int version) = 0;

@@ -119,7 +119,7 @@ bool ImportArea::Import(const QString& path, int fileType)
     tCardFile scratch;
     // Nothing read (no loader for the kind, or the loader gave up): the open file stays as it
     // was; the loader has said why.
-    if (!LoadForImport(scratch, path, fileType)) return false;
+    if (!LoadForImport(scratch, path, fileType, m_dialogs.textImportWizard())) return false;
 
     const TCard* shown = m_pane.CurrentCard();
     const QString shownUid = shown ? shown->UID() : QString();

@@ -2,7 +2,9 @@
 // after the Options dialog, and what it gives back when it closes.
 
 #include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/export/PrintArea.h"
 #include "mainwindow/groups/GroupTabArea.h"
+#include "mainwindow/styles/StylesArea.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "mainwindow/window/TrayArea.h"
@@ -175,6 +177,9 @@ void Tf_Main::SetToForm(bool DlgOnly)
         m_pnList->setTitleBarWidget(new QWidget(m_pnList));
     }
     m_cardList->ApplySettings();
+    if (m_print) m_print->ApplySettings();
+    // The templates may have come from the settings just read.
+    if (m_styles) m_styles->SetCustomStyles();
 }
 
 }  // namespace qdx

@@ -7,12 +7,16 @@
 #include "mainwindow/commands/CardCommands.h"
 #include "mainwindow/dialogs/QtDialogs.h"
 #include "mainwindow/editor/CardPane.h"
+#include "mainwindow/export/ExportArea.h"
+#include "mainwindow/export/PrintArea.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/files/SingleInstance.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/help/HelpBrowser.h"
 #include "mainwindow/import/ImportArea.h"
+#include "mainwindow/links/LinksArea.h"
 #include "mainwindow/navigation/Navigation.h"
+#include "mainwindow/styles/StylesArea.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 #include "mainwindow/window/TrayArea.h"
@@ -75,6 +79,10 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
                                       m_pnTask, ClipboardFileName());
     m_import = new ImportArea(*this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, *m_groupTabs, *m_files,
                               ClipboardFileName());
+    m_export = new ExportArea(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane, *m_files);
+    m_print = new PrintArea(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane);
+    m_styles = new StylesArea(this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, m_options, *m_tasks);
+    m_links = new LinksArea(this, *m_open, *m_cardPane, *m_nav, *m_groupTabs);
 
     // ---- the open file: before cards are freed every holder of card pointers lets go, the
     // editor first (it may write its edits back); after, the list is rebuilt once.
@@ -116,6 +124,8 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     connect(m_tray, &TrayArea::closeRequested, this, &Tf_Main::RequestExit);
     connect(m_tasks, &TasksPanel::mruClicked, m_files, &FileWorkflow::OpenRecent);
     connect(m_tasks, &TasksPanel::helpTopicRequested, m_help, &HelpArea::showTopic);
+    connect(m_styles, &StylesArea::helpTopicRequested, m_help, &HelpArea::showTopic);
+    connect(this, &Tf_Main::firstShowDone, m_styles, &StylesArea::PrepareRV_Default);
     connect(Action(this, QStringLiteral("ac_MRU_Open")), &QAction::triggered, this,
             [this] { m_files->OpenRecent(m_tasks->mruMenuIndex()); });
     connect(Action(this, QStringLiteral("ac_MRU_Delete")), &QAction::triggered, this,

@@ -34,10 +34,14 @@ class CardPane;
 class GroupTabArea;
 class HelpArea;
 class ImportArea;
+class ExportArea;
+class PrintArea;
 class IniFile;
 class LinkLabel;
+class LinksArea;
 class Navigation;
 class OpenCardFile;
+class StylesArea;
 class TasksPanel;
 class TrayArea;
 class WindowDialogs;
@@ -63,6 +67,10 @@ public:
     CardCommands& CardCmds() const { return *m_cardCommands; }
     GroupTabArea& Groups() const { return *m_groupTabs; }
     ImportArea& Importer() const { return *m_import; }
+    ExportArea& Exporter() const { return *m_export; }
+    PrintArea& Printer() const { return *m_print; }
+    StylesArea& Styles() const { return *m_styles; }
+    LinksArea& Links() const { return *m_links; }
     OpenCardFile& Open() const { return *m_open; }
     WindowDialogs& Dialogs() const { return *m_dialogs; }
     tCardFile& CardFile() const { return m_file; }
@@ -148,6 +156,10 @@ private:
     TasksPanel* m_tasks = nullptr;
     GroupTabArea* m_groupTabs = nullptr;
     ImportArea* m_import = nullptr;
+    ExportArea* m_export = nullptr;
+    PrintArea* m_print = nullptr;
+    StylesArea* m_styles = nullptr;
+    LinksArea* m_links = nullptr;
 
     QList<QToolBar*> m_toolbars;
     QMenuBar* m_menuBar = nullptr;

@@ -1,0 +1,111 @@
+#include "exchange/LoadLegacy.h"
+
+#include "core/CardModel.h"
+#include "core/Container.h"
+#include "core/UserPrompt.h"
+#include "exchange/LoadCardfile.h"
+#include "legacy/Cardfile.h"
+#include "legacy/OldCardsConvert.h"
+#include "legacy/OldFile.h"
+#include "richtext/RichDocument.h"
+#include "richtext/ScanUrl.h"
+#include "richtext/StyleSheet.h"
+
+#include <QFile>
+#include <QTextDocument>
+
+#include <optional>
+
+namespace qdx {
+
+namespace {
+
+struct OldRead {
+    TCrdList list;
+    OldReadResult result;
+    std::optional<QString> password;
+};
+
+OldRead readOld(const QString& path)
+{
+    OldRead r;
+    // The progress window steps aside for the password prompt.
+    std::optional<ProgressGuard> progress;
+    if (GetQDXfileVersion(path) == 3) progress.emplace(QStringLiteral("Open version 3 file"), 100);
+    r.result = ReadOldFile(path, r.list, [&] {
+        const bool shown = progress.has_value();
+        progress.reset();
+        r.password = AskPassword(path);
+        if (shown) progress.emplace(QStringLiteral("Open version 3 file"), 100);
+        return r.password;
+    });
+    progress.reset();
+    if (!r.result) ShowError(r.result.message);
+    else if (r.result.wrongIndexVersion) ShowInfo(OldIncorrectVersionMessage());
+    return r;
+}
+
+void convert(const TCrdList& list, tCardFile& target, bool forOpen)
+{
+    ProgressGuard progress(QStringLiteral("Converting to version 4"), int(list.cards.size()) - 1, false);
+    ConvertOptions options;
+    options.forOpen = forOpen;
+    options.progress = [](int i) { SetProgress(i); };
+    ConvertOldCards(list, target, options);
+}
+
+}  // namespace
+
+bool LoadCardfile_v1_3(tCardFile& target, const QString& path)
+{
+    const OldRead r = readOld(path);
+    convert(r.list, target, false);
+    return r.result.ok();
+}
+
+bool Open_v1_3(tCardFile& target, const QString& path)
+{
+    const OldRead r = readOld(path);
+    if (!r.result) return false;
+    target.Reset();
+    convert(r.list, target, true);
+    const bool keepPassword = r.result.wasProtected && r.password && !r.password->isEmpty();
+    target.setProtection(keepPassword ? *r.password : QString(), keepPassword);
+    return true;
+}
+
+bool LoadCardfile_CRD(tCardFile& target, const QString& path)
+{
+    QFile f(path);
+    QByteArray data;
+    if (f.open(QIODevice::ReadOnly)) data = f.readAll();
+    const CardfileResult r = ReadCardfile(data);
+    if (!r.recognised) {
+        ShowError(QStringLiteral("Probably ") + path + QStringLiteral(" is not Microsoft CRD file."));
+        return false;
+    }
+    if (!r) {
+        ShowError(path + QStringLiteral(": ") + r.message);
+        return false;
+    }
+    ProgressGuard progress(QStringLiteral("Importing file"), int(r.cards.size()) - 1, false);
+    RichDocument body;
+    const StyleSheet sheet = StyleSheet::factoryTemplates();
+    for (size_t i = 0; i < r.cards.size(); ++i) {
+        SetProgress(int(i));
+        const CardfileCard& c = r.cards[i];
+        body.clear();  // before the sheet, which would restyle the previous card
+        body.setStyleSheet(sheet);
+        QString text = c.text;
+        if (c.hadPicture) text += (text.isEmpty() ? QString() : QStringLiteral("\r\n")) + CardfilePictureNote();
+        body.loadPlainText(text);
+        ScanUrls(*body.textDocument());
+        body.textDocument()->clearUndoRedoStacks();
+        TCard* card = target.Cards().AddNewCard(c.title);
+        body.saveToCard(card->XMLtag());
+        card->CleanUp();
+    }
+    return true;
+}
+
+}  // namespace qdx

@@ -1,0 +1,112 @@
+#include "mainwindow/export/ExportArea.h"
+
+#include "core/UserPrompt.h"
+#include "exchange/Export.h"
+#include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/dialogs/WindowDialogs.h"
+#include "mainwindow/editor/CardPane.h"
+#include "mainwindow/files/FileWorkflow.h"
+#include "mainwindow/files/OpenCardFile.h"
+#include "mainwindow/widgets/WaitCursor.h"
+#include "mainwindow/window/MainActions.h"
+#include "settings/tOptions.h"
+
+#include <QAction>
+#include <QTextDocumentFragment>
+#include <QWidget>
+
+namespace qdx {
+
+CardSetContext CurrentCardSetContext(OpenCardFile& open, CardListArea& list, CardPane& pane)
+{
+    CardSetContext c;
+    c.file = &open.File();
+    c.sortBy = list.Displayed().SortBy();
+    for (int i = 0; i < list.Displayed().Count(); ++i) c.listed << list.Displayed().Card(i);
+    for (int row : list.SelectedRows())
+        if (TCard* card = list.GetCardFromList(row)) c.selected << card;
+    c.current = pane.CurrentCard();
+    return c;
+}
+
+void CopyRVselectionToBuffer(CardPane& pane, RichDocument& buffer)
+{
+    const QTextCursor selection = pane.Editor()->textCursor();
+    buffer.setStyleSheet(pane.Document().styleSheet());
+    buffer.clear();
+    if (!selection.hasSelection()) return;
+    // The fragment keeps every format with its style numbers, so the buffer's sheet fits.
+    QTextCursor at(buffer.textDocument());
+    at.insertFragment(selection.selection());
+}
+
+ExportArea::ExportArea(QWidget& window, WindowDialogs& dialogs, OpenCardFile& open, tOptions& options,
+                       CardListArea& list, CardPane& pane, FileWorkflow& files)
+    : QObject(&window), m_window(window), m_dialogs(dialogs), m_open(open), m_options(options), m_list(list),
+      m_pane(pane), m_files(files)
+{
+    setObjectName(QStringLiteral("ExportArea"));
+    QAction* exportAction = Action(&m_window, QStringLiteral("ac_File_Export"));
+    exportAction->setEnabled(true);
+    exportAction->setStatusTip(QStringLiteral("Export"));
+    connect(exportAction, &QAction::triggered, this, &ExportArea::ac_File_ExportExecute);
+}
+
+void ExportArea::ac_File_ExportExecute()
+{
+    // The card set and List Only last for one export; the page breaks are remembered.
+    m_options.cb_ExportCards__ItemIndex = AllCards;
+    m_options.chb_ExportListOnly__Checked = false;
+    ExportDialogSetup setup;
+    setup.folder = m_files.DialogFolder();
+    for (const ExportFormat& f : ExportFormats()) setup.filters << f.filter;
+    setup.pageBreaks = m_options.chb_export_PageBreaks__checked;
+    const auto chosen = m_dialogs.exportFile(setup);
+    if (!chosen || chosen->path.isEmpty()) return;
+    m_options.cb_ExportCards__ItemIndex = chosen->cards;
+    m_options.chb_ExportListOnly__Checked = chosen->listOnly;
+    m_options.chb_export_PageBreaks__checked = chosen->pageBreaks;
+    Export(chosen->path, chosen->filterIndex);
+}
+
+bool ExportArea::Export(const QString& path, int filterIndex)
+{
+    const QList<ExportFormat>& formats = ExportFormats();
+    if (filterIndex < 0 || filterIndex >= formats.size()) return false;
+    const ExportFormat& format = formats[filterIndex];
+    m_pane.UpdateCurrentCard();
+    m_window.repaint();
+
+    const int choice = m_options.cb_ExportCards__ItemIndex;
+    ExportJob job;
+    job.cards = CreateCardsFromJoinType(choice, CurrentCardSetContext(m_open, m_list, m_pane));
+    job.listOnly = m_options.chb_ExportListOnly__Checked;
+    job.pageBreaks = m_options.chb_export_PageBreaks__checked;
+    const StyleSheet base = m_pane.Document().styleSheet();
+    job.baseSheet = &base;
+    job.headerSheet = &m_options.HeaderSheet;
+    job.buffer = &m_pane.Buffer();
+    if (choice == SelectedText) job.copySelection = [this](RichDocument& d) { CopyRVselectionToBuffer(m_pane, d); };
+    job.page = PageLayoutFor(m_options.RVPrint__LeftMarginMM, m_options.RVPrint__TopMarginMM,
+                             m_options.RVPrint__RightMarginMM, m_options.RVPrint__BottomMarginMM);
+
+    if (format.cliName == QLatin1String("csv") && !job.listOnly) {
+        CsvOptions initial;
+        initial.singleLine = false;
+        const auto csv = m_dialogs.exportCsv(job.cards, initial);
+        if (!csv) return false;
+        job.csv = *csv;
+    }
+    IoResult r;
+    {
+        const WaitCursor wait;
+        r = format.write(job, path);
+    }
+    if (!r) {
+        ShowError(r.message);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qdx

@@ -1,0 +1,154 @@
+// The "Import text file" wizard, driven offscreen without the main window.
+
+#include "exchange/DelimitedText.h"
+#include "mainwindow/import/Tf_Import_txt.h"
+#include "support/ScriptedPrompt.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace qdx;
+
+namespace {
+
+class AppEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "import_wizard_tests";
+        static char* argv[] = {name, nullptr};
+        m_app = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_app;
+};
+
+[[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+template <class W>
+W* child(const QWidget& parent, const char* name)
+{
+    W* w = parent.findChild<W*>(QLatin1String(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+TxtImportSettings defaultsFor(const QStringList& lines)
+{
+    TxtImportSettings s;
+    SetDefaults(lines, s);
+    return s;
+}
+
+const QStringList kLines = {"Name,Phone,Town", "Ann,555,Oslo", "Bob,,Rome"};
+
+}  // namespace
+
+TEST(ImportWizard, PagesFollowTheHeaderOption)
+{
+    Tf_Import_txt w(kLines, defaultsFor(kLines));
+    auto* back = child<QPushButton>(w, "b_back");
+    auto* next = child<QPushButton>(w, "b_next");
+    EXPECT_EQ(w.windowTitle(), "Import text file");
+    EXPECT_TRUE(child<QRadioButton>(w, "rb_Comma")->isChecked());
+    EXPECT_FALSE(child<QLineEdit>(w, "e_Delimiter")->isEnabled());
+    EXPECT_EQ(child<QComboBox>(w, "cb_TextQualifier")->currentText(), "{none}");
+    EXPECT_FALSE(back->isEnabled());
+
+    next->click();
+    EXPECT_EQ(w.Page(), 1);
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_EQ(child<QListWidget>(w, "chlb_fields")->count(), 3);
+    next->click();
+    EXPECT_EQ(w.Page(), 2);
+    EXPECT_EQ(next->text(), "Finish");
+    back->click();
+    EXPECT_EQ(w.Page(), 1);
+    back->click();
+
+    // Without a header page 2 is skipped both ways, and field names cannot be included.
+    child<QCheckBox>(w, "chb_FirstRow")->setChecked(false);
+    next->click();
+    EXPECT_EQ(w.Page(), 2);
+    EXPECT_FALSE(child<QCheckBox>(w, "chb_IncludeFieldNames")->isEnabled());
+    EXPECT_EQ(child<QListWidget>(w, "lb_titles")->count(), 3);
+    back->click();
+    EXPECT_EQ(w.Page(), 0);
+    EXPECT_EQ(next->text(), "Next");
+}
+
+TEST(ImportWizard, ChoicesShapeThePreviewAndTheSettings)
+{
+    Tf_Import_txt w(kLines, defaultsFor(kLines));
+    auto* next = child<QPushButton>(w, "b_next");
+    next->click();
+    auto* fields = child<QListWidget>(w, "chlb_fields");
+    auto* title = child<QComboBox>(w, "cb_TitleField");
+    title->setCurrentIndex(2);
+    Q_EMIT title->activated(2);
+    // Unchecking the title field makes the first field the title again.
+    fields->item(2)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(title->currentIndex(), 0);
+    fields->item(2)->setCheckState(Qt::Checked);
+    title->setCurrentIndex(2);
+    Q_EMIT title->activated(2);
+    fields->item(1)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(title->currentIndex(), 2);
+    next->click();
+
+    auto* titles = child<QListWidget>(w, "lb_titles");
+    auto* card = child<QPlainTextEdit>(w, "m_Card");
+    ASSERT_EQ(titles->count(), 2);
+    EXPECT_EQ(titles->item(0)->text(), "Oslo");
+    EXPECT_EQ(card->toPlainText(), "Ann\nOslo\n");
+    child<QCheckBox>(w, "chb_IncludeTitleField")->setChecked(false);
+    child<QCheckBox>(w, "chb_IncludeFieldNames")->setChecked(true);
+    EXPECT_EQ(card->toPlainText(), "Name:   Ann\n");
+    titles->setCurrentRow(1);
+    EXPECT_EQ(card->toPlainText(), "Name:   Bob\n");
+
+    const TxtImportSettings s = w.Settings();
+    EXPECT_EQ(s.delimiter, u',');
+    EXPECT_EQ(s.titleField, 2);
+    EXPECT_EQ(s.checked, QList<bool>({true, false, true}));
+    EXPECT_FALSE(s.includeTitleField);
+    EXPECT_TRUE(s.includeFieldNames);
+    next->click();
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
+TEST(ImportWizard, DelimiterAndQualifierBoxes)
+{
+    ScriptedPrompt ui;
+    PromptScope scope(&ui);
+    Tf_Import_txt w(kLines, defaultsFor(kLines));
+    auto* edit = child<QLineEdit>(w, "e_Delimiter");
+    child<QRadioButton>(w, "rb_Other")->click();
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_EQ(edit->text(), ",");
+    edit->clear();
+    EXPECT_EQ(ui.shownTexts(), QStringList({"Delimiter should not be empty"}));
+    EXPECT_EQ(edit->text(), ";");
+    edit->setText(QStringLiteral("|"));
+    child<QComboBox>(w, "cb_TextQualifier")->setCurrentText(QStringLiteral("'"));
+    EXPECT_EQ(w.Settings().delimiter, u'|');
+    EXPECT_EQ(w.Settings().qualifier, u'\'');
+    child<QRadioButton>(w, "rb_Tab")->click();
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_EQ(w.Settings().delimiter, u'\t');
+    child<QComboBox>(w, "cb_TextQualifier")->setCurrentText(QStringLiteral("{none}"));
+    EXPECT_TRUE(w.Settings().qualifier.isNull());
+}
