@@ -8,6 +8,7 @@
 #include "richtext/MarkdownWriter.h"
 #include "richtext/PlainTextWriter.h"
 #include "richtext/RichDocument.h"
+#include "richtext/StyleEngine.h"
 #include "richtext/RtfWriter.h"
 
 #include <QBuffer>

@@ -2,32 +2,12 @@
 
 #include "core/CardModel.h"
 #include "richtext/RichDocument.h"
+#include "richtext/StyleEngine.h"
 #include "richtext/StyleSheet.h"
 
 #include <QTextDocument>
 
 namespace qdx {
-
-namespace {
-
-const QString kHeaderName = QStringLiteral("Card Header");
-
-template <class Style>
-int updatedHeaderStyle(QList<Style>& styles, const QList<Style>& headerStyles)
-{
-    int at = -1;
-    for (int i = 0; i < styles.size() && at < 0; ++i)
-        if (styles[i].name == kHeaderName) at = i;
-    if (at < 0) {
-        styles.append(Style());
-        at = int(styles.size() - 1);
-    }
-    if (!headerStyles.isEmpty()) styles[at] = headerStyles.first();
-    styles[at].name = kHeaderName;
-    return at;
-}
-
-}  // namespace
 
 QStringList CardSetChoiceNames()
 {
@@ -58,16 +38,6 @@ QList<TCard*> CreateCardsFromJoinType(int choice, const CardSetContext& context)
     default: break;
     }
     return out;
-}
-
-int GetUpdatedHeaderTextStyle(StyleSheet& sheet, const StyleSheet& headerSheet)
-{
-    return updatedHeaderStyle(sheet.textStyles, headerSheet.textStyles);
-}
-
-int GetUpdatedHeaderParaStyle(StyleSheet& sheet, const StyleSheet& headerSheet)
-{
-    return updatedHeaderStyle(sheet.paraStyles, headerSheet.paraStyles);
 }
 
 void JoinCards(RichDocument& doc, const QList<TCard*>& cards, bool listOnly, bool pageBreaks, const JoinStyles& styles)

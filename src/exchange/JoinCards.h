@@ -32,10 +32,6 @@ struct CardSetContext {
 // direction) and takes all of it; -1 counts as 0; an unknown choice yields no cards.
 QList<TCard*> CreateCardsFromJoinType(int choice, const CardSetContext& context);
 
-// The "Card Header" text and paragraph styles of sheet, added when missing and set to the
-// header sheet's first styles; returns their positions.
-int GetUpdatedHeaderTextStyle(StyleSheet& sheet, const StyleSheet& headerSheet);
-int GetUpdatedHeaderParaStyle(StyleSheet& sheet, const StyleSheet& headerSheet);
 
 struct JoinStyles {
     const StyleSheet* base = nullptr;    // the editor's sheet the joined document starts from

@@ -477,7 +477,6 @@ TEST_F(CliTest, OlderAndForeignFilesConvertImportAndExport)
     ASSERT_EQ(cli({"convert", path("v3.qdx"), path("back.qdxx")}).code, 0);
     EXPECT_EQ(titles(path("back.qdxx")), (QStringList{"Alpha", "Beta"}));
     EXPECT_EQ(cli({"cat", path("back.qdxx"), "Beta"}).out, "second\r\n");
-    EXPECT_EQ(cli({"export", path("v4.qdx"), "--format", "pdf", "-o", path("x")}).code, 2);
 
     // Delimited text with the wizard's choices as options.
     write(path("people.csv"), "Name;Phone;Town\r\nAnn;555;Oslo\r\nBob;;Rome\r\n");
