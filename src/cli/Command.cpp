@@ -18,6 +18,7 @@ std::unique_ptr<Command> makeInfoCommand();
 std::unique_ptr<Command> makeImportCommand();
 std::unique_ptr<Command> makeAddCommand();
 std::unique_ptr<Command> makeCatCommand();
+std::unique_ptr<Command> makeSearchCommand();
 
 std::vector<std::unique_ptr<Command>> allCommands()
 {
@@ -29,6 +30,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     out.push_back(makeAddCommand());
     out.push_back(makeCatCommand());
     out.push_back(makeImportCommand());
+    out.push_back(makeSearchCommand());
     return out;
 }
 
