@@ -133,19 +133,18 @@ TEST_F(WindowTest, TasksPanelLeavesOutHiddenPagesAndRemembersTheLastOne)
 {
     makeWindow();
     TasksPanel& tasks = window->Tasks();
-    tasks.addPage(new QWidget, "Advanced Search");
     tasks.addPage(new QWidget, "Not built", TasksPanel::HiddenPageTag);
     tasks.addPage(new QWidget, "Default Formatting");
     options->d_cb_Tasks_ItemIndex = 3;
     tasks.PrepareTasksPanel();
     QStringList entries;
     for (int i = 0; i < tasks.chooser()->count(); ++i) entries << tasks.chooser()->itemText(i);
-    // "Card Icon" is the card commands' own page.
-    EXPECT_EQ(entries, (QStringList{"Getting Started", "Card Icon", "Advanced Search", "Default Formatting"}));
+    // "Advanced Search" and "Card Icon" are the pages of the search and the card commands.
+    EXPECT_EQ(entries, (QStringList{"Getting Started", "Advanced Search", "Card Icon", "Default Formatting"}));
     EXPECT_EQ(tasks.pages()->currentWidget()->windowTitle(), "Default Formatting");
 
     options->chb_LastUsedTaskPanel__checked = false;
-    tasks.chooser()->setCurrentIndex(2);
+    tasks.chooser()->setCurrentIndex(1);
     EXPECT_EQ(tasks.pages()->currentWidget()->windowTitle(), "Advanced Search");
     EXPECT_EQ(options->d_cb_Tasks_ItemIndex, 3);
     options->chb_LastUsedTaskPanel__checked = true;

@@ -105,7 +105,10 @@ void EditorCommands::build()
             ed->paste();
         }
     });
-    on(make("rvActionUndo", QStringLiteral("&Undo"), "Ctrl+Z", "edit-undo"), [ed] { ed->undo(); });
+    on(make("rvActionUndo", QStringLiteral("&Undo"), "Ctrl+Z", "edit-undo"), [this, ed] {
+        if (OuterUndoAvailable && OuterUndoAvailable() && OuterUndo && OuterUndo()) return;
+        ed->undo();
+    });
     on(make("rvActionRedo", QStringLiteral("&Redo"), "Ctrl+Y", "edit-redo"), [ed] { ed->redo(); });
     // Ctrl+A and F3 belong to the card commands; the editor takes them while it has the focus
     // (CardEditor::editorKey), so one key never names two commands.
@@ -380,7 +383,8 @@ void EditorCommands::UpdateEnabled()
     for (const char* n : readers) action(QString::fromLatin1(n))->setEnabled(shown);
     action(QStringLiteral("rvActionCopy"))->setEnabled(shown && sel);
     action(QStringLiteral("rvActionCut"))->setEnabled(edit && sel);
-    action(QStringLiteral("rvActionUndo"))->setEnabled(edit && doc().textDocument()->isUndoAvailable());
+    action(QStringLiteral("rvActionUndo"))
+        ->setEnabled((edit && doc().textDocument()->isUndoAvailable()) || (OuterUndoAvailable && OuterUndoAvailable()));
     action(QStringLiteral("rvActionRedo"))->setEnabled(edit && doc().textDocument()->isRedoAvailable());
     static const char* const writers[] = {
         "rvActionPaste",           "rvActionPasteAsText",    "rvActionPasteSpecial", "rvActionReplace",

@@ -31,6 +31,7 @@ namespace qdx {
 class CardCommands;
 class CardListArea;
 class CardPane;
+class FindReplaceArea;
 class GroupTabArea;
 class HelpArea;
 class ImportArea;
@@ -38,6 +39,7 @@ class IniFile;
 class LinkLabel;
 class Navigation;
 class OpenCardFile;
+class SearchArea;
 class TasksPanel;
 class TrayArea;
 class WindowDialogs;
@@ -63,6 +65,8 @@ public:
     CardCommands& CardCmds() const { return *m_cardCommands; }
     GroupTabArea& Groups() const { return *m_groupTabs; }
     ImportArea& Importer() const { return *m_import; }
+    SearchArea& Search() const { return *m_search; }
+    FindReplaceArea& FindReplace() const { return *m_findReplace; }
     OpenCardFile& Open() const { return *m_open; }
     WindowDialogs& Dialogs() const { return *m_dialogs; }
     tCardFile& CardFile() const { return m_file; }
@@ -148,6 +152,8 @@ private:
     TasksPanel* m_tasks = nullptr;
     GroupTabArea* m_groupTabs = nullptr;
     ImportArea* m_import = nullptr;
+    SearchArea* m_search = nullptr;
+    FindReplaceArea* m_findReplace = nullptr;
 
     QList<QToolBar*> m_toolbars;
     QMenuBar* m_menuBar = nullptr;
