@@ -6,6 +6,7 @@
 #include "core/XmlTree.h"
 
 #include <algorithm>
+#include <string>
 
 namespace qdx {
 
@@ -17,17 +18,30 @@ constexpr char16_t kObject = 0xFFFC;
 
 bool named(const XmlElement* e, std::string_view n) { return equalsNoCase(e->name(), n); }
 
+// The layout is gathered as UTF-8 and converted once: most runs are copied as they are.
+const char kParagraphUtf8[] = "\xE2\x80\xA9";
+const char kObjectUtf8[] = "\xEF\xBF\xBC";
+
 // One run of text as the editor's loader puts it into a paragraph.
-void appendRun(QString& out, std::string_view utf8)
+void appendRun(std::string& out, std::string_view utf8)
 {
-    const qsizetype start = out.size();
-    out.append(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-    qsizetype w = start;
-    for (qsizetype r = start; r < out.size(); ++r) {
-        char16_t c = out[r].unicode();
+    // Line ends, no-break spaces and the characters the editor reserves need a look; their
+    // UTF-8 forms start with one of these bytes.
+    const bool plain = std::none_of(utf8.begin(), utf8.end(), [](char ch) {
+        const auto b = static_cast<unsigned char>(ch);
+        return b == '\r' || b == '\n' || b == 0x0B || b == 0xC2 || b == 0xE2 || b == 0xEF;
+    });
+    if (plain) {
+        out.append(utf8);
+        return;
+    }
+    QString run = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    qsizetype w = 0;
+    for (qsizetype r = 0; r < run.size(); ++r) {
+        char16_t c = run[r].unicode();
         switch (c) {
         case '\r':
-            if (r + 1 < out.size() && out[r + 1] == QLatin1Char('\n')) ++r;
+            if (r + 1 < run.size() && run[r + 1] == QLatin1Char('\n')) ++r;
             c = kLine;
             break;
         case '\n':
@@ -39,19 +53,20 @@ void appendRun(QString& out, std::string_view utf8)
         case 0xA0: c = ' '; break;
         default: break;
         }
-        out[w++] = QChar(c);
+        run[w++] = QChar(c);
     }
-    out.truncate(w);
+    run.truncate(w);
+    out.append(run.toStdString());
 }
 
 // Mirrors the editor's loader block by block: a paragraph is a block, a table puts its cells
 // after the current block and leaves an empty block behind it.
 struct Layout {
-    QString& out;
+    std::string& out;
     bool fresh = true;  // the current block is empty and unused: the next paragraph takes it
     bool inParagraph = false;
 
-    void newBlock() { out.append(QChar(kParagraph)); }
+    void newBlock() { out.append(kParagraphUtf8); }
     void startParagraph()
     {
         if (fresh) fresh = false;
@@ -102,10 +117,10 @@ void layoutScope(const XmlElement* parent, Layout& l, int depth)
             if (e->hasText()) appendRun(l.out, e->text());
         } else if (named(e, "tab")) {
             start();
-            l.out.append(QLatin1Char('\t'));
+            l.out.push_back('\t');
         } else if (named(e, "picture")) {
             start();
-            l.out.append(QChar(kObject));
+            l.out.append(kObjectUtf8);
         } else if (named(e, "hr")) {
             start();
         } else if (named(e, "pagebreak")) {
@@ -114,9 +129,33 @@ void layoutScope(const XmlElement* parent, Layout& l, int depth)
             layoutTable(e, l, depth);
         } else {
             l.ensureParagraph();
-            l.out.append(QChar(kObject));
+            l.out.append(kObjectUtf8);
         }
     }
+}
+
+// Simple case folding, one code point for one, as the editor's search folds when it ignores
+// case: the folded text is searched once per term instead of folding at every comparison.
+QString foldCase(const QString& text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c < 0x80) {
+            o[i] = c >= 'A' && c <= 'Z' ? char16_t(c + 32) : c;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
+            const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(c, in[i + 1]));
+            o[i] = QChar::highSurrogate(f);
+            o[i + 1] = QChar::lowSurrogate(f);
+            ++i;
+        } else {
+            o[i] = char16_t(QChar::toCaseFolded(char32_t(c)));
+        }
+    }
+    return out;
 }
 
 bool isWordChar(const QString& s, qsizetype i) { return s.at(i).isLetterOrNumber(); }
@@ -150,12 +189,14 @@ SearchTerms ParseSearchTerms(const QString& query)
 
 QString SearchableBodyText(const XmlElement* card)
 {
-    QString out;
     const XmlElement* document = card ? card->findChild("document") : nullptr;
-    if (!document) return out;
+    if (!document) return {};
+    // One buffer per thread, reused: no allocation per card once it has grown.
+    thread_local std::string out;
+    out.clear();
     Layout l{out};
     layoutScope(document, l, 0);
-    return out;
+    return QString::fromUtf8(out.data(), qsizetype(out.size()));
 }
 
 TextMatch FindInBody(const QString& body, const QString& term, qsizetype from, bool matchCase, bool wholeWords)
@@ -217,7 +258,7 @@ CardMatcher::~CardMatcher() = default;
 
 CardMatcher::Term CardMatcher::compile(const QString& text)
 {
-    Term t{text, FilterUpper(text), {}};
+    Term t{text, FilterUpper(text), foldCase(text), {}};
     if (m_options.regex) {
         t.re.setPattern(text);
         t.re.setPatternOptions(m_options.matchCase ? QRegularExpression::UseUnicodePropertiesOption
@@ -232,8 +273,9 @@ CardMatcher::Term CardMatcher::compile(const QString& text)
 
 bool CardMatcher::inBody(const Term& t, const QString& body) const
 {
-    return m_options.regex ? FindInBody(body, t.re, 0, m_options.wholeWords).found()
-                           : FindInBody(body, t.text, 0, m_options.matchCase, m_options.wholeWords).found();
+    if (m_options.regex) return FindInBody(body, t.re, 0, m_options.wholeWords).found();
+    if (!m_options.matchCase) return FindInBody(body, t.folded, 0, true, m_options.wholeWords).found();
+    return FindInBody(body, t.text, 0, true, m_options.wholeWords).found();
 }
 
 bool CardMatcher::inTitle(const Term& t, const TCard& card, const QString& upperTitle) const
@@ -262,14 +304,17 @@ CardMatcher::Verdict CardMatcher::judge(const TCard& card, const QString& body) 
 {
     Verdict v;
     if (!m_error.isEmpty()) return v;
+    const QString folded = !m_options.matchCase && !m_options.regex ? foldCase(body) : QString();
+    const QString& searched = !m_options.matchCase && !m_options.regex ? folded : body;
     const QString upperTitle =
         m_options.includeTitles && !m_options.matchCase && !m_options.regex ? FilterUpper(card.Title()) : QString();
-    v.included = m_including.empty() || std::any_of(m_including.begin(), m_including.end(),
-                                                    [&](const Term& t) { return anywhere(t, card, body, upperTitle); });
+    v.included = m_including.empty() || std::any_of(m_including.begin(), m_including.end(), [&](const Term& t) {
+                     return anywhere(t, card, searched, upperTitle);
+                 });
     v.excluded = std::any_of(m_excluded.begin(), m_excluded.end(),
-                             [&](const Term& t) { return anywhere(t, card, body, upperTitle); });
+                             [&](const Term& t) { return anywhere(t, card, searched, upperTitle); });
     v.lacksRequired = std::any_of(m_required.begin(), m_required.end(),
-                                  [&](const Term& t) { return !anywhere(t, card, body, upperTitle); });
+                                  [&](const Term& t) { return !anywhere(t, card, searched, upperTitle); });
     v.outsideDates = (m_options.created && !m_options.created->contains(card.CreatedAt())) ||
                      (m_options.modified && !m_options.modified->contains(card.ModifiedAt()));
     return v;

@@ -94,9 +94,11 @@ public:
 private:
     struct Term {
         QString text;
-        QString upper;  // the title rule compares upper-cased text
+        QString upper;   // the title rule compares upper-cased text
+        QString folded;  // the body search without match case compares folded text
         QRegularExpression re;
     };
+    // body: folded when matching ignores case (see judge).
     bool inBody(const Term& t, const QString& body) const;
     bool inTitle(const Term& t, const TCard& card, const QString& upperTitle) const;
     bool anywhere(const Term& t, const TCard& card, const QString& body, const QString& upperTitle) const;

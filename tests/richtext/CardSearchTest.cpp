@@ -128,6 +128,9 @@ TEST(CardSearch, BodySearchAgreesWithTheEditor)
         {R"(<text>L'ÉTÉ est là; été</text>)", "été", false, false},
         {R"(<text>L'ÉTÉ est là; été</text>)", "été", true, true},
         {R"(<text>Straße STRASSE</text>)", "straße", false, false},
+        {R"(<text>ΣΊΣΥΦΟΣ</text>)", "σίσυφος", false, false},
+        {R"(<text>İstanbul ISTANBUL</text>)", "istanbul", false, false},
+        {"<text>\xF0\x90\x90\x80bc</text>", "\xF0\x90\x90\xA8BC", false, false},
         // a term inside a link
         {R"(<text>see </text><text br="0" tag="https://example.org">the home page</text>)", "home", false, true},
         // a no-break space stands for a blank; a line break inside a run ends the line
@@ -147,6 +150,13 @@ TEST(CardSearch, BodySearchAgreesWithTheEditor)
         const QStringList editor = editorMatches(card, term, c.matchCase, c.wholeWords);
         EXPECT_EQ(ourMatches(card, term, c.matchCase, c.wholeWords), editor)
             << c.body << " / " << c.term << " case " << c.matchCase << " words " << c.wholeWords;
+        // The matcher, which folds case its own way for speed, says the same of the card.
+        CardSearchOptions o;
+        o.includeTitles = false;
+        o.matchCase = c.matchCase;
+        o.wholeWords = c.wholeWords;
+        EXPECT_EQ(CardMatcher(QLatin1Char('"') + term + QLatin1Char('"'), o).matches(*card), !editor.isEmpty())
+            << c.body << " / " << c.term;
     }
     // The table is not vacuous: some cases find something, some nothing.
     tCardFile f;
