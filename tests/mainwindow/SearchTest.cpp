@@ -5,6 +5,7 @@
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/groups/GroupTabArea.h"
+#include "mainwindow/help/HelpBrowser.h"
 #include "mainwindow/search/FindReplace.h"
 #include "mainwindow/search/SearchArea.h"
 #include "mainwindow/window/MainActions.h"
@@ -110,6 +111,11 @@ TEST_F(SearchTest, PageCommandAndControls)
     EXPECT_TRUE(from->isEnabled());
     EXPECT_TRUE(child<QDateEdit>("e_AdvSearch_CreatedTo")->isEnabled());
     EXPECT_FALSE(child<QDateEdit>("e_AdvSearch_ModifiedFrom")->isEnabled());
+
+    // F1 on the page shows its help topic.
+    QTest::keyClick(created, Qt::Key_F1);
+    ASSERT_NE(window->Help().browser(), nullptr);
+    EXPECT_EQ(window->Help().browser()->currentTopic(), "search");
 
     // Esc empties the box it is pressed in.
     for (QLineEdit* box : {search().SearchBox(), search().ResultsBox()}) {

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -106,6 +107,9 @@ FindReplaceDialog::FindReplaceDialog(bool replace, QWidget* parent) : QDialog(pa
     row->addLayout(form, 1);
     row->addLayout(buttons);
     setFixedSize(sizeHint());
+    // The dialog is a window of its own, out of reach of the main window's F1.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            &FindReplaceDialog::helpRequested);
 }
 
 QString FindReplaceDialog::text() const { return m_what->text(); }
@@ -159,6 +163,7 @@ FindReplaceDialog* FindReplaceArea::Dialog(bool replace)
     if (!d) {
         d = new FindReplaceDialog(replace, &m_window);
         FindReplaceDialog* self = d;
+        connect(d, &FindReplaceDialog::helpRequested, this, [this] { Q_EMIT helpRequested(QStringLiteral("search")); });
         connect(d, &FindReplaceDialog::findNext, this, [this, self, replace] {
             m_complete = false;
             FindNext(*self, replace);

@@ -38,6 +38,7 @@ Q_SIGNALS:
     void findNext();
     void replace();
     void replaceAll();
+    void helpRequested();
 
 private:
     QLineEdit* m_what;
@@ -67,6 +68,9 @@ public:
     // Replace All can be taken back while no edit came after it.
     bool CanUndoReplaceAll() const { return m_undo != nullptr; }
     bool UndoReplaceAll();
+
+Q_SIGNALS:
+    void helpRequested(const QString& topic);
 
 private:
     struct Snapshot;

@@ -70,6 +70,7 @@ SearchArea::SearchArea(QWidget& window, OpenCardFile& open, CardListArea& list, 
       m_tasks(tasks), m_taskDock(taskDock)
 {
     m_page = BuildPage();
+    for (QWidget* w : m_page->findChildren<QWidget*>()) w->installEventFilter(this);
     m_tasks.addPage(m_page, QStringLiteral("Advanced Search"));
     PrepareDateControls();
 
@@ -105,7 +106,6 @@ QWidget* SearchArea::BuildPage()
     connect(boxButton(m_for, "b_AdvSearchDo", QStringLiteral("Do search"), QStyle::SP_ArrowRight, "system-search"),
             &QAction::triggered, this, &SearchArea::DoSearch);
     connect(m_for, &QLineEdit::returnPressed, this, &SearchArea::DoSearch);
-    m_for->installEventFilter(this);
     layout->addWidget(m_for);
 
     m_error = new QLabel(page);
@@ -147,7 +147,6 @@ QWidget* SearchArea::BuildPage()
     connect(boxButton(m_results, "b_AdvSearchDeleteResults", QStringLiteral("Delete Search Results Group"),
                       QStyle::SP_TrashIcon, "edit-delete"),
             &QAction::triggered, this, &SearchArea::DeleteResultsGroup);
-    m_results->installEventFilter(this);
     layout->addWidget(m_results);
     m_clear = check("chb_AdvSearch_ClearResults", QStringLiteral("Clear Results before search"), true, page);
     layout->addWidget(m_clear);
@@ -157,16 +156,18 @@ QWidget* SearchArea::BuildPage()
 
 bool SearchArea::eventFilter(QObject* watched, QEvent* e)
 {
-    if ((watched == m_for || watched == m_results) && e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier) {
-            static_cast<QLineEdit*>(watched)->clear();
-            return true;
-        }
-        if (k->key() == Qt::Key_F1) {
-            Q_EMIT helpRequested(QStringLiteral("search"));
-            return true;
-        }
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return QObject::eventFilter(watched, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->modifiers() != Qt::NoModifier) return QObject::eventFilter(watched, e);
+    // F1 on the page opens the page's own help topic rather than the contents.
+    if (k->key() == Qt::Key_F1) {
+        if (e->type() == QEvent::KeyPress) Q_EMIT helpRequested(QStringLiteral("search"));
+        e->accept();
+        return true;
+    }
+    if (k->key() == Qt::Key_Escape && (watched == m_for || watched == m_results) && e->type() == QEvent::KeyPress) {
+        static_cast<QLineEdit*>(watched)->clear();
+        return true;
     }
     return QObject::eventFilter(watched, e);
 }
