@@ -232,7 +232,7 @@ TEST_F(SearchTest, TermsAreHighlightedInTheResultsUntilAnEdit)
     EXPECT_EQ(marked, QStringList({"apple", "apple"}));
 
     QTest::keyClicks(window->Card().Editor(), "x");
-    EXPECT_TRUE(window->Card().Editor()->extraSelections().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return window->Card().Editor()->extraSelections().isEmpty(); }, 2000));
 
     searchFor("apple");
     EXPECT_TRUE(search().Highlighting());
@@ -295,7 +295,8 @@ TEST_F(SearchTest, ReplaceAllChangesCardsAsOneStepUndoTakesBack)
     EXPECT_EQ(body("Shut"), "the cat");
     EXPECT_TRUE(window->FindReplace().SearchComplete());
     ASSERT_EQ(shownTexts().size(), 1);
-    EXPECT_EQ(shownTexts()[0], "Search complete\n\n4 replaced in 2 cards:\nOne\nThree\n\n1 locked cards were skipped.");
+    EXPECT_EQ(shownTexts()[0],
+              "Search complete\n\n4 replacements in 2 cards:\nOne\nThree\n\n1 locked card was skipped.");
     EXPECT_EQ(shown(), "One");
     EXPECT_EQ(window->Card().Editor()->toPlainText(), "a cats and a cats");
 

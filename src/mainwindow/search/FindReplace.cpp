@@ -312,11 +312,16 @@ void FindReplaceArea::ReplaceAll()
     }
     QApplication::restoreOverrideCursor();
 
-    QString details;
-    if (!changed.isEmpty())
-        details = QStringLiteral("%1 replaced in %2 cards:\n").arg(replaced).arg(changed.size()) + changed.join('\n');
-    else details = QStringLiteral("Nothing was replaced.");
-    if (locked > 0) details += QStringLiteral("\n\n%1 locked cards were skipped.").arg(locked);
+    const auto count = [](int n, const char* one, const char* many) -> QString {
+        return QString::number(n) + QLatin1Char(' ') + QString::fromLatin1(n == 1 ? one : many);
+    };
+    QString details = changed.isEmpty() ? QStringLiteral("Nothing was replaced.")
+                                        : count(replaced, "replacement", "replacements") + QStringLiteral(" in ") +
+                                              count(int(changed.size()), "card", "cards") + QStringLiteral(":\n") +
+                                              changed.join(QLatin1Char('\n'));
+    if (locked > 0)
+        details += QStringLiteral("\n\n") + count(locked, "locked card was", "locked cards were") +
+                   QStringLiteral(" skipped.");
     Complete(details);
     // Showing the first card reloaded it; only now can an edit end the undo.
     m_undo = changed.isEmpty() ? nullptr : std::move(snapshot);

@@ -79,11 +79,16 @@ SearchArea::SearchArea(QWidget& window, OpenCardFile& open, CardListArea& list, 
     connect(show, &QAction::triggered, this, &SearchArea::ShowSearchPage);
 
     connect(&m_pane, &CardPane::cardShown, this, &SearchArea::CardShown);
-    // Any edit of the shown card ends the highlighting (loading a card counts too; the card
-    // shown afterwards is highlighted again when it comes from the results).
-    connect(m_pane.Document().textDocument(), &QTextDocument::contentsChanged, this, [this] {
-        if (m_highlighted) ClearHighlight();
-    });
+    // The user's first edit of the shown card ends the highlighting. Loading a card is no
+    // such edit (the editor keeps no undo step for it); the card shown next is highlighted
+    // again when it comes from the results. Queued: the marks are not touched while the
+    // document is in the middle of a change.
+    connect(
+        m_pane.Document().textDocument(), &QTextDocument::undoCommandAdded, this,
+        [this] {
+            if (m_highlighted) ClearHighlight();
+        },
+        Qt::QueuedConnection);
     connect(&m_open, &OpenCardFile::fileReplaced, this, [this] {
         ClearHighlight();
         m_last.reset();
@@ -98,6 +103,11 @@ QWidget* SearchArea::BuildPage()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("ts_AdvancedSearch"));
     auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(4, 4, 4, 4);
+    // The panel's width is the user's: a narrow panel squeezes the page instead of cutting off
+    // its right side with the boxes' buttons.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    page->setMinimumWidth(1);
 
     layout->addWidget(new QLabel(QStringLiteral("Search for:"), page));
     m_for = new QLineEdit(page);
