@@ -337,6 +337,17 @@ TEST_F(SearchTest, ReplaceOneAtATimeSkipsLockedCards)
     EXPECT_EQ(shownTexts(), QStringList({"Search complete"}));
     EXPECT_EQ(body("Open"), "dog dog");
     EXPECT_EQ(body("Locked"), "cat");
+
+    // Read-only mode replaces nothing, one at a time or all at once.
+    window->CardList().GotoCard(card("Open"));
+    dialogs.lockWarnings.answer(true);
+    trigger("ac_File_Lock");
+    window->CardList().GotoCard(card("Locked"));
+    d->textBox()->setText("dog");
+    child<QLineEdit>("e_ReplaceText")->setText("cow");
+    QTest::mouseClick(replace, Qt::LeftButton);
+    QTest::mouseClick(d->findChild<QPushButton*>("b_ReplaceAll"), Qt::LeftButton);
+    EXPECT_EQ(body("Open"), "dog dog");
 }
 
 }  // namespace

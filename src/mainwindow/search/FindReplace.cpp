@@ -12,6 +12,7 @@
 #include "mainwindow/window/MainActions.h"
 #include "richtext/CardSearch.h"
 #include "richtext/RichDocument.h"
+#include "settings/tOptions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace qdx {
@@ -130,9 +132,9 @@ struct FindReplaceArea::Snapshot {
     std::vector<Card> cards;
 };
 
-FindReplaceArea::FindReplaceArea(QWidget& window, OpenCardFile& open, CardListArea& list, CardPane& pane,
-                                 Navigation& nav)
-    : QObject(&window), m_window(window), m_open(open), m_list(list), m_pane(pane), m_nav(nav)
+FindReplaceArea::FindReplaceArea(QWidget& window, OpenCardFile& open, tOptions& options, CardListArea& list,
+                                 CardPane& pane, Navigation& nav)
+    : QObject(&window), m_window(window), m_open(open), m_options(options), m_list(list), m_pane(pane), m_nav(nav)
 {
     const auto on = [this](const char* name, auto slot) {
         QAction* a = Action(&m_window, QString::fromLatin1(name));
@@ -249,10 +251,13 @@ void FindReplaceArea::Complete(const QString& details)
     m_pane.GoToCardTop();
 }
 
+bool FindReplaceArea::ReadOnlyMode() const { return m_options.ac_File_Lock__checked; }
+
 bool FindReplaceArea::Replace()
 {
     FindReplaceDialog* d = Dialog(true);
     m_complete = false;
+    if (ReadOnlyMode()) return false;
     if (!FindNext(*d, true)) return false;
     QTextCursor c = m_pane.Editor()->textCursor();
     QTextCursor first(c.document());
@@ -267,7 +272,7 @@ void FindReplaceArea::ReplaceAll()
     FindReplaceDialog* d = Dialog(true);
     m_lastUsed = d;
     m_complete = false;
-    if (d->text().isEmpty()) return;
+    if (d->text().isEmpty() || ReadOnlyMode()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     SearchOptions o;
     o.matchCase = d->matchCase();
@@ -283,7 +288,7 @@ void FindReplaceArea::ReplaceAll()
     QStringList changed;
     int replaced = 0, locked = 0;
     RichDocument& buffer = m_pane.Buffer();
-    for (int row = current ? shown.IndexOf(current) : 0; row >= 0 && row < shown.Count(); ++row) {
+    for (int row = current ? std::max(0, shown.IndexOf(current)) : 0; row < shown.Count(); ++row) {
         TCard* card = shown.Card(row);
         XmlElement* tag = card->XMLtag();
         if (!tag || !FindInBody(SearchableBodyText(tag), d->text(), 0, o.matchCase, o.wholeWords).found()) continue;

@@ -23,6 +23,7 @@ class CardPane;
 class Navigation;
 class OpenCardFile;
 class TCard;
+class tOptions;
 
 class FindReplaceDialog : public QDialog {
     Q_OBJECT
@@ -50,7 +51,8 @@ private:
 class FindReplaceArea : public QObject {
     Q_OBJECT
 public:
-    FindReplaceArea(QWidget& window, OpenCardFile& open, CardListArea& list, CardPane& pane, Navigation& nav);
+    FindReplaceArea(QWidget& window, OpenCardFile& open, tOptions& options, CardListArea& list, CardPane& pane,
+                    Navigation& nav);
     ~FindReplaceArea() override;
 
     // Open the dialog at the top of the first card.
@@ -79,9 +81,11 @@ private:
     bool FindInShownCard(const FindReplaceDialog& d);
     void Complete(const QString& details = {});
     void DropUndo();
+    bool ReadOnlyMode() const;
 
     QWidget& m_window;
     OpenCardFile& m_open;
+    tOptions& m_options;
     CardListArea& m_list;
     CardPane& m_pane;
     Navigation& m_nav;

@@ -73,7 +73,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     m_nav = new Navigation(this, *m_open, *m_cardList, *m_cardPane, *m_groupTabs, m_groups);
     // The search page comes before the card icon page in the task panel.
     m_search = new SearchArea(*this, *m_open, *m_cardList, *m_cardPane, *m_groupTabs, *m_nav, *m_tasks, m_pnTask);
-    m_findReplace = new FindReplaceArea(*this, *m_open, *m_cardList, *m_cardPane, *m_nav);
+    m_findReplace = new FindReplaceArea(*this, *m_open, m_options, *m_cardList, *m_cardPane, *m_nav);
     m_tray = new TrayArea(this, m_options);
     m_help = new HelpArea(this, helpFolders);
     m_cardCommands = new CardCommands(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane, *m_tasks,
