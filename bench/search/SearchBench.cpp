@@ -1,12 +1,22 @@
 // Times the advanced search over a generated card file, warm (the file open, one search run
-// before timing), against reading the plain text of every body alone.
+// before timing), against reading the plain text of every body alone; then the same search
+// through the window's Advanced Search page (offscreen), results group and list included.
 
 #include "BenchCommon.h"
+#include "BenchWindow.h"
 #include "core/CardModel.h"
+#include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/search/SearchArea.h"
+#include "mainwindow/window/Tf_Main.h"
 #include "richtext/BodyText.h"
 #include "richtext/CardSearch.h"
+#include "settings/tOptions.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +25,9 @@ using namespace qdx;
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quiddex"));
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     tCardFile file;
     if (!file.LoadFromFile(bench::generatedFile(count, QStringLiteral("qdxx"))).ok()) {
@@ -65,5 +77,34 @@ int main(int argc, char** argv)
         const double ms = bench::bestOf(3, [&] { found = SearchCards(file, m)->size(); });
         std::printf("%-58s %8.1f ms  %6zu cards\n", c.label, ms, found);
     }
+
+    // The window: the page's search, from the button to the first result shown.
+    QTemporaryDir dir;
+    const tLocations loc = bench::privateLocations(dir);
+    tOptions options(loc);
+    tCardFile shown;
+    Tf_Main window(shown, options, {}, {});
+    window.show();
+    QApplication::processEvents();  // the first show starts an untitled file
+    window.Files().OpenFile(bench::generatedFile(count, QStringLiteral("qdxx")));
+    SearchArea& search = window.Search();
+    const auto timed = [&](const char* label, const QString& query) {
+        search.SearchBox()->setText(query);
+        search.DoSearch();  // warm-up
+        QElapsedTimer t;
+        double best = 1e12;
+        for (int i = 0; i < 3; ++i) {
+            t.start();
+            search.DoSearch();
+            best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+        }
+        std::printf("%-58s %8.1f ms  %6d cards listed\n", label, best, window.CardList().Displayed().Count());
+    };
+    std::printf("window (offscreen), results group cleared before each search:\n");
+    timed("one word: meeting", QStringLiteral("meeting"));
+    timed("one word found nowhere: zyxwv", QStringLiteral("zyxwv"));
+    window.findChild<QCheckBox*>(QStringLiteral("chb_AdvSearch_Created"))->setChecked(true);
+    timed("three terms, created today: project +budget -hotel", QStringLiteral("project +budget -hotel"));
+    window.Files().SetModified(false);
     return 0;
 }

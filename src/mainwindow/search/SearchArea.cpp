@@ -321,7 +321,7 @@ void SearchArea::DoAdvancedSearch(const std::vector<CardMatcher::Verdict>& verdi
         const CardMatcher::Verdict& v = verdicts[it->second];
         if (v.excluded || v.lacksRequired || v.outsideDates) drop << shown.Card(i);
     }
-    for (const TCard* c : drop) g->RemoveCard(c);
+    g->RemoveCards(drop);
     changed = changed || !drop.isEmpty();
     if (changed) m_open.SetModified(true);
     m_list.UpdateList();
