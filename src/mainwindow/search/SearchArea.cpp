@@ -24,6 +24,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace qdx {
@@ -310,16 +311,21 @@ void SearchArea::DoAdvancedSearch(const std::vector<CardMatcher::Verdict>& verdi
             changed = true;
         }
     }
-    m_list.UpdateList();
-
-    // Excluded terms, required terms and dates prune what the list shows of the group.
-    const DisplayedList& shown = m_list.Displayed();
+    // Excluded terms, required terms and dates prune what the list shows of the group; without
+    // any of them there is nothing to prune and the list is rebuilt once, at the end.
+    const bool prunes = std::any_of(verdicts.begin(), verdicts.end(), [](const CardMatcher::Verdict& v) {
+        return v.excluded || v.lacksRequired || v.outsideDates;
+    });
     QList<const TCard*> drop;
-    for (int i = 0; i < shown.Count(); ++i) {
-        const auto it = index.find(shown.Card(i));
-        if (it == index.end()) continue;
-        const CardMatcher::Verdict& v = verdicts[it->second];
-        if (v.excluded || v.lacksRequired || v.outsideDates) drop << shown.Card(i);
+    if (prunes) {
+        m_list.UpdateList();
+        const DisplayedList& shown = m_list.Displayed();
+        for (int i = 0; i < shown.Count(); ++i) {
+            const auto it = index.find(shown.Card(i));
+            if (it == index.end()) continue;
+            const CardMatcher::Verdict& v = verdicts[it->second];
+            if (v.excluded || v.lacksRequired || v.outsideDates) drop << shown.Card(i);
+        }
     }
     g->RemoveCards(drop);
     changed = changed || !drop.isEmpty();
