@@ -23,6 +23,7 @@ std::unique_ptr<Command> makeAddCommand();
 std::unique_ptr<Command> makeCatCommand();
 std::unique_ptr<Command> makeExportCommand();
 std::unique_ptr<Command> makeLinksCommand();
+std::unique_ptr<Command> makeSearchCommand();
 
 std::vector<std::unique_ptr<Command>> allCommands()
 {
@@ -36,6 +37,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     out.push_back(makeLinksCommand());
     out.push_back(makeImportCommand());
     out.push_back(makeExportCommand());
+    out.push_back(makeSearchCommand());
     return out;
 }
 

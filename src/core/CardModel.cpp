@@ -496,6 +496,29 @@ void tCardGroup::RemoveCard(const TCard* aCard)
     if (i >= 0) Delete(i);
 }
 
+void tCardGroup::RemoveCards(const QList<const TCard*>& cards)
+{
+    QSet<QString> gone;
+    for (const TCard* c : cards)
+        if (c) gone.insert(c->UID().toUpper());
+    if (gone.isEmpty()) return;
+    // One pass over the members and their elements side by side (member i is child i).
+    XmlElement* child = fXMLtag ? fXMLtag->firstChild() : nullptr;
+    QStringList kept;
+    kept.reserve(fMembers.size());
+    for (const QString& uid : std::as_const(fMembers)) {
+        XmlElement* next = child ? child->nextSibling() : nullptr;
+        if (gone.contains(uid.toUpper())) {
+            if (child) fXMLtag->removeChild(child);
+        } else {
+            kept << uid;
+        }
+        child = next;
+    }
+    fMembers = kept;
+    fSetValid = false;
+}
+
 // ---------------------------------------------------------------------------------------
 // tCardGroups
 

@@ -178,6 +178,8 @@ public:
     void AddCard(const TCard* aCard);
     void Delete(int index);
     void RemoveCard(const TCard* aCard);
+    // Removes all of them in one pass (removing one by one costs a search per card).
+    void RemoveCards(const QList<const TCard*>& cards);
     bool ContainsCard(const TCard* aCard) const;
     bool ContainsUID(const QString& uid) const;
     int IndexOfUID(const QString& uid) const;

@@ -1,5 +1,6 @@
 // quiddex-cli end to end: the real program, its exit codes, output and files.
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -514,4 +515,52 @@ TEST_F(CliTest, OlderAndForeignFilesConvertImportAndExport)
     const CliRun v2 = cli({"convert", path("v2.qdx"), path("out.qdx")});
     EXPECT_EQ(v2.code, 3);
     EXPECT_FALSE(QFile::exists(path("out.qdx")));
+}
+
+TEST_F(CliTest, SearchListsMatchingCardsWithoutChangingTheFile)
+{
+    const QString file = path("s.qdxx");
+    for (const auto& [title, body] : {std::pair{"Apple pie", "green tea and apple"},
+                                      std::pair{"Tea time", "Green tea with an apple"}, std::pair{"Zoo", "zebra"}})
+        ASSERT_EQ(cli({"add", file, "--title", title}, body).code, 0);
+    const QByteArray before = readFile(file);
+    const auto titles = [](const CliRun& r) {
+        QStringList out;
+        for (const QByteArray& line : r.out.split('\n'))
+            if (!line.isEmpty()) out << QString::fromUtf8(line.split('\t').value(0));
+        return out;
+    };
+
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    struct Case {
+        QStringList args;
+        int code;
+        QStringList titles;
+    } cases[] = {
+        {{"apple -pie"}, 0, {"Tea time"}},
+        {{"apple -pie", "--no-titles"}, 0, {"Apple pie", "Tea time"}},
+        {{"Green", "--match-case"}, 0, {"Tea time"}},
+        {{"app", "--whole-words"}, 1, {}},
+        {{"z.b", "--regex"}, 0, {"Zoo"}},
+        {{"", "--created", today + ".."}, 0, {"Apple pie", "Tea time", "Zoo"}},
+        {{"tea", "--modified", "..2000-01-01"}, 1, {}},
+        {{"tea", "--created", "yesterday"}, 2, {}},
+        {{"(", "--regex"}, 2, {}},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = cli(QStringList{"search", file} + c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
+        EXPECT_EQ(titles(r), c.titles) << c.args.join(' ').toStdString();
+    }
+    EXPECT_EQ(cli({"search", path("missing.qdx"), "x"}).code, 3);
+
+    const CliRun json = cli({"search", file, "+apple", "--json"});
+    ASSERT_EQ(json.code, 0);
+    const QJsonArray cards = QJsonDocument::fromJson(json.out).object().value("cards").toArray();
+    ASSERT_EQ(cards.size(), 2);
+    const QJsonArray snippets = cards[1].toObject().value("snippets").toArray();
+    ASSERT_EQ(snippets.size(), 1);
+    EXPECT_EQ(snippets[0].toObject().value("match").toString(), "apple");
+    EXPECT_EQ(snippets[0].toObject().value("text").toString(), "Green tea with an apple");
+    EXPECT_EQ(readFile(file), before);
 }

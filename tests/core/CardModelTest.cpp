@@ -207,6 +207,26 @@ TEST(CardModel, DeleteAndGroupMembership)
     f.DeleteGroup(nullptr);
 }
 
+TEST(CardModel, RemovingManyCardsFromAGroupAtOnce)
+{
+    tCardFile f;
+    QList<TCard*> c;
+    for (const char* t : {"A", "B", "C", "D", "E"}) c << f.Cards().AddNewCard(QString::fromLatin1(t));
+    tCardGroup* g = f.Groups().AddNewGroup(QStringLiteral("G"));
+    for (TCard* card : c) g->AddCard(card);
+    TCard* outsider = f.Cards().AddNewCard(QStringLiteral("X"));
+    // The first, a middle one and the last go; a card not in the group and none change nothing.
+    g->RemoveCards({c[0], c[2], c[4], outsider, nullptr});
+    EXPECT_EQ(g->Members(), QStringList({c[1]->UID(), c[3]->UID()}));
+    QStringList written;
+    for (const XmlElement* e = g->XMLtag()->firstChild(); e; e = e->nextSibling()) written << GetTagAttr(e, "UID");
+    EXPECT_EQ(written, g->Members());
+    EXPECT_FALSE(g->ContainsCard(c[2]));
+    EXPECT_TRUE(g->ContainsCard(c[3]));
+    g->RemoveCards({});
+    EXPECT_EQ(g->Count(), 2);
+}
+
 TEST(CardModel, SortingByEachKey)
 {
     tCardFile f;

@@ -133,19 +133,18 @@ TEST_F(WindowTest, TasksPanelLeavesOutHiddenPagesAndRemembersTheLastOne)
 {
     makeWindow();
     TasksPanel& tasks = window->Tasks();
-    tasks.addPage(new QWidget, "Advanced Search");
     tasks.addPage(new QWidget, "Not built", TasksPanel::HiddenPageTag);
     options->d_cb_Tasks_ItemIndex = 3;
     tasks.PrepareTasksPanel();
     QStringList entries;
     for (int i = 0; i < tasks.chooser()->count(); ++i) entries << tasks.chooser()->itemText(i);
-    // "Card Icon" and the two style pages are the areas' own pages.
-    EXPECT_EQ(entries, (QStringList{"Getting Started", "Card Icon", "Styles and Formatting", "Default Formatting",
-                                    "Advanced Search"}));
-    EXPECT_EQ(tasks.pages()->currentWidget()->windowTitle(), "Default Formatting");
+    // "Advanced Search", "Card Icon" and the two style pages are the areas' own pages.
+    EXPECT_EQ(entries, (QStringList{"Getting Started", "Advanced Search", "Card Icon", "Styles and Formatting",
+                                    "Default Formatting"}));
+    EXPECT_EQ(tasks.pages()->currentWidget()->windowTitle(), "Styles and Formatting");
 
     options->chb_LastUsedTaskPanel__checked = false;
-    tasks.chooser()->setCurrentIndex(4);
+    tasks.chooser()->setCurrentIndex(1);
     EXPECT_EQ(tasks.pages()->currentWidget()->windowTitle(), "Advanced Search");
     EXPECT_EQ(options->d_cb_Tasks_ItemIndex, 3);
     options->chb_LastUsedTaskPanel__checked = true;

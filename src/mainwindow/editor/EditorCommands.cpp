@@ -110,7 +110,10 @@ void EditorCommands::build()
             ed->paste();
         }
     });
-    on(make("rvActionUndo"), [ed] { ed->undo(); });
+    on(make("rvActionUndo"), [this, ed] {
+        if (OuterUndoAvailable && OuterUndoAvailable() && OuterUndo && OuterUndo()) return;
+        ed->undo();
+    });
     on(make("rvActionRedo"), [ed] { ed->redo(); });
     // Ctrl+A and F3 belong to the card commands; the editor takes them while it has the focus
     // (CardEditor::editorKey), so one key never names two commands.
@@ -351,7 +354,8 @@ void EditorCommands::UpdateEnabled()
     for (const char* n : readers) action(QString::fromLatin1(n))->setEnabled(shown);
     action(QStringLiteral("rvActionCopy"))->setEnabled(shown && sel);
     action(QStringLiteral("rvActionCut"))->setEnabled(edit && sel);
-    action(QStringLiteral("rvActionUndo"))->setEnabled(edit && doc().textDocument()->isUndoAvailable());
+    action(QStringLiteral("rvActionUndo"))
+        ->setEnabled((edit && doc().textDocument()->isUndoAvailable()) || (OuterUndoAvailable && OuterUndoAvailable()));
     action(QStringLiteral("rvActionRedo"))->setEnabled(edit && doc().textDocument()->isRedoAvailable());
     static const char* const writers[] = {
         "rvActionPaste",           "rvActionPasteAsText",    "rvActionPasteSpecial", "rvActionReplace",

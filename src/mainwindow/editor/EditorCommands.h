@@ -58,6 +58,11 @@ public:
     void ReplaceInCard();
     void EditorKey(QKeyEvent* e);
 
+    // A step over many cards that Undo takes back before the editor's own history: asked
+    // whether there is one, and told to take it back.
+    std::function<bool()> OuterUndoAvailable;
+    std::function<bool()> OuterUndo;
+
     // The boxes and toggles show the formatting at the caret.
     void UpdateToolbars();
     void UpdateEnabled();

@@ -17,6 +17,8 @@
 #include "mainwindow/links/LinksArea.h"
 #include "mainwindow/navigation/Navigation.h"
 #include "mainwindow/styles/StylesArea.h"
+#include "mainwindow/search/FindReplace.h"
+#include "mainwindow/search/SearchArea.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 #include "mainwindow/window/TrayArea.h"
@@ -73,6 +75,9 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     m_groupTabs =
         new GroupTabArea(*this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, m_groups, m_pnGroups, m_groupHeader);
     m_nav = new Navigation(this, *m_open, *m_cardList, *m_cardPane, *m_groupTabs, m_groups);
+    // The search page comes before the card icon page in the task panel.
+    m_search = new SearchArea(*this, *m_open, *m_cardList, *m_cardPane, *m_groupTabs, *m_nav, *m_tasks, m_pnTask);
+    m_findReplace = new FindReplaceArea(*this, *m_open, m_options, *m_cardList, *m_cardPane, *m_nav);
     m_tray = new TrayArea(this, m_options);
     m_help = new HelpArea(this, helpFolders);
     m_cardCommands = new CardCommands(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane, *m_tasks,
@@ -126,6 +131,8 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     connect(m_tasks, &TasksPanel::helpTopicRequested, m_help, &HelpArea::showTopic);
     connect(m_styles, &StylesArea::helpTopicRequested, m_help, &HelpArea::showTopic);
     connect(this, &Tf_Main::firstShowDone, m_styles, &StylesArea::PrepareRV_Default);
+    connect(m_search, &SearchArea::helpRequested, m_help, &HelpArea::showTopic);
+    connect(m_findReplace, &FindReplaceArea::helpRequested, m_help, &HelpArea::showTopic);
     connect(Action(this, QStringLiteral("ac_MRU_Open")), &QAction::triggered, this,
             [this] { m_files->OpenRecent(m_tasks->mruMenuIndex()); });
     connect(Action(this, QStringLiteral("ac_MRU_Delete")), &QAction::triggered, this,

@@ -31,6 +31,7 @@ namespace qdx {
 class CardCommands;
 class CardListArea;
 class CardPane;
+class FindReplaceArea;
 class GroupTabArea;
 class HelpArea;
 class ImportArea;
@@ -42,6 +43,7 @@ class LinksArea;
 class Navigation;
 class OpenCardFile;
 class StylesArea;
+class SearchArea;
 class TasksPanel;
 class TrayArea;
 class WindowDialogs;
@@ -71,6 +73,8 @@ public:
     PrintArea& Printer() const { return *m_print; }
     StylesArea& Styles() const { return *m_styles; }
     LinksArea& Links() const { return *m_links; }
+    SearchArea& Search() const { return *m_search; }
+    FindReplaceArea& FindReplace() const { return *m_findReplace; }
     OpenCardFile& Open() const { return *m_open; }
     WindowDialogs& Dialogs() const { return *m_dialogs; }
     tCardFile& CardFile() const { return m_file; }
@@ -160,6 +164,8 @@ private:
     PrintArea* m_print = nullptr;
     StylesArea* m_styles = nullptr;
     LinksArea* m_links = nullptr;
+    SearchArea* m_search = nullptr;
+    FindReplaceArea* m_findReplace = nullptr;
 
     QList<QToolBar*> m_toolbars;
     QMenuBar* m_menuBar = nullptr;

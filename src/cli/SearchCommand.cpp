@@ -1,0 +1,131 @@
+// quiddex-cli search: the advanced search of the window over a card file, read only.
+
+#include "cli/CliPrompt.h"
+#include "cli/Command.h"
+#include "core/CardModel.h"
+#include "richtext/CardSearch.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace qdx::cli {
+
+namespace {
+
+// "FROM..TO" with either end left out; nullopt when it does not read as such.
+std::optional<DayRange> parseRange(const QString& text)
+{
+    const qsizetype dots = text.indexOf(QLatin1String(".."));
+    if (dots < 0) return std::nullopt;
+    DayRange r;
+    const QString from = text.left(dots), to = text.mid(dots + 2);
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    if (!from.isEmpty() && !(r.from = QDate::fromString(from, format)).isValid()) return std::nullopt;
+    if (!to.isEmpty() && !(r.to = QDate::fromString(to, format)).isValid()) return std::nullopt;
+    return r;
+}
+
+// Some text either side of each match, on one line.
+QJsonArray snippets(const QString& body, const QList<TextMatch>& matches)
+{
+    constexpr qsizetype around = 30;
+    QJsonArray out;
+    qsizetype shownTo = -1;
+    for (const TextMatch& m : matches) {
+        if (m.start < shownTo) continue;  // already inside the previous snippet
+        const qsizetype from = std::max<qsizetype>(0, m.start - around);
+        const qsizetype to = std::min(body.size(), m.start + m.length + around);
+        QString s = body.mid(from, to - from);
+        for (QChar& c : s)
+            if (c == QChar(0x2029) || c == QChar(0x2028) || c == QLatin1Char('\t')) c = QLatin1Char(' ');
+        s.remove(QChar(0xFFFC));
+        out.append(QJsonObject{{QStringLiteral("offset"), qint64(m.start)},
+                               {QStringLiteral("match"), body.mid(m.start, m.length)},
+                               {QStringLiteral("text"), s.trimmed()}});
+        shownTo = to;
+    }
+    return out;
+}
+
+class SearchCommand : public Command {
+public:
+    QString name() const override { return QStringLiteral("search"); }
+    QString usage() const override
+    {
+        return QStringLiteral(
+            "search FILE QUERY [--no-titles] [--match-case] [--whole-words] [--regex] "
+            "[--created FROM..TO] [--modified FROM..TO] [--json] [--password-stdin]");
+    }
+    QString summary() const override
+    {
+        return QStringLiteral(
+            "list the cards that match a query (words, \"phrases\", +required, -excluded; dates as "
+            "YYYY-MM-DD, either end may be left out), title TAB UID or JSON with snippets; exit 1 "
+            "when none matched");
+    }
+    QList<QCommandLineOption> options() const override
+    {
+        return {flagOption(QStringLiteral("no-titles")),
+                flagOption(QStringLiteral("match-case")),
+                flagOption(QStringLiteral("whole-words")),
+                flagOption(QStringLiteral("regex")),
+                valueOption(QStringLiteral("created"), QStringLiteral("FROM..TO")),
+                valueOption(QStringLiteral("modified"), QStringLiteral("FROM..TO")),
+                flagOption(QStringLiteral("json")),
+                flagOption(QStringLiteral("password-stdin"))};
+    }
+    int minArgs() const override { return 2; }
+    int maxArgs() const override { return 2; }
+    int run(const Args& args, CliPrompt& ui) override
+    {
+        CardSearchOptions o;
+        o.includeTitles = !args.isSet(QStringLiteral("no-titles"));
+        o.matchCase = args.isSet(QStringLiteral("match-case"));
+        o.wholeWords = args.isSet(QStringLiteral("whole-words"));
+        o.regex = args.isSet(QStringLiteral("regex"));
+        for (const QString& which : {QStringLiteral("created"), QStringLiteral("modified")}) {
+            if (!args.isSet(which)) continue;
+            const std::optional<DayRange> r = parseRange(args.value(which));
+            if (!r) {
+                writeErr(QStringLiteral("error: --%1 takes FROM..TO with dates as YYYY-MM-DD").arg(which));
+                return kUsage;
+            }
+            (which == QLatin1String("created") ? o.created : o.modified) = r;
+        }
+        const CardMatcher matcher(args.positional[1], o);
+        if (!matcher.error().isEmpty()) {
+            writeErr(QStringLiteral("error: ") + matcher.error());
+            return kUsage;
+        }
+
+        tCardFile file;
+        if (int rc = openCardFile(args.positional[0], ui, file); rc != kOk) return rc;
+        const std::vector<TCard*> found = *SearchCards(file, matcher);
+        if (!args.isSet(QStringLiteral("json"))) {
+            QString out;
+            for (const TCard* c : found) out += c->Title() + QLatin1Char('\t') + c->UID() + QLatin1Char('\n');
+            writeOut(out);
+        } else {
+            QJsonArray list;
+            for (const TCard* c : found) {
+                const QString body = SearchableBodyText(c->XMLtag());
+                list.append(QJsonObject{{QStringLiteral("uid"), c->UID()},
+                                        {QStringLiteral("title"), c->Title()},
+                                        {QStringLiteral("created"), c->CreatedAt()},
+                                        {QStringLiteral("modified"), c->ModifiedAt()},
+                                        {QStringLiteral("snippets"), snippets(body, matcher.matchesIn(body))}});
+            }
+            writeOut(QJsonDocument(QJsonObject{{QStringLiteral("cards"), list}})
+                         .toJson(QJsonDocument::Compact)
+                         .append('\n'));
+        }
+        return found.empty() ? kFailed : kOk;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeSearchCommand() { return std::make_unique<SearchCommand>(); }
+
+}  // namespace qdx::cli
