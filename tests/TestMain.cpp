@@ -12,12 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
 
 int main(int argc, char** argv)
 {
-    const QByteArray home = QByteArray(QDX_TEST_HOME);
+    // One home per test process: ctest runs tests side by side, and files every running copy
+    // shares (the clipboard transfer file, settings) must not pass between them.
+    const QByteArray home = QByteArray(QDX_TEST_HOME) + "/p" + QByteArray::number(::getpid());
     struct Pin {
         const char* name;
         QByteArray value;
@@ -47,5 +51,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    QDir(QString::fromUtf8(home)).removeRecursively();
+    return result;
 }

@@ -3,13 +3,13 @@
 #include "core/CardModel.h"
 #include "core/SafeFile.h"
 #include "exchange/JoinCards.h"
-#include "richtext/HtmlWriter.h"
 #include "legacy/OldCardsConvert.h"
+#include "richtext/HtmlWriter.h"
 #include "richtext/MarkdownWriter.h"
 #include "richtext/PlainTextWriter.h"
 #include "richtext/RichDocument.h"
-#include "richtext/StyleEngine.h"
 #include "richtext/RtfWriter.h"
+#include "richtext/StyleEngine.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -32,7 +32,6 @@ struct CardSetContext {
 // direction) and takes all of it; -1 counts as 0; an unknown choice yields no cards.
 QList<TCard*> CreateCardsFromJoinType(int choice, const CardSetContext& context);
 
-
 struct JoinStyles {
     const StyleSheet* base = nullptr;    // the editor's sheet the joined document starts from
     const StyleSheet* header = nullptr;  // where the title styles come from

@@ -1,8 +1,8 @@
 #include "core/CardModel.h"
 #include "exchange/Export.h"
 #include "exchange/JoinCards.h"
-#include "richtext/StyleEngine.h"
 #include "richtext/RichDocument.h"
+#include "richtext/StyleEngine.h"
 #include "richtext/StyleSheet.h"
 #include "support/FailingDevice.h"
 
