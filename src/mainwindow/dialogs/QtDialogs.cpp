@@ -9,8 +9,8 @@
 #include "mainwindow/export/Tf_Export.h"
 #include "mainwindow/export/Tf_Export_csv.h"
 #include "mainwindow/import/Tdlg_Merge.h"
-#include "mainwindow/widgets/DialogButtons.h"
 #include "mainwindow/import/Tf_Import_txt.h"
+#include "mainwindow/widgets/DialogButtons.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
