@@ -1,10 +1,10 @@
 #include "exchange/DelimitedText.h"
+#include "exchange/PlainTextCard.h"
 
 #include "core/AnsiCodePage.h"
 #include "core/CardModel.h"
 #include "core/UserPrompt.h"
 #include "richtext/RichDocument.h"
-#include "richtext/ScanUrl.h"
 #include "richtext/StyleSheet.h"
 
 #include <QFile>
@@ -165,14 +165,7 @@ bool LoadCardfile_TXT(tCardFile& target, const QString& path, const TxtWizard& w
         if (!c.ok) continue;
         QString text = c.body;
         if (text.endsWith(QLatin1String("\r\n"))) text.chop(2);
-        body.clear();  // before the sheet, which would restyle the previous card
-        body.setStyleSheet(sheet);
-        body.loadPlainText(text);
-        ScanUrls(*body.textDocument());
-        body.textDocument()->clearUndoRedoStacks();
-        TCard* card = target.Cards().AddNewCard(c.title);
-        body.saveToCard(card->XMLtag());
-        card->CleanUp();
+        AddPlainTextCard(target, body, sheet, c.title, text);
     }
     return true;
 }

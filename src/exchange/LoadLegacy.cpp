@@ -1,4 +1,5 @@
 #include "exchange/LoadLegacy.h"
+#include "exchange/PlainTextCard.h"
 
 #include "core/CardModel.h"
 #include "core/Container.h"
@@ -8,7 +9,6 @@
 #include "legacy/OldCardsConvert.h"
 #include "legacy/OldFile.h"
 #include "richtext/RichDocument.h"
-#include "richtext/ScanUrl.h"
 #include "richtext/StyleSheet.h"
 
 #include <QFile>
@@ -94,16 +94,9 @@ bool LoadCardfile_CRD(tCardFile& target, const QString& path)
     for (size_t i = 0; i < r.cards.size(); ++i) {
         SetProgress(int(i));
         const CardfileCard& c = r.cards[i];
-        body.clear();  // before the sheet, which would restyle the previous card
-        body.setStyleSheet(sheet);
         QString text = c.text;
         if (c.hadPicture) text += (text.isEmpty() ? QString() : QStringLiteral("\r\n")) + CardfilePictureNote();
-        body.loadPlainText(text);
-        ScanUrls(*body.textDocument());
-        body.textDocument()->clearUndoRedoStacks();
-        TCard* card = target.Cards().AddNewCard(c.title);
-        body.saveToCard(card->XMLtag());
-        card->CleanUp();
+        AddPlainTextCard(target, body, sheet, c.title, text);
     }
     return true;
 }

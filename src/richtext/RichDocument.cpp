@@ -1371,4 +1371,22 @@ SearchResult RichDocument::find(const QString& text, int from, const SearchOptio
     return r;
 }
 
+int RichDocument::replaceAll(const QString& text, const QString& replacement, const SearchOptions& options, int from)
+{
+    int count = 0;
+    for (;;) {
+        const SearchResult r = find(text, from, options);
+        if (!r.found) break;
+        QTextCursor c(m_doc.get());
+        c.setPosition(r.start);
+        c.setPosition(r.end, QTextCursor::KeepAnchor);
+        QTextCursor first(m_doc.get());
+        first.setPosition(r.start + 1);
+        c.insertText(replacement, first.charFormat());
+        from = r.start + int(replacement.size());
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace qdx

@@ -206,6 +206,10 @@ public:
     // From the caret (or the selection's far end), across items; a match is selected.
     SearchResult find(const QString& text, const SearchOptions& options = {});
     SearchResult find(const QString& text, int from, const SearchOptions& options);
+    // Replaces every match from position from on, each taking the format of the first character
+    // it replaces; the search goes on after the inserted text, so a replacement that contains
+    // the text does not loop. Returns the number replaced.
+    int replaceAll(const QString& text, const QString& replacement, const SearchOptions& options, int from = 0);
 
     // ---- formats (for the editor and the readers)
     QTextCharFormat charFormatFor(int styleNo) const;

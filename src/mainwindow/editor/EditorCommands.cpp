@@ -813,19 +813,7 @@ void EditorCommands::replaceAll()
     o.wholeWords = m_wholeWords;
     QTextCursor edit(d.textDocument());
     edit.beginEditBlock();
-    int from = 0;
-    for (;;) {
-        const SearchResult r = d.find(m_search, from, o);
-        if (!r.found) break;
-        QTextCursor c(d.textDocument());
-        c.setPosition(r.start);
-        c.setPosition(r.end, QTextCursor::KeepAnchor);
-        // The replacement takes the format of the first replaced character.
-        QTextCursor first(d.textDocument());
-        first.setPosition(r.start + 1);
-        c.insertText(m_replacement, first.charFormat());
-        from = r.start + int(m_replacement.size());
-    }
+    d.replaceAll(m_search, m_replacement, o);
     edit.endEditBlock();
 }
 

@@ -40,27 +40,6 @@ QPushButton* button(const char* name, const QString& caption, QWidget* parent)
     return b;
 }
 
-// Replaces every match from position from on; each search goes on after the inserted text,
-// so a replacement that contains the text does not loop. Returns the number replaced.
-int ReplaceAllIn(RichDocument& d, const QString& text, const QString& replacement, const SearchOptions& o, int from)
-{
-    int count = 0;
-    for (;;) {
-        const SearchResult r = d.find(text, from, o);
-        if (!r.found) break;
-        QTextCursor c(d.textDocument());
-        c.setPosition(r.start);
-        c.setPosition(r.end, QTextCursor::KeepAnchor);
-        // The replacement takes the format of the first replaced character.
-        QTextCursor first(d.textDocument());
-        first.setPosition(r.start + 1);
-        c.insertText(replacement, first.charFormat());
-        from = r.start + int(replacement.size());
-        ++count;
-    }
-    return count;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the dialog
@@ -297,7 +276,7 @@ void FindReplaceArea::ReplaceAll()
             continue;
         }
         buffer.loadFromCard(tag);
-        const int n = ReplaceAllIn(buffer, d->text(), d->replacement(), o, card == current ? caret : 0);
+        const int n = buffer.replaceAll(d->text(), d->replacement(), o, card == current ? caret : 0);
         if (n == 0) continue;
         XmlElement* keep = snapshot->store.createElement("card");
         keep->copyChildrenFrom(*tag);
