@@ -212,9 +212,14 @@ void RichDocument::rebuildFormatCache() const
     if (m_cacheValid && m_charCache.size() == m_sheet.textStyles.size() &&
         m_blockCache.size() == m_sheet.paraStyles.size())
         return;
-    m_charCache.clear();
-    m_blockCache.clear();
-    for (int i = 0; i < m_sheet.textStyles.size(); ++i) {
+    // Styles appended to a valid cache (a reader meeting new formats) add their formats alone;
+    // rebuilding all of them at every new style took time growing with the square of their count.
+    if (!m_cacheValid || m_charCache.size() > m_sheet.textStyles.size() ||
+        m_blockCache.size() > m_sheet.paraStyles.size()) {
+        m_charCache.clear();
+        m_blockCache.clear();
+    }
+    for (int i = int(m_charCache.size()); i < m_sheet.textStyles.size(); ++i) {
         const TextStyle& s = m_sheet.textStyles[i];
         QTextCharFormat f;
         f.setFontFamilies(QStringList{s.fontName});
@@ -237,7 +242,7 @@ void RichDocument::rebuildFormatCache() const
         f.setProperty(RichProp::TextStyleNo, i);
         m_charCache.append(f);
     }
-    for (int i = 0; i < m_sheet.paraStyles.size(); ++i) {
+    for (int i = int(m_blockCache.size()); i < m_sheet.paraStyles.size(); ++i) {
         const ParaStyle& s = m_sheet.paraStyles[i];
         QTextBlockFormat f;
         switch (s.alignment) {

@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <cstring>
+#include <optional>
 
 namespace qdx {
 
@@ -712,7 +713,7 @@ private:
         t.charSpacing = c.spacing;
         t.charScale = c.scale;
         t.jump = !tag.isEmpty();
-        const int n = m_doc.styleSheet().findOrAddTextStyle(t);
+        const int n = styles().findOrAddTextStyle(t);
         m_textCache.insert(key, n);
         return n;
     }
@@ -741,7 +742,7 @@ private:
         s.keepWithNext = p.keepn;
         if (p.cbpat > 0 && p.cbpat < m_colors.size()) s.backgroundColor = m_colors[p.cbpat];
         s.tabs = p.tabs;
-        return m_doc.styleSheet().findOrAddParaStyle(s);
+        return styles().findOrAddParaStyle(s);
     }
 
     int listStyle(const ParaProps& p, int* level)
@@ -930,6 +931,13 @@ private:
     QHash<int, int> m_overrides;
     int m_overrideListId = -1;
     QHash<QString, int> m_textCache;
+    // Made at the first style, once the sheet the document starts from is in place.
+    std::optional<StyleSheetIndex> m_styleIndex;
+    StyleSheetIndex& styles()
+    {
+        if (!m_styleIndex) m_styleIndex.emplace(m_doc.styleSheet());
+        return *m_styleIndex;
+    }
     Para m_para;
     ParaProps m_paraProps;
     CharProps m_paraChr;

@@ -778,4 +778,53 @@ StyleSheet StyleSheet::factoryHeader()
     return sheet;
 }
 
+// ---------------------------------------------------------------- index
+
+namespace {
+
+// Equal for styles that sameUnder finds the same with no ignore set (the reverse may fail
+// where two values print alike; the index checks every hit).
+template <typename S>
+QString keyUnder(const QList<Prop<S>>& props, const S& s)
+{
+    QString key;
+    for (const auto& p : props) {
+        key += p.get(s);
+        key += QChar(0x1F);
+    }
+    return key;
+}
+
+template <typename S>
+int findOrAddIndexed(QList<S>& styles, QHash<QString, int>& index, qsizetype& seen, const QList<Prop<S>>& props,
+                     const S& s, int (StyleSheet::*linear)(const S&, const QSet<QString>&), StyleSheet& sheet)
+{
+    for (; seen < styles.size(); ++seen) index.insert(keyUnder(props, styles[seen]), int(seen));  // first wins
+    const QString key = keyUnder(props, s);
+    const auto it = index.constFind(key);
+    if (it == index.constEnd()) {
+        styles.append(s);
+        index.insert(key, int(styles.size() - 1));
+        seen = styles.size();
+        return int(styles.size() - 1);
+    }
+    if (sameUnder(props, styles[*it], s, {})) return *it;
+    // Two different values printed alike: the full search decides.
+    return (sheet.*linear)(s, {});
+}
+
+}  // namespace
+
+int StyleSheetIndex::findOrAddTextStyle(const TextStyle& s)
+{
+    return findOrAddIndexed(m_sheet.textStyles, m_text, m_textSeen, textProps(), s, &StyleSheet::findOrAddTextStyle,
+                            m_sheet);
+}
+
+int StyleSheetIndex::findOrAddParaStyle(const ParaStyle& s)
+{
+    return findOrAddIndexed(m_sheet.paraStyles, m_para, m_paraSeen, paraProps(), s, &StyleSheet::findOrAddParaStyle,
+                            m_sheet);
+}
+
 }  // namespace qdx

@@ -5,6 +5,7 @@
 // styles are deleted.
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -197,6 +198,23 @@ public:
     // Factory content of the template and header sheets of the default settings file.
     static StyleSheet factoryTemplates();
     static StyleSheet factoryHeader();
+};
+
+// Finds or adds styles in a sheet, in constant time per style where StyleSheet's own search
+// compares against every earlier style: a reader that meets thousands of distinct styles (an
+// RTF file, say) would otherwise take time growing with their square. Gives the same answers
+// as findOrAdd with no ignore set. The sheet's existing styles must stay as they are while
+// the index is in use; styles appended to it meanwhile are picked up.
+class StyleSheetIndex {
+public:
+    explicit StyleSheetIndex(StyleSheet& sheet) : m_sheet(sheet) {}
+    int findOrAddTextStyle(const TextStyle& s);
+    int findOrAddParaStyle(const ParaStyle& s);
+
+private:
+    StyleSheet& m_sheet;
+    QHash<QString, int> m_text, m_para;  // the first style of each set of properties
+    qsizetype m_textSeen = 0, m_paraSeen = 0;
 };
 
 }  // namespace qdx

@@ -411,3 +411,38 @@ TEST(StyleFromFormat, ParaStyleTakesWhatTheFormatShows)
             << c.what << ": " << differing(got, want, sameParaPropertyNames(), paraStyleProperty);
     }
 }
+
+TEST(StyleSheetIndex, FindsAndAddsAsTheFullSearchDoes)
+{
+    StyleSheet start = StyleSheet::factoryTemplates();
+    // Styles equal to existing ones, repeats of new ones, and values that differ only slightly.
+    QList<TextStyle> text;
+    for (int i = 0; i < 60; ++i) {
+        TextStyle t = start.textStyles.value(i % 3);
+        t.size = 8 + i % 7;
+        t.bold = i % 2;
+        if (i % 11 == 0) t.charSpacing = i;
+        text << t;
+    }
+    text << start.textStyles.value(0) << start.textStyles.value(1);
+    QList<ParaStyle> para;
+    for (int i = 0; i < 30; ++i) {
+        ParaStyle p = start.paraStyles.value(0);
+        p.leftIndent = i % 4 * 9;
+        p.spaceAfter = i % 5 == 0 ? 0.5 : 0.25;
+        para << p;
+    }
+    StyleSheet linear = start, indexed = start;
+    StyleSheetIndex index(indexed);
+    for (const TextStyle& t : text) EXPECT_EQ(index.findOrAddTextStyle(t), linear.findOrAddTextStyle(t));
+    for (const ParaStyle& p : para) EXPECT_EQ(index.findOrAddParaStyle(p), linear.findOrAddParaStyle(p));
+    // A style appended behind the index's back is found too.
+    TextStyle extra = start.textStyles.value(0);
+    extra.size = 77;
+    indexed.textStyles.append(extra);
+    linear.textStyles.append(extra);
+    EXPECT_EQ(index.findOrAddTextStyle(extra), linear.findOrAddTextStyle(extra));
+    EXPECT_EQ(indexed.textStyles.size(), linear.textStyles.size());
+    EXPECT_EQ(indexed.paraStyles.size(), linear.paraStyles.size());
+    EXPECT_TRUE(indexed == linear);
+}
