@@ -29,11 +29,11 @@ QString formatNames()
 }
 
 // The cards --cards names, in the list's order; nullopt (having said why) when it names none.
-std::optional<QList<TCard*>> chooseCards(tCardFile& file, const QString& spec, int sortBy)
+std::optional<QList<TCard*>> chooseCards(tCardFile& file, const QString& choice, int sortBy)
 {
-    if (spec == QLatin1String("all")) return CreateCardsFromJoinType(AllCards, {&file, sortBy, {}, {}, nullptr});
-    const QString kind = spec.section(QLatin1Char(':'), 0, 0);
-    const QString value = spec.section(QLatin1Char(':'), 1);
+    if (choice == QLatin1String("all")) return CreateCardsFromJoinType(AllCards, {&file, sortBy, {}, {}, nullptr});
+    const QString kind = choice.section(QLatin1Char(':'), 0, 0);
+    const QString value = choice.section(QLatin1Char(':'), 1);
     DisplayedList list(file);
     list.setSortBy(sortBy);
     if (kind == QLatin1String("group")) {

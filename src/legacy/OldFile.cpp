@@ -96,14 +96,14 @@ OldReadResult failed(IoResult::Status status, const QString& message, int versio
     return r;
 }
 
-OldReadResult readVersion12(const tQDXfileSpec& spec, TCrdList& list, const OldPasswordAsker& ask)
+OldReadResult readVersion12(const tQDXfileSpec& old, TCrdList& list, const OldPasswordAsker& ask)
 {
-    const QString& path = spec.FileName;
+    const QString& path = old.FileName;
     OldReadResult r;
-    r.version = spec.Version;
+    r.version = old.Version;
     QByteArray text;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return failed(IoResult::CannotOpen, OldNotFoundMessage(path), spec.Version);
+    if (!f.open(QIODevice::ReadOnly)) return failed(IoResult::CannotOpen, OldNotFoundMessage(path), old.Version);
     if (f.peek(2) == "PK") {
         f.close();
         // The text is the package's only entry; anything else is no card file of ours.
@@ -120,19 +120,19 @@ OldReadResult readVersion12(const tQDXfileSpec& spec, TCrdList& list, const OldP
     } else {
         text = f.readAll();
     }
-    if (!ReadVersion12Text(text, list)) return failed(IoResult::BadDocument, OldNotQuiddexMessage(path), spec.Version);
+    if (!ReadVersion12Text(text, list)) return failed(IoResult::BadDocument, OldNotQuiddexMessage(path), old.Version);
     return r;
 }
 
-OldReadResult readVersion3(const tQDXfileSpec& spec, TCrdList& list, const OldPasswordAsker& ask)
+OldReadResult readVersion3(const tQDXfileSpec& old, TCrdList& list, const OldPasswordAsker& ask)
 {
     OldReadResult r;
     r.version = 3;
-    r.wasProtected = spec.IsProtected;
-    ZipPtr za = openPackage(spec.FileName);
-    if (!za) return failed(IoResult::CannotOpen, OldNotFoundMessage(spec.FileName), 3);
+    r.wasProtected = old.IsProtected;
+    ZipPtr za = openPackage(old.FileName);
+    if (!za) return failed(IoResult::CannotOpen, OldNotFoundMessage(old.FileName), 3);
     std::optional<QByteArray> pw;
-    if (spec.IsProtected) pw = askBytes(ask);
+    if (old.IsProtected) pw = askBytes(ask);
     // Entries are looked up by name in the package, never used as paths.
     auto entry = [&](const QString& name) -> std::optional<QByteArray> {
         if (name.isEmpty()) return std::nullopt;
@@ -140,14 +140,14 @@ OldReadResult readVersion3(const tQDXfileSpec& spec, TCrdList& list, const OldPa
         if (idx < 0) return std::nullopt;
         return readEntry(za.get(), zip_uint64_t(idx), isEncrypted(za.get(), zip_uint64_t(idx)) ? pw : std::nullopt);
     };
-    const std::optional<QByteArray> index = entry(spec.IndexFile);
+    const std::optional<QByteArray> index = entry(old.IndexFile);
     if (!index) {
         list.ClearCards();
-        return failed(spec.IsProtected ? IoResult::WrongPasswordOrDamaged : IoResult::BadDocument,
+        return failed(old.IsProtected ? IoResult::WrongPasswordOrDamaged : IoResult::BadDocument,
                       OldIndexNotFoundMessage(), 3);
     }
     list.ClearCards();
-    list.heap = entry(spec.HeapFile).value_or(QByteArray());
+    list.heap = entry(old.HeapFile).value_or(QByteArray());
     list.ReadListFromIndex(*index, &r.wrongIndexVersion);
     return r;
 }
@@ -164,32 +164,32 @@ QString OldIncorrectVersionMessage() { return QStringLiteral("incorrect file ver
 
 tQDXfileSpec GetOldFileSpec(const QString& path)
 {
-    tQDXfileSpec spec;
-    spec.FileName = path;
+    tQDXfileSpec old;
+    old.FileName = path;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return spec;
+    if (!f.open(QIODevice::ReadOnly)) return old;
     if (f.peek(2) != "PK") {
         const QByteArray first = SplitLines(f.read(64 * 1024)).value(0);
-        spec.Version = first.contains("QX4ZR Another cardfile") ? 1 : 0;
-        return spec;
+        old.Version = first.contains("QX4ZR Another cardfile") ? 1 : 0;
+        return old;
     }
     f.close();
     ZipPtr za = openPackage(path);
-    if (!za) return spec;
+    if (!za) return old;
     const zip_int64_t n = zip_get_num_entries(za.get(), 0);
     for (zip_int64_t i = 0; i < n; ++i) {
         const QString name = entryName(za.get(), zip_uint64_t(i));
         const QString ext = extensionOf(name);
-        if (ext.toUpper() == QLatin1String(".TMP") || ext == QLatin1String(".~QD")) spec.Version = 2;
-        if (ext == QLatin1String(".~QD") || ext == QLatin1String(".~p")) spec.IsProtected = true;
+        if (ext.toUpper() == QLatin1String(".TMP") || ext == QLatin1String(".~QD")) old.Version = 2;
+        if (ext == QLatin1String(".~QD") || ext == QLatin1String(".~p")) old.IsProtected = true;
         if (ext == QLatin1String(".~i")) {
-            spec.Version = 3;
-            spec.IndexFile = name;
+            old.Version = 3;
+            old.IndexFile = name;
         }
-        if (ext == QLatin1String(".~h")) spec.HeapFile = name;
-        if (ext == QLatin1String(".~p")) spec.ProtectedFile = name;
+        if (ext == QLatin1String(".~h")) old.HeapFile = name;
+        if (ext == QLatin1String(".~p")) old.ProtectedFile = name;
     }
-    return spec;
+    return old;
 }
 
 QString OldBackupName(const QString& path, int version)
@@ -212,12 +212,12 @@ IoResult BackupOldFile(const QString& path, int version)
 OldReadResult ReadOldFile(const QString& path, TCrdList& list, const OldPasswordAsker& askPassword)
 {
     list.ClearCards();
-    const tQDXfileSpec spec = GetOldFileSpec(path);
-    if (spec.Version == 0) return failed(IoResult::CannotOpen, OldNotFoundMessage(path), 0);
+    const tQDXfileSpec old = GetOldFileSpec(path);
+    if (old.Version == 0) return failed(IoResult::CannotOpen, OldNotFoundMessage(path), 0);
     // A backup that cannot be written does not stop the reading: the original stays as it is.
-    BackupOldFile(path, spec.Version);
-    if (spec.Version == 3) return readVersion3(spec, list, askPassword);
-    return readVersion12(spec, list, askPassword);
+    BackupOldFile(path, old.Version);
+    if (old.Version == 3) return readVersion3(old, list, askPassword);
+    return readVersion12(old, list, askPassword);
 }
 
 }  // namespace qdx

@@ -827,4 +827,25 @@ int StyleSheetIndex::findOrAddParaStyle(const ParaStyle& s)
                             m_sheet);
 }
 
+QFont TextStyle::toFont() const
+{
+    QFont f(fontName);
+    f.setPointSizeF(size > 0 ? size : 10);
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    f.setStrikeOut(strikeout);
+    return f;
+}
+
+void TextStyle::takeFont(const QFont& f)
+{
+    fontName = f.family();
+    if (f.pointSizeF() > 0) size = f.pointSizeF();
+    bold = f.bold();
+    italic = f.italic();
+    underline = f.underline();
+    strikeout = f.strikeOut();
+}
+
 }  // namespace qdx

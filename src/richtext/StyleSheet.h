@@ -5,6 +5,7 @@
 // styles are deleted.
 
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -69,6 +70,9 @@ struct TextStyle {
     // brush is no colour. What a format cannot show is kept from base.
     static TextStyle fromFormat(const QTextCharFormat& f, const TextStyle& base);
     static TextStyle fromFormat(const QTextCharFormat& f);  // on the default style
+    // What a font dialog shows and gives back: family, size, bold, italic, underline, strikeout.
+    QFont toFont() const;
+    void takeFont(const QFont& f);
 };
 
 struct ParaStyle {

@@ -60,16 +60,16 @@ QAction* EditorCommands::action(const QString& name) const { return Action(&m_wi
 QAction* EditorCommands::make(const char* name)
 {
     const auto specs = EditorActionSpecs();
-    const auto spec = std::find_if(specs.begin(), specs.end(),
-                                   [name](const EditorActionSpec& s) { return qstrcmp(s.Name, name) == 0; });
-    Q_ASSERT(spec != specs.end());
-    auto* a = new QAction(QString::fromUtf8(spec->Caption), &m_window);
+    const auto row = std::find_if(specs.begin(), specs.end(),
+                                  [name](const EditorActionSpec& s) { return qstrcmp(s.Name, name) == 0; });
+    Q_ASSERT(row != specs.end());
+    auto* a = new QAction(QString::fromUtf8(row->Caption), &m_window);
     a->setObjectName(QString::fromLatin1(name));
     RegisterAction(&m_window, a);
-    a->setCheckable(spec->Checkable);
-    if (spec->Icon) a->setIcon(QIcon::fromTheme(QString::fromLatin1(spec->Icon)));
-    if (spec->Key) {
-        a->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(spec->Key)));
+    a->setCheckable(row->Checkable);
+    if (row->Icon) a->setIcon(QIcon::fromTheme(QString::fromLatin1(row->Icon)));
+    if (row->Key) {
+        a->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(row->Key)));
         // The editor's keys act where the editor has the focus.
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         m_pane.Editor()->addAction(a);
@@ -131,22 +131,9 @@ void EditorCommands::build()
         if (!writable()) return;
         const TextStyle cur =
             doc().styleSheet().textStyles.value(doc().styleNoOf(m_pane.Editor()->textCursor().charFormat()));
-        QFont f(cur.fontName);
-        f.setPointSizeF(cur.size);
-        f.setBold(cur.bold);
-        f.setItalic(cur.italic);
-        f.setUnderline(cur.underline);
-        f.setStrikeOut(cur.strikeout);
-        const std::optional<QFont> r = dialogs().font(f);
+        const std::optional<QFont> r = dialogs().font(cur.toFont());
         if (!r) return;
-        ChangeTextStyle([&r](TextStyle& s) {
-            s.fontName = r->family();
-            if (r->pointSizeF() > 0) s.size = r->pointSizeF();
-            s.bold = r->bold();
-            s.italic = r->italic();
-            s.underline = r->underline();
-            s.strikeout = r->strikeOut();
-        });
+        ChangeTextStyle([&r](TextStyle& s) { s.takeFont(*r); });
     });
     on(make("rvActionColor"), [this] {
         if (!writable()) return;

@@ -535,21 +535,9 @@ void StylesArea::EditSample(bool font)
     StyleSheet& sheet = m_sampleDoc.styleSheet();
     if (font) {
         const TextStyle cur = sheet.textStyles.value(0);
-        QFont f(cur.fontName);
-        f.setPointSizeF(cur.size);
-        f.setBold(cur.bold);
-        f.setItalic(cur.italic);
-        f.setUnderline(cur.underline);
-        f.setStrikeOut(cur.strikeout);
-        const std::optional<QFont> r = m_dialogs.font(f);
+        const std::optional<QFont> r = m_dialogs.font(cur.toFont());
         if (!r) return;
-        TextStyle& s = sheet.textStyles[0];
-        s.fontName = r->family();
-        if (r->pointSizeF() > 0) s.size = r->pointSizeF();
-        s.bold = r->bold();
-        s.italic = r->italic();
-        s.underline = r->underline();
-        s.strikeout = r->strikeOut();
+        sheet.textStyles[0].takeFont(*r);
     } else {
         const std::optional<ParaStyle> r = m_dialogs.paragraph(sheet.paraStyles.value(0), 0);
         if (!r) return;
