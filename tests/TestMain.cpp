@@ -38,6 +38,7 @@ int main(int argc, char** argv)
         {"XDG_CACHE_HOME", home + "/.cache"},
         {"XDG_RUNTIME_DIR", home + "/run"},
         {"XDG_CONFIG_DIRS", home + "/etc-xdg"},
+        {"TMPDIR", home + "/tmp"},
         {"QDX_BIN_DIR", QDX_BIN_DIR},
     };
     for (const Pin& p : pins) {
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     }
     ::tzset();
     QDir().mkpath(QString::fromUtf8(home + "/run"));
+    QDir().mkpath(QString::fromUtf8(home + "/tmp"));
     QFile::setPermissions(QString::fromUtf8(home + "/run"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 #ifdef QDX_TEST_GUI_APPLICATION

@@ -47,4 +47,8 @@ bool SetFileHidden(const QString& fileName);
 // belongs to someone else or is reachable by others.
 bool EnsurePrivateFolder(const QString& path);
 
+// True when the folder lives in memory (tmpfs, ramfs): what is written there never reaches a
+// disk, unless the system swaps.
+bool IsMemoryFileSystem(const QString& path);
+
 }  // namespace qdx

@@ -170,3 +170,86 @@ TEST_F(ClipboardFileTest, MissingDamagedOrUnwritableFilesFailWithoutHarm)
     EXPECT_FALSE(nowhere.errorString().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(nowhere.fileName()));
 }
+
+namespace {
+bool OnDisk(const QString&) { return false; }
+bool InMemory(const QString&) { return true; }
+
+// Every file in the folder whose bytes hold the text.
+QStringList FilesHolding(const QString& folder, const QByteArray& text)
+{
+    QStringList out;
+    for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile f(fi.filePath());
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text)) out << fi.fileName();
+    }
+    return out;
+}
+}  // namespace
+
+TEST_F(ClipboardFileTest, SecretCardsReachADiskFolderNeverAndGoAtExit)
+{
+    tCardFile source;
+    TCard* a = addCard(source, "Bank", "PIN 4711 secret");
+    const QByteArray secret("PIN 4711");
+
+    // A folder on a disk: the cards stay in this process; the file of an earlier copy goes, as
+    // the clipboard now holds these cards.
+    {
+        tCardFile plain;
+        ASSERT_TRUE(ClipboardFile(path()).write({addCard(plain, "Old", "old")}));
+        ClipboardFile clip(path(), &OnDisk);
+        ASSERT_TRUE(clip.write({a}, true)) << clip.errorString().toStdString();
+        EXPECT_FALSE(clip.exists());
+        EXPECT_TRUE(FilesHolding(m_dir.path(), secret).isEmpty());
+        EXPECT_TRUE(clip.hasContent());
+        EXPECT_TRUE(clip.holdsSecret());
+        tCardFile pasted;
+        ASSERT_TRUE(clip.read(pasted)) << clip.errorString().toStdString();
+        EXPECT_EQ(titles(pasted), QStringList{"Bank"});
+        EXPECT_EQ(bodyOf(pasted.Cards().GetCard(0)), "PIN 4711 secret");
+
+        // Another running copy writes the shared file: it is newer, pasting takes it, and
+        // forgetting the secret cards leaves it alone.
+        tCardFile other;
+        addCard(other, "Theirs", "t");
+        ASSERT_TRUE(bool(other.SaveToFile(path())));
+        EXPECT_FALSE(clip.holdsSecret());
+        tCardFile again;
+        ASSERT_TRUE(clip.read(again));
+        EXPECT_EQ(titles(again), QStringList{"Theirs"});
+        clip.forgetSecret();
+        EXPECT_TRUE(clip.exists());
+        QFile::remove(path());
+        EXPECT_FALSE(clip.hasContent()) << "nothing secret is kept after forgetting";
+    }
+
+    // A folder in memory: the file is shared with other copies, and removed at exit unless
+    // another copy has replaced it since.
+    for (const bool replacedByOther : {false, true}) {
+        SCOPED_TRACE(replacedByOther);
+        ClipboardFile clip(path(), &InMemory);
+        ASSERT_TRUE(clip.write({a}, true));
+        EXPECT_EQ(FilesHolding(m_dir.path(), secret), QStringList{"Quiddex.clipboard"});
+        EXPECT_TRUE(clip.holdsSecret());
+        if (replacedByOther) {
+            QFile f(path());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("<cardfile/>");
+            f.close();
+            EXPECT_FALSE(clip.holdsSecret());
+        }
+        clip.forgetSecret();
+        EXPECT_EQ(clip.exists(), replacedByOther);
+        QFile::remove(path());
+    }
+
+    // A plain copy after a secret one: nothing secret is left in memory.
+    ClipboardFile clip(path(), &OnDisk);
+    ASSERT_TRUE(clip.write({a}, true));
+    tCardFile plain;
+    ASSERT_TRUE(clip.write({addCard(plain, "Plain", "p")}));
+    EXPECT_FALSE(clip.holdsSecret());
+    QFile::remove(path());
+    EXPECT_FALSE(clip.hasContent());
+}

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -595,6 +596,63 @@ TEST_F(OpenSaveTest, NewKeepsProtectionAndConvertToUnicodeMarksTheFileModified)
     prompt.saveFiles = {{path("new.qdx")}};
     trigger("ac_File_Save");
     EXPECT_TRUE(IsFileProtected(path("new.qdx")));
+}
+
+// Every file under the folder (recursively) whose bytes hold the text.
+QStringList FilesHolding(const QString& folder, const QByteArray& text)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(text)) out << f.fileName();
+    }
+    return out;
+}
+
+TEST_F(OpenSaveTest, AProtectedFileLeavesNoCardTextInTheClearAnywhere)
+{
+    const QString f = writeCardFile("vault.qdx", {"Vault"}, {}, "pw");
+    prompt.passwords = {QString("pw")};
+    openWindowOn(f);
+    ASSERT_EQ(file->Cards().CardsCount(), 1);
+    const QByteArray secret("zebra-4711-plaintext");
+    window->Card().Editor()->insertPlainText(QString::fromLatin1(secret));
+    window->Files().SetModified(true);
+    trigger("ac_File_Save");
+    ASSERT_TRUE(IsFileProtected(f));
+    // Copied cards of a protected file are pasted in this window without a file in the clear.
+    trigger("ac_Card_Copy");
+    EXPECT_TRUE(Action(window.get(), "ac_Card_Paste")->isEnabled());
+    dialogs.duplicates.answerWith([](const DuplicateChoice& c) {
+        DuplicateChoice r = c;
+        r.solution = DuplicateChoice::AddAsNewCard;
+        return r;
+    });
+    trigger("ac_Card_Paste");
+    EXPECT_EQ(file->Cards().CardsCount(), 2);
+    trigger("ac_File_Save");
+
+    const QStringList places = {QDir::homePath(), QDir::tempPath(), qEnvironmentVariable("XDG_RUNTIME_DIR")};
+    auto holding = [&] {
+        QStringList found;
+        for (const QString& p : places) {
+            const bool memory = IsMemoryFileSystem(p);
+            for (const QString& hit : FilesHolding(p, secret)) {
+                // Only a folder in memory may hold the shared clipboard while the window runs.
+                if (!(memory && hit == Tf_Main::ClipboardFileName())) found << hit;
+            }
+        }
+        return found;
+    };
+    EXPECT_EQ(holding().join('\n').toStdString(), "");
+
+    prompt.messages.clear();
+    trigger("ac_File_Exit");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(shownTexts().join('\n').toStdString(), "") << "cards of a protected file go without a question";
+    EXPECT_FALSE(QFile::exists(Tf_Main::ClipboardFileName()));
+    EXPECT_EQ(holding().join('\n').toStdString(), "");
 }
 
 }  // namespace

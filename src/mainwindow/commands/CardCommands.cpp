@@ -96,7 +96,7 @@ CardCommands::CardCommands(QWidget& window, WindowDialogs& dialogs, OpenCardFile
     FollowListColour();
 
     // Other running copies may have left cards to paste.
-    Action(&m_window, "ac_Card_Paste")->setEnabled(QFile::exists(GetClipboardFileName()));
+    Action(&m_window, "ac_Card_Paste")->setEnabled(ClipboardFile(GetClipboardFileName()).hasContent());
     m_pane.LockCards();
     m_pane.UpdateCardActions();
 }
@@ -199,7 +199,8 @@ bool CardCommands::ListToClipboard()
     // The copies take the body as it stands in the editor.
     m_pane.UpdateCurrentCard();
     ClipboardFile clip(GetClipboardFileName());
-    if (!clip.write(std::vector<const TCard*>(cards.begin(), cards.end()))) {
+    // Cards of a protected file are secret: they never reach a disk in the clear.
+    if (!clip.write(std::vector<const TCard*>(cards.begin(), cards.end()), m_file.EncryptOnSave())) {
         ShowError(QStringLiteral("The cards could not be copied to the clipboard file ") + clip.fileName() +
                   QStringLiteral(": ") + clip.errorString());
         return false;

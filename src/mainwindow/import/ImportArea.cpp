@@ -2,6 +2,7 @@
 
 #include "core/CardModel.h"
 #include "core/UserPrompt.h"
+#include "exchange/ClipboardFile.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
@@ -67,7 +68,7 @@ bool ImportArea::eventFilter(QObject* watched, QEvent* e)
 
 void ImportArea::UpdatePasteAction()
 {
-    Action(&m_window, QStringLiteral("ac_Card_Paste"))->setEnabled(QFileInfo(m_clipboardFile).isFile());
+    Action(&m_window, QStringLiteral("ac_Card_Paste"))->setEnabled(ClipboardFile(m_clipboardFile).hasContent());
 }
 
 void ImportArea::ImportCommand()
@@ -98,8 +99,17 @@ QString ImportSummary(const QString& fileName, const ImportCounts& counts)
 void ImportArea::PasteCommand()
 {
     UpdatePasteAction();
-    // A plain card-file XML document; a clipboard file that is gone pastes nothing.
-    Import(m_clipboardFile, 3);
+    m_counts = {};
+    if (m_importing) return;
+    const QScopedValueRollback busy(m_importing, true);
+    // A clipboard that is empty or gone pastes nothing.
+    tCardFile scratch;
+    ClipboardFile clip(m_clipboardFile);
+    if (!clip.read(scratch)) {
+        if (!clip.errorString().isEmpty()) ShowError(clip.errorString());
+        return;
+    }
+    Merge(scratch);
 }
 
 bool ImportArea::Import(const QString& path, int fileType)
@@ -110,16 +120,23 @@ bool ImportArea::Import(const QString& path, int fileType)
     if (m_importing) return false;
     if (!QFileInfo(path).isFile()) return false;
     const QScopedValueRollback busy(m_importing, true);
+    tCardFile scratch;
+    {
+        const WaitCursor wait;
+        // Nothing read (no loader for the kind, or the loader gave up): the open file stays as
+        // it was; the loader has said why.
+        if (!LoadForImport(scratch, path, fileType, m_dialogs.textImportWizard())) return false;
+    }
+    return Merge(scratch);
+}
+
+bool ImportArea::Merge(tCardFile& scratch)
+{
     const WaitCursor wait;
     CardListArea& list = m_list;
     const bool hadCards = m_file.Cards().CardsCount() > 0;
     const GroupFilter tab = list.CurrentGroupFilter();
     tCardGroup* currentGroup = tab.kind == GroupFilter::Kind::Group ? const_cast<tCardGroup*>(tab.group) : nullptr;
-
-    tCardFile scratch;
-    // Nothing read (no loader for the kind, or the loader gave up): the open file stays as it
-    // was; the loader has said why.
-    if (!LoadForImport(scratch, path, fileType, m_dialogs.textImportWizard())) return false;
 
     const TCard* shown = m_pane.CurrentCard();
     const QString shownUid = shown ? shown->UID() : QString();

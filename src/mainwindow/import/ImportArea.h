@@ -54,7 +54,8 @@ public:
     // Selects exactly the list rows whose cards are marked and takes every mark away.
     // False when no row was marked.
     bool SelectMarkedCards();
-    // Paste is offered exactly while the shared clipboard file exists.
+    // Paste is offered exactly while the clipboard holds cards: the shared file, or cards of a
+    // protected file that stay in this process.
     void UpdatePasteAction();
 
 Q_SIGNALS:
@@ -65,6 +66,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Merges the cards read into the open file; the caller holds m_importing.
+    bool Merge(tCardFile& scratch);
     const TCard* FirstCardTitled(const QString& title) const;
 
     QWidget& m_window;

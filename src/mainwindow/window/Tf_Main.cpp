@@ -3,6 +3,7 @@
 #include "core/CardModel.h"
 #include "core/FileAccess.h"
 #include "core/UserPrompt.h"
+#include "exchange/ClipboardFile.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/commands/CardCommands.h"
 #include "mainwindow/dialogs/QtDialogs.h"
@@ -261,12 +262,15 @@ void Tf_Main::FormClose()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     GetFromForm(false);
     const bool saved = m_options.SaveToINI();
-    const QString clip = ClipboardFileName();
-    if (QFile::exists(clip)) {
+    ClipboardFile clip(ClipboardFileName());
+    if (clip.holdsSecret()) {
+        // Cards of a protected file are not left behind, and nobody is asked.
+        clip.forgetSecret();
+    } else if (clip.exists()) {
         const Button b = prompt().message(
             MessageKind::Confirm, QStringLiteral("Leave contents of the Clipboard to other Quiddex applications?"),
             int(Button::Yes) | int(Button::No), Button::Yes);
-        if (b != Button::Yes) QFile::remove(clip);
+        if (b != Button::Yes) clip.remove();
     }
     QApplication::restoreOverrideCursor();
     if (!saved) ShowError(QStringLiteral("The settings could not be saved: ") + m_options.LastError());
