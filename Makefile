@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench fuzz kill-test clean
 
 deps:
 	@bash scripts/install-deps
@@ -23,6 +23,13 @@ test: build
 bench: build
 	cmake --build $(BUILD) --target qdx_bench qdx_bench_gen -j$(JOBS)
 	$(BUILD)/bin/qdx_bench
+
+# Long campaigns, not part of test: see fuzz/README.md.
+fuzz:
+	bash scripts/fuzz
+
+kill-test: build
+	bash scripts/kill-test
 
 clean:
 	rm -rf $(BUILD)
