@@ -10,10 +10,16 @@
 #include "settings/tOptions.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quiddex"));
     QApplication::setApplicationVersion(QStringLiteral(QDX_VERSION));
@@ -30,6 +36,16 @@ int main(int argc, char** argv)
     qtPrompt.setParentWindow(&window);
     qtPrompt.setUnprotectAvailable([&cardFile] { return cardFile.EncryptOnSave(); });
 
+    // For the start-time benchmark: the moment the window is usable, after the first file is
+    // open and the events queued by the start-up (the first paint among them) have run.
+    if (qEnvironmentVariableIsSet("QDX_REPORT_START")) {
+        QObject::connect(&window, &qdx::Tf_Main::firstShowDone, &window, [&sinceStart] {
+            QTimer::singleShot(0, [&sinceStart] {
+                std::fprintf(stderr, "quiddex: usable after %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
+                std::fflush(stderr);
+            });
+        });
+    }
     if (window.Tray().TrayIconStartup()) {
         window.show();
     } else if (!QSystemTrayIcon::isSystemTrayAvailable()) {

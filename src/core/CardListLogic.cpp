@@ -16,12 +16,6 @@ const QString kAllTab = QStringLiteral("all");
 const QString kUngroupedTab = QStringLiteral("ungrouped");
 const QString kNewTab = QStringLiteral("new...");
 
-// The card texts are implicitly shared with what was cached, so most checks end at the pointer.
-bool Same(const QString& a, const QString& b)
-{
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
-
 QChar AsciiUpper(QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c; }
 
 // A stamp in its stored form "yyyy.mm.dd hh:nn:ss:zzz" as a number that orders the same way
@@ -149,11 +143,10 @@ DisplayedList::Keys& DisplayedList::keysOf(const TCard* card)
         card->setListKeySlot(int(slot));
     } else {
         Keys& k = m_keys[slot];
-        if (Same(k.title, card->Title()) && Same(k.created, card->CreatedAt()) &&
-            Same(k.modified, card->ModifiedAt()) && k.icon == card->IconID())
-            return k;
+        if (k.version == card->ListKeyVersion()) return k;
     }
     Keys& k = m_keys[slot];
+    k.version = card->ListKeyVersion();
     k.title = card->Title();
     k.created = card->CreatedAt();
     k.modified = card->ModifiedAt();
@@ -260,6 +253,7 @@ void DisplayedList::sortAndFill(std::vector<TCard*>& cards)
     }
     m_view->setXMLtag(m_file.XMLCards());
     m_view->ClearList();
+    m_view->Reserve(cards.size());
     for (TCard* c : cards) m_view->AddCard(c);
 }
 
@@ -286,7 +280,14 @@ void DisplayedList::Rebuild(const GroupFilter& group, const TitleFilter& filter)
     const TCards& cards = m_file.Cards();
     // Slots of deleted cards pile up; start afresh once they outnumber the living.
     if (m_keys.size() > size_t(cards.CardsCount()) * 2 + 1024) m_keys.clear();
-    m_keys.reserve(m_keys.size() + size_t(cards.CardsCount()));
+    // Room for the cards without keys only: growing the table copies every key in it.
+    size_t unkeyed = 0;
+    for (int i = 0; i < cards.CardsCount(); ++i) {
+        const TCard* c = cards.GetCard(i);
+        const size_t slot = size_t(c->ListKeySlot());
+        if (c->ListKeySlot() < 0 || slot >= m_keys.size() || m_keys[slot].card != c) ++unkeyed;
+    }
+    if (m_keys.size() + unkeyed > m_keys.capacity()) m_keys.reserve(m_keys.size() + unkeyed);
     std::vector<TCard*> passing;
     passing.reserve(size_t(cards.CardsCount()));
     for (int i = 0; i < cards.CardsCount(); ++i) {

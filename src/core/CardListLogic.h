@@ -85,6 +85,7 @@ private:
     // They sit in one flat table; each card remembers its slot, and the slot remembers its card.
     struct Keys {
         const TCard* card = nullptr;
+        quint32 version = 0;  // the card's ListKeyVersion when keyed
         QString title, created, modified;
         int icon = -1;
         QString upperTitle;

@@ -56,18 +56,21 @@ void TCard::setUID(const QString& v)
 
 void TCard::setTitle(const QString& v)
 {
+    ++fListKeyVersion;
     fTitle = v;
     if (g_writeThrough) SetTagAttr(fXMLtag, "title", v);
 }
 
 void TCard::setCreatedAt(const QString& v)
 {
+    ++fListKeyVersion;
     fCreatedAt = v;
     if (g_writeThrough) SetTagAttr(fXMLtag, "created", v);
 }
 
 void TCard::setModifiedAt(const QString& v)
 {
+    ++fListKeyVersion;
     fModifiedAt = v;
     if (g_writeThrough) SetTagAttr(fXMLtag, "modified", v);
 }
@@ -80,6 +83,7 @@ void TCard::setPhoneNr(const QString& v)
 
 void TCard::setIconID(int v)
 {
+    ++fListKeyVersion;
     fIconID = v;
     if (g_writeThrough) SetTagAttr(fXMLtag, "iconID", QString::number(v), kIconDefault);
 }

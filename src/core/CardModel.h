@@ -80,6 +80,9 @@ public:
     // Scratch for the card list: where the list keeps this card's sort keys. Never saved.
     int ListKeySlot() const { return fListKeySlot; }
     void setListKeySlot(int slot) const { fListKeySlot = slot; }
+    // Counts changes of what the list sorts and filters by (title, stamps, icon), so the list
+    // knows its keys are current without comparing them.
+    quint32 ListKeyVersion() const { return fListKeyVersion; }
 
     QString sTag;  // scratch: the merge keeps the source card's UID here
 
@@ -96,6 +99,7 @@ private:
     XmlElement* fParentXMLtag = nullptr;
     bool fNeedSelect = false;
     mutable int fListKeySlot = -1;
+    quint32 fListKeyVersion = 0;
 };
 
 // A list of cards. The card file's list owns its cards; a view (the displayed list) only
@@ -125,6 +129,7 @@ public:
     void ClearCards();
     // Empties a view's list without touching the cards.
     void ClearList();
+    void Reserve(size_t count) { fList.reserve(count); }
     // Frees the cards without touching their elements (the tree is being discarded).
     void ReleaseAll();
     void LoadFromXMLtree();

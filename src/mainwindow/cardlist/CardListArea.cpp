@@ -206,7 +206,9 @@ void CardListArea::Rebuild(const HeldSelection& keep)
         sel->select(after, QItemSelectionModel::ClearAndSelect);
     }
     m_view->viewport()->update();
-    m_pane->ShowCard(GetCurrentCard());
+    // A filter keystroke usually keeps the card in the editor: reloading it would cost more
+    // than the rebuild.
+    if (TCard* card = GetCurrentCard(); card != m_pane->CurrentCard() || !card) m_pane->ShowCard(card);
     UpdateStatusBar();
     Q_EMIT cardActionsChanged();
 }
