@@ -325,7 +325,10 @@ void Tf_Main::BuildMenusAndToolbars()
     QMenu* view = menu("mm_View", QStringLiteral("&View"));
     BuildViewToggles(view);
     view->addSeparator();
-    view->addAction(A("ac_CustomizeToolbars"));
+    // The toolbar command under this menu's own caption.
+    QAction* toolbars = view->addAction(QStringLiteral("Toolbars ..."));
+    toolbars->setObjectName(QStringLiteral("mi_ViewToolbars"));
+    connect(toolbars, &QAction::triggered, A("ac_CustomizeToolbars"), &QAction::trigger);
     view->addSeparator();
     add(view, {"ac_FocusFilter", "ac_FocusList", "ac_ClearFilter", nullptr});
     // Shown in the Card menu; built here beside the other list commands.
