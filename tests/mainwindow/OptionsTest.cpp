@@ -542,6 +542,29 @@ TEST_F(OptionsWindowTest, OkAppliesEachControlToTheWindowAndSaves)
          },
          [](Tf_Main& w) { return w.Card().Editor()->palette().color(QPalette::Base) == QColor(0, 128, 128); },
          [](const tOptions& o) { return o.cb_CardBackground__Selected == RGBToColor(0, 128, 128); }},
+        {"list colour",
+         [this](Tf_Options& d) {
+             dialogs.colors.answer(QColor(0, 0, 128));
+             d.findChild<QAbstractButton*>(L1("b_ListColor"))->click();
+         },
+         [](Tf_Main& w) {
+             return w.findChild<QWidget*>(L1("LV"))->palette().color(QPalette::Base) == QColor(0, 0, 128);
+         },
+         [](const tOptions& o) { return o.LV__Color == RGBToColor(0, 0, 128); }},
+        {"filter font",
+         [this](Tf_Options& d) {
+             dialogs.fonts.answer(QFont(QStringLiteral("Courier"), 15));
+             d.findChild<QAbstractButton*>(L1("b_FilterFont"))->click();
+         },
+         [](Tf_Main& w) { return w.FilterBox()->font().pointSize() == 15; },
+         [](const tOptions& o) { return o.e_Filter__Font.Size == 15; }},
+        {"group tab font",
+         [this](Tf_Options& d) {
+             dialogs.fonts.answer(QFont(QStringLiteral("Courier"), 14));
+             d.findChild<QAbstractButton*>(L1("b_GroupsFont"))->click();
+         },
+         [](Tf_Main& w) { return w.GroupTabs()->font().pointSize() == 14; },
+         [](const tOptions& o) { return o.ts_Groups__Font.Size == 14; }},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -611,6 +634,17 @@ TEST_F(OptionsWindowTest, ToolbarButtonsHideAtOnce)
         d.SelectPage(Tf_Options::ts_General);
         d.SelectPage(Tf_Options::ts_Toolbars);
         EXPECT_EQ(d.ToolbarList()->currentRow(), 0);
+        // Every button is listed by what it does, also one that is a box or a menu button.
+        for (int t = 0; t < d.ToolbarList()->count(); ++t) {
+            d.ToolbarList()->setCurrentRow(t);
+            for (int i = 0; i < d.ButtonList()->count(); ++i) {
+                const QString caption = d.ButtonList()->item(i)->text();
+                EXPECT_FALSE(caption.isEmpty() || caption.startsWith(QLatin1String("b_")) ||
+                             caption.startsWith(QLatin1String("ac_")) || caption.startsWith(QLatin1String("cb_")) ||
+                             caption.startsWith(QLatin1String("e_")))
+                    << caption.toStdString();
+            }
+        }
         return false;
     });
     bool recorded = false;

@@ -694,7 +694,8 @@ QWidget* Tf_Options::BuildAdvanced()
     auto* pl = new QGridLayout(proofing);
     // "&DateTime Mask:" above keeps Alt+D.
     pl->addWidget(Label("lbl_Dictionaries", QStringLiteral("D&ictionaries:"), m_lvDictionaries, proofing), 0, 0);
-    pl->addWidget(m_lvDictionaries, 1, 0, 4, 1);
+    pl->addWidget(m_lvDictionaries, 1, 0, 5, 1);
+    pl->setRowStretch(5, 1);
     pl->addWidget(live, 1, 1);
     pl->addWidget(add, 2, 1, Qt::AlignLeft);
     pl->addWidget(more, 3, 1);
@@ -879,6 +880,9 @@ void Tf_Options::ToolbarChosen(QListWidgetItem* item)
         QWidget* w = tb->widgetForAction(a);
         QString hint = a->toolTip();
         if (w && !w->toolTip().isEmpty()) hint = w->toolTip();
+        // A box or button placed on the toolbar says what it is by its text.
+        if (auto* button = qobject_cast<QToolButton*>(w); hint.isEmpty() && button) hint = button->text();
+        if (auto* edit = qobject_cast<QLineEdit*>(w); hint.isEmpty() && edit) hint = edit->placeholderText();
         if (hint.isEmpty()) hint = a->objectName();
         auto* b = new QListWidgetItem(a->icon(), hint, m_lbButtons);
         b->setData(Qt::UserRole, a->objectName());
