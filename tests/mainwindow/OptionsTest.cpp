@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -39,6 +40,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <map>
 
@@ -364,6 +366,27 @@ TEST_F(OptionsDialogTest, SamplesShowTheChoices)
     d->GetFromDialog(o);
     EXPECT_EQ(o.LV__Color, RGBToColor(0, 128, 0));
     EXPECT_FALSE(o.b_Filter__Visible);
+}
+
+// "Show Hints" switches the dialog's own hints at once.
+TEST_F(OptionsDialogTest, ShowHintsSwitchesTheDialogsHints)
+{
+    auto d = makeDialog();
+    d->SetToDialog(tOptions(loc));
+    d->show();
+    auto* live = Find<QCheckBox>(d.get(), "chb_LiveSpellChecking");
+    const auto hintShown = [&] {
+        QToolTip::hideText();
+        // A hint hides after a short delay.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+        QHelpEvent e(QEvent::ToolTip, QPoint(2, 2), live->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(live, &e);
+        return QToolTip::isVisible() && QToolTip::text() == live->toolTip();
+    };
+    EXPECT_TRUE(hintShown());
+    Find<QCheckBox>(d.get(), "chb_ShowHints")->click();
+    EXPECT_FALSE(hintShown());
+    QToolTip::hideText();
 }
 
 TEST_F(OptionsDialogTest, DictionariesFromEveryFolderOnce)
