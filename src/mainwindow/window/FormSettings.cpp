@@ -168,8 +168,11 @@ void Tf_Main::SetToForm(bool DlgOnly)
     if (m_hintsShown) qApp->removeEventFilter(this);
     else qApp->installEventFilter(this);
 
-    if (dockWidgetArea(m_pnList) == Qt::TopDockWidgetArea) resizeDocks({m_pnList}, {o.ListSize_H}, Qt::Vertical);
-    else resizeDocks({m_pnList}, {o.ListSizeWBuf()}, Qt::Horizontal);
+    // After the Options dialog the list keeps the size the user gave it since the file was read.
+    if (!DlgOnly) {
+        if (dockWidgetArea(m_pnList) == Qt::TopDockWidgetArea) resizeDocks({m_pnList}, {o.ListSize_H}, Qt::Vertical);
+        else resizeDocks({m_pnList}, {o.ListSizeWBuf()}, Qt::Horizontal);
+    }
     if (o.pn_List__ShowCaption) {
         delete m_pnList->titleBarWidget();
         m_pnList->setTitleBarWidget(nullptr);

@@ -325,7 +325,10 @@ void Tf_Main::BuildMenusAndToolbars()
     QMenu* view = menu("mm_View", QStringLiteral("&View"));
     BuildViewToggles(view);
     view->addSeparator();
-    view->addAction(A("ac_CustomizeToolbars"));
+    // The toolbar command under this menu's own caption.
+    QAction* toolbars = view->addAction(QStringLiteral("Toolbars ..."));
+    toolbars->setObjectName(QStringLiteral("mi_ViewToolbars"));
+    connect(toolbars, &QAction::triggered, A("ac_CustomizeToolbars"), &QAction::trigger);
     view->addSeparator();
     add(view, {"ac_FocusFilter", "ac_FocusList", "ac_ClearFilter", nullptr});
     // Shown in the Card menu; built here beside the other list commands.
@@ -404,6 +407,7 @@ void Tf_Main::BuildMenusAndToolbars()
     auto* bmButton = new QToolButton(navBar);
     bmButton->setObjectName(QStringLiteral("b_Bookmarks"));
     bmButton->setText(QStringLiteral("Bookmarks"));
+    bmButton->setToolTip(QStringLiteral("Bookmarks"));
     bmButton->setMenu(bookmarkMenu);
     bmButton->setPopupMode(QToolButton::InstantPopup);
     bmButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -448,11 +452,13 @@ void Tf_Main::BuildMenusAndToolbars()
     QToolBar* text = AddToolbar(QStringLiteral("tb_Text"), QStringLiteral("Text"));
     auto* font = new QFontComboBox(text);
     font->setObjectName(QStringLiteral("cb_Font"));
+    font->setToolTip(QStringLiteral("Font"));
     font->setEnabled(false);  // the card editor drives it
     font->setMaximumWidth(160);
     text->addWidget(font)->setObjectName(QStringLiteral("cb_Font"));
     auto* size = new QComboBox(text);
     size->setObjectName(QStringLiteral("cb_FontSize"));
+    size->setToolTip(QStringLiteral("Font Size"));
     for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) size->addItem(QString::number(s));
     size->setCurrentText(QStringLiteral("10"));
     size->setEnabled(false);

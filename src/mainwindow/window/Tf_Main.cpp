@@ -17,6 +17,7 @@
 #include "mainwindow/import/ImportArea.h"
 #include "mainwindow/links/LinksArea.h"
 #include "mainwindow/navigation/Navigation.h"
+#include "mainwindow/options/OptionsArea.h"
 #include "mainwindow/search/FindReplace.h"
 #include "mainwindow/search/SearchArea.h"
 #include "mainwindow/styles/StylesArea.h"
@@ -89,6 +90,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     m_print = new PrintArea(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane);
     m_styles = new StylesArea(this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, m_options, *m_tasks);
     m_links = new LinksArea(this, *m_open, *m_cardPane, *m_nav, *m_groupTabs);
+    m_optionsArea = new OptionsArea(*this, *m_dialogs, *m_open, *m_cardPane, *m_tasks, m_options);
 
     // ---- the open file: before cards are freed every holder of card pointers lets go, the
     // editor first (it may write its edits back); after, the list is rebuilt once.
@@ -134,6 +136,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     connect(this, &Tf_Main::firstShowDone, m_styles, &StylesArea::PrepareRV_Default);
     connect(m_search, &SearchArea::helpRequested, m_help, &HelpArea::showTopic);
     connect(m_findReplace, &FindReplaceArea::helpRequested, m_help, &HelpArea::showTopic);
+    connect(m_optionsArea, &OptionsArea::helpTopicRequested, m_help, &HelpArea::showTopic);
     connect(Action(this, QStringLiteral("ac_MRU_Open")), &QAction::triggered, this,
             [this] { m_files->OpenRecent(m_tasks->mruMenuIndex()); });
     connect(Action(this, QStringLiteral("ac_MRU_Delete")), &QAction::triggered, this,

@@ -42,6 +42,7 @@ class LinkLabel;
 class LinksArea;
 class Navigation;
 class OpenCardFile;
+class OptionsArea;
 class StylesArea;
 class SearchArea;
 class TasksPanel;
@@ -75,6 +76,7 @@ public:
     LinksArea& Links() const { return *m_links; }
     SearchArea& Search() const { return *m_search; }
     FindReplaceArea& FindReplace() const { return *m_findReplace; }
+    OptionsArea& OptionsDialog() const { return *m_optionsArea; }
     OpenCardFile& Open() const { return *m_open; }
     WindowDialogs& Dialogs() const { return *m_dialogs; }
     tCardFile& CardFile() const { return m_file; }
@@ -166,6 +168,7 @@ private:
     LinksArea* m_links = nullptr;
     SearchArea* m_search = nullptr;
     FindReplaceArea* m_findReplace = nullptr;
+    OptionsArea* m_optionsArea = nullptr;
 
     QList<QToolBar*> m_toolbars;
     QMenuBar* m_menuBar = nullptr;
