@@ -54,7 +54,7 @@ void WebAccess::TestReachable(const QString& address, std::function<void(bool)> 
         *answered = true;
         const int code = status.toInt();
         done(status.isValid() && (code == 200 || code == 302));
-        reply->abort();
+        if (reply->isRunning() && reply->error() == QNetworkReply::NoError) reply->abort();
     };
     connect(reply, &QNetworkReply::metaDataChanged, this, finish);
     connect(reply, &QNetworkReply::finished, this, [reply, finish] {

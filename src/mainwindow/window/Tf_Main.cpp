@@ -3,6 +3,7 @@
 #include "core/CardModel.h"
 #include "core/FileAccess.h"
 #include "core/UserPrompt.h"
+#include "mainwindow/about/WebLinksArea.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/commands/CardCommands.h"
 #include "mainwindow/dialogs/QtDialogs.h"
@@ -16,6 +17,7 @@
 #include "mainwindow/import/ImportArea.h"
 #include "mainwindow/links/LinksArea.h"
 #include "mainwindow/navigation/Navigation.h"
+#include "mainwindow/portable/FlashArea.h"
 #include "mainwindow/search/FindReplace.h"
 #include "mainwindow/search/SearchArea.h"
 #include "mainwindow/styles/StylesArea.h"
@@ -88,6 +90,8 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     m_print = new PrintArea(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane);
     m_styles = new StylesArea(this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, m_options, *m_tasks);
     m_links = new LinksArea(this, *m_open, *m_cardPane, *m_nav, *m_groupTabs);
+    m_webLinks = new WebLinksArea(this, *m_files, m_options);
+    m_flash = new FlashArea(this, m_options, helpFolders);
 
     // ---- the open file: before cards are freed every holder of card pointers lets go, the
     // editor first (it may write its edits back); after, the list is rebuilt once.

@@ -32,6 +32,7 @@ class CardCommands;
 class CardListArea;
 class CardPane;
 class FindReplaceArea;
+class FlashArea;
 class GroupTabArea;
 class HelpArea;
 class ImportArea;
@@ -46,6 +47,7 @@ class StylesArea;
 class SearchArea;
 class TasksPanel;
 class TrayArea;
+class WebLinksArea;
 class WindowDialogs;
 class tCardFile;
 class tOptions;
@@ -76,6 +78,8 @@ public:
     SearchArea& Search() const { return *m_search; }
     FindReplaceArea& FindReplace() const { return *m_findReplace; }
     OpenCardFile& Open() const { return *m_open; }
+    WebLinksArea& WebLinks() const { return *m_webLinks; }
+    FlashArea& Flash() const { return *m_flash; }
     WindowDialogs& Dialogs() const { return *m_dialogs; }
     tCardFile& CardFile() const { return m_file; }
     tOptions& Options() const { return m_options; }
@@ -166,6 +170,8 @@ private:
     LinksArea* m_links = nullptr;
     SearchArea* m_search = nullptr;
     FindReplaceArea* m_findReplace = nullptr;
+    WebLinksArea* m_webLinks = nullptr;
+    FlashArea* m_flash = nullptr;
 
     QList<QToolBar*> m_toolbars;
     QMenuBar* m_menuBar = nullptr;
