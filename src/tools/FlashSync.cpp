@@ -206,18 +206,21 @@ void FlashCopier::CopySettings(const FlashCopyRequest& r)
 {
     const QString target = Slash(r.driveFolder) + QStringLiteral("Quiddex Settings.ini");
     if (!r.updateSettings && QFileInfo::exists(target)) return;
-    // The settings were written a moment ago: no question about which copy is newer.
+    // The settings were written a moment ago: no question about which copy is newer. A
+    // computer without a settings file yet still gives the drive one that points at it.
     const QFileInfo src(r.settingsFile);
+    const bool copied = src.isFile();
+    QString line = QStringLiteral("created ") + target;
+    if (copied)
+        line = QStringLiteral("copy ") + src.fileName() + QStringLiteral(" from ") + src.path() +
+               QStringLiteral(" to ") + r.driveFolder;
     IniFile ini;
-    if (!src.isFile() || !ini.load(src.filePath())) {
-        Line(QStringLiteral("copy ") + src.fileName() + QStringLiteral(" from ") + src.path() + QStringLiteral(" to ") +
-             r.driveFolder + QStringLiteral(": not copied, the file is not there"));
+    if (copied && !ini.load(src.filePath())) {
+        Line(line + QStringLiteral(": not copied, ") + ini.errorString());
         return;
     }
     ini.writeString(QStringLiteral("General"), QStringLiteral("e_DefaultLocation__Text"), r.driveFolder);
     if (!r.updateSettings) ini.eraseSection(tRecentFiles::Section);
-    QString line = QStringLiteral("copy ") + src.fileName() + QStringLiteral(" from ") + src.path() +
-                   QStringLiteral(" to ") + r.driveFolder;
     const bool roomy = !m_env.bytesFree || m_env.bytesFree(r.driveFolder) >= ini.toBytes().size() + 4096;
     if (!roomy) line += QStringLiteral(": not copied, not enough free space");
     else if (!ini.save(target)) line += QStringLiteral(": not copied, ") + ini.errorString();

@@ -292,6 +292,14 @@ TEST_F(FlashCopyTest, NewDriveFolderGetsSettingsPointingAtIt)
     // A program file that is missing is named, and the rest still goes.
     EXPECT_TRUE(lines.contains("copy quiddex from " + at("prog") + " to " + at("drive/New") +
                                ": not copied, the file is not there"));
+
+    // A computer that has not written its settings yet.
+    QFile::remove(at("config/Quiddex Settings.ini"));
+    const QStringList second = run(request(SynchAction::CopyToDrive, at("drive/Other")));
+    IniFile fresh;
+    ASSERT_TRUE(fresh.load(at("drive/Other/Quiddex Settings.ini")));
+    EXPECT_EQ(fresh.readString("General", "e_DefaultLocation__Text", {}), at("drive/Other"));
+    EXPECT_TRUE(second.contains("created " + at("drive/Other") + "/Quiddex Settings.ini"));
 }
 
 TEST(AutorunTest, PathsAreRelativeToTheDriveRoot)
