@@ -4,6 +4,7 @@
 #include "core/FileAccess.h"
 #include "core/UserPrompt.h"
 #include "exchange/ClipboardFile.h"
+#include "mainwindow/about/WebLinksArea.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/commands/CardCommands.h"
 #include "mainwindow/dialogs/QtDialogs.h"
@@ -18,6 +19,7 @@
 #include "mainwindow/links/LinksArea.h"
 #include "mainwindow/navigation/Navigation.h"
 #include "mainwindow/options/OptionsArea.h"
+#include "mainwindow/portable/FlashArea.h"
 #include "mainwindow/search/FindReplace.h"
 #include "mainwindow/search/SearchArea.h"
 #include "mainwindow/styles/StylesArea.h"
@@ -91,6 +93,8 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     m_styles = new StylesArea(this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, m_options, *m_tasks);
     m_links = new LinksArea(this, *m_open, *m_cardPane, *m_nav, *m_groupTabs);
     m_optionsArea = new OptionsArea(*this, *m_dialogs, *m_open, *m_cardPane, *m_tasks, m_options);
+    m_webLinks = new WebLinksArea(this, *m_files, m_options);
+    m_flash = new FlashArea(this, m_options, helpFolders);
 
     // ---- the open file: before cards are freed every holder of card pointers lets go, the
     // editor first (it may write its edits back); after, the list is rebuilt once.

@@ -32,6 +32,7 @@ class CardCommands;
 class CardListArea;
 class CardPane;
 class FindReplaceArea;
+class FlashArea;
 class GroupTabArea;
 class HelpArea;
 class ImportArea;
@@ -47,6 +48,7 @@ class StylesArea;
 class SearchArea;
 class TasksPanel;
 class TrayArea;
+class WebLinksArea;
 class WindowDialogs;
 class tCardFile;
 class tOptions;
@@ -78,6 +80,8 @@ public:
     FindReplaceArea& FindReplace() const { return *m_findReplace; }
     OptionsArea& OptionsDialog() const { return *m_optionsArea; }
     OpenCardFile& Open() const { return *m_open; }
+    WebLinksArea& WebLinks() const { return *m_webLinks; }
+    FlashArea& Flash() const { return *m_flash; }
     WindowDialogs& Dialogs() const { return *m_dialogs; }
     tCardFile& CardFile() const { return m_file; }
     tOptions& Options() const { return m_options; }
@@ -169,6 +173,8 @@ private:
     SearchArea* m_search = nullptr;
     FindReplaceArea* m_findReplace = nullptr;
     OptionsArea* m_optionsArea = nullptr;
+    WebLinksArea* m_webLinks = nullptr;
+    FlashArea* m_flash = nullptr;
 
     QList<QToolBar*> m_toolbars;
     QMenuBar* m_menuBar = nullptr;
