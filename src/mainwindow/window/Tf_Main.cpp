@@ -5,6 +5,7 @@
 #include "core/UserPrompt.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/commands/CardCommands.h"
+#include "mainwindow/dial/DialArea.h"
 #include "mainwindow/dialogs/QtDialogs.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/export/ExportArea.h"
@@ -18,6 +19,7 @@
 #include "mainwindow/navigation/Navigation.h"
 #include "mainwindow/search/FindReplace.h"
 #include "mainwindow/search/SearchArea.h"
+#include "mainwindow/spelling/SpellingArea.h"
 #include "mainwindow/styles/StylesArea.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
@@ -88,6 +90,8 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     m_print = new PrintArea(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane);
     m_styles = new StylesArea(this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, m_options, *m_tasks);
     m_links = new LinksArea(this, *m_open, *m_cardPane, *m_nav, *m_groupTabs);
+    m_dial = new DialArea(*this, *m_open, *m_cardPane, m_options);
+    m_spelling = new SpellingArea(*this, *m_cardPane, m_options);
 
     // ---- the open file: before cards are freed every holder of card pointers lets go, the
     // editor first (it may write its edits back); after, the list is rebuilt once.
@@ -121,6 +125,8 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     connect(m_cardPane, &CardPane::newCardRequested, m_cardCommands, &CardCommands::AddNewCard);
     connect(m_cardList, &CardListArea::newCardRequested, m_cardCommands, &CardCommands::AddNewCard);
     connect(m_import, &ImportArea::cardsImported, this, [this] { ShowFileIsOpen(true); });
+    // dial: and phone: links dial as the Dial command does.
+    connect(m_links, &LinksArea::dialRequested, m_dial, &DialArea::Dial);
 
     // ---- the window's own commands, the tray and the task panel
     QAction* exit = Action(this, QStringLiteral("ac_File_Exit"));

@@ -31,6 +31,7 @@ namespace qdx {
 class CardCommands;
 class CardListArea;
 class CardPane;
+class DialArea;
 class FindReplaceArea;
 class GroupTabArea;
 class HelpArea;
@@ -44,6 +45,7 @@ class Navigation;
 class OpenCardFile;
 class StylesArea;
 class SearchArea;
+class SpellingArea;
 class TasksPanel;
 class TrayArea;
 class WindowDialogs;
@@ -75,6 +77,8 @@ public:
     LinksArea& Links() const { return *m_links; }
     SearchArea& Search() const { return *m_search; }
     FindReplaceArea& FindReplace() const { return *m_findReplace; }
+    DialArea& Dialing() const { return *m_dial; }
+    SpellingArea& Spelling() const { return *m_spelling; }
     OpenCardFile& Open() const { return *m_open; }
     WindowDialogs& Dialogs() const { return *m_dialogs; }
     tCardFile& CardFile() const { return m_file; }
@@ -166,6 +170,8 @@ private:
     LinksArea* m_links = nullptr;
     SearchArea* m_search = nullptr;
     FindReplaceArea* m_findReplace = nullptr;
+    DialArea* m_dial = nullptr;
+    SpellingArea* m_spelling = nullptr;
 
     QList<QToolBar*> m_toolbars;
     QMenuBar* m_menuBar = nullptr;
