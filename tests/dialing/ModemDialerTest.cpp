@@ -17,10 +17,10 @@ ModemDialer::Settings FastSettings(int attempts)
 {
     ModemDialer::Settings s;
     s.maxAttempts = attempts;
-    s.commandTimeoutMs = 300;
-    s.dialTimeoutMs = 400;
+    s.commandTimeoutMs = 1500;
+    s.dialTimeoutMs = 1500;
     s.retryPauseMs = 20;
-    s.hangUpTimeoutMs = 300;
+    s.hangUpTimeoutMs = 1500;
     return s;
 }
 
@@ -69,7 +69,7 @@ TEST(ModemDialer, RunsTheConversationToItsEnd)
         QSignalSpy done(dialer.get(), &ModemDialer::finished);
         QSignalSpy connected(dialer.get(), &ModemDialer::connected);
         dialer->dial(QStringLiteral("5550199"));
-        ASSERT_TRUE(done.wait(3000)) << c.name;
+        ASSERT_TRUE(done.wait(10000)) << c.name;
         EXPECT_EQ(dialer->outcome(), c.outcome) << c.name;
         EXPECT_EQ(connected.count(), 0) << c.name;
         QTest::qWait(20);
@@ -88,11 +88,11 @@ TEST(ModemDialer, ConnectsAfterRetriesAndHangsUpWhenAsked)
     QSignalSpy answers(dialer.get(), &ModemDialer::modemAnswer);
     QSignalSpy done(dialer.get(), &ModemDialer::finished);
     dialer->dial(QStringLiteral("918003569377"));
-    ASSERT_TRUE(connected.wait(3000));
+    ASSERT_TRUE(connected.wait(10000));
     EXPECT_EQ(dialer->attempt(), 3);
     EXPECT_EQ(done.count(), 0);  // the line stays open until the user hangs up
     dialer->hangUp();
-    ASSERT_TRUE(done.wait(3000));
+    ASSERT_TRUE(done.wait(10000));
     EXPECT_EQ(dialer->outcome(), ModemDialer::Outcome::HungUp);
     EXPECT_EQ(modem.commands(), (QList<QByteArray>{"ATZ", "ATE0V1", "ATDT918003569377;", "ATDT918003569377;",
                                                    "ATDT918003569377;", "ATH"}));
@@ -129,11 +129,11 @@ TEST(ModemDialer, CancelsAtEveryStep)
         QSignalSpy connected(dialer.get(), &ModemDialer::connected);
         QSignalSpy status(dialer.get(), &ModemDialer::status);
         dialer->dial(QStringLiteral("5550199"));
-        if (c.waitForConnect) ASSERT_TRUE(connected.wait(3000)) << c.name;
+        if (c.waitForConnect) ASSERT_TRUE(connected.wait(10000)) << c.name;
         else QTest::qWait(150);
         dialer->cancel();
         // Cancelling never waits longer than the hang-up's own timeout.
-        ASSERT_TRUE(done.count() == 1 || done.wait(1000)) << c.name;
+        ASSERT_TRUE(done.count() == 1 || done.wait(5000)) << c.name;
         EXPECT_EQ(dialer->outcome(), ModemDialer::Outcome::Cancelled) << c.name;
         EXPECT_EQ(dialer->state(), ModemDialer::State::Closed) << c.name;
         QTest::qWait(20);

@@ -316,6 +316,38 @@ TEST_F(LiveSpellTest, SpellingDialogWalksTheCard)
     EXPECT_TRUE(window->Open().Modified());
 }
 
+TEST_F(LiveSpellTest, AddDictionaryCopiesBothFilesIntoTheDictionariesFolder)
+{
+    openWindowOn(writeCards({"Words|text"}));
+    const QString from = path(QStringLiteral("download"));
+    QDir().mkpath(from);
+    for (const char* name : {"xx_XX.dic", "xx_XX.aff", "yy_YY.dic"}) {
+        QFile f(from + u'/' + QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name);
+    }
+    int changed = 0;
+    QObject::connect(&window->Spelling(), &SpellingArea::dictionariesChanged, [&changed] { ++changed; });
+    const QString folder = options->GetDictionariesFolder(false);
+
+    prompt.openFiles.push_back({from + QStringLiteral("/xx_XX.dic"), 0});
+    trigger("ac_Tools_AddDictionary");
+    EXPECT_EQ(ReadBytes(folder + QStringLiteral("/xx_XX.dic")), QByteArray("xx_XX.dic"));
+    EXPECT_EQ(ReadBytes(folder + QStringLiteral("/xx_XX.aff")), QByteArray("xx_XX.aff"));
+    // Not active until chosen in the options.
+    EXPECT_FALSE(window->Spelling().Checker().activeLanguages().contains(QStringLiteral("xx_XX")));
+    EXPECT_TRUE(window->Spelling().Checker().availableLanguages().contains(QStringLiteral("xx_XX")));
+
+    // A missing .aff is no reason to stop; a missing .dic is.
+    prompt.openFiles.push_back({from + QStringLiteral("/yy_YY.dic"), 0});
+    trigger("ac_Tools_AddDictionary");
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/yy_YY.dic")));
+    prompt.openFiles.push_back({from + QStringLiteral("/zz_ZZ.dic"), 0});
+    trigger("ac_Tools_AddDictionary");
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/zz_ZZ.dic")));
+    EXPECT_EQ(changed, 2);
+}
+
 // Letters only: words touching digits are not checked.
 QString Word(int n)
 {
