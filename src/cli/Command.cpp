@@ -24,6 +24,7 @@ std::unique_ptr<Command> makeCatCommand();
 std::unique_ptr<Command> makeExportCommand();
 std::unique_ptr<Command> makeLinksCommand();
 std::unique_ptr<Command> makeSearchCommand();
+std::unique_ptr<Command> makeSpellCommand();
 
 std::vector<std::unique_ptr<Command>> allCommands()
 {
@@ -38,6 +39,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     out.push_back(makeImportCommand());
     out.push_back(makeExportCommand());
     out.push_back(makeSearchCommand());
+    out.push_back(makeSpellCommand());
     return out;
 }
 

@@ -44,6 +44,7 @@ tLocations tLocations::System()
     for (const QString& d : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         l.DataFolders << WithSlash(d) + QStringLiteral("quiddex/");
     l.DataFolders.removeDuplicates();
+    l.SystemDictionaryFolders << QStringLiteral("/usr/share/hunspell");
     return l;
 }
 
@@ -82,7 +83,7 @@ QString tLocations::GetDefaultCardFolder() const
 QString tLocations::GetDictionariesFolder(bool createIfMissing) const
 {
     const QString path = Portable ? QString(ProgramFolder + QStringLiteral("dictionaries"))
-                                  : QString(CommonAppDataFolder + QStringLiteral("/Quiddex/dictionaries"));
+                                  : QString(AppDataFolder + QStringLiteral("/Quiddex/dictionaries"));
     if (createIfMissing) QDir().mkpath(path);
     return path;
 }

@@ -22,6 +22,9 @@ struct tLocations {
     // Folders of the installed read-only data, searched after the program folder for the
     // default settings file; each ends in '/'.
     QStringList DataFolders;
+    // Read-only folders of the system's spelling dictionaries, looked at after the
+    // dictionaries folder.
+    QStringList SystemDictionaryFolders;
 
     // The running program's locations.
     static tLocations System();

@@ -286,10 +286,13 @@ void tOptions::ReadFromINI(bool DlgOnly, const IniFile& ini)
         for (tToolbarButton& b : bar.Buttons) b.Visible = ini.readBool(bar.Toolbar, b.Name, b.Visible);
 
     Dictionaries.clear();
-    const QDir dictFolder(m_locations.GetDictionariesFolder(true));
-    for (const QString& dic : dictFolder.entryList({QStringLiteral("*.dic")}, QDir::Files, QDir::Name)) {
-        const QString language = dic.chopped(4);
-        if (ini.readBool(DictionariesSection, language, false)) Dictionaries << language;
+    for (const QString& folder :
+         QStringList{m_locations.GetDictionariesFolder(true)} + m_locations.SystemDictionaryFolders) {
+        for (const QString& dic : QDir(folder).entryList({QStringLiteral("*.dic")}, QDir::Files, QDir::Name)) {
+            const QString language = dic.chopped(4);
+            if (!Dictionaries.contains(language) && ini.readBool(DictionariesSection, language, false))
+                Dictionaries << language;
+        }
     }
 
     ListSize_W_buf = ListSize_W;

@@ -564,3 +564,46 @@ TEST_F(CliTest, SearchListsMatchingCardsWithoutChangingTheFile)
     EXPECT_EQ(snippets[0].toObject().value("text").toString(), "Green tea with an apple");
     EXPECT_EQ(readFile(file), before);
 }
+
+TEST_F(CliTest, SpellListsMisspelledWordsPerCardHonouringTheCustomDictionary)
+{
+    const QString file = path("sp.qdxx");
+    ASSERT_EQ(cli({"add", file, "--title", "Letter", "--scan-links"},
+                  "Teh quick brown fox, teh end of teh road. See www.exampel.com or bob@exampel.com, R2D2, Quiddex.")
+                  .code,
+              0);
+    ASSERT_EQ(cli({"add", file, "--title", "Clean"}, "All words here are right.").code, 0);
+    const QByteArray before = readFile(file);
+
+    // The custom dictionary of the settings: UTF-16, one word a line.
+    const QString folder = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/Quiddex/dictionaries";
+    QDir().mkpath(folder);
+    QFile custom(folder + "/Custom Dictionary.txt");
+    ASSERT_TRUE(custom.open(QIODevice::WriteOnly));
+    custom.write(QByteArray("Q\0u\0i\0d\0d\0e\0x\0\r\0\n\0", 18));
+    custom.close();
+
+    const CliRun r = cli({"spell", file, "--lang", "en_US"});
+    EXPECT_EQ(r.code, 1);
+    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Letter\tTeh\t1\t")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("Letter\tteh\t2\t")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].split('\t').value(3).replace(" ", "").split(',').contains("the")) << lines[1].toStdString();
+
+    EXPECT_EQ(cli({"spell", file, "Clean", "--lang", "en_US"}).code, 0);
+    EXPECT_EQ(cli({"spell", file, "Nobody", "--lang", "en_US"}).code, 1);
+    const CliRun json = cli({"spell", file, "Letter", "--lang=en_US", "--json"});
+    EXPECT_EQ(json.code, 1);
+    const QJsonArray cards = QJsonDocument::fromJson(json.out).object().value("cards").toArray();
+    ASSERT_EQ(cards.size(), 1);
+    const QJsonArray words = cards[0].toObject().value("words").toArray();
+    ASSERT_EQ(words.size(), 2);
+    EXPECT_EQ(words[1].toObject().value("word").toString(), "teh");
+    EXPECT_EQ(words[1].toObject().value("count").toInt(), 2);
+
+    const CliRun missing = cli({"spell", file, "--lang", "xx_XX"});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_TRUE(missing.err.contains("no dictionary \"xx_XX\"")) << missing.err.toStdString();
+    EXPECT_EQ(readFile(file), before);
+}

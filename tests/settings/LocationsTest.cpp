@@ -38,7 +38,8 @@ TEST(Locations, FollowPortableMode)
     EXPECT_EQ(portable.GetSettingsFilePath(false), prog + "Quiddex Settings.ini");
     EXPECT_EQ(normal.GetDefaultCardFolder(), dir.filePath("home/Documents/Quiddex Files"));
     EXPECT_EQ(portable.GetDefaultCardFolder(), prog);
-    EXPECT_EQ(normal.GetDictionariesFolder(false), dir.filePath("etc/xdg/Quiddex/dictionaries"));
+    // Per user: the all-users folder (/etc/xdg) is not writable, and the custom dictionary lives there.
+    EXPECT_EQ(normal.GetDictionariesFolder(false), dir.filePath("home/.config/Quiddex/dictionaries"));
     EXPECT_EQ(portable.GetDictionariesFolder(false), prog + "dictionaries");
     for (const QString& p :
          {normal.GetSettingsFilePath(false), normal.GetDictionariesFolder(false), portable.GetSettingsFilePath(false)})

@@ -39,7 +39,7 @@ protected:
     }
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QString settingsFile() const { return loc.AppDataFolder + "/Quiddex/Quiddex Settings.ini"; }
-    QString dictionaries() const { return loc.CommonAppDataFolder + "/Quiddex/dictionaries"; }
+    QString dictionaries() const { return loc.AppDataFolder + "/Quiddex/dictionaries"; }
 
     tLocations loc;
 

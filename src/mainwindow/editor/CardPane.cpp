@@ -110,6 +110,7 @@ QMenu* CardEditor::makeContextMenu(const QPoint& viewportPos)
             break;
         }
     }
+    Q_EMIT contextMenuBuilt(menu, viewportPos);
     return menu;
 }
 

@@ -51,6 +51,8 @@ Q_SIGNALS:
     void linkClicked(const QString& target);
     // Ctrl+A and F3 belong to the editor while it has the focus.
     void editorKey(QKeyEvent* e);
+    // The context menu is built; listeners append their entries (spelling) to it.
+    void contextMenuBuilt(QMenu* menu, const QPoint& viewportPos);
 
 protected:
     bool event(QEvent* e) override;

@@ -7,6 +7,7 @@
 #include "mainwindow/about/WebLinksArea.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/commands/CardCommands.h"
+#include "mainwindow/dial/DialArea.h"
 #include "mainwindow/dialogs/QtDialogs.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/export/ExportArea.h"
@@ -22,6 +23,7 @@
 #include "mainwindow/portable/FlashArea.h"
 #include "mainwindow/search/FindReplace.h"
 #include "mainwindow/search/SearchArea.h"
+#include "mainwindow/spelling/SpellingArea.h"
 #include "mainwindow/styles/StylesArea.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
@@ -95,6 +97,10 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     m_optionsArea = new OptionsArea(*this, *m_dialogs, *m_open, *m_cardPane, *m_tasks, m_options);
     m_webLinks = new WebLinksArea(this, *m_files, m_options);
     m_flash = new FlashArea(this, m_options, helpFolders);
+    m_dial = new DialArea(*this, *m_open, *m_cardPane, m_options);
+    m_spelling = new SpellingArea(*this, *m_cardPane, m_options);
+    // New dictionaries or live checking chosen in the Options dialog take effect at once.
+    connect(m_optionsArea, &OptionsArea::applied, m_spelling, &SpellingArea::InitRVSpell);
 
     // ---- the open file: before cards are freed every holder of card pointers lets go, the
     // editor first (it may write its edits back); after, the list is rebuilt once.
@@ -128,6 +134,8 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     connect(m_cardPane, &CardPane::newCardRequested, m_cardCommands, &CardCommands::AddNewCard);
     connect(m_cardList, &CardListArea::newCardRequested, m_cardCommands, &CardCommands::AddNewCard);
     connect(m_import, &ImportArea::cardsImported, this, [this] { ShowFileIsOpen(true); });
+    // dial: and phone: links dial as the Dial command does.
+    connect(m_links, &LinksArea::dialRequested, m_dial, &DialArea::Dial);
 
     // ---- the window's own commands, the tray and the task panel
     QAction* exit = Action(this, QStringLiteral("ac_File_Exit"));

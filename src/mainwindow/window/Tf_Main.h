@@ -31,6 +31,7 @@ namespace qdx {
 class CardCommands;
 class CardListArea;
 class CardPane;
+class DialArea;
 class FindReplaceArea;
 class FlashArea;
 class GroupTabArea;
@@ -46,6 +47,7 @@ class OpenCardFile;
 class OptionsArea;
 class StylesArea;
 class SearchArea;
+class SpellingArea;
 class TasksPanel;
 class TrayArea;
 class WebLinksArea;
@@ -79,6 +81,8 @@ public:
     SearchArea& Search() const { return *m_search; }
     FindReplaceArea& FindReplace() const { return *m_findReplace; }
     OptionsArea& OptionsDialog() const { return *m_optionsArea; }
+    DialArea& Dialing() const { return *m_dial; }
+    SpellingArea& Spelling() const { return *m_spelling; }
     OpenCardFile& Open() const { return *m_open; }
     WebLinksArea& WebLinks() const { return *m_webLinks; }
     FlashArea& Flash() const { return *m_flash; }
@@ -175,6 +179,8 @@ private:
     OptionsArea* m_optionsArea = nullptr;
     WebLinksArea* m_webLinks = nullptr;
     FlashArea* m_flash = nullptr;
+    DialArea* m_dial = nullptr;
+    SpellingArea* m_spelling = nullptr;
 
     QList<QToolBar*> m_toolbars;
     QMenuBar* m_menuBar = nullptr;

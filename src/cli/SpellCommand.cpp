@@ -1,0 +1,150 @@
+// quiddex-cli spell: the misspelled words of every card (or of one), read only.
+
+#include "cli/CliPrompt.h"
+#include "cli/Command.h"
+#include "core/CardModel.h"
+#include "richtext/RichDocument.h"
+#include "settings/tOptions.h"
+#include "spelling/SpellChecker.h"
+#include "spelling/SpellText.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace qdx::cli {
+
+namespace {
+
+constexpr int kSuggestionsShown = 3;
+
+struct Misspelled {
+    QString word;
+    int count = 0;
+    QStringList suggestions;
+};
+
+// The misspelled words of a body in order of first appearance, with their counts.
+QList<Misspelled> misspelledIn(const RichDocument& body, const SpellChecker& checker)
+{
+    QList<Misspelled> out;
+    QHash<QString, qsizetype> index;
+    for (QTextBlock b = body.textDocument()->begin(); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        for (const SpellWord& w : MisspelledWords(b, checker)) {
+            const QString word = text.mid(w.start, w.length);
+            if (const auto it = index.constFind(word); it != index.constEnd()) {
+                ++out[*it].count;
+                continue;
+            }
+            index.insert(word, out.size());
+            out.append({word, 1, {}});
+        }
+    }
+    for (Misspelled& m : out) m.suggestions = checker.suggest(m.word).mid(0, kSuggestionsShown);
+    return out;
+}
+
+QString oneLine(QString s)
+{
+    for (QChar& c : s)
+        if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
+    return s;
+}
+
+class SpellCommand : public Command {
+public:
+    QString name() const override { return QStringLiteral("spell"); }
+    QString usage() const override
+    {
+        return QStringLiteral("spell FILE [CARD] [--lang en_US[,de_DE...]] [--json] [--password-stdin]");
+    }
+    QString summary() const override
+    {
+        return QStringLiteral(
+            "list the misspelled words of every card or of one (a UID or a title): title, word, count and the "
+            "first suggestions, tab-separated, or JSON; the dictionaries are those of --lang, else the active "
+            "ones of the settings, and the custom dictionary counts; exit 1 when a word is misspelled");
+    }
+    QList<QCommandLineOption> options() const override
+    {
+        return {valueOption(QStringLiteral("lang"), QStringLiteral("LANGUAGES")), flagOption(QStringLiteral("json")),
+                flagOption(QStringLiteral("password-stdin"))};
+    }
+    int minArgs() const override { return 1; }
+    int maxArgs() const override { return 2; }
+    int run(const Args& args, CliPrompt& ui) override
+    {
+        tOptions options(tLocations::System());
+        options.ReadFromINI(false);
+        // The one-time merge of an old word list is the window's to do: it records that it did.
+        options.RunOnce_AppendOldCustomDictionary = false;
+        if (args.isSet(QStringLiteral("lang")))
+            options.Dictionaries = args.value(QStringLiteral("lang")).split(u',', Qt::SkipEmptyParts);
+        SpellChecker checker;
+        InitRVSpell(checker, options);
+        if (checker.activeLanguages().isEmpty()) {
+            writeErr(QStringLiteral("error: no dictionary is active; name one with --lang (available: %1)")
+                         .arg(checker.availableLanguages().join(QStringLiteral(", "))));
+            return kUsage;
+        }
+        for (const QString& language : checker.activeLanguages())
+            if (!checker.isLoaded(language)) {
+                writeErr(QStringLiteral("error: no dictionary \"%1\" (available: %2)")
+                             .arg(language, checker.availableLanguages().join(QStringLiteral(", "))));
+                return kUsage;
+            }
+
+        tCardFile file;
+        if (int rc = openCardFile(args.positional[0], ui, file); rc != kOk) return rc;
+        QList<TCard*> cards;
+        if (args.positional.size() > 1) {
+            TCard* card = file.Cards().GetCardbyUID(args.positional[1]);
+            if (!card) card = file.Cards().GetCardbyTitle(args.positional[1]);
+            if (!card) {
+                writeErr(QStringLiteral("error: no card \"%1\" in %2").arg(args.positional[1], args.positional[0]));
+                return kFailed;
+            }
+            cards << card;
+        } else {
+            for (int i = 0; i < file.Cards().CardsCount(); ++i) cards << file.Cards().GetCard(i);
+        }
+
+        bool any = false;
+        QString text;
+        QJsonArray list;
+        RichDocument body;
+        for (const TCard* card : cards) {
+            body.loadFromCard(card->XMLtag());
+            const QList<Misspelled> words = misspelledIn(body, checker);
+            if (words.isEmpty()) continue;
+            any = true;
+            QJsonArray jsonWords;
+            for (const Misspelled& m : words) {
+                text += oneLine(card->Title()) + u'\t' + m.word + u'\t' + QString::number(m.count) + u'\t' +
+                        m.suggestions.join(QStringLiteral(", ")) + u'\n';
+                jsonWords.append(
+                    QJsonObject{{QStringLiteral("word"), m.word},
+                                {QStringLiteral("count"), m.count},
+                                {QStringLiteral("suggestions"), QJsonArray::fromStringList(m.suggestions)}});
+            }
+            list.append(QJsonObject{{QStringLiteral("uid"), card->UID()},
+                                    {QStringLiteral("title"), card->Title()},
+                                    {QStringLiteral("words"), jsonWords}});
+        }
+        if (args.isSet(QStringLiteral("json")))
+            writeOut(QJsonDocument(QJsonObject{{QStringLiteral("cards"), list}})
+                         .toJson(QJsonDocument::Compact)
+                         .append('\n'));
+        else writeOut(text);
+        return any ? kFailed : kOk;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeSpellCommand() { return std::make_unique<SpellCommand>(); }
+
+}  // namespace qdx::cli
