@@ -730,4 +730,34 @@ IoResult WriteContainer(tCardFile& file, const QString& fileName)
         fileName, [&](QIODevice& device) { return WritePackage(file.XMLTree(), password, device, file.Encryption()); });
 }
 
+std::optional<IoResult> WriteReprotectedBackup(const QString& fileName, const QString& backupName,
+                                               const QString& filePassword, const tCardFile& saving)
+{
+    if (!saving.EncryptOnSave() || QFileInfo(fileName).suffix().toLower() == QLatin1String("qdxx")) return std::nullopt;
+    std::optional<QByteArray> data;
+    QString password = saving.Password();
+    switch (GetQDXfileVersion(fileName)) {
+    case 4: {
+        // A backup already as strong stays as it is (also when the user chose a weaker method).
+        const std::optional<ProtectionMethod> had = PackageProtection(fileName);
+        const bool weaker =
+            !had || (*had == ProtectionMethod::ZipCrypto && saving.Encryption() != ProtectionMethod::ZipCrypto);
+        if (!weaker) return std::nullopt;
+        data = ReadPackageData(fileName, filePassword);
+        if (had) password = filePassword;
+        break;
+    }
+    case 40: {
+        QFile f(fileName);
+        if (f.open(QIODevice::ReadOnly)) data = f.readAll();
+        if (f.error() != QFileDevice::NoError) data.reset();
+        break;
+    }
+    default: break;  // older versions keep their own protection
+    }
+    if (!data) return std::nullopt;
+    return WriteFileSafely(
+        backupName, [&](QIODevice& device) { return WritePackageData(*data, password, saving.Encryption(), device); });
+}
+
 }  // namespace qdx

@@ -78,6 +78,16 @@ std::optional<QByteArray> ReadPackageData(const QString& fileName, const QString
 // untouched. Runs the subversion upgrade.
 IoResult WriteContainer(tCardFile& file, const QString& fileName);
 
+// The backup of fileName before saving makes it protected: when the file on disk is
+// unprotected or more weakly protected than the save will be, the previous document is
+// re-encrypted in memory by the method being saved, so a protected file never leaves a weaker
+// copy beside it. The backup keeps the password the file was opened with (filePassword), or
+// takes the new one when it had none. nullopt when a plain copy serves (the save does not
+// protect, or the file is protected at least as strongly) or when the previous document cannot
+// be read with filePassword.
+std::optional<IoResult> WriteReprotectedBackup(const QString& fileName, const QString& backupName,
+                                               const QString& filePassword, const tCardFile& saving);
+
 // The message texts of a failed reading.
 QString ReadFailureMessage(const ReadResult& result, bool forImport, bool largeFile);
 
