@@ -482,3 +482,28 @@ TEST_F(ContainerTest, ZipProgramsOpenProtectedPackagesWithThePassword)
     }
     if (ran == 0) GTEST_SKIP() << "neither 7z nor unzip is installed";
 }
+
+// 7-Zip writes AES entries as AE-2, without a CRC: they open with the password only.
+TEST_F(ContainerTest, PackagesProtectedBy7ZipOpen)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("7z"));
+    if (tool.isEmpty()) GTEST_SKIP() << "7z is not installed (Debian: p7zip-full)";
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("in")));
+    writeFile(path("in/qdxfile4.xml"), QByteArray::fromStdString(kDoc));
+    QProcess p;
+    p.setWorkingDirectory(path("in"));
+    // Only a test password goes on this command line; 7-Zip reads none from a pipe when adding.
+    p.start(tool, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"),
+                   QStringLiteral("-pseven"), path("made.qdx"), QStringLiteral("qdxfile4.xml")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    EXPECT_EQ(GetQDXfileVersion(path("made.qdx")), 4);
+    EXPECT_TRUE(IsFileProtected(path("made.qdx")));
+    ReadResult r = ReadCompressedDocument(path("made.qdx"), answer(QStringLiteral("seven")));
+    ASSERT_TRUE(r) << r.message.toStdString();
+    EXPECT_EQ(r.method, ProtectionMethod::Aes256);
+    EXPECT_EQ(r.document->toByteArray().toStdString(), kDoc);
+    EXPECT_EQ(ReadCompressedDocument(path("made.qdx"), answer(QStringLiteral("eight"))).status,
+              IoResult::WrongPasswordOrDamaged);
+}
