@@ -75,7 +75,10 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versi
     if (lockedIsAnAnswer && r.status == ReadResult::PasswordNotEntered && !ui.canAskPassword()) return kOk;
     if (r.status == ReadResult::Ok) {
         file.Adopt(std::move(r.document));
-        if (version == 4) file.setProtection(r.wasProtected ? r.password : QString(), r.wasProtected);
+        if (version == 4) {
+            file.setProtection(r.wasProtected ? r.password : QString(), r.wasProtected);
+            file.setEncryption(r.wasProtected ? r.method : kDefaultProtection);
+        }
         return kOk;
     }
     const QString msg = ReadFailureMessage(r, false, QFileInfo(path).size() > kLargeFileSize);

@@ -108,17 +108,23 @@ public:
     QString name() const override { return QStringLiteral("convert"); }
     QString usage() const override
     {
-        return QStringLiteral("convert IN OUT [--password-stdin] [--protect] [delimited-text options of import]");
+        return QStringLiteral(
+            "convert IN OUT [--password-stdin] [--protect] [--method aes256|zipcrypto] [delimited-text options of "
+            "import]");
     }
     QString summary() const override
     {
         return QStringLiteral(
             "write a card file (any version; also .crd, .txt or .csv, as if imported into an empty "
-            "file) again in the container OUT's extension calls for");
+            "file) again in the container OUT's extension calls for; --protect sets a new password, "
+            "with --method aes256 (the default, strong) or zipcrypto (weak, for older card-file "
+            "programs); a protected IN keeps its password and method unless --protect or --method says "
+            "otherwise");
     }
     QList<QCommandLineOption> options() const override
     {
-        return QList{flagOption(QStringLiteral("protect")), flagOption(QStringLiteral("password-stdin"))} +
+        return QList{flagOption(QStringLiteral("protect")), flagOption(QStringLiteral("password-stdin")),
+                     valueOption(QStringLiteral("method"), QStringLiteral("METHOD"))} +
                textImportOptions();
     }
     int minArgs() const override { return 2; }
@@ -128,7 +134,15 @@ public:
         const QString in = args.positional[0], out = args.positional[1];
         const bool plainOut = QFileInfo(out).suffix().toLower() == QLatin1String("qdxx");
         const bool protect = args.isSet(QStringLiteral("protect"));
-        if (protect && plainOut) {
+        const bool methodGiven = args.isSet(QStringLiteral("method"));
+        const std::optional<ProtectionMethod> method =
+            methodGiven ? OfferedProtectionFromKey(args.value(QStringLiteral("method"))) : kDefaultProtection;
+        if (!method) {
+            writeErr(QStringLiteral("error: unknown method %1 (aes256 or zipcrypto)")
+                         .arg(args.value(QStringLiteral("method"))));
+            return kUsage;
+        }
+        if ((protect || methodGiven) && plainOut) {
             writeErr(QStringLiteral("error: an uncompressed .qdxx file cannot be protected"));
             return kUsage;
         }
@@ -156,6 +170,14 @@ public:
                 return kPassword;
             }
             file.setProtection(*pw, true);
+            file.setEncryption(*method);
+        } else if (methodGiven) {
+            // A protected input changes its method and keeps its password.
+            if (!file.EncryptOnSave()) {
+                writeErr(QStringLiteral("error: --method needs --protect or a protected IN"));
+                return kUsage;
+            }
+            file.setEncryption(*method);
         }
         // The save preparations that need no window.
         file.RemoveDeletedCardsFromGroups();
@@ -193,6 +215,9 @@ public:
         bool prot = false;
         const int rc = openCardFile(path, ui, file, nullptr, &prot, true);
         out += QStringLiteral("Protected: %1\n").arg(prot ? QStringLiteral("yes (password)") : QStringLiteral("no"));
+        // Told by the package's headers, so also without the password.
+        if (const std::optional<ProtectionMethod> method = prot ? PackageProtection(path) : std::nullopt)
+            out += QStringLiteral("Method:    %1, %2\n").arg(ProtectionKey(*method), ProtectionCaption(*method));
         if (rc != kOk) {
             writeOut(out);
             return rc;

@@ -4,6 +4,7 @@
 // must persist writes through to its element at once; the tree is what gets saved.
 
 #include "core/IoResult.h"
+#include "core/Protection.h"
 #include "core/XmlTree.h"
 
 #include <QDateTime>
@@ -282,6 +283,9 @@ public:
         fPassword = password;
         fEncryptOnSave = encrypt;
     }
+    // How saving encrypts; a protected file keeps the method it was opened with.
+    ProtectionMethod Encryption() const { return fEncryption; }
+    void setEncryption(ProtectionMethod method) { fEncryption = method; }
 
 private:
     void bindLists();
@@ -293,6 +297,7 @@ private:
     XmlElement* fXMLGroups = nullptr;
     QString fPassword;
     bool fEncryptOnSave = false;
+    ProtectionMethod fEncryption = kDefaultProtection;
 };
 
 }  // namespace qdx

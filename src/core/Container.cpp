@@ -11,9 +11,11 @@
 #include <QFileInfo>
 
 #include <zip.h>
+#include <zlib.h>
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <limits>
 
 namespace qdx {
@@ -50,6 +52,52 @@ QByteArray passwordBytes(const QString& password)
     return password.toUtf8();
 }
 
+// WinZip AES takes the password as UTF-8.
+QByteArray passwordBytes(const QString& password, ProtectionMethod method)
+{
+    return method == ProtectionMethod::ZipCrypto ? passwordBytes(password) : password.toUtf8();
+}
+
+// The byte forms to try when reading: AES packages made by tools that pass the code page's
+// bytes open too.
+QList<QByteArray> passwordCandidates(const QString& password, ProtectionMethod method)
+{
+    QList<QByteArray> out{passwordBytes(password, method)};
+    if (method != ProtectionMethod::ZipCrypto && fitsAnsi(password, ansiCodePage())) {
+        const QByteArray ansi = toAnsi(password);
+        if (ansi != out.front()) out.append(ansi);
+    }
+    return out;
+}
+
+zip_uint16_t zipMethod(ProtectionMethod method)
+{
+    switch (method) {
+    case ProtectionMethod::ZipCrypto: return ZIP_EM_TRAD_PKWARE;
+    case ProtectionMethod::Aes128: return ZIP_EM_AES_128;
+    case ProtectionMethod::Aes192: return ZIP_EM_AES_192;
+    case ProtectionMethod::Aes256: return ZIP_EM_AES_256;
+    }
+    return ZIP_EM_NONE;
+}
+
+std::optional<ProtectionMethod> methodOf(zip_uint16_t em)
+{
+    for (ProtectionMethod m :
+         {ProtectionMethod::ZipCrypto, ProtectionMethod::Aes128, ProtectionMethod::Aes192, ProtectionMethod::Aes256})
+        if (zipMethod(m) == em) return m;
+    return std::nullopt;
+}
+
+// The entry's encryption as its headers declare it (ZIP_EM_NONE when plain).
+zip_uint16_t encryptionOf(zip_t* za, zip_uint64_t idx)
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, idx, 0, &st) != 0 || !(st.valid & ZIP_STAT_ENCRYPTION_METHOD)) return ZIP_EM_NONE;
+    return st.encryption_method;
+}
+
 QString extensionOf(std::string_view name)
 {
     const size_t dot = name.rfind('.');
@@ -75,14 +123,131 @@ constexpr size_t kRatioFloor = 4u << 20;
 
 enum class EntryRead { Ok, Failed, TooLarge };
 
+// The plain data of an open AES entry. libzip checks the authentication code only when a
+// read reaches the end of the encrypted data, which its inflater stops short of, and checks a
+// CRC that AE-2 packages (7-Zip writes them) leave at 0. So the entry is read still deflated,
+// through to its end, and inflated and CRC-checked here.
+class AesEntryStream {
+public:
+    AesEntryStream(zip_file_t* zf, bool deflated, zip_uint32_t crc) : m_zf(zf), m_deflated(deflated), m_crc(crc)
+    {
+        if (m_deflated) m_ok = inflateInit2(&m_z, -MAX_WBITS) == Z_OK;
+    }
+    ~AesEntryStream()
+    {
+        if (m_deflated && m_ok) inflateEnd(&m_z);
+    }
+    AesEntryStream(const AesEntryStream&) = delete;
+    AesEntryStream& operator=(const AesEntryStream&) = delete;
+
+    // Like zip_fread: bytes read, 0 at the end, -1 on a failure.
+    zip_int64_t read(char* dst, size_t want)
+    {
+        if (!m_ok) return -1;
+        if (m_ended) return 0;
+        want = std::min<size_t>(want, std::numeric_limits<uInt>::max());
+        zip_int64_t n = 0;
+        if (!m_deflated) {
+            n = zip_fread(m_zf, dst, want);
+            if (n == 0) m_ended = true;
+        } else {
+            n = inflateSome(dst, want);
+        }
+        if (n < 0) return m_ok = false, -1;
+        m_actualCrc = crc32(m_actualCrc, reinterpret_cast<const Bytef*>(dst), uInt(n));
+        // A CRC of 0 is AE-2's "none stored"; the authentication code stands alone then.
+        if (m_ended && m_crc != 0 && m_actualCrc != m_crc) return m_ok = false, -1;
+        return n;
+    }
+
+private:
+    zip_int64_t inflateSome(char* dst, size_t want)
+    {
+        m_z.next_out = reinterpret_cast<Bytef*>(dst);
+        m_z.avail_out = uInt(want);
+        while (m_z.avail_out == want) {
+            if (m_z.avail_in == 0 && !refill()) return -1;
+            const int rc = inflate(&m_z, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END) {
+                m_ended = true;
+                // Nothing may follow the deflated data, and the end must be read for libzip
+                // to check the authentication code.
+                if (m_z.avail_in != 0 || !drain()) return -1;
+                break;
+            }
+            if (rc != Z_OK && !(rc == Z_BUF_ERROR && m_z.avail_in == 0)) return -1;
+            if (m_inEnd && m_z.avail_in == 0 && m_z.avail_out == want) return -1;  // cut short
+        }
+        return zip_int64_t(want - m_z.avail_out);
+    }
+    bool refill()
+    {
+        const zip_int64_t n = zip_fread(m_zf, m_in, sizeof m_in);
+        if (n < 0) return false;
+        if (n == 0) m_inEnd = true;
+        m_z.next_in = reinterpret_cast<Bytef*>(m_in);
+        m_z.avail_in = uInt(n);
+        return true;
+    }
+    bool drain()
+    {
+        char rest[256];
+        zip_int64_t n;
+        while ((n = zip_fread(m_zf, rest, sizeof rest)) > 0) {
+        }
+        return n == 0;
+    }
+
+    zip_file_t* m_zf;
+    bool m_deflated;
+    zip_uint32_t m_crc;
+    uLong m_actualCrc = crc32(0, nullptr, 0);
+    bool m_ok = true;
+    bool m_ended = false;
+    bool m_inEnd = false;
+    z_stream m_z{};
+    char m_in[64 * 1024];
+};
+
+struct AesEntry {
+    bool aes = false;
+    bool deflated = false;
+    zip_uint32_t crc = 0;
+};
+
+// Whether the entry is AES-encrypted (then read through AesEntryStream), and how.
+AesEntry aesEntry(zip_t* za, zip_uint64_t idx)
+{
+    AesEntry e;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, idx, 0, &st) != 0 || !(st.valid & ZIP_STAT_ENCRYPTION_METHOD)) return e;
+    e.aes = st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192 ||
+            st.encryption_method == ZIP_EM_AES_256;
+    e.deflated = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE;
+    const bool other =
+        (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_DEFLATE && st.comp_method != ZIP_CM_STORE;
+    // Anything else libzip inflates itself (and its own checks apply).
+    if (other) e.aes = false;
+    e.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
+    return e;
+}
+
 // Reads a whole entry; with keep false the data is only checked (a test extraction).
 // Fails on a wrong password, damaged data or a CRC mismatch; stops at once, with a reason in
 // *why, when the entry inflates beyond its declared size or beyond any real card file's ratio.
 EntryRead readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep, XmlBuffer* out, size_t* outSize,
                     QString* why = nullptr)
 {
-    ZipFilePtr zf(password ? zip_fopen_index_encrypted(za, idx, 0, password) : zip_fopen_index(za, idx, 0));
+    const AesEntry aes = password ? aesEntry(za, idx) : AesEntry();
+    const zip_flags_t flags = aes.aes ? ZIP_FL_COMPRESSED : 0;
+    ZipFilePtr zf(password ? zip_fopen_index_encrypted(za, idx, flags, password) : zip_fopen_index(za, idx, flags));
     if (!zf) return EntryRead::Failed;
+    std::optional<AesEntryStream> aesStream;
+    if (aes.aes) aesStream.emplace(zf.get(), aes.deflated, aes.crc);
+    const auto readSome = [&](char* dst, size_t want) {
+        return aesStream ? aesStream->read(dst, want) : zip_fread(zf.get(), dst, want);
+    };
     zip_stat_t st;
     zip_stat_init(&st);
     zip_stat_index(za, idx, 0, &st);
@@ -108,7 +273,7 @@ EntryRead readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep
         }
         char* dst = keep ? buf.get() + size : buf.get();
         const size_t want = keep ? cap - size : 64 * 1024;
-        const zip_int64_t n = zip_fread(zf.get(), dst, want);
+        const zip_int64_t n = readSome(dst, want);
         if (n < 0) return EntryRead::Failed;
         if (n == 0) break;
         total += zip_uint64_t(n);
@@ -362,8 +527,20 @@ ReadResult ReadCompressedDocument(const QString& fileName, const PasswordAsker& 
         r.password = *pw;
         const zip_int64_t entry = za ? findEntry(za.get()) : -1;
         if (entry >= 0) {
-            const QByteArray bytes = passwordBytes(*pw);
-            haveData = read(zip_uint64_t(entry), bytes.constData(), true) == EntryRead::Ok;
+            const zip_uint16_t em = encryptionOf(za.get(), zip_uint64_t(entry));
+            const std::optional<ProtectionMethod> method = methodOf(em);
+            if (method) r.method = *method;
+            if (em != ZIP_EM_NONE && !zip_encryption_method_supported(em, 0)) {
+                r.status = ReadResult::CannotOpen;
+                r.message = QStringLiteral("its encryption (method %1) is not supported here").arg(em);
+                return r;
+            }
+            // A wrong password fails the method's own check (the AES password verifier, the
+            // traditional check byte) or, past it, the authentication code or the CRC.
+            for (const QByteArray& bytes : passwordCandidates(*pw, r.method)) {
+                haveData = read(zip_uint64_t(entry), bytes.constData(), true) == EntryRead::Ok;
+                if (haveData || !tooLarge.isEmpty()) break;
+            }
         }
     }
     if (!tooLarge.isEmpty()) {
@@ -431,7 +608,11 @@ QString ReadFailureMessage(const ReadResult& result, bool forImport, bool largeF
     return QString();
 }
 
-IoResult WritePackage(const XmlDocument& doc, const std::optional<QString>& password, QIODevice& device)
+namespace {
+
+// Writes a package whose single entry comes from the source makeSource gives.
+IoResult writePackage(const std::function<zip_source_t*(zip_t*)>& makeSource, const std::optional<QString>& password,
+                      ProtectionMethod method, QIODevice& device)
 {
     DeviceSink sink;
     sink.device = &device;
@@ -458,16 +639,8 @@ IoResult WritePackage(const XmlDocument& doc, const std::optional<QString>& pass
     }
     zip_error_fini(&openError);
 
-    auto* src = new DocumentSource;
-    src->doc = &doc;
-    src->mtime = std::time(nullptr);
-    zip_error_init(&src->error);
-    zip_source_t* zs = zip_source_function(za.get(), documentSourceCallback, src);
-    if (!zs) {
-        zip_error_fini(&src->error);
-        delete src;
-        return fail(QString::fromUtf8(zip_strerror(za.get())));
-    }
+    zip_source_t* zs = makeSource(za.get());
+    if (!zs) return fail(QString::fromUtf8(zip_strerror(za.get())));
     const zip_int64_t idx = zip_file_add(za.get(), kEntryName, zs, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (idx < 0) {
         zip_source_free(zs);
@@ -475,13 +648,75 @@ IoResult WritePackage(const XmlDocument& doc, const std::optional<QString>& pass
     }
     zip_set_file_compression(za.get(), zip_uint64_t(idx), ZIP_CM_DEFLATE, 0);
     if (password) {
-        const QByteArray pw = passwordBytes(*password);
-        if (zip_file_set_encryption(za.get(), zip_uint64_t(idx), ZIP_EM_TRAD_PKWARE, pw.constData()) != 0)
+        const QByteArray pw = passwordBytes(*password, method);
+        if (zip_file_set_encryption(za.get(), zip_uint64_t(idx), zipMethod(method), pw.constData()) != 0)
             return fail(QString::fromUtf8(zip_strerror(za.get())));
     }
     if (zip_close(za.get()) != 0) return fail(QString::fromUtf8(zip_strerror(za.get())));
     za.release();  // zip_close freed it
     return IoResult::success();
+}
+
+}  // namespace
+
+IoResult WritePackage(const XmlDocument& doc, const std::optional<QString>& password, QIODevice& device,
+                      ProtectionMethod method)
+{
+    const auto makeSource = [&doc](zip_t* za) -> zip_source_t* {
+        auto* src = new DocumentSource;
+        src->doc = &doc;
+        src->mtime = std::time(nullptr);
+        zip_error_init(&src->error);
+        zip_source_t* zs = zip_source_function(za, documentSourceCallback, src);
+        if (!zs) {
+            zip_error_fini(&src->error);
+            delete src;
+        }
+        return zs;
+    };
+    return writePackage(makeSource, password, method, device);
+}
+
+IoResult WritePackageData(const QByteArray& data, const QString& password, ProtectionMethod method, QIODevice& device)
+{
+    // data outlives the package: libzip reads it during zip_close, inside writePackage.
+    const auto makeSource = [&data](zip_t* za) {
+        return zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
+    };
+    return writePackage(makeSource, password.isEmpty() ? std::nullopt : std::optional<QString>(password), method,
+                        device);
+}
+
+std::optional<QByteArray> ReadPackageData(const QString& fileName, const QString& password)
+{
+    ZipPtr za = openArchive(fileName);
+    if (!za) return std::nullopt;
+    const zip_int64_t entry = findEntry(za.get());
+    if (entry < 0) return std::nullopt;
+    const zip_uint16_t em = encryptionOf(za.get(), zip_uint64_t(entry));
+    QList<QByteArray> candidates{QByteArray()};
+    if (em != ZIP_EM_NONE) {
+        const std::optional<ProtectionMethod> method = methodOf(em);
+        if (!method) return std::nullopt;
+        candidates = passwordCandidates(password, *method);
+    }
+    for (const QByteArray& pw : candidates) {
+        XmlBuffer buf;
+        size_t size = 0;
+        if (readEntry(za.get(), zip_uint64_t(entry), em == ZIP_EM_NONE ? nullptr : pw.constData(), true, &buf, &size) ==
+            EntryRead::Ok)
+            return QByteArray(buf.get(), qsizetype(size));
+    }
+    return std::nullopt;
+}
+
+std::optional<ProtectionMethod> PackageProtection(const QString& fileName)
+{
+    ZipPtr za = openArchive(fileName);
+    if (!za) return std::nullopt;
+    const zip_int64_t entry = findEntry(za.get());
+    if (entry < 0) return std::nullopt;
+    return methodOf(encryptionOf(za.get(), zip_uint64_t(entry)));
 }
 
 IoResult WriteContainer(tCardFile& file, const QString& fileName)
@@ -491,7 +726,38 @@ IoResult WriteContainer(tCardFile& file, const QString& fileName)
     file.UpdateSubversion();
     const std::optional<QString> password =
         file.EncryptOnSave() ? std::optional<QString>(file.Password()) : std::nullopt;
-    return WriteFileSafely(fileName, [&](QIODevice& device) { return WritePackage(file.XMLTree(), password, device); });
+    return WriteFileSafely(
+        fileName, [&](QIODevice& device) { return WritePackage(file.XMLTree(), password, device, file.Encryption()); });
+}
+
+std::optional<IoResult> WriteReprotectedBackup(const QString& fileName, const QString& backupName,
+                                               const QString& filePassword, const tCardFile& saving)
+{
+    if (!saving.EncryptOnSave() || QFileInfo(fileName).suffix().toLower() == QLatin1String("qdxx")) return std::nullopt;
+    std::optional<QByteArray> data;
+    QString password = saving.Password();
+    switch (GetQDXfileVersion(fileName)) {
+    case 4: {
+        // A backup already as strong stays as it is (also when the user chose a weaker method).
+        const std::optional<ProtectionMethod> had = PackageProtection(fileName);
+        const bool weaker =
+            !had || (*had == ProtectionMethod::ZipCrypto && saving.Encryption() != ProtectionMethod::ZipCrypto);
+        if (!weaker) return std::nullopt;
+        data = ReadPackageData(fileName, filePassword);
+        if (had) password = filePassword;
+        break;
+    }
+    case 40: {
+        QFile f(fileName);
+        if (f.open(QIODevice::ReadOnly)) data = f.readAll();
+        if (f.error() != QFileDevice::NoError) data.reset();
+        break;
+    }
+    default: break;  // older versions keep their own protection
+    }
+    if (!data) return std::nullopt;
+    return WriteFileSafely(
+        backupName, [&](QIODevice& device) { return WritePackageData(*data, password, saving.Encryption(), device); });
 }
 
 }  // namespace qdx

@@ -5,6 +5,8 @@
 // The window program installs a Qt implementation, the CLI a terminal one, tests a scripted
 // one (ScriptedPrompt).
 
+#include "core/Protection.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +33,12 @@ struct FileRequest {
     std::function<std::optional<bool>(const QString&)> confirm;
 };
 
+// What the protect dialog answers: the new password (empty for Unprotect) and its method.
+struct ProtectChoice {
+    QString password;
+    ProtectionMethod method = kDefaultProtection;
+};
+
 // The file chosen and the filter it was chosen under (0-based index into the filters).
 struct FileChoice {
     QString path;
@@ -48,6 +56,14 @@ public:
     virtual std::optional<QString> password(const QString& caption, const QString& label, const QString& fileName) = 0;
     // A new password typed twice (the protect dialog); nullopt on Cancel.
     virtual std::optional<QString> newPassword(const QString& caption) = 0;
+    // The protect dialog with its choice of method, offered preselected; nullopt on Cancel.
+    // Without a choice to offer, the new password keeps the offered method.
+    virtual std::optional<ProtectChoice> protectFile(const QString& caption, ProtectionMethod offered)
+    {
+        const std::optional<QString> password = newPassword(caption);
+        if (!password) return std::nullopt;
+        return ProtectChoice{*password, offered};
+    }
     // A line of text; nullopt on Cancel.
     virtual std::optional<QString> inputText(const QString& caption, const QString& label, const QString& initial) = 0;
 

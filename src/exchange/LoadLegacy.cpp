@@ -71,6 +71,9 @@ bool Open_v1_3(tCardFile& target, const QString& path)
     convert(r.list, target, true);
     const bool keepPassword = r.result.wasProtected && r.password && !r.password->isEmpty();
     target.setProtection(keepPassword ? *r.password : QString(), keepPassword);
+    // The converted file keeps the traditional method of its old package until the user
+    // chooses another in File > Protect.
+    target.setEncryption(keepPassword ? ProtectionMethod::ZipCrypto : kDefaultProtection);
     return true;
 }
 

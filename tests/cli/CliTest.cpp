@@ -235,6 +235,57 @@ TEST_F(CliTest, PasswordsComeFromStandardInput)
     EXPECT_TRUE(plain.err.contains("holds its cards without a password")) << plain.err.toStdString();
 }
 
+TEST_F(CliTest, ConvertChoosesTheProtectionMethodAndInfoNamesIt)
+{
+    const QByteArray strong = "Method:    aes256, Strong (AES-256)\n";
+    const QByteArray weak = "Method:    zipcrypto, Compatible (traditional zip encryption, weak)\n";
+    const QString in = fixture("two-cards-old.qdxx");
+
+    struct Case {
+        const char* out;
+        QStringList args;
+        QByteArray input;
+        QByteArray method;
+    };
+    const Case cases[] = {
+        {"default.qdx", {"--protect"}, "pw\n", strong},
+        {"weak.qdx", {"--protect", "--method", "zipcrypto"}, "pw\n", weak},
+        {"strong.qdx", {"--protect", "--method=AES256"}, "pw\n", strong},
+        // A protected input keeps its method, or changes it and keeps its password.
+        {"kept.qdx", {}, "pw\n", weak},
+        {"upgraded.qdx", {"--method", "aes256"}, "pw\n", strong},
+    };
+    for (const auto& c : cases) {
+        const QString source = c.args.contains("--protect") ? in : path("weak.qdx");
+        const CliRun r = cli(QStringList{"convert", source, path(c.out), "--password-stdin"} + c.args, c.input);
+        ASSERT_EQ(r.code, 0) << c.out << ": " << r.err.toStdString();
+        // info reads the method from the package, without the password.
+        const CliRun info = cli({"info", path(c.out)});
+        EXPECT_TRUE(info.out.contains(c.method)) << c.out << ":\n" << info.out.toStdString();
+        EXPECT_EQ(cli({"cards", path(c.out), "--password-stdin"}, "pw\n").code, 0) << c.out;
+        EXPECT_EQ(cli({"cards", path(c.out), "--password-stdin"}, "wrong\n").code, 4) << c.out;
+    }
+    EXPECT_FALSE(cli({"info", in}).out.contains("Method:"));
+
+    // Wrong usage leaves no file behind.
+    const struct {
+        const char* out;
+        QStringList args;
+        const char* message;
+    } wrong[] = {
+        {"out.qdx", {"--protect", "--method", "rot13"}, "error: unknown method rot13 (aes256 or zipcrypto)"},
+        {"out.qdx", {"--method", "aes256"}, "error: --method needs --protect or a protected IN"},
+        {"out.qdxx", {"--method", "zipcrypto"}, "error: an uncompressed .qdxx file cannot be protected"},
+    };
+    for (const auto& w : wrong) {
+        const CliRun r = cli(QStringList{"convert", in, path(w.out), "--password-stdin"} + w.args, "pw\n");
+        EXPECT_EQ(r.code, 2) << w.message;
+        EXPECT_TRUE(r.err.contains(w.message)) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(path("out.qdx")));
+    EXPECT_FALSE(QFileInfo::exists(path("out.qdxx")));
+}
+
 TEST_F(CliTest, ImportMergesAndSaves)
 {
     // Into a missing target: everything comes in, groups included, with new UIDs.

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <zip.h>
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 
 using namespace qdx;
 using namespace qdx::fixture;
@@ -28,7 +31,10 @@ IoResult readInto(tCardFile& target, const QString& fileName, bool plain, const 
     ReadResult r = plain ? ReadUncompressedDocument(fileName) : ReadCompressedDocument(fileName, askPassword);
     if (r) {
         target.Adopt(std::move(r.document));
-        if (!plain) target.setProtection(r.wasProtected ? r.password : QString(), r.wasProtected);
+        if (!plain) {
+            target.setProtection(r.wasProtected ? r.password : QString(), r.wasProtected);
+            target.setEncryption(r.wasProtected ? r.method : kDefaultProtection);
+        }
     }
     return r;
 }
@@ -292,4 +298,212 @@ TEST_F(ContainerTest, ThePackageGoesIntoAnyDevice)
         EXPECT_EQ(r.status, IoResult::CannotWrite) << limit;
         EXPECT_TRUE(r.message.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << r.message.toStdString();
     }
+}
+
+namespace {
+
+PasswordAsker answer(std::optional<QString> password)
+{
+    return [password] { return password; };
+}
+
+// Where the encrypted bytes of a one-entry package lie: from the first byte after the local
+// header to the end of the entry (salt, password verifier, data, authentication code for AES).
+std::pair<qsizetype, qsizetype> entryData(const QByteArray& zip)
+{
+    const auto u16 = [&zip](qsizetype at) { return qsizetype(quint8(zip[at])) | qsizetype(quint8(zip[at + 1])) << 8; };
+    const qsizetype compSize = u16(18) | u16(20) << 16;
+    const qsizetype start = 30 + u16(26) + u16(28);
+    return {start, start + compSize};
+}
+
+}  // namespace
+
+// Packages made by libzip directly, in each AES strength and in the two header versions other
+// zip programs write.
+TEST_F(ContainerTest, AesPackagesOpenWithTheirPasswordOnly)
+{
+    struct Case {
+        const char* name;
+        zip_uint16_t zipMethod;
+        ProtectionMethod method;
+        int vendorVersion;
+        bool crc;
+    };
+    const Case cases[] = {
+        {"aes128-ae1.qdx", ZIP_EM_AES_128, ProtectionMethod::Aes128, 1, true},
+        {"aes192-ae1.qdx", ZIP_EM_AES_192, ProtectionMethod::Aes192, 1, true},
+        {"aes256-ae1.qdx", ZIP_EM_AES_256, ProtectionMethod::Aes256, 1, true},
+        {"aes128-ae2.qdx", ZIP_EM_AES_128, ProtectionMethod::Aes128, 2, false},
+        {"aes256-ae2.qdx", ZIP_EM_AES_256, ProtectionMethod::Aes256, 2, false},
+    };
+    for (const auto& c : cases) {
+        makeZip(path(c.name), {{"qdxfile4.xml", kDoc}}, "pässword", c.zipMethod);
+        setAesVersion(path(c.name), c.vendorVersion, c.crc);
+        EXPECT_EQ(GetQDXfileVersion(path(c.name)), 4) << c.name;
+        EXPECT_TRUE(IsFileProtected(path(c.name))) << c.name;
+        EXPECT_EQ(PackageProtection(path(c.name)), c.method) << c.name;
+
+        ReadResult r = ReadCompressedDocument(path(c.name), answer(QStringLiteral("pässword")));
+        ASSERT_TRUE(r) << c.name << ": " << r.message.toStdString();
+        EXPECT_TRUE(r.wasProtected);
+        EXPECT_EQ(r.method, c.method) << c.name;
+        EXPECT_EQ(r.document->toByteArray().toStdString(), kDoc) << c.name;
+
+        for (const auto& [pw, status] :
+             {std::pair{std::optional<QString>(QStringLiteral("passwort")), IoResult::WrongPasswordOrDamaged},
+              {std::optional<QString>(), IoResult::PasswordNotEntered}}) {
+            const ReadResult wrong = ReadCompressedDocument(path(c.name), answer(pw));
+            EXPECT_EQ(wrong.status, status) << c.name;
+            EXPECT_EQ(wrong.document, nullptr) << c.name;
+        }
+    }
+}
+
+TEST_F(ContainerTest, TamperedAesDataIsRefusedByItsAuthenticationCode)
+{
+    // Without a CRC (AE-2) the authentication code is all that tells a changed byte.
+    for (const bool crc : {true, false}) {
+        makeZip(path("good.qdx"), {{"qdxfile4.xml", kDoc}}, "pw", ZIP_EM_AES_256);
+        setAesVersion(path("good.qdx"), crc ? 1 : 2, crc);
+        ASSERT_TRUE(ReadCompressedDocument(path("good.qdx"), answer(QStringLiteral("pw"))));
+        const QByteArray zip = readFile(path("good.qdx"));
+        const auto [start, end] = entryData(zip);
+        const qsizetype salt = 16, verifier = 2, mac = 10;
+        // A byte of the encrypted data, and the last byte of the authentication code.
+        for (const qsizetype at : {start + salt + verifier + (end - mac - start - salt - verifier) / 2, end - 1}) {
+            QByteArray bad = zip;
+            bad[at] = char(bad[at] ^ 0x01);
+            writeFile(path("bad.qdx"), bad);
+            const ReadResult r = ReadCompressedDocument(path("bad.qdx"), answer(QStringLiteral("pw")));
+            EXPECT_EQ(r.status, IoResult::WrongPasswordOrDamaged) << "crc " << crc << " byte " << at;
+            EXPECT_EQ(r.document, nullptr);
+        }
+    }
+}
+
+TEST_F(ContainerTest, SavingUsesTheFilesMethodAndKeepsIt)
+{
+    tCardFile f;
+    f.Cards().AddNewCard(QStringLiteral("secret card"));
+    f.setProtection(QStringLiteral("pässword"), true);
+    EXPECT_EQ(f.Encryption(), ProtectionMethod::Aes256);  // new protection is strong
+
+    for (const ProtectionMethod method : {ProtectionMethod::Aes256, ProtectionMethod::ZipCrypto}) {
+        f.setEncryption(method);
+        ASSERT_TRUE(WriteContainer(f, path("p.qdx")));
+        EXPECT_EQ(PackageProtection(path("p.qdx")), method);
+        EXPECT_EQ(readFile(path("p.qdx")).indexOf("secret card"), -1);
+
+        // Opened and saved again, it keeps its method and password.
+        tCardFile g;
+        ASSERT_TRUE(readInto(g, path("p.qdx"), false, answer(QStringLiteral("pässword"))));
+        EXPECT_EQ(g.Encryption(), method);
+        ASSERT_TRUE(WriteContainer(g, path("again.qdx")));
+        EXPECT_EQ(PackageProtection(path("again.qdx")), method);
+        tCardFile h;
+        ASSERT_TRUE(readInto(h, path("again.qdx"), false, answer(QStringLiteral("pässword"))));
+        EXPECT_EQ(h.Cards().GetCard(0)->Title(), "secret card");
+        EXPECT_FALSE(readInto(h, path("again.qdx"), false, answer(QStringLiteral("password"))));
+    }
+
+    // An unprotected file says so, whatever method it would get.
+    f.setProtection(QString(), false);
+    ASSERT_TRUE(WriteContainer(f, path("open.qdx")));
+    EXPECT_EQ(PackageProtection(path("open.qdx")), std::nullopt);
+    EXPECT_FALSE(IsFileProtected(path("open.qdx")));
+}
+
+TEST_F(ContainerTest, PackageDataMovesBetweenMethodsInMemory)
+{
+    makeZip(path("weak.qdx"), {{"qdxfile4.xml", kDoc}}, "old");
+    EXPECT_EQ(ReadPackageData(path("weak.qdx"), QStringLiteral("wrong")), std::nullopt);
+    const std::optional<QByteArray> data = ReadPackageData(path("weak.qdx"), QStringLiteral("old"));
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->toStdString(), kDoc);
+
+    FailingDevice out(1 << 20);
+    ASSERT_TRUE(WritePackageData(*data, QStringLiteral("new"), ProtectionMethod::Aes256, out));
+    writeFile(path("strong.qdx"), out.data());
+    EXPECT_EQ(PackageProtection(path("strong.qdx")), ProtectionMethod::Aes256);
+    const ReadResult r = ReadCompressedDocument(path("strong.qdx"), answer(QStringLiteral("new")));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r.document->toByteArray().toStdString(), kDoc);
+}
+
+// Other zip programs read what we write: 7-Zip the strong package, unzip the compatible one.
+TEST_F(ContainerTest, ZipProgramsOpenProtectedPackagesWithThePassword)
+{
+    struct Case {
+        ProtectionMethod method;
+        const char* tool;
+        const char* password;
+    };
+    // unzip takes the password as an argument, in the bytes of the locale; ours are the code
+    // page's, so its password stays ASCII.
+    const Case cases[] = {{ProtectionMethod::Aes256, "7z", "pässword"}, {ProtectionMethod::ZipCrypto, "unzip", "pw"}};
+    tCardFile f;
+    f.Cards().AddNewCard(QStringLiteral("secret card"));
+    int ran = 0;
+    for (const auto& c : cases) {
+        const QString tool = QStandardPaths::findExecutable(QString::fromLatin1(c.tool));
+        if (tool.isEmpty()) {
+            std::cout << "[  SKIPPED ] " << c.tool << " is not installed (Debian: p7zip-full, unzip)\n";
+            continue;
+        }
+        ++ran;
+        f.setProtection(QString::fromUtf8(c.password), true);
+        f.setEncryption(c.method);
+        ASSERT_TRUE(WriteContainer(f, path("p.qdx")));
+        for (const QString& pw : {QString::fromUtf8(c.password), QStringLiteral("wrong")}) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+            p.setProcessEnvironment(env);
+            if (c.method == ProtectionMethod::Aes256) {
+                // 7-Zip reads the password from standard input when none is given.
+                p.start(tool, {QStringLiteral("x"), QStringLiteral("-so"), path("p.qdx")});
+                ASSERT_TRUE(p.waitForStarted());
+                p.write(pw.toUtf8() + "\n");
+                p.closeWriteChannel();
+            } else {
+                p.start(tool, {QStringLiteral("-p"), QStringLiteral("-P"), pw, path("p.qdx"),
+                               QStringLiteral("qdxfile4.xml")});
+                ASSERT_TRUE(p.waitForStarted());
+            }
+            ASSERT_TRUE(p.waitForFinished(30000));
+            const QByteArray out = p.readAllStandardOutput();
+            const bool right = pw != QLatin1String("wrong");
+            EXPECT_EQ(out.contains("title=\"secret card\""), right) << c.tool << " " << pw.toStdString() << "\n"
+                                                                    << p.readAllStandardError().toStdString();
+            if (right) EXPECT_EQ(p.exitCode(), 0) << c.tool;
+            else EXPECT_NE(p.exitCode(), 0) << c.tool;
+        }
+    }
+    if (ran == 0) GTEST_SKIP() << "neither 7z nor unzip is installed";
+}
+
+// 7-Zip writes AES entries as AE-2, without a CRC: they open with the password only.
+TEST_F(ContainerTest, PackagesProtectedBy7ZipOpen)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("7z"));
+    if (tool.isEmpty()) GTEST_SKIP() << "7z is not installed (Debian: p7zip-full)";
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("in")));
+    writeFile(path("in/qdxfile4.xml"), QByteArray::fromStdString(kDoc));
+    QProcess p;
+    p.setWorkingDirectory(path("in"));
+    // Only a test password goes on this command line; 7-Zip reads none from a pipe when adding.
+    p.start(tool, {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"),
+                   QStringLiteral("-pseven"), path("made.qdx"), QStringLiteral("qdxfile4.xml")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    EXPECT_EQ(GetQDXfileVersion(path("made.qdx")), 4);
+    EXPECT_TRUE(IsFileProtected(path("made.qdx")));
+    ReadResult r = ReadCompressedDocument(path("made.qdx"), answer(QStringLiteral("seven")));
+    ASSERT_TRUE(r) << r.message.toStdString();
+    EXPECT_EQ(r.method, ProtectionMethod::Aes256);
+    EXPECT_EQ(r.document->toByteArray().toStdString(), kDoc);
+    EXPECT_EQ(ReadCompressedDocument(path("made.qdx"), answer(QStringLiteral("eight"))).status,
+              IoResult::WrongPasswordOrDamaged);
 }

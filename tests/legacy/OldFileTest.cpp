@@ -230,10 +230,12 @@ TEST_F(OldFileTest, OpeningReplacesTheFileOnlyWhenItWasRead)
     EXPECT_EQ(titles(open), QStringList({"One", "Two"}));
     EXPECT_TRUE(open.EncryptOnSave());
     EXPECT_EQ(open.Password(), "pw");
+    EXPECT_EQ(open.Encryption(), ProtectionMethod::ZipCrypto);  // as its old package was
 
     ASSERT_TRUE(Open_v1_3(open, path("v1.qdx")));
     EXPECT_EQ(titles(open), QStringList({"Alpha", "Beta"}));
     EXPECT_FALSE(open.EncryptOnSave());
+    EXPECT_EQ(open.Encryption(), kDefaultProtection);
     EXPECT_EQ(open.Cards().GetCard(0)->CreatedAt(), "2023.03.15 12:00:00:000");
     EXPECT_EQ(open.Cards().GetCard(0)->IconID(), -1);
 }

@@ -468,6 +468,109 @@ TEST_F(OpenSaveTest, ProtectAndUnprotectTakeEffectOnDisk)
     EXPECT_FALSE(file->EncryptOnSave());
 }
 
+TEST_F(OpenSaveTest, ProtectOffersTheFilesMethodAndSavingKeepsIt)
+{
+    const QString f = writeCardFile("guard.qdx", {"Card"});
+    makeWindow({f});
+    showAndStart();
+    const auto save = [&] {
+        window->Files().SetModified(true);
+        trigger("ac_File_Save");
+    };
+
+    // New protection is strong unless chosen otherwise, and stays so when saved again.
+    prompt.passwords = {QString("one")};
+    trigger("ac_File_Protect");
+    EXPECT_EQ(PackageProtection(f), ProtectionMethod::Aes256);
+    save();
+    EXPECT_EQ(PackageProtection(f), ProtectionMethod::Aes256);
+
+    // Choosing the compatible method; a later new password keeps it, since it is offered.
+    prompt.passwords = {QString("two"), QString("three")};
+    prompt.protectMethods = {ProtectionMethod::ZipCrypto};
+    trigger("ac_File_Protect");
+    EXPECT_EQ(PackageProtection(f), ProtectionMethod::ZipCrypto);
+    trigger("ac_File_Protect");
+    EXPECT_EQ(PackageProtection(f), ProtectionMethod::ZipCrypto);
+    EXPECT_EQ(prompt.offeredMethods,
+              (std::vector{ProtectionMethod::Aes256, ProtectionMethod::Aes256, ProtectionMethod::ZipCrypto}));
+
+    // Opened again, it is still compatible: saving and the next protect dialog keep it.
+    window.reset();
+    ReleaseHeldFile();
+    file = std::make_unique<tCardFile>();
+    makeWindow();
+    showAndStart();
+    prompt.passwords = {QString("three")};
+    ASSERT_TRUE(window->Files().OpenFile(f));
+    EXPECT_EQ(file->Encryption(), ProtectionMethod::ZipCrypto);
+    save();
+    EXPECT_EQ(PackageProtection(f), ProtectionMethod::ZipCrypto);
+    prompt.passwords = {QString()};  // Unprotect
+    trigger("ac_File_Protect");
+    EXPECT_EQ(prompt.offeredMethods.back(), ProtectionMethod::ZipCrypto);
+    EXPECT_FALSE(IsFileProtected(f));
+    // Protecting the file anew offers the strong method again.
+    prompt.passwords = {QString("four")};
+    trigger("ac_File_Protect");
+    EXPECT_EQ(prompt.offeredMethods.back(), ProtectionMethod::Aes256);
+    EXPECT_EQ(PackageProtection(f), ProtectionMethod::Aes256);
+}
+
+// A backup is the file before the save; when the save protects it more strongly (or at all),
+// the backup may not stay behind weaker.
+TEST_F(OpenSaveTest, TheBackupOfAProtectedFileIsProtectedTheSameWay)
+{
+    struct Case {
+        const char* name;
+        const char* oldPassword;  // nullptr: not protected before
+        std::optional<ProtectionMethod> oldMethod;
+        ProtectionMethod newMethod;
+        const char* backupPassword;
+        std::optional<ProtectionMethod> backupMethod;
+    };
+    const Case cases[] = {
+        {"plain.qdx", nullptr, std::nullopt, ProtectionMethod::Aes256, "new", ProtectionMethod::Aes256},
+        {"weak.qdx", "old", ProtectionMethod::ZipCrypto, ProtectionMethod::Aes256, "old", ProtectionMethod::Aes256},
+        // Already protected this way: the backup is the file as it was, byte for byte.
+        {"strong.qdx", "old", ProtectionMethod::Aes256, ProtectionMethod::Aes256, "old", ProtectionMethod::Aes256},
+        // Made weaker on purpose: the old, stronger file is the backup as it is.
+        {"down.qdx", "old", ProtectionMethod::Aes256, ProtectionMethod::ZipCrypto, "old", ProtectionMethod::Aes256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tCardFile before;
+        before.Cards().AddNewCard(QStringLiteral("Before"));
+        if (c.oldPassword) before.setProtection(QString::fromLatin1(c.oldPassword), true);
+        if (c.oldMethod) before.setEncryption(*c.oldMethod);
+        const QString f = writeFile(before, c.name);
+        const QByteArray original = ReadBytes(f);
+
+        makeWindow();
+        showAndStart();
+        options->chb_Backup__checked = true;
+        if (c.oldPassword) prompt.passwords.push_back(QString::fromLatin1(c.oldPassword));
+        ASSERT_TRUE(window->Files().OpenFile(f));
+        prompt.passwords = {QString("new")};
+        prompt.protectMethods = {c.newMethod};
+        trigger("ac_File_Protect");
+        EXPECT_EQ(PackageProtection(f), c.newMethod);
+
+        const QString bak = f + ".bak";
+        EXPECT_EQ(PackageProtection(bak), c.backupMethod);
+        EXPECT_EQ(ReadBytes(bak) == original, c.oldMethod == c.backupMethod);
+        ReadResult r = ReadCompressedDocument(bak, [&] { return std::optional<QString>(c.backupPassword); });
+        ASSERT_TRUE(r) << r.message.toStdString();
+        tCardFile back;
+        back.Adopt(std::move(r.document));
+        EXPECT_EQ(titlesOf(back), QStringList{"Before"});
+
+        window.reset();
+        ReleaseHeldFile();
+        file = std::make_unique<tCardFile>();
+    }
+}
+
 TEST_F(OpenSaveTest, UnsavedChangesQuestionDecidesWhetherNewGoesOn)
 {
     const QString f = writeCardFile("dirty.qdx", {"Card"});

@@ -57,6 +57,7 @@ TEST_F(OpenVersion4Test, ProtectedFilesAskOnceAndKeepTheirPassword)
     ASSERT_TRUE(OpenFile_v4(g, path("p.qdx")).ok);
     EXPECT_EQ(g.Password(), "pässword");
     EXPECT_TRUE(g.EncryptOnSave());
+    EXPECT_EQ(g.Encryption(), ProtectionMethod::Aes256);
     ASSERT_TRUE(WriteContainer(g, path("p2.qdx")));
     tCardFile h;
     ui.passwords = {QStringLiteral("pässword")};

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -174,6 +175,56 @@ TEST_F(PromptTest, ProtectDialogChecksTheConfirmationAndOffersUnprotect)
         ButtonWithText(w, "Unprotect")->click();
     });
     EXPECT_EQ(qt.newPassword("Protect file"), QString());
+}
+
+TEST_F(PromptTest, ProtectDialogOffersTheMethodWithItsExplanation)
+{
+    QtPrompt qt;
+    struct Case {
+        ProtectionMethod offered;
+        const char* shown;
+        int choose;  // index to choose, -1: leave it
+        ProtectionMethod chosen;
+    };
+    const Case cases[] = {
+        {ProtectionMethod::Aes256, "Strong (AES-256)", -1, ProtectionMethod::Aes256},
+        {ProtectionMethod::ZipCrypto, "Compatible (traditional zip encryption, weak)", -1, ProtectionMethod::ZipCrypto},
+        {ProtectionMethod::ZipCrypto, "Compatible (traditional zip encryption, weak)", 0, ProtectionMethod::Aes256},
+        {ProtectionMethod::Aes256, "Strong (AES-256)", 1, ProtectionMethod::ZipCrypto},
+        // Read from another program's file; the dialog offers the strong method in its place.
+        {ProtectionMethod::Aes128, "Strong (AES-256)", -1, ProtectionMethod::Aes256},
+    };
+    for (const auto& c : cases) {
+        QString shown, explanation;
+        QStringList items;
+        WhenModal([&](QWidget* w) {
+            auto* method = w->findChild<QComboBox*>("cb_Method");
+            for (int i = 0; i < method->count(); ++i) items << method->itemText(i);
+            shown = method->currentText();
+            explanation = w->findChild<QLabel*>("lbl_MethodExplanation")->text();
+            if (c.choose >= 0) method->setCurrentIndex(c.choose);
+            w->findChild<QLineEdit*>("e_Password")->setText("pw");
+            w->findChild<QLineEdit*>("Confirm")->setText("pw");
+            ButtonWithText(w, "OK")->click();
+        });
+        const std::optional<ProtectChoice> choice = qt.protectFile("Protect file", c.offered);
+        ASSERT_TRUE(choice);
+        EXPECT_EQ(choice->password, "pw");
+        EXPECT_EQ(choice->method, c.chosen) << c.shown;
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(items, (QStringList{"Strong (AES-256)", "Compatible (traditional zip encryption, weak)"}));
+        EXPECT_TRUE(explanation.contains("AES-256") && explanation.contains("older card-file programs"))
+            << explanation.toStdString();
+    }
+
+    // Cancel gives nothing; Unprotect an empty password.
+    WhenModal([](QWidget* w) { ButtonWithText(w, "Cancel")->click(); });
+    EXPECT_EQ(qt.protectFile("Protect file", ProtectionMethod::Aes256), std::nullopt);
+    qt.setUnprotectAvailable([] { return true; });
+    WhenModal([](QWidget* w) { ButtonWithText(w, "Unprotect")->click(); });
+    const std::optional<ProtectChoice> off = qt.protectFile("Protect file", ProtectionMethod::Aes256);
+    ASSERT_TRUE(off);
+    EXPECT_TRUE(off->password.isEmpty());
 }
 
 TEST_F(PromptTest, FileDialogsStartWhereAskedAndReturnTheFileAndItsFilter)

@@ -180,8 +180,14 @@ TEST_F(WindowTest, FilePropertiesDescribeTheFile)
     const FileProperties p = FileProperties::Of(prot);
     EXPECT_TRUE(p.Exists);
     EXPECT_EQ(p.Size, QFileInfo(prot).size());
-    EXPECT_EQ(p.Protection, "protected with a password");
+    EXPECT_EQ(p.Protection, "protected with a password: Strong (AES-256)");
     EXPECT_EQ(p.Kind, "compressed card file");
+    tCardFile weak;
+    weak.setProtection(QStringLiteral("pw"), true);
+    weak.setEncryption(ProtectionMethod::ZipCrypto);
+    EXPECT_EQ(FileProperties::Of(writeFile(weak, "weak.qdx")).Protection,
+              "protected with a password: Compatible (traditional zip encryption, weak)");
+    EXPECT_EQ(FileProperties::Of(writeCardFile("open.qdx", {"A"})).Protection, "not protected");
     const FileProperties q = FileProperties::Of(plain);
     EXPECT_EQ(q.Kind, "uncompressed card file");
     EXPECT_EQ(q.Permissions, "rw-r-----");

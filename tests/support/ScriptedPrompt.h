@@ -23,6 +23,8 @@ public:
     std::deque<Button> answers;
     std::deque<std::optional<QString>> passwords;
     std::deque<std::optional<QString>> texts;
+    std::deque<ProtectionMethod> protectMethods;
+    std::vector<ProtectionMethod> offeredMethods;  // what each protect dialog preselected
     // Files chosen in the open (import, picture) and save dialogs, and what each dialog asked.
     std::deque<FileChoice> openFiles;
     std::deque<FileChoice> saveFiles;
@@ -52,6 +54,19 @@ public:
         return take(passwords);
     }
     std::optional<QString> newPassword(const QString&) override { return take(passwords); }
+    // The password comes from passwords; the method from protectMethods, else the one offered.
+    std::optional<ProtectChoice> protectFile(const QString&, ProtectionMethod offered) override
+    {
+        offeredMethods.push_back(offered);
+        const std::optional<QString> password = take(passwords);
+        if (!password) return std::nullopt;
+        ProtectionMethod method = offered;
+        if (!protectMethods.empty()) {
+            method = protectMethods.front();
+            protectMethods.pop_front();
+        }
+        return ProtectChoice{*password, method};
+    }
     std::optional<QString> inputText(const QString&, const QString&, const QString&) override { return take(texts); }
     std::optional<FileChoice> chooseOpenFile(const FileRequest& request) override
     {

@@ -3,6 +3,7 @@
 #include "core/UserPrompt.h"
 #include "mainwindow/widgets/DialogButtons.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -83,9 +84,17 @@ Tf_Protect::Tf_Protect(QWidget* parent) : QDialog(parent, DialogFlags())
         e->setEchoMode(QLineEdit::Password);
         e->setMaxLength(ProtectInput::MaxLength);
     }
+    m_method = new QComboBox(this);
+    m_method->setObjectName(QStringLiteral("cb_Method"));
+    for (ProtectionMethod m : kOfferedProtection) m_method->addItem(ProtectionCaption(m), int(m));
+    auto* explanation = new QLabel(ProtectionExplanation(), this);
+    explanation->setObjectName(QStringLiteral("lbl_MethodExplanation"));
+    explanation->setWordWrap(true);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Enter password:"), m_password);
     form->addRow(QStringLiteral("Confirm password:"), m_confirm);
+    form->addRow(QStringLiteral("Method:"), m_method);
+    form->addRow(explanation);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("b_OK"));
@@ -118,6 +127,14 @@ void Tf_Protect::prepare(bool unprotectEnabled)
 }
 
 QString Tf_Protect::password() const { return m_password->text(); }
+
+void Tf_Protect::setMethod(ProtectionMethod method)
+{
+    const int at = m_method->findData(int(method));
+    m_method->setCurrentIndex(at >= 0 ? at : m_method->findData(int(kDefaultProtection)));
+}
+
+ProtectionMethod Tf_Protect::method() const { return ProtectionMethod(m_method->currentData().toInt()); }
 
 void Tf_Protect::onOk()
 {

@@ -3,9 +3,12 @@
 // The small dialogs behind the user-prompt port: the password prompt, the protect dialog, a
 // one-line input box and the progress window.
 
+#include "core/Protection.h"
+
 #include <QDialog>
 #include <QString>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -52,12 +55,17 @@ public:
     // Unprotect is offered only while the file is protected.
     void prepare(bool unprotectEnabled);
     QString password() const;
+    // The method shown chosen; one the dialog does not offer (AES-128, AES-192) shows as the
+    // strong choice.
+    void setMethod(ProtectionMethod method);
+    ProtectionMethod method() const;
 
 private:
     void onOk();
     void onUnprotect();
     QLineEdit* m_password;
     QLineEdit* m_confirm;
+    QComboBox* m_method;
     QPushButton* m_unprotect;
 };
 

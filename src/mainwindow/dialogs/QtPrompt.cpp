@@ -139,6 +139,18 @@ std::optional<QString> QtPrompt::newPassword(const QString& caption)
     return dlg.password();
 }
 
+std::optional<ProtectChoice> QtPrompt::protectFile(const QString& caption, ProtectionMethod offered)
+{
+    Tf_Protect dlg(m_parent);
+    if (!caption.isEmpty()) dlg.setWindowTitle(caption);
+    dlg.prepare(m_unprotectAvailable && m_unprotectAvailable());
+    dlg.setMethod(offered);
+    const int r = dlg.exec();
+    if (r == Tf_Protect::Unprotect) return ProtectChoice{QString(), offered};
+    if (r != QDialog::Accepted) return std::nullopt;
+    return ProtectChoice{dlg.password(), dlg.method()};
+}
+
 std::optional<QString> QtPrompt::inputText(const QString& caption, const QString& label, const QString& initial)
 {
     InputBox dlg(caption, label, initial, m_parent);

@@ -30,6 +30,8 @@ public:
     std::optional<QString> password(const QString& caption, const QString& label, const QString& fileName) override;
     // The protect dialog: the new password, an empty text for Unprotect, nullopt on Cancel.
     std::optional<QString> newPassword(const QString& caption) override;
+    // The protect dialog with the method offered preselected.
+    std::optional<ProtectChoice> protectFile(const QString& caption, ProtectionMethod offered) override;
     std::optional<QString> inputText(const QString& caption, const QString& label, const QString& initial) override;
     std::optional<FileChoice> chooseOpenFile(const FileRequest& request) override;
     std::optional<FileChoice> chooseSaveFile(const FileRequest& request) override;

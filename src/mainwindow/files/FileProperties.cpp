@@ -50,8 +50,11 @@ FileProperties FileProperties::Of(const QString& fileName)
     switch (GetQDXfileVersion(fileName)) {
     case 4:
         p.Kind = QStringLiteral("compressed card file");
-        p.Protection =
-            IsFileProtected(fileName) ? QStringLiteral("protected with a password") : QStringLiteral("not protected");
+        if (const std::optional<ProtectionMethod> method = PackageProtection(fileName))
+            p.Protection = QStringLiteral("protected with a password: %1").arg(ProtectionCaption(*method));
+        else
+            p.Protection = IsFileProtected(fileName) ? QStringLiteral("protected with a password")
+                                                     : QStringLiteral("not protected");
         break;
     case 40:
         p.Kind = QStringLiteral("uncompressed card file");

@@ -196,6 +196,7 @@ bool FileWorkflow::OpenFileOnce(const QString& fileName, bool* retry)
     RefreshMRUList();
     HoldFileOpen(fileName);
     m_disk = DiskStamp::Of(fileName);
+    m_diskPassword = m_file.EncryptOnSave() ? m_file.Password() : QString();
     m_instance->claim(fileName);
     SetModified(false);
     return true;
@@ -248,7 +249,10 @@ IoResult FileWorkflow::CreateBackupFile(const QString& fileName) const
 {
     if (!m_options.chb_Backup__checked || !QFileInfo::exists(fileName)) return IoResult::success();
     const QString backup = BackupFileName(fileName, m_options.e_BackupLocation__Text);
-    IoResult r = CopyFileSafely(fileName, backup);
+    // Saving protected: the backup is protected the same way, never a weaker copy.
+    const QString filePassword = fileName == m_disk.file ? m_diskPassword : QString();
+    std::optional<IoResult> reprotected = WriteReprotectedBackup(fileName, backup, filePassword, m_file);
+    IoResult r = reprotected ? *reprotected : CopyFileSafely(fileName, backup);
     if (!r) r.message = QStringLiteral("The backup copy \"%1\" could not be written: %2").arg(backup, r.message);
     return r;
 }
@@ -296,6 +300,7 @@ bool FileWorkflow::SaveFile(const QString& fileName)
     SetModified(false);
     HoldFileOpen(fileName);
     m_disk = DiskStamp::Of(fileName);
+    m_diskPassword = m_file.EncryptOnSave() ? m_file.Password() : QString();
     m_instance->claim(fileName);
     return true;
 }
@@ -383,9 +388,12 @@ void FileWorkflow::SaveAsCommand()
 
 void FileWorkflow::ProtectCommand()
 {
-    const auto pw = prompt().newPassword(QStringLiteral("Protect file"));
-    if (!pw) return;
-    m_file.setProtection(*pw, !pw->isEmpty());
+    // A protected file is offered its own method, so a new password does not change it unasked.
+    const ProtectionMethod offered = m_file.EncryptOnSave() ? m_file.Encryption() : kDefaultProtection;
+    const auto choice = prompt().protectFile(QStringLiteral("Protect file"), offered);
+    if (!choice) return;
+    m_file.setProtection(choice->password, !choice->password.isEmpty());
+    if (!choice->password.isEmpty()) m_file.setEncryption(choice->method);
     SaveCommand();
 }
 

@@ -135,6 +135,7 @@ private:
         bool operator==(const DiskStamp&) const = default;
     };
     DiskStamp m_disk;
+    QString m_diskPassword;  // what the file on disk was opened or saved with, for its backup
     bool m_saving = false;
     tStatus m_status = tStatus::st_Idle;
 };

@@ -27,6 +27,7 @@ OpenResult OpenFile_v4(tCardFile& file, const QString& fileName)
     if (r.status == ReadResult::Ok) {
         file.Adopt(std::move(r.document));
         file.setProtection(r.wasProtected ? r.password : QString(), r.wasProtected);
+        file.setEncryption(r.wasProtected ? r.method : kDefaultProtection);
         result.ok = true;
         return result;
     }
