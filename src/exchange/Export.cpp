@@ -7,6 +7,7 @@
 #include "legacy/OldCardsConvert.h"
 #include "richtext/HtmlWriter.h"
 #include "richtext/MarkdownWriter.h"
+#include "richtext/ObjectPlaceholder.h"
 #include "richtext/PlainTextWriter.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RtfWriter.h"
@@ -212,6 +213,7 @@ IoResult pdfTo(ExportJob& job, QIODevice& device)
 {
     RichDocument scratch;
     RichDocument& doc = BuildExportDocument(job, scratch);
+    ShowObjectPlaceholders(doc.textDocument());
     // The PDF engine does not report refused writes, so the pages are made in memory first.
     QBuffer pages;
     pages.open(QIODevice::WriteOnly);

@@ -19,6 +19,7 @@
 #include "mainwindow/search/FindReplace.h"
 #include "mainwindow/search/SearchArea.h"
 #include "mainwindow/styles/StylesArea.h"
+#include "mainwindow/tables/TablesArea.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 #include "mainwindow/window/TrayArea.h"
@@ -88,6 +89,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     m_print = new PrintArea(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane);
     m_styles = new StylesArea(this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, m_options, *m_tasks);
     m_links = new LinksArea(this, *m_open, *m_cardPane, *m_nav, *m_groupTabs);
+    m_tables = new TablesArea(*this, *m_dialogs, *m_cardPane);
 
     // ---- the open file: before cards are freed every holder of card pointers lets go, the
     // editor first (it may write its edits back); after, the list is rebuilt once.

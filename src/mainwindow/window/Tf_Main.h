@@ -43,6 +43,7 @@ class LinksArea;
 class Navigation;
 class OpenCardFile;
 class StylesArea;
+class TablesArea;
 class SearchArea;
 class TasksPanel;
 class TrayArea;
@@ -73,6 +74,7 @@ public:
     PrintArea& Printer() const { return *m_print; }
     StylesArea& Styles() const { return *m_styles; }
     LinksArea& Links() const { return *m_links; }
+    TablesArea& Tables() const { return *m_tables; }
     SearchArea& Search() const { return *m_search; }
     FindReplaceArea& FindReplace() const { return *m_findReplace; }
     OpenCardFile& Open() const { return *m_open; }
@@ -164,6 +166,7 @@ private:
     PrintArea* m_print = nullptr;
     StylesArea* m_styles = nullptr;
     LinksArea* m_links = nullptr;
+    TablesArea* m_tables = nullptr;
     SearchArea* m_search = nullptr;
     FindReplaceArea* m_findReplace = nullptr;
 
