@@ -124,7 +124,18 @@ QIcon TableIcon(const QString& name)
         p.drawLine(14, 10, 14, 18);
         p.drawLine(10, 14, 18, 14);
     }
-    return QIcon(pm);
+    p.end();
+    // Disabled, the drawing is faded, not only greyed, so an idle toolbar looks it.
+    QPixmap faded(pm.size());
+    faded.fill(Qt::transparent);
+    QPainter f(&faded);
+    f.setOpacity(0.35);
+    f.drawPixmap(0, 0, pm);
+    f.end();
+    QIcon icon;
+    icon.addPixmap(pm, QIcon::Normal);
+    icon.addPixmap(faded, QIcon::Disabled);
+    return icon;
 }
 
 // Commands that read the table (selection) or change it; Insert Table is apart.
