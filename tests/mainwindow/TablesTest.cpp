@@ -141,6 +141,12 @@ TEST_F(TablesTest, MenuOrderAndTheReadOnlyCard)
     EXPECT_TRUE(action("rvActionTableSelectTable")->isEnabled());
     EXPECT_FALSE(action("rvActionInsertTable")->isEnabled());
     for (const char* n : kChanging) EXPECT_FALSE(action(n)->isEnabled()) << n;
+    // Even when triggered from elsewhere, a change does not reach the locked card.
+    action("rvActionTableInsertRowsBelow")->setEnabled(true);
+    trigger("rvActionTableInsertRowsBelow");
+    EXPECT_EQ(t->rows(), 2);
+    trigger("rvActionTableSelectTable");
+    EXPECT_TRUE(rv()->textCursor().hasComplexSelection());
 }
 
 TEST_F(TablesTest, ResizingTheSelectedPicture)

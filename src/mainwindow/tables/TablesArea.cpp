@@ -148,7 +148,12 @@ TablesArea::TablesArea(Tf_Main& window, WindowDialogs& dialogs, CardPane& pane)
 {
     setObjectName(QStringLiteral("TablesArea"));
     const auto on = [this](const char* name, std::function<bool(TableEditing&)> command) {
-        connect(make(name), &QAction::triggered, this, [this, command] { run(command); });
+        // A read-only card may have its table selected, never changed.
+        const bool changes = !selects(name);
+        connect(make(name), &QAction::triggered, this, [this, command, changes] {
+            if (changes && !writable()) return;
+            run(command);
+        });
     };
     for (const TableActionSpec& s : TableActionSpecs())
         if (s.Name) make(s.Name);
