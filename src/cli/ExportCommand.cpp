@@ -7,6 +7,7 @@
 #include "exchange/Export.h"
 #include "exchange/JoinCards.h"
 #include "richtext/StyleSheet.h"
+#include "settings/tLocations.h"
 
 #include <QFile>
 
@@ -77,14 +78,15 @@ public:
                    "export FILE --format %1 -o OUT [--cards all|group:TITLE|filter:TEXT|uid:UID,...] "
                    "[--list-only] [--page-breaks] [--sort title|created|modified|icon] "
                    "[--fields title,created,modified,phone,text] [--single-line|--multi-line] [--separator SEP] "
-                   "[--header|--no-header] [--line-between TEXT] [--bom] [--password-stdin]")
+                   "[--header|--no-header] [--line-between TEXT] [--bom] [--template FILE] [--password-stdin]")
             .arg(formatNames());
     }
     QString summary() const override
     {
         return QStringLiteral(
             "write cards to another format (OUT - is standard output for the text formats); CSV defaults: one "
-            "line per card, a header, comma, the title and the card text");
+            "line per card, a header, comma, the title and the card text; xmldb writes every card into a copy of "
+            "the installed template (or --template FILE)");
     }
     QList<QCommandLineOption> options() const override
     {
@@ -102,6 +104,7 @@ public:
                 flagOption(QStringLiteral("no-header")),
                 valueOption(QStringLiteral("line-between"), QStringLiteral("TEXT")),
                 flagOption(QStringLiteral("bom")),
+                valueOption(QStringLiteral("template"), QStringLiteral("FILE")),
                 flagOption(QStringLiteral("password-stdin"))};
     }
     int minArgs() const override { return 1; }
@@ -141,6 +144,9 @@ public:
         job.headerSheet = &header;
         job.csv = csv;
         job.page = PageLayoutFor(20, 20, 20, 20);
+        job.file = &file;
+        job.xmlDbTemplate = args.isSet(QStringLiteral("template")) ? args.value(QStringLiteral("template"))
+                                                                   : tLocations::System().GetXmlDbTemplatePath();
 
         IoResult r;
         if (out == QLatin1String("-")) {

@@ -6,6 +6,7 @@
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "exchange/ImportMerge.h"
+#include "exchange/XmlDatabase.h"
 
 #include <QFileInfo>
 
@@ -26,7 +27,7 @@ public:
     QString summary() const override
     {
         return QStringLiteral(
-            "merge the cards and groups of SOURCE (.qdx, .qdxx, .xml, .crd, .txt or .csv) into TARGET "
+            "merge the cards and groups of SOURCE (.qdx, .qdxx, .xml, .crd, .txt, .csv or .xmldb) into TARGET "
             "(created when missing) and save it");
     }
     QList<QCommandLineOption> options() const override
@@ -82,9 +83,14 @@ public:
             }
         } else if (type == 4 || type == 5) {
             if (int rc = loadForeignFile(sourcePath, args, scratch); rc != kOk) return rc;
+        } else if (type == 6) {
+            if (const IoResult loaded = ReadXmlDatabase(scratch, sourcePath); !loaded) {
+                writeErr(QStringLiteral("error: %1: %2").arg(sourcePath, loaded.message));
+                return kUnreadable;
+            }
         } else {
             writeErr(QStringLiteral("error: %1: this kind of file cannot be imported (use .qdx, .qdxx, .xml, .crd, "
-                                    ".txt or .csv)")
+                                    ".txt, .csv or .xmldb)")
                          .arg(sourcePath));
             return kUnreadable;
         }

@@ -3,9 +3,11 @@
 #include "core/CardModel.h"
 #include "core/SafeFile.h"
 #include "exchange/JoinCards.h"
+#include "exchange/XmlDatabase.h"
 #include "legacy/OldCardsConvert.h"
 #include "richtext/HtmlWriter.h"
 #include "richtext/MarkdownWriter.h"
+#include "richtext/ObjectPlaceholder.h"
 #include "richtext/PlainTextWriter.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RtfWriter.h"
@@ -211,6 +213,7 @@ IoResult pdfTo(ExportJob& job, QIODevice& device)
 {
     RichDocument scratch;
     RichDocument& doc = BuildExportDocument(job, scratch);
+    ShowObjectPlaceholders(doc.textDocument());
     // The PDF engine does not report refused writes, so the pages are made in memory first.
     QBuffer pages;
     pages.open(QIODevice::WriteOnly);
@@ -287,6 +290,12 @@ IoResult Export_qdx3(ExportJob& job, const QString& path)
     return Export_qdx_3(cards, path, job.listOnly);
 }
 
+IoResult Export_xmldb(ExportJob& job, const QString& path)
+{
+    if (!job.file) return IoResult::failure(IoResult::CannotWrite, QStringLiteral("no card file to export"));
+    return WriteXmlDatabase(*job.file, job.xmlDbTemplate, path);
+}
+
 IoResult Export_pdf(ExportJob& job, const QString& path)
 {
     return toFile(path, [&](QIODevice& d) { return pdfTo(job, d); });
@@ -303,6 +312,7 @@ const QList<ExportFormat>& ExportFormats()
         {QStringLiteral("xml file (*.xml)"), QStringLiteral("xml"), true, Export_xml, xmlTo},
         {QStringLiteral("Delimited Text (*.csv *.txt)"), QStringLiteral("csv"), true, Export_csv, csvTo},
         {QStringLiteral("Quiddex version 3 file (*.qdx)"), QStringLiteral("qdx3"), false, Export_qdx3, nullptr},
+        {QStringLiteral("XML database (*.xmldb)"), QStringLiteral("xmldb"), false, Export_xmldb, nullptr},
         {QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"), false, Export_pdf, nullptr},
         {QStringLiteral("Markdown (*.md)"), QStringLiteral("md"), true, Export_md,
          [](ExportJob& j, QIODevice& d) { return mdTo(j, d, QString(), nullptr); }},

@@ -22,6 +22,7 @@ namespace qdx {
 class RichDocument;
 class StyleSheet;
 class TCard;
+class tCardFile;
 
 struct ExportJob {
     QList<TCard*> cards;
@@ -36,6 +37,9 @@ struct ExportJob {
     CsvOptions csv;
     // Paper, orientation and margins for PDF.
     QPageLayout page;
+    // The XML database export writes the whole file into a copy of this template.
+    const tCardFile* file = nullptr;
+    QString xmlDbTemplate;
 };
 
 // The page layout printing and PDF use: A4 (or Letter where the locale measures in inches),
@@ -67,5 +71,7 @@ IoResult Export_csv(ExportJob& job, const QString& path);
 IoResult Export_qdx3(ExportJob& job, const QString& path);
 IoResult Export_pdf(ExportJob& job, const QString& path);
 IoResult Export_md(ExportJob& job, const QString& path);
+// Every card of job.file, whatever the card set and List Only say.
+IoResult Export_xmldb(ExportJob& job, const QString& path);
 
 }  // namespace qdx

@@ -1,5 +1,7 @@
 #include "exchange/ImportMerge.h"
 
+#include "exchange/XmlDatabase.h"
+
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "core/UserPrompt.h"
@@ -95,9 +97,7 @@ bool LoadForImport(tCardFile& scratch, const QString& path, int fileType, const 
         }
         case 4: return LoadCardfile_CRD(scratch, path);
         case 5: return LoadCardfile_TXT(scratch, path, txtWizard);
-        case 6:
-            ShowWarning(QStringLiteral("file ") + path + QStringLiteral(": this kind of file cannot be imported yet"));
-            return false;
+        case 6: return LoadCardfile_XMLDB(scratch, path);
         default:
             ShowWarning(QStringLiteral("file ") + path + QStringLiteral(": this kind of file cannot be imported"));
             return false;

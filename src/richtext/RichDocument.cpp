@@ -553,6 +553,15 @@ void loadTable(RichDocument& doc, const XmlElement* e, BodyBuilder& b, const Sty
                                                      : QTextCharFormat::AlignTop);
             changed = true;
         }
+        static constexpr std::pair<int, const char*> kSides[] = {{QTextFormat::TableCellLeftBorder, "lborder"},
+                                                                 {QTextFormat::TableCellRightBorder, "rborder"},
+                                                                 {QTextFormat::TableCellTopBorder, "tborder"},
+                                                                 {QTextFormat::TableCellBottomBorder, "bborder"}};
+        for (const auto& [property, name] : kSides)
+            if (p.cell->hasAttribute(name)) {
+                cf.setProperty(property, std::clamp(p.cell->attributeQ(name).toDouble(), 0.0, 20.0));
+                changed = true;
+            }
         if (changed) cell.setFormat(cf);
         BodyBuilder cb = b.cell(t, p.row, p.col);
         loadScope(doc, p.cell, cb, maps, depth + 1);
@@ -653,6 +662,13 @@ void saveTable(const RichDocument& doc, QTextTable* t, XmlElement* parent, int d
                                               : va == QTextCharFormat::AlignBottom ? "bottom"
                                                                                    : "top");
             }
+            // Sides with a width of their own; the others show the table's border.
+            static constexpr std::pair<int, const char*> kSides[] = {{QTextFormat::TableCellLeftBorder, "lborder"},
+                                                                     {QTextFormat::TableCellRightBorder, "rborder"},
+                                                                     {QTextFormat::TableCellTopBorder, "tborder"},
+                                                                     {QTextFormat::TableCellBottomBorder, "bborder"}};
+            for (const auto& [property, name] : kSides)
+                if (cf.hasProperty(property)) ce->appendAttribute(name, QString::number(cf.doubleProperty(property)));
             if (depth < kMaxDepth) saveScope(doc, cell.begin(), ce, depth + 1);
         }
     }

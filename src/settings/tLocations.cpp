@@ -75,6 +75,16 @@ QString tLocations::GetDefaultSettingsFilePath() const
     return QString();
 }
 
+QString tLocations::GetXmlDbTemplatePath() const
+{
+    const QString name = QStringLiteral("qdxtoxml.xml");
+    QStringList candidates{CommonAppDataFolder + QStringLiteral("/Quiddex/") + name, ProgramFolder + name};
+    for (const QString& folder : DataFolders) candidates << folder + name;
+    for (const QString& path : candidates)
+        if (QFileInfo::exists(path)) return path;
+    return ProgramFolder + name;
+}
+
 QString tLocations::GetDefaultCardFolder() const
 {
     return Portable ? ProgramFolder : QString(DocumentsFolder + QStringLiteral("/Quiddex Files"));

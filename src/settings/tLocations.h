@@ -39,6 +39,9 @@ struct tLocations {
     // program in portable mode) and the result is empty.
     QString GetDefaultSettingsFilePath() const;
     QString GetDefaultCardFolder() const;
+    // The XML database template: the all-users copy when there is one, else beside the
+    // program, else the installed one; when there is none, the path beside the program.
+    QString GetXmlDbTemplatePath() const;
     QString GetDictionariesFolder(bool createIfMissing) const;
 };
 

@@ -286,6 +286,37 @@ TEST_F(CliTest, ConvertChoosesTheProtectionMethodAndInfoNamesIt)
     EXPECT_FALSE(QFileInfo::exists(path("out.qdxx")));
 }
 
+TEST_F(CliTest, XmlDatabaseExportAndImport)
+{
+    const QString tpl = QStringLiteral(QDX_XMLDB_TEMPLATE);
+    const QString db = path("cards.xmldb");
+    CliRun r = cli({"export", fixture("two-cards-old.qdxx"), "--format", "xmldb", "-o", db, "--template", tpl});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(readFile(db).startsWith("\xEF\xBB\xBF"));
+    r = cli({"import", path("t.qdx"), db});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QJsonObject back = QJsonDocument::fromJson(cli({"cards", path("t.qdx"), "--json"}).out).object();
+    const QJsonObject source =
+        QJsonDocument::fromJson(cli({"cards", fixture("two-cards-old.qdxx"), "--json"}).out).object();
+    ASSERT_EQ(back["cards"].toArray().size(), source["cards"].toArray().size());
+    for (qsizetype i = 0; i < source["cards"].toArray().size(); ++i)
+        EXPECT_EQ(back["cards"].toArray()[i].toObject()["title"], source["cards"].toArray()[i].toObject()["title"]);
+
+    // Failures: no template, and a file that is not a dataset; nothing is written or merged.
+    r = cli({"export", fixture("two-cards-old.qdxx"), "--format", "xmldb", "-o", path("x.xmldb"), "--template",
+             path("missing.xml")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(QFile::exists(path("x.xmldb")));
+    QFile other(path("other.xmldb"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("<quiddex/>");
+    other.close();
+    r = cli({"import", path("u.qdx"), path("other.xmldb")});
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(r.err.contains("Card records didn't find in file")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("u.qdx")));
+}
+
 TEST_F(CliTest, ImportMergesAndSaves)
 {
     // Into a missing target: everything comes in, groups included, with new UIDs.

@@ -63,6 +63,8 @@ protected:
         j.baseSheet = &base;
         j.headerSheet = &header;
         j.page = PageLayoutFor(20, 20, 20, 20);
+        j.file = &file;
+        j.xmlDbTemplate = QStringLiteral(QDX_XMLDB_TEMPLATE);
         return j;
     }
     QString path(const QString& name) const { return dir.filePath(name); }

@@ -250,7 +250,6 @@ TEST(ImportMerge, KindsWithoutALoaderSayWhyAndReadNothing)
     };
     const Case cases[] = {
         {"a.doc", 1, ": this kind of file cannot be imported"},
-        {"a.xmldb", 6, ": this kind of file cannot be imported yet"},
         {"a.qdx", 9, ": this kind of file cannot be imported"},
     };
     for (const Case& c : cases) {

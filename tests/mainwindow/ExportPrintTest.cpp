@@ -36,6 +36,9 @@ protected:
         const QString copy = path(QStringLiteral("Sample.qdxx"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(QDX_SAMPLE), copy));
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        // The XML database template, found beside the program.
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(QDX_XMLDB_TEMPLATE), loc.ProgramFolder + QStringLiteral("qdxtoxml.xml")));
         openWindowOn(copy);
         ASSERT_GT(file->Cards().CardsCount(), 3);
     }
@@ -108,6 +111,11 @@ TEST_F(ExportPrintTest, EveryTypeOfTheSampleFromTheExportDialog)
         if (f.cliName == QLatin1String("rtf")) EXPECT_TRUE(bytes.startsWith("{\\rtf1"));
         if (f.cliName == QLatin1String("html")) EXPECT_TRUE(bytes.contains("<title>Quiddex</title>"));
         if (f.cliName == QLatin1String("pdf")) EXPECT_TRUE(bytes.startsWith("%PDF"));
+        if (f.cliName == QLatin1String("xmldb")) {
+            // Every card, whatever the card set, and the box that says so.
+            EXPECT_EQ(bytes.count("<Row RowState=\"Unchanged\">"), cards);
+            EXPECT_EQ(shownTexts().value(shownTexts().size() - 1), QStringLiteral("Database file created"));
+        }
         if (f.cliName == QLatin1String("xml")) {
             tCardFile back;
             ASSERT_TRUE(back.LoadFromFile(out));
@@ -138,7 +146,7 @@ TEST_F(ExportPrintTest, EveryTypeOfTheSampleFromTheExportDialog)
     QStringList filters;
     for (const ExportFormat& f : ExportFormats()) filters << f.filter;
     EXPECT_EQ(dialogs.exports.requests.front().filters, filters);
-    EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Database file created")});
 }
 
 TEST_F(ExportPrintTest, CardChoiceAndListOnlyLastForOneExportPageBreaksStay)

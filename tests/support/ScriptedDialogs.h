@@ -110,6 +110,8 @@ public:
     };
     DialogScript<PrintAsked, bool> prints{"Print"};
     DialogScript<QPageLayout, std::optional<QPageLayout>> pageSetups{"Page Setup"};
+    DialogScript<NoRequest, std::optional<TableSize>> insertTables{"Insert Table"};
+    DialogScript<TableProperties, std::optional<TableProperties>> tableProperties_{"Table Properties"};
 
     // Whether an answer was queued that no dialog took.
     bool pending() const
@@ -118,7 +120,7 @@ public:
                groups.pending() || duplicates.pending() || fonts.pending() || colors.pending() ||
                paragraphs.pending() || symbols.pending() || hyperlinks.pending() || pasteFormats.pending() ||
                finds.pending() || backgrounds.pending() || exports.pending() || csvExports.pending() ||
-               prints.pending() || pageSetups.pending();
+               prints.pending() || pageSetups.pending() || insertTables.pending() || tableProperties_.pending();
     }
 
     std::optional<DuplicateRequest> duplicateCard(const QString& currentTitle, int selectedRows) override
@@ -161,6 +163,11 @@ public:
         return paragraphs.play({current, page});
     }
     std::optional<QString> symbol() override { return symbols.play({}); }
+    std::optional<TableSize> insertTable() override { return insertTables.play({}); }
+    std::optional<TableProperties> tableProperties(const TableProperties& current) override
+    {
+        return tableProperties_.play(current);
+    }
     std::optional<HyperlinkValues> hyperlink(const HyperlinkValues& current) override
     {
         return hyperlinks.play(current);

@@ -10,6 +10,7 @@
 #include "mainwindow/export/Tf_Export_csv.h"
 #include "mainwindow/import/Tdlg_Merge.h"
 #include "mainwindow/import/Tf_Import_txt.h"
+#include "mainwindow/tables/TableDialogs.h"
 #include "mainwindow/widgets/DialogButtons.h"
 
 #include <QCheckBox>
@@ -93,6 +94,13 @@ std::optional<ParaStyle> QtDialogs::paragraph(const ParaStyle& current, int page
 }
 
 std::optional<QString> QtDialogs::symbol() { return SymbolDialog::choose(m_window); }
+
+std::optional<TableSize> QtDialogs::insertTable() { return AskTableSize(m_window); }
+
+std::optional<TableProperties> QtDialogs::tableProperties(const TableProperties& current)
+{
+    return EditTableProperties(m_window, current);
+}
 
 std::optional<HyperlinkValues> QtDialogs::hyperlink(const HyperlinkValues& current)
 {

@@ -28,6 +28,8 @@ public:
     std::optional<QColor> color(const QColor& current) override;
     std::optional<ParaStyle> paragraph(const ParaStyle& current, int page) override;
     std::optional<QString> symbol() override;
+    std::optional<TableSize> insertTable() override;
+    std::optional<TableProperties> tableProperties(const TableProperties& current) override;
     std::optional<HyperlinkValues> hyperlink(const HyperlinkValues& current) override;
     std::optional<int> pasteFormat(const QStringList& kinds) override;
     std::optional<FindValues> find(const FindValues& current, bool replace) override;

@@ -12,6 +12,7 @@
 #include "mainwindow/groups/Tdlg_Group_Properties.h"
 #include "richtext/RichDocument.h"
 #include "richtext/StyleSheet.h"
+#include "richtext/TableEditing.h"
 
 #include <QColor>
 #include <QFont>
@@ -46,6 +47,11 @@ struct ExportDialogResult {
 struct HyperlinkValues {
     QString text;
     QString target;
+};
+
+struct TableSize {
+    int rows = 2;
+    int columns = 2;
 };
 
 struct FindValues {
@@ -84,6 +90,10 @@ public:
     virtual std::optional<int> pasteFormat(const QStringList& kinds) = 0;
     virtual std::optional<FindValues> find(const FindValues& current, bool replace) = 0;
     virtual std::optional<Background> background(const Background& current) = 0;
+
+    // ---- tables
+    virtual std::optional<TableSize> insertTable() = 0;
+    virtual std::optional<TableProperties> tableProperties(const TableProperties& current) = 0;
 
     // ---- export and printing
     virtual std::optional<ExportDialogResult> exportFile(const ExportDialogSetup& setup) = 0;

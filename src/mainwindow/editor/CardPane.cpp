@@ -13,6 +13,7 @@
 #include "mainwindow/window/Tf_Main.h"
 #include "richtext/HtmlLimits.h"
 #include "richtext/Hyperlinks.h"
+#include "richtext/ObjectPlaceholder.h"
 #include "settings/Colors.h"
 #include "settings/tOptions.h"
 
@@ -236,6 +237,8 @@ CardPane::CardPane(Tf_Main& window, OpenCardFile& open, CardListArea& list, tOpt
     m_bufferView = new QTextEdit(parent);
     m_bufferView->setObjectName(QStringLiteral("RV_buffer"));
     m_bufferView->setDocument(m_buffer.textDocument());
+    ShowObjectPlaceholders(m_doc.textDocument());
+    ShowObjectPlaceholders(m_buffer.textDocument());
     m_bufferView->hide();
 
     m_placeholder = new LinkLabel(QString(), parent);

@@ -86,6 +86,8 @@ bool ExportArea::Export(const QString& path, int filterIndex)
     job.baseSheet = &base;
     job.headerSheet = &m_options.HeaderSheet;
     job.buffer = &m_pane.Buffer();
+    job.file = &m_open.File();
+    job.xmlDbTemplate = m_options.Locations().GetXmlDbTemplatePath();
     if (choice == SelectedText) job.copySelection = [this](RichDocument& d) { CopyRVselectionToBuffer(m_pane, d); };
     job.page = PageLayoutFor(m_options.RVPrint__LeftMarginMM, m_options.RVPrint__TopMarginMM,
                              m_options.RVPrint__RightMarginMM, m_options.RVPrint__BottomMarginMM);
@@ -106,6 +108,7 @@ bool ExportArea::Export(const QString& path, int filterIndex)
         ShowError(r.message);
         return false;
     }
+    if (format.cliName == QLatin1String("xmldb")) ShowInfo(QStringLiteral("Database file created"));
     return true;
 }
 

@@ -467,7 +467,9 @@ void Tf_Main::BuildMenusAndToolbars()
     QToolBar* para = AddToolbar(QStringLiteral("TB_Paragraph"), QStringLiteral("Paragraph"));
     for (const char* n : {"ac_Format_Styles", "ac_Format_Default", "ac_FormatPainter", "ac_CurrStyleToHeader"})
         para->addAction(A(n));
-    // Filled with the editor's table commands; shown while the caret is in a table.
+    // Filled with the editor's table commands; shown while the caret is in a table, on a row
+    // of its own so that all of them fit.
+    addToolBarBreak(Qt::TopToolBarArea);
     QToolBar* tables = AddToolbar(QStringLiteral("tb_Tables"), QStringLiteral("Tables"));
     tables->hide();
 

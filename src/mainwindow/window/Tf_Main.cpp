@@ -25,6 +25,7 @@
 #include "mainwindow/search/SearchArea.h"
 #include "mainwindow/spelling/SpellingArea.h"
 #include "mainwindow/styles/StylesArea.h"
+#include "mainwindow/tables/TablesArea.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 #include "mainwindow/window/TrayArea.h"
@@ -101,6 +102,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     m_spelling = new SpellingArea(*this, *m_cardPane, m_options);
     // New dictionaries or live checking chosen in the Options dialog take effect at once.
     connect(m_optionsArea, &OptionsArea::applied, m_spelling, &SpellingArea::InitRVSpell);
+    m_tables = new TablesArea(*this, *m_dialogs, *m_cardPane);
 
     // ---- the open file: before cards are freed every holder of card pointers lets go, the
     // editor first (it may write its edits back); after, the list is rebuilt once.

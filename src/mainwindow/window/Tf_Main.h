@@ -46,6 +46,7 @@ class Navigation;
 class OpenCardFile;
 class OptionsArea;
 class StylesArea;
+class TablesArea;
 class SearchArea;
 class SpellingArea;
 class TasksPanel;
@@ -78,6 +79,7 @@ public:
     PrintArea& Printer() const { return *m_print; }
     StylesArea& Styles() const { return *m_styles; }
     LinksArea& Links() const { return *m_links; }
+    TablesArea& Tables() const { return *m_tables; }
     SearchArea& Search() const { return *m_search; }
     FindReplaceArea& FindReplace() const { return *m_findReplace; }
     OptionsArea& OptionsDialog() const { return *m_optionsArea; }
@@ -174,6 +176,7 @@ private:
     PrintArea* m_print = nullptr;
     StylesArea* m_styles = nullptr;
     LinksArea* m_links = nullptr;
+    TablesArea* m_tables = nullptr;
     SearchArea* m_search = nullptr;
     FindReplaceArea* m_findReplace = nullptr;
     OptionsArea* m_optionsArea = nullptr;

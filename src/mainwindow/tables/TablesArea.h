@@ -1,0 +1,45 @@
+#pragma once
+
+// The Table menu and the Tables toolbar: the editor's table commands on the card being edited;
+// and the size of the selected picture (Insert menu).
+// Each command acts on the cells the selection covers (or the caret's cell); the commands that
+// change a table are enabled while the card may be edited and the caret is in a table.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QWidget;
+
+namespace qdx {
+
+class CardPane;
+class Tf_Main;
+class WindowDialogs;
+class TableEditing;
+
+class TablesArea : public QObject {
+    Q_OBJECT
+public:
+    TablesArea(Tf_Main& window, WindowDialogs& dialogs, CardPane& pane);
+
+    // Follows the caret, the selection and the card's read-only state.
+    void UpdateEnabled();
+    // Asks for the selected picture's new size.
+    void ResizePicture();
+
+private:
+    QAction* make(const char* name);
+    bool writable() const;
+    // Runs one command on the editor's cursor and hands the moved cursor back to the editor.
+    void run(const std::function<bool(TableEditing&)>& command);
+    void fillMenuAndToolbar();
+
+    Tf_Main& m_window;
+    WindowDialogs& m_dialogs;
+    CardPane& m_pane;
+};
+
+}  // namespace qdx
