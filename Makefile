@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench interop clean
 
 deps:
 	@bash scripts/install-deps
@@ -23,6 +23,11 @@ test: build
 bench: build
 	cmake --build $(BUILD) --target qdx_bench qdx_bench_gen -j$(JOBS)
 	$(BUILD)/bin/qdx_bench
+
+# LibreOffice opening our RTF and HTML exports (scripts/install-deps --interop brings it).
+interop: build
+	cmake --build $(BUILD) --target interop_tests -j$(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen bin/interop_tests
 
 clean:
 	rm -rf $(BUILD)

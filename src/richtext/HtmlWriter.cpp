@@ -325,8 +325,8 @@ QByteArray HtmlWriter::headPart()
     w.out += body + QLatin1String("}\n");
     for (int i = 0; i < sheet.textStyles.size(); ++i)
         w.out += QStringLiteral("span.t%1{%2}\n").arg(i).arg(textCss(sheet.textStyles[i]));
-    for (int i = 0; i < sheet.paraStyles.size(); ++i)
-        w.out += QStringLiteral("p.p%1{%2}\n").arg(i).arg(paraCss(sheet.paraStyles[i]));
+    // Paragraphs carry their properties inline alone: some readers add a class's margins to the
+    // same margins inline.
     w.out += QLatin1String("</style>\n</head>\n<body>\n");
     return w.out.toUtf8();
 }

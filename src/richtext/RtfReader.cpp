@@ -1000,12 +1000,16 @@ private:
         }
         if (lv.type == ListType::Bullet) {
             const QChar c = t.isEmpty() ? QChar(0x2022) : t[0];
-            // Symbol and Wingdings bullets as word processors write them, and the "o" of Courier.
+            // Bullets of Symbol, Wingdings and OpenSymbol as word processors write them, and the "o"
+            // of Courier.
             switch (c.unicode()) {
             case 0xF0B7: lv.bullet = QStringLiteral("\u2022"); break;
-            case 0xF0A7: lv.bullet = QStringLiteral("\u25AA"); break;
+            case 0xF0A7:
+            case 0xE00B: lv.bullet = QStringLiteral("\u25AA"); break;
+            case 0xE009: lv.bullet = QStringLiteral("\u25E6"); break;
             case 'o': lv.bullet = QStringLiteral("\u25E6"); break;
-            default: lv.bullet = c.unicode() >= 0xF000 && c.unicode() < 0xF100 ? QStringLiteral("\u2022") : QString(c);
+            // Other glyphs of symbol fonts' private area show as a bullet.
+            default: lv.bullet = c.unicode() >= 0xE000 && c.unicode() < 0xF900 ? QStringLiteral("\u2022") : QString(c);
             }
         } else {
             qsizetype last = -1;

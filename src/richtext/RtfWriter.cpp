@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace qdx {
 
@@ -41,6 +42,7 @@ struct RtfOut {
     QList<ListOut> lists;
     const QTextList* topList = nullptr;  // the level-0 list of the current \ls
     bool lastInList = false;
+    QSet<int> headings;  // the levels of the heading styles used
 
     int font(const QString& name)
     {
@@ -199,7 +201,12 @@ struct RtfOut {
             out += kinds[std::clamp(t.align, 0, 3)];
             num("\\tx", twips(t.position));
         }
-        if (headingLevel(p) > 0) num("\\outlinelevel", headingLevel(p) - 1);
+        if (const int heading = std::min(headingLevel(p), 9); heading > 0) {
+            // A paragraph of a heading style, which word processors know by its name.
+            num("\\s", heading);
+            num("\\outlinelevel", heading - 1);
+            headings.insert(heading);
+        }
         if (list) {
             num("\\ls", listNumber(list, level));
             num("\\ilvl", level);
@@ -463,6 +470,18 @@ struct RtfOut {
             out += ';';
         }
         out += "}\n";
+        if (!headings.isEmpty()) {
+            out += "{\\stylesheet{\\s0 Normal;}";
+            QList<int> levels(headings.cbegin(), headings.cend());
+            std::sort(levels.begin(), levels.end());
+            for (int level : levels) {
+                num("{\\s", level);
+                num("\\outlinelevel", level - 1);
+                num("\\sbasedon0\\snext0 heading ", level);
+                out += ";}";
+            }
+            out += "}\n";
+        }
         listTable();
         if (bg.color.isValid()) {
             // Page colour, shown by the word processors that honour it.
@@ -480,7 +499,7 @@ struct RtfOut {
 
 QByteArray RtfWriter::render()
 {
-    RtfOut w{document(), {}, {}, {}, 0, {}, {}, {}, nullptr, false};
+    RtfOut w{document(), {}, {}, {}, 0, {}, {}, {}, nullptr, false, {}};
     return w.write();
 }
 

@@ -226,7 +226,7 @@ TEST_P(OfficeFiles, NestedListsKeepLevelsNumbersAndMarkers)
     EXPECT_EQ(level("Square"), 2);
 }
 
-TEST(OfficeRtf, ListsSurviveOurOwnRtfAndHtml)
+TEST(OfficeRtf, ListsAndHeadingsSurviveOurOwnRtfAndHtml)
 {
     RichDocument doc;
     load(doc, kRtf);
@@ -240,6 +240,8 @@ TEST(OfficeRtf, ListsSurviveOurOwnRtfAndHtml)
     RichDocument viaRtf, viaHtml;
     ASSERT_TRUE(viaRtf.loadRtf(RtfWriter(doc).toByteArray()));
     EXPECT_EQ(listLines(viaRtf), before);
+    EXPECT_EQ(viaRtf.styleSheet().paraStyles[itemWithText(viaRtf, QStringLiteral("Lists")).paraNo].name,
+              QStringLiteral("Heading 2"));
     ASSERT_TRUE(viaHtml.loadHtml(QString::fromUtf8(HtmlWriter(doc).toByteArray())));
     EXPECT_EQ(listLines(viaHtml), before);
 }
