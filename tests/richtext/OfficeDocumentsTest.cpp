@@ -76,14 +76,22 @@ const OfficeFile kDocxRtf{"writer_from_docx.rtf", true};
 const OfficeFile kHtml{"writer.html", false};
 const OfficeFile kXhtml{"writer_xhtml.html", false};
 
+std::string testName(const testing::TestParamInfo<OfficeFile>& info)
+{
+    std::string n = info.param.name;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+}
+
 class OfficeFiles : public testing::TestWithParam<OfficeFile> {};
-INSTANTIATE_TEST_SUITE_P(LibreOffice, OfficeFiles, testing::Values(kRtf, kDocxRtf, kHtml, kXhtml),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(LibreOffice, OfficeFiles, testing::Values(kRtf, kDocxRtf, kHtml, kXhtml), testName);
+// XHTML writes its list numbers as text.
+class OfficeListFiles : public testing::TestWithParam<OfficeFile> {};
+INSTANTIATE_TEST_SUITE_P(LibreOffice, OfficeListFiles, testing::Values(kRtf, kDocxRtf, kHtml), testName);
+// Footnotes and tab stops: HTML writes notes as paragraphs already and has no tab stops.
+class OfficeRtfFiles : public testing::TestWithParam<OfficeFile> {};
+INSTANTIATE_TEST_SUITE_P(LibreOffice, OfficeRtfFiles, testing::Values(kRtf, kDocxRtf), testName);
 
 }  // namespace
 
@@ -200,10 +208,8 @@ TEST_P(OfficeFiles, HeadingsHaveNoBulletAndKeepTheirLevel)
               QStringLiteral("Heading 2"));
 }
 
-TEST_P(OfficeFiles, NestedListsKeepLevelsNumbersAndMarkers)
+TEST_P(OfficeListFiles, NestedListsKeepLevelsNumbersAndMarkers)
 {
-    if (QLatin1String(GetParam().name) == QLatin1String("writer_xhtml.html"))
-        GTEST_SKIP() << "XHTML writes its list numbers as text";
     RichDocument doc;
     load(doc, GetParam());
     const QStringList l = lines(doc);
@@ -297,9 +303,8 @@ TEST(OfficeRtf, CellBoundariesOfEveryRowMakeTheGrid)
 
 // ---------------------------------------------------------------- footnotes
 
-TEST_P(OfficeFiles, FootnoteStaysVisible)
+TEST_P(OfficeRtfFiles, FootnoteStaysVisible)
 {
-    if (!GetParam().rtf) GTEST_SKIP() << "HTML writes notes as paragraphs already";
     RichDocument doc;
     load(doc, GetParam());
     const QStringList l = lines(doc);
@@ -365,9 +370,8 @@ TEST(OfficeHtml, AlignmentIndentsAndStrikeAsOfficeSuitesWriteThem)
     EXPECT_EQ(lines(prose), QStringList{QStringLiteral("margin-left: 2cm")});
 }
 
-TEST_P(OfficeFiles, TabStopsKeepPositionAlignmentAndLeader)
+TEST_P(OfficeRtfFiles, TabStopsKeepPositionAlignmentAndLeader)
 {
-    if (!GetParam().rtf) GTEST_SKIP() << "HTML has no tab stops";
     RichDocument doc;
     load(doc, GetParam());
     const ParaStyle& p = doc.styleSheet().paraStyles[itemWithText(doc, QStringLiteral("Name")).paraNo];
