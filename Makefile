@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build run test bench fuzz kill-test clean
+.PHONY: deps configure build run test bench interop fuzz kill-test clean
 
 deps:
 	@bash scripts/install-deps
@@ -30,6 +30,11 @@ fuzz:
 
 kill-test: build
 	bash scripts/kill-test
+
+# LibreOffice opening our RTF and HTML exports (scripts/install-deps --interop brings it).
+interop: build
+	cmake --build $(BUILD) --target interop_tests -j$(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen bin/interop_tests
 
 clean:
 	rm -rf $(BUILD)

@@ -120,7 +120,7 @@ public:
                 }
             } else if (ext == QLatin1String("html") || ext == QLatin1String("htm")) {
                 QString error;
-                if (!body.loadHtml(decodeText(bytes), &error)) {
+                if (!body.loadHtml(decodeText(bytes), &error, QFileInfo(from).absolutePath())) {
                     writeErr(QStringLiteral("error: %1: %2").arg(from, error));
                     return kUnreadable;
                 }
@@ -189,9 +189,12 @@ public:
             html.setTitle(card->Title());
             writeOut(html.toByteArray());
         } else {
-            // The writer separates paragraphs; the last line still gets its line end.
-            const QString text = PlainTextWriter(body).toString();
-            writeOut(text.isEmpty() ? text : text + QStringLiteral("\r\n"));
+            // The writer separates paragraphs; the last line still gets its line end. Standard
+            // output takes the platform's line ends, as other text tools write them.
+            PlainTextWriter writer(body);
+            writer.setLineEnd(QStringLiteral("\n"));
+            const QString text = writer.toString();
+            writeOut(text.isEmpty() ? text : text + QStringLiteral("\n"));
         }
         return kOk;
     }

@@ -66,7 +66,10 @@ QString listMarker(const QTextBlock& block)
     case QTextListFormat::ListUpperAlpha: return alpha(n, true) + suffix;
     case QTextListFormat::ListLowerRoman: return roman(n, false) + suffix;
     case QTextListFormat::ListUpperRoman: return roman(n, true) + suffix;
-    default: return QStringLiteral("\u2022");
+    default: {
+        const QString bullet = f.stringProperty(RichProp::ListBullet);
+        return bullet.isEmpty() ? QStringLiteral("\u2022") : bullet;
+    }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "richtext/RichInternal.h"
 
+#include <QRegularExpression>
+
 namespace qdx {
 
 using namespace detail;
@@ -60,6 +62,41 @@ QString paraCss(const ParaStyle& s)
     return css;
 }
 
+// The heading level a paragraph style stands for (0: none), by its name.
+int headingLevel(const ParaStyle& s)
+{
+    static const QRegularExpression numbered(QStringLiteral("^Heading ([1-6])$"));
+    if (s.name == QLatin1String("Heading")) return 1;
+    if (s.name == QLatin1String("Subheading")) return 2;
+    const QRegularExpressionMatch m = numbered.match(s.name);
+    return m.hasMatch() ? std::min(m.captured(1).toInt(), 3) : 0;
+}
+
+// The start tag of a list: numbering type, first number and the suffix where it is not ".".
+QString listTag(const QTextList* list)
+{
+    const QTextListFormat f = list->format();
+    const int start = f.hasProperty(RichProp::ListStart) ? f.intProperty(RichProp::ListStart) : 1;
+    switch (f.style()) {
+    case QTextListFormat::ListDisc: return QStringLiteral("<ul>");
+    case QTextListFormat::ListCircle: return QStringLiteral("<ul type=\"circle\">");
+    case QTextListFormat::ListSquare: return QStringLiteral("<ul type=\"square\">");
+    default: break;
+    }
+    QString tag = QStringLiteral("<ol");
+    switch (f.style()) {
+    case QTextListFormat::ListLowerAlpha: tag += QLatin1String(" type=\"a\""); break;
+    case QTextListFormat::ListUpperAlpha: tag += QLatin1String(" type=\"A\""); break;
+    case QTextListFormat::ListLowerRoman: tag += QLatin1String(" type=\"i\""); break;
+    case QTextListFormat::ListUpperRoman: tag += QLatin1String(" type=\"I\""); break;
+    default: break;
+    }
+    if (start != 1) tag += QStringLiteral(" start=\"%1\"").arg(start);
+    if (!f.numberSuffix().isEmpty() && f.numberSuffix() != QLatin1String("."))
+        tag += QStringLiteral(" style=\"-qt-list-number-suffix:'%1'\"").arg(esc(f.numberSuffix()));
+    return tag + QLatin1Char('>');
+}
+
 QString extensionOf(const QString& format)
 {
     if (format == QLatin1String("jpeg")) return QStringLiteral("jpg");
@@ -85,12 +122,50 @@ struct HtmlOut {
         return name;
     }
 
+    // The lists open around the current paragraph, outermost first.
+    struct OpenList {
+        const QTextList* list;
+        int level;
+    };
+
+    void closeLists(QList<OpenList>& lists, int keepLevel)
+    {
+        while (!lists.isEmpty() && lists.last().level > keepLevel) {
+            const bool ordered = !listTag(lists.last().list).startsWith(QLatin1String("<ul"));
+            out += ordered ? QLatin1String("</li></ol>\n") : QLatin1String("</li></ul>\n");
+            lists.removeLast();
+        }
+    }
+
+    // Opens or continues the lists a paragraph belongs to; a sub-list stays inside the item
+    // before it.
+    void enterList(QList<OpenList>& lists, const QTextBlock& block)
+    {
+        const QTextList* list = block.textList();
+        if (!list) {
+            closeLists(lists, -1);
+            return;
+        }
+        const int level = std::clamp(block.blockFormat().intProperty(RichProp::ListLevel), 0, 8);
+        closeLists(lists, level);
+        if (!lists.isEmpty() && lists.last().level == level && lists.last().list != list) closeLists(lists, level - 1);
+        if (!lists.isEmpty() && lists.last().list == list) {
+            out += QLatin1String("</li>\n");
+        } else {
+            out += listTag(list);
+            lists.append({list, level});
+        }
+        out += QLatin1String("<li>");
+    }
+
     void scope(QTextFrame::iterator it, int depth)
     {
         bool open = false;
         bool pageBreak = false;
+        QString closeTag;
+        QList<OpenList> lists;
         auto close = [&] {
-            if (open) out += QLatin1String("</p>\n");
+            if (open) out += closeTag + QLatin1Char('\n');
             open = false;
         };
         walkItems(doc, it, [&](const ItemInfo& item) {
@@ -100,28 +175,33 @@ struct HtmlOut {
             }
             if (item.kind == ItemKind::Table) {
                 close();
+                closeLists(lists, -1);
                 table(item.table, depth, pageBreak);
                 pageBreak = false;
                 return true;
             }
             if (item.startsParagraph) {
                 close();
-                out += QStringLiteral("<p class=\"p%1\"").arg(item.paraNo);
-                if (pageBreak) out += QLatin1String(" style=\"page-break-before:always\"");
-                out += QLatin1Char('>');
+                enterList(lists, item.block);
+                // Formatting goes inline as well: other programs read no class rules.
+                const auto& paras = doc.styleSheet().paraStyles;
+                const ParaStyle& ps = paras.value(std::clamp(item.paraNo, 0, int(paras.size()) - 1));
+                const int heading = item.block.textList() ? 0 : headingLevel(ps);
+                const QString element = heading > 0 ? QStringLiteral("h%1").arg(heading) : QStringLiteral("p");
+                closeTag = QStringLiteral("</%1>").arg(element);
+                out += QStringLiteral("<%1 class=\"p%2\" style=\"%3%4\">")
+                           .arg(element)
+                           .arg(item.paraNo)
+                           .arg(paraCss(ps), pageBreak ? QStringLiteral("page-break-before:always;") : QString());
                 pageBreak = false;
                 open = true;
-                if (item.block.textList()) out += esc(listMarker(item.block)) + QLatin1String("&nbsp;");
             }
             const bool link = !item.tag.isEmpty() && item.kind != ItemKind::HorizontalLine;
             if (link) out += QStringLiteral("<a href=\"%1\">").arg(esc(item.tag));
             switch (item.kind) {
             case ItemKind::Text:
                 if (item.text.isEmpty()) out += QLatin1String("&nbsp;");
-                else
-                    out += QStringLiteral("<span class=\"t%1\">").arg(item.styleNo) +
-                           esc(item.text).replace(QChar::LineSeparator, QLatin1String("<br>")) +
-                           QLatin1String("</span>");
+                else out += run(item.styleNo, esc(item.text).replace(QChar::LineSeparator, QLatin1String("<br>")));
                 break;
             case ItemKind::Tab: out += QLatin1String("&emsp;"); break;
             case ItemKind::Picture: {
@@ -137,6 +217,7 @@ struct HtmlOut {
             }
             case ItemKind::HorizontalLine:
                 close();
+                closeLists(lists, -1);
                 out += QLatin1String("<hr>\n");
                 break;
             default: break;
@@ -145,17 +226,53 @@ struct HtmlOut {
             return true;
         });
         close();
+        closeLists(lists, -1);
+    }
+
+    // A run in its style: the class for pages that keep the style sheet, the same properties
+    // inline, and the tags that readers ignoring styles still show.
+    QString run(int styleNo, const QString& html) const
+    {
+        const auto& styles = doc.styleSheet().textStyles;
+        const TextStyle& s = styles.value(std::clamp(styleNo, 0, int(styles.size()) - 1));
+        QString open, close;
+        const auto wrap = [&](bool on, const char* tag) {
+            if (!on) return;
+            open += QLatin1Char('<') + QLatin1String(tag) + QLatin1Char('>');
+            close.prepend(QLatin1String("</") + QLatin1String(tag) + QLatin1Char('>'));
+        };
+        wrap(s.bold, "b");
+        wrap(s.italic, "i");
+        wrap(s.underline, "u");
+        wrap(s.strikeout, "s");
+        wrap(s.scriptType == ScriptType::Superscript, "sup");
+        wrap(s.scriptType == ScriptType::Subscript, "sub");
+        return QStringLiteral("<span class=\"t%1\" style=\"%2\">").arg(styleNo).arg(textCss(s)) + open + html + close +
+               QLatin1String("</span>");
     }
 
     void table(QTextTable* t, int depth, bool pageBreak)
     {
         const QTextTableFormat tf = t->format();
+        const QTextLength width = tf.width();
+        const QString widthAttr =
+            width.type() == QTextLength::PercentageLength ? QStringLiteral(" width=\"%1%\"").arg(width.rawValue())
+            : width.type() == QTextLength::FixedLength    ? QStringLiteral(" width=\"%1\"").arg(width.rawValue())
+                                                          : QString();
         out += QStringLiteral(
-                   "<table border=\"%1\" cellpadding=\"%2\" cellspacing=\"%3\" style=\"border-collapse:collapse%4\">\n")
+                   "<table border=\"%1\" cellpadding=\"%2\" cellspacing=\"%3\"%4 "
+                   "style=\"border-collapse:collapse%5\">\n")
                    .arg(tf.border())
                    .arg(tf.cellPadding())
                    .arg(tf.cellSpacing())
-                   .arg(pageBreak ? QStringLiteral(";page-break-before:always") : QString());
+                   .arg(widthAttr, pageBreak ? QStringLiteral(";page-break-before:always") : QString());
+        for (const QTextLength& c : tf.columnWidthConstraints()) {
+            if (c.type() == QTextLength::PercentageLength)
+                out += QStringLiteral("<col width=\"%1%\">").arg(c.rawValue());
+            else if (c.type() == QTextLength::FixedLength)
+                out += QStringLiteral("<col width=\"%1\">").arg(c.rawValue());
+            else out += QLatin1String("<col>");
+        }
         for (int r = 0; r < t->rows(); ++r) {
             out += QLatin1String("<tr>");
             for (int c = 0; c < t->columns(); ++c) {
@@ -208,8 +325,8 @@ QByteArray HtmlWriter::headPart()
     w.out += body + QLatin1String("}\n");
     for (int i = 0; i < sheet.textStyles.size(); ++i)
         w.out += QStringLiteral("span.t%1{%2}\n").arg(i).arg(textCss(sheet.textStyles[i]));
-    for (int i = 0; i < sheet.paraStyles.size(); ++i)
-        w.out += QStringLiteral("p.p%1{%2}\n").arg(i).arg(paraCss(sheet.paraStyles[i]));
+    // Paragraphs carry their properties inline alone: some readers add a class's margins to the
+    // same margins inline.
     w.out += QLatin1String("</style>\n</head>\n<body>\n");
     return w.out.toUtf8();
 }

@@ -8,14 +8,8 @@ using namespace detail;
 
 namespace {
 
-QString lineText(QString t)
-{
-    t.replace(QChar::LineSeparator, QLatin1String("\r\n"));
-    return t;
-}
-
 void plainScope(const RichDocument& doc, QTextFrame::iterator it, QString& out, int lineWidth, const QString& sep,
-                int depth)
+                const QString& lineEnd, int depth)
 {
     bool any = false;
     walkItems(doc, it, [&](const ItemInfo& item) {
@@ -25,7 +19,7 @@ void plainScope(const RichDocument& doc, QTextFrame::iterator it, QString& out, 
             if (item.startsParagraph && item.block.textList()) out += listMarker(item.block) + QLatin1Char(' ');
         }
         switch (item.kind) {
-        case ItemKind::Text: out += lineText(item.text); break;
+        case ItemKind::Text: out += QString(item.text).replace(QChar::LineSeparator, lineEnd); break;
         case ItemKind::Tab: out += QLatin1Char('\t'); break;
         case ItemKind::HorizontalLine:
             if (!item.startsParagraph) out += sep;
@@ -42,7 +36,7 @@ void plainScope(const RichDocument& doc, QTextFrame::iterator it, QString& out, 
                     if (!firstCell) out += QLatin1Char('\t');
                     firstCell = false;
                     if (cell.row() != r || depth > 16) continue;
-                    plainScope(doc, cell.begin(), out, lineWidth, QStringLiteral(" "), depth + 1);
+                    plainScope(doc, cell.begin(), out, lineWidth, QStringLiteral(" "), lineEnd, depth + 1);
                 }
             }
             break;
@@ -58,8 +52,7 @@ void plainScope(const RichDocument& doc, QTextFrame::iterator it, QString& out, 
 QString PlainTextWriter::toString() const
 {
     QString out;
-    plainScope(document(), document().textDocument()->rootFrame()->begin(), out, m_lineWidth, QStringLiteral("\r\n"),
-               0);
+    plainScope(document(), document().textDocument()->rootFrame()->begin(), out, m_lineWidth, m_lineEnd, m_lineEnd, 0);
     return out;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// A card body as plain text: paragraphs end with CR LF, list paragraphs start with their
+// A card body as plain text: paragraphs end with CR LF (or the line end set), list paragraphs start with their
 // number or bullet, table cells are separated by tabs and rows by line ends. Written as UTF-8.
 
 #include "richtext/DocumentWriter.h"
@@ -13,6 +13,8 @@ public:
 
     // A horizontal line is this many dashes (0: 80).
     void setLineWidth(int width) { m_lineWidth = width; }
+    // What ends paragraphs and lines; CR LF unless set.
+    void setLineEnd(const QString& lineEnd) { m_lineEnd = lineEnd; }
 
     QString toString() const;
 
@@ -21,6 +23,7 @@ protected:
 
 private:
     int m_lineWidth = 80;
+    QString m_lineEnd = QStringLiteral("\r\n");
 };
 
 }  // namespace qdx

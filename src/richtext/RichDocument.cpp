@@ -412,8 +412,12 @@ void RichDocument::setBlockList(QTextCursor& c, int listNo, int level)
     bf.setProperty(RichProp::ListStyleNo, listNo);
     bf.setProperty(RichProp::ListLevel, level);
     c.mergeBlockFormat(bf);
-    // Consecutive paragraphs of one list and level share a QTextList (and its numbering).
-    const QTextBlock prev = block.previous();
+    // Consecutive paragraphs of one list and level share a QTextList (and its numbering); the
+    // items of a sub-list between them do not interrupt it.
+    QTextBlock prev = block.previous();
+    while (prev.isValid() && prev.textList() && prev.blockFormat().hasProperty(RichProp::ListStyleNo) &&
+           prev.blockFormat().intProperty(RichProp::ListLevel) > level)
+        prev = prev.previous();
     if (QTextList* pl = prev.isValid() ? prev.textList() : nullptr) {
         const QTextListFormat pf = pl->format();
         if (pf.intProperty(RichProp::ListStyleNo) == listNo && pf.intProperty(RichProp::ListLevel) == level &&
@@ -429,7 +433,14 @@ void RichDocument::setBlockList(QTextCursor& c, int listNo, int level)
         ls.levels.isEmpty() ? ListLevel() : ls.levels.value(std::min<int>(level, int(ls.levels.size()) - 1));
     QTextListFormat lf;
     switch (lv.type) {
-    case ListType::Bullet: lf.setStyle(QTextListFormat::ListDisc); break;
+    case ListType::Bullet:
+        lf.setStyle(lv.bullet == QStringLiteral("\u25E6") || lv.bullet == QStringLiteral("o")
+                        ? QTextListFormat::ListCircle
+                    : lv.bullet == QStringLiteral("\u25AA") || lv.bullet == QStringLiteral("\u25A0")
+                        ? QTextListFormat::ListSquare
+                        : QTextListFormat::ListDisc);
+        lf.setProperty(RichProp::ListBullet, lv.bullet.isEmpty() ? QStringLiteral("\u2022") : lv.bullet);
+        break;
     case ListType::Decimal: lf.setStyle(QTextListFormat::ListDecimal); break;
     case ListType::LowerAlpha: lf.setStyle(QTextListFormat::ListLowerAlpha); break;
     case ListType::UpperAlpha: lf.setStyle(QTextListFormat::ListUpperAlpha); break;

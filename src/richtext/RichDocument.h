@@ -42,7 +42,8 @@ enum : int {
     ObjectId = QTextFormat::UserProperty + 7,     // foreign object: index into the object store
     ListStyleNo = QTextFormat::UserProperty + 8,  // block and list format
     ListLevel = QTextFormat::UserProperty + 9,
-    ListStart = QTextFormat::UserProperty + 10,  // list format: first number
+    ListStart = QTextFormat::UserProperty + 10,   // list format: first number
+    ListBullet = QTextFormat::UserProperty + 11,  // list format: the bullet character
 };
 }
 // The object type of a preserved foreign object.
@@ -144,8 +145,9 @@ public:
     void loadPlainText(const QString& text);
     // RTF replaces the document and the sheet's extra styles are added as needed.
     bool loadRtf(const QByteArray& rtf, QString* error = nullptr);
-    // HTML beyond the bounds of HtmlLimits.h leaves the document empty and says why.
-    bool loadHtml(const QString& html, QString* error = nullptr);
+    // HTML beyond the bounds of HtmlLimits.h leaves the document empty and says why. Pictures
+    // the page refers to by relative path are read from baseFolder (none when empty).
+    bool loadHtml(const QString& html, QString* error = nullptr, const QString& baseFolder = {});
 
     // ---- editing
     // Inserts text at the caret in the caret's text style; CR LF, CR or LF starts a paragraph.

@@ -5,7 +5,11 @@
 #include "richtext/RichInternal.h"
 
 #include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -15,7 +19,23 @@ using namespace detail;
 
 namespace {
 
-enum class Dest { Normal, Skip, FontTable, ColorTable, Pict, FldInst, FldRslt, ListTable, ListOverride, Pn, Object };
+enum class Dest {
+    Normal,
+    Skip,
+    FontTable,
+    ColorTable,
+    Pict,
+    FldInst,
+    FldRslt,
+    ListTable,
+    ListOverride,
+    Pn,
+    Object,
+    Shape,       // a drawing shape: only its picture (the "pib" property) is read
+    ShapeName,   // \sn of a shape property
+    LevelText,   // \leveltext of a list level
+    StyleSheet,  // only the names of paragraph styles are read, to know the headings
+};
 
 struct CharProps {
     int font = -1;
@@ -35,7 +55,10 @@ struct ParaProps {
     int ls = -1, ilvl = 0;
     int pnType = -1, pnStart = 1;
     int cbpat = 0;
+    int outline = -1;  // \outlinelevel: a heading
+    int style = 0;     // \s
     int tabAlign = 0;
+    QString tabLeader;
     QList<TabStop> tabs;
 };
 
@@ -47,6 +70,7 @@ struct State {
     int field = -1;
     QString tag;
     bool star = false;
+    bool note = false;  // inside a footnote's text
 };
 
 struct Run {
@@ -67,11 +91,14 @@ struct Para {
 
 struct CellDef {
     bool hMergeFirst = false, hMerge = false, vMergeFirst = false, vMerge = false;
+    int right = -1;                                 // \cellx: the cell's right boundary in twips
+    int background = 0, pattern = 0, shading = -1;  // \clcbpat, \clcfpat, \clshdng
 };
 
 struct TableRow {
     QList<QList<Para>> cells;
     QList<CellDef> defs;
+    int left = 0;  // \trleft
 };
 
 struct Font {
@@ -81,14 +108,27 @@ struct Font {
 
 struct Pict {
     QString format;
+    QString unsupported;  // the name of a kind we do not show (WMF, EMF, ...)
+    bool inShape = false;
     QByteArray hex;
     QByteArray bin;
     int wgoal = 0, hgoal = 0, scalex = 100, scaley = 100, w = 0, h = 0;
 };
 
+struct LevelDef {
+    int nfc = 0;
+    int start = 1;
+    int li = 0, fi = 0;
+    QString text;  // \leveltext without its length: number placeholders are the characters 0-8
+};
+
 struct ListDef {
-    QHash<int, int> nfcByLevel;
-    QHash<int, int> startByLevel;
+    QList<LevelDef> levels;
+};
+
+struct Shape {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    QString propertyName;
 };
 
 constexpr int kMaxColumns = 64;
@@ -258,7 +298,20 @@ private:
             if (w == "result") s.dest = Dest::Normal;
             return true;
         }
-        if (s.dest == Dest::Pict) return pictWord(w, n);
+        if (s.dest == Dest::Pict) return pictWord(w, n, star);
+        if (s.dest == Dest::Shape || s.dest == Dest::ShapeName) return shapeWord(w, n, star);
+        if (s.dest == Dest::StyleSheet) {
+            if (w == "s") m_sheetStyle = n;
+            else if (w == "cs" || w == "ds" || w == "ts" || w == "tsrowd") m_sheetStyle = -1;
+            return true;
+        }
+        if (s.dest == Dest::LevelText) {
+            if (w == "u" && !m_listDef.levels.isEmpty()) {
+                m_listDef.levels.last().text += QChar(char16_t(n < 0 ? n + 65536 : n));
+                m_skip = s.uc;
+            }
+            return true;
+        }
         if (s.dest == Dest::FontTable) return fontWord(w, n, star);
         if (s.dest == Dest::ColorTable) return colorWord(w, n);
         if (s.dest == Dest::ListTable) return listWord(w, n, star);
@@ -280,6 +333,20 @@ private:
             m_pict = Pict();
             return dest(Dest::Pict);
         }
+        if (w == "shp" || w == "shpgrp") {
+            m_shape = Shape();
+            return dest(Dest::Shape);
+        }
+        if (w == "footnote") {
+            if (s.note) return dest(Dest::Skip);
+            startNote();
+            return true;
+        }
+        if (w == "chftn") {
+            if (!s.note) ++m_noteNo;
+            text(QString::number(std::max(1, m_noteNo)));
+            return true;
+        }
         if (w == "field") {
             m_fields.append(QString());
             s.field = int(m_fields.size() - 1);
@@ -292,21 +359,61 @@ private:
             return true;
         }
         if (w == "listtable") return dest(Dest::ListTable);
+        if (w == "stylesheet") {
+            m_sheetStyle = 0;
+            return dest(Dest::StyleSheet);
+        }
         if (w == "listoverridetable") return dest(Dest::ListOverride);
         if (w == "pn") return dest(Dest::Pn);
         if (w == "object") return dest(Dest::Object);
         if (w == "shppict" || w == "shprslt") return true;  // containers whose content we read
         static const char* const skipped[] = {
-            "stylesheet",   "info",        "header",    "headerl",   "headerr",
-            "headerf",      "footer",      "footerl",   "footerr",   "footerf",
-            "footnote",     "annotation",  "pntext",    "listtext",  "nonshppict",
-            "shp",          "xe",          "tc",        "themedata", "colorschememapping",
-            "latentstyles", "datastore",   "rsidtbl",   "generator", "pgdsctbl",
-            "filetbl",      "revtbl",      "fchars",    "lchars",    "private",
-            "userprops",    "docvar",      "bkmkstart", "bkmkend",   "atnid",
-            "atnauthor",    "template",    "mmathPr",   "xmlnstbl",  "wgrffmtfilter",
-            "pnseclvl",     "listpicture", "objdata",   "do",        "nesttableprops",
-            "sp",           "pntxta",      "pntxtb",
+            "info",
+            "header",
+            "headerl",
+            "headerr",
+            "headerf",
+            "footer",
+            "footerl",
+            "footerr",
+            "footerf",
+            "annotation",
+            "pntext",
+            "listtext",
+            "nonshppict",
+            "shp",
+            "xe",
+            "tc",
+            "themedata",
+            "colorschememapping",
+            "latentstyles",
+            "datastore",
+            "rsidtbl",
+            "generator",
+            "pgdsctbl",
+            "filetbl",
+            "revtbl",
+            "fchars",
+            "lchars",
+            "private",
+            "userprops",
+            "docvar",
+            "bkmkstart",
+            "bkmkend",
+            "atnid",
+            "atnauthor",
+            "template",
+            "mmathPr",
+            "xmlnstbl",
+            "wgrffmtfilter",
+            "pnseclvl",
+            "listpicture",
+            "objdata",
+            "do",
+            "nesttableprops",
+            "sp",
+            "pntxta",
+            "pntxtb",
         };
         for (const char* d : skipped)
             if (w == d) return dest(Dest::Skip);
@@ -361,12 +468,22 @@ private:
         else if (w == "ls") s.para.ls = n;
         else if (w == "ilvl") s.para.ilvl = std::clamp(n, 0, 8);
         else if (w == "cbpat") s.para.cbpat = n;
+        else if (w == "outlinelevel") s.para.outline = n;
+        else if (w == "s") s.para.style = n;
         else if (w == "tqr") s.para.tabAlign = 1;
         else if (w == "tqc") s.para.tabAlign = 2;
         else if (w == "tqdec") s.para.tabAlign = 3;
-        else if (w == "tx") {
-            if (s.para.tabs.size() < 64) s.para.tabs.append({n / 20.0, s.para.tabAlign, QString()});
+        else if (w == "tldot") s.para.tabLeader = QStringLiteral(".");
+        else if (w == "tlmdot") s.para.tabLeader = QStringLiteral("\u00B7");
+        else if (w == "tlhyph") s.para.tabLeader = QStringLiteral("-");
+        else if (w == "tlul" || w == "tlth") s.para.tabLeader = QStringLiteral("_");
+        else if (w == "tleq") s.para.tabLeader = QStringLiteral("=");
+        else if (w == "tx" || w == "tb") {
+            // A list's own stop at 0 and bar tabs place no text.
+            if (w == "tx" && n > 0 && s.para.tabs.size() < 64)
+                s.para.tabs.append({n / 20.0, s.para.tabAlign, s.para.tabLeader});
             s.para.tabAlign = 0;
+            s.para.tabLeader.clear();
         }
         // Document.
         else if (w == "ansicpg") {
@@ -392,11 +509,17 @@ private:
         else if (w == "trowd") {
             m_defs.clear();
             m_pendingDef = CellDef();
-        } else if (w == "clmgf") m_pendingDef.hMergeFirst = true;
+            m_rowLeft = 0;
+        } else if (w == "trleft") m_rowLeft = n;
+        else if (w == "clcbpat") m_pendingDef.background = n;
+        else if (w == "clcfpat") m_pendingDef.pattern = n;
+        else if (w == "clshdng") m_pendingDef.shading = std::clamp(n, 0, 10000);
+        else if (w == "clmgf") m_pendingDef.hMergeFirst = true;
         else if (w == "clmrg") m_pendingDef.hMerge = true;
         else if (w == "clvmgf") m_pendingDef.vMergeFirst = true;
         else if (w == "clvmrg") m_pendingDef.vMerge = true;
         else if (w == "cellx") {
+            m_pendingDef.right = n;
             if (m_defs.size() < kMaxColumns) m_defs.append(m_pendingDef);
             m_pendingDef = CellDef();
         } else if (w == "emdash") text(QString(QChar(0x2014)));
@@ -417,20 +540,48 @@ private:
         return true;
     }
 
-    bool pictWord(const QByteArray& w, int n)
+    bool pictWord(const QByteArray& w, int n, bool star)
     {
         if (w == "pngblip") m_pict.format = QStringLiteral("png");
         else if (w == "jpegblip") m_pict.format = QStringLiteral("jpeg");
-        else if (w == "emfblip" || w == "wmetafile" || w == "macpict" || w == "dibitmap" || w == "wbitmap" ||
-                 w == "pmmetafile")
-            m_pict.format = QStringLiteral("unsupported");
+        else if (w == "emfblip") m_pict.unsupported = QStringLiteral("EMF");
+        else if (w == "wmetafile") m_pict.unsupported = QStringLiteral("WMF");
+        else if (w == "macpict") m_pict.unsupported = QStringLiteral("PICT");
+        else if (w == "pmmetafile") m_pict.unsupported = QStringLiteral("OS/2 metafile");
+        else if (w == "dibitmap" || w == "wbitmap") m_pict.unsupported = QStringLiteral("BMP");
         else if (w == "picwgoal") m_pict.wgoal = n;
         else if (w == "pichgoal") m_pict.hgoal = n;
         else if (w == "picscalex") m_pict.scalex = std::clamp(n, 1, 1000);
         else if (w == "picscaley") m_pict.scaley = std::clamp(n, 1, 1000);
         else if (w == "picw") m_pict.w = n;
         else if (w == "pich") m_pict.h = n;
-        else if (m_stack.last().star) m_stack.last().dest = Dest::Skip;
+        // \*\picprop, \*\blipuid: their text is no picture data.
+        else if (star) m_stack.last().dest = Dest::Skip;
+        return true;
+    }
+
+    // Of a drawing shape only its bounds and its picture are read; the picture of a
+    // shape's "pib" property is read as any other.
+    bool shapeWord(const QByteArray& w, int n, bool star)
+    {
+        State& s = m_stack.last();
+        if (w == "shpinst" || w == "sp" || w == "shp" || w == "shpgrp") return true;
+        if (w == "shpleft") m_shape.left = n;
+        else if (w == "shptop") m_shape.top = n;
+        else if (w == "shpright") m_shape.right = n;
+        else if (w == "shpbottom") m_shape.bottom = n;
+        else if (w == "sn") {
+            m_shape.propertyName.clear();
+            s.dest = Dest::ShapeName;
+        } else if (w == "sv") {
+            s.dest = m_shape.propertyName.trimmed() == QLatin1String("pib") ? Dest::Shape : Dest::Skip;
+        } else if (w == "pict") {
+            m_pict = Pict();
+            m_pict.inShape = true;
+            s.dest = Dest::Pict;
+        } else if (star || w == "shprslt" || w == "shptxt") {
+            s.dest = Dest::Skip;
+        }
         return true;
     }
 
@@ -460,18 +611,32 @@ private:
 
     bool listWord(const QByteArray& w, int n, bool star)
     {
+        LevelDef* level = m_listDef.levels.isEmpty() ? nullptr : &m_listDef.levels.last();
         if (w == "list") {
             m_listDef = ListDef();
-            m_listLevel = -1;
         } else if (w == "listlevel") {
-            ++m_listLevel;
+            if (m_listDef.levels.size() < 9) m_listDef.levels.append(LevelDef());
+            else m_stack.last().dest = Dest::Skip;
+        } else if (w == "leveltext" && level) {
+            level->text.clear();
+            m_stack.last().dest = Dest::LevelText;
+        } else if (!level) {
+            if (w == "listid") {
+                if (m_lists.size() < 1000) m_lists.insert(n, m_listDef);
+            } else if (star || w == "listname") {
+                m_stack.last().dest = Dest::Skip;
+            }
         } else if (w == "levelnfc" || w == "levelnfcn") {
-            m_listDef.nfcByLevel.insert(m_listLevel, n);
+            level->nfc = n;
         } else if (w == "levelstartat") {
-            m_listDef.startByLevel.insert(m_listLevel, n);
+            level->start = std::clamp(n, 0, 32767);
+        } else if (w == "li") {
+            level->li = std::clamp(n, -31680, 31680);
+        } else if (w == "fi") {
+            level->fi = std::clamp(n, -31680, 31680);
         } else if (w == "listid") {
             if (m_lists.size() < 1000) m_lists.insert(n, m_listDef);
-        } else if (star || w == "leveltext" || w == "levelnumbers" || w == "listname") {
+        } else if (star || w == "levelnumbers" || w == "listname") {
             m_stack.last().dest = Dest::Skip;
         }
         return true;
@@ -492,9 +657,28 @@ private:
         return true;
     }
 
+    // A footnote's text goes to the end of the card; the paragraph it interrupts goes on after it.
+    void startNote()
+    {
+        State& s = m_stack.last();
+        s.note = true;
+        s.dest = Dest::Normal;
+        m_noteStash = {m_para, m_paraProps, m_paraChr};
+        m_para = Para();
+    }
+
+    void endNote()
+    {
+        if (!m_para.runs.isEmpty() && m_notes.size() < 10000) m_notes.append(takeParagraph());
+        m_para = m_noteStash.para;
+        m_paraProps = m_noteStash.props;
+        m_paraChr = m_noteStash.chr;
+    }
+
     void popGroup()
     {
         const State closed = m_stack.takeLast();
+        if (closed.note && (m_stack.isEmpty() || !m_stack.last().note)) endNote();
         if (closed.dest == Dest::Pict && (m_stack.isEmpty() || m_stack.last().dest != Dest::Pict)) picture();
         if (closed.dest == Dest::Pn && !m_stack.isEmpty()) {
             m_stack.last().para.pnType = closed.para.pnType;
@@ -565,6 +749,20 @@ private:
             return;
         case Dest::Pict:
             if (m_pict.hex.size() + (e - b) <= 64 * 1024 * 1024) m_pict.hex.append(b, e - b);
+            return;
+        case Dest::StyleSheet:
+            // "Heading 1;" names a heading; the name ends at the semicolon.
+            if (m_sheetStyle >= 0 && m_sheetStyle < 10000) {
+                QString& name = m_styleNames[m_sheetStyle];
+                if (name.size() < 64) name += QString::fromLatin1(b, int(e - b));
+            }
+            return;
+        case Dest::ShapeName:
+            if (m_shape.propertyName.size() < 64) m_shape.propertyName += QString::fromLatin1(b, int(e - b));
+            return;
+        case Dest::LevelText:
+            if (!m_listDef.levels.isEmpty() && m_listDef.levels.last().text.size() < 64)
+                m_listDef.levels.last().text += fromAnsi(QByteArray(b, e - b), m_codePage);
             return;
         case Dest::FldInst:
             if (s.field >= 0 && s.field < m_fields.size() && m_fields[s.field].size() < 4096)
@@ -658,17 +856,28 @@ private:
 
     void picture()
     {
+        if (m_stack.isEmpty()) return;
+        const State& s = m_stack.last();
+        if (s.dest != Dest::Normal && s.dest != Dest::Object && s.dest != Dest::Shape) return;
+        if (!m_pict.unsupported.isEmpty()) {
+            // Shown as a note that names the kind, so the reader knows something was there.
+            text(QStringLiteral("[%1 picture]").arg(m_pict.unsupported));
+            return;
+        }
         QByteArray data = m_pict.bin.isEmpty() ? QByteArray::fromHex(m_pict.hex) : m_pict.bin;
-        if (m_pict.format == QLatin1String("unsupported") || data.isEmpty()) return;
+        if (data.isEmpty()) return;
         PictureData p;
         p.data = data;
         p.format = detectPictureFormat(data);
         if (p.format.isEmpty()) return;
-        if (m_pict.wgoal > 0) p.width = std::clamp(int(m_pict.wgoal / 15LL * m_pict.scalex / 100), 1, 10000);
-        if (m_pict.hgoal > 0) p.height = std::clamp(int(m_pict.hgoal / 15LL * m_pict.scaley / 100), 1, 10000);
-        if (m_stack.isEmpty()) return;
-        const State& s = m_stack.last();
-        if (s.dest != Dest::Normal && s.dest != Dest::Object) return;
+        // Twips at 96 dpi; a shape's picture takes the shape's size.
+        const auto pixels = [](long long twips, int scale) { return std::clamp(int(twips * scale / 1500), 1, 10000); };
+        if (m_pict.wgoal > 0) p.width = pixels(m_pict.wgoal, m_pict.scalex);
+        if (m_pict.hgoal > 0) p.height = pixels(m_pict.hgoal, m_pict.scaley);
+        if (m_pict.inShape && m_shape.right > m_shape.left && m_shape.bottom > m_shape.top) {
+            p.width = pixels(1LL * m_shape.right - m_shape.left, 100);
+            p.height = pixels(1LL * m_shape.bottom - m_shape.top, 100);
+        }
         m_paraProps = s.para;
         m_paraChr = s.chr;
         Run r;
@@ -742,37 +951,102 @@ private:
         s.keepWithNext = p.keepn;
         if (p.cbpat > 0 && p.cbpat < m_colors.size()) s.backgroundColor = m_colors[p.cbpat];
         s.tabs = p.tabs;
-        return styles().findOrAddParaStyle(s);
+        int outline = p.outline;
+        if (outline < 0) {
+            static const QRegularExpression heading(QStringLiteral("^\\s*heading ([1-6])\\s*;"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpressionMatch m = heading.match(m_styleNames.value(p.style));
+            if (m.hasMatch()) outline = m.captured(1).toInt() - 1;
+        }
+        if (outline >= 0 && outline < 6) {
+            // Headings keep their name, which the writers turn back into headings.
+            s.name = QStringLiteral("Heading %1").arg(outline + 1);
+            QList<ParaStyle>& sheet = m_doc.styleSheet().paraStyles;
+            for (int i : std::as_const(m_headingStyles))
+                if (sheet[i].name == s.name && sameParaStyle(sheet[i], s)) return i;
+            sheet.append(s);
+            m_headingStyles.insert(int(sheet.size() - 1));
+            return int(sheet.size() - 1);
+        }
+        // The index knows the headings too; a paragraph that only looks like one gets a style
+        // of its own.
+        const int n = styles().findOrAddParaStyle(s);
+        if (!m_headingStyles.contains(n)) return n;
+        auto plain = m_plainStyleFor.constFind(n);
+        if (plain != m_plainStyleFor.constEnd()) return *plain;
+        m_doc.styleSheet().paraStyles.append(s);
+        return *m_plainStyleFor.insert(n, int(m_doc.styleSheet().paraStyles.size() - 1));
+    }
+
+    static ListLevel listLevel(const LevelDef& d)
+    {
+        ListLevel lv;
+        switch (d.nfc) {
+        case 1: lv.type = ListType::UpperRoman; break;
+        case 2: lv.type = ListType::LowerRoman; break;
+        case 3: lv.type = ListType::UpperAlpha; break;
+        case 4: lv.type = ListType::LowerAlpha; break;
+        case 23: lv.type = ListType::Bullet; break;
+        default: lv.type = ListType::Decimal; break;  // ordinals and the like count in digits
+        }
+        lv.startFrom = d.start;
+        lv.leftIndent = d.li / 20.0;
+        lv.markerIndent = (d.li + d.fi) / 20.0;
+        // The level text starts with its length; characters 0-8 stand for the level numbers.
+        QString t = d.text;
+        if (!t.isEmpty()) {
+            const int length = t[0].unicode();
+            t = t.mid(1, length);
+        }
+        if (lv.type == ListType::Bullet) {
+            const QChar c = t.isEmpty() ? QChar(0x2022) : t[0];
+            // Bullets of Symbol, Wingdings and OpenSymbol as word processors write them, and the "o"
+            // of Courier.
+            switch (c.unicode()) {
+            case 0xF0B7: lv.bullet = QStringLiteral("\u2022"); break;
+            case 0xF0A7:
+            case 0xE00B: lv.bullet = QStringLiteral("\u25AA"); break;
+            case 0xE009: lv.bullet = QStringLiteral("\u25E6"); break;
+            case 'o': lv.bullet = QStringLiteral("\u25E6"); break;
+            // Other glyphs of symbol fonts' private area show as a bullet.
+            default: lv.bullet = c.unicode() >= 0xE000 && c.unicode() < 0xF900 ? QStringLiteral("\u2022") : QString(c);
+            }
+        } else {
+            qsizetype last = -1;
+            for (qsizetype i = 0; i < t.size(); ++i)
+                if (t[i].unicode() < 9) last = i;
+            if (last >= 0) lv.suffix = t.mid(last + 1);
+        }
+        return lv;
     }
 
     int listStyle(const ParaProps& p, int* level)
     {
         *level = 0;
-        int type = -1, start = 1;
         if (p.ls > 0) {
             const ListDef def = m_lists.value(m_overrides.value(p.ls, -1));
-            const int nfc = def.nfcByLevel.value(p.ilvl, 23);
-            switch (nfc) {
-            case 0: type = int(ListType::Decimal); break;
-            case 1: type = int(ListType::UpperRoman); break;
-            case 2: type = int(ListType::LowerRoman); break;
-            case 3: type = int(ListType::UpperAlpha); break;
-            case 4: type = int(ListType::LowerAlpha); break;
-            default: type = int(ListType::Bullet); break;
-            }
-            start = def.startByLevel.value(p.ilvl, 1);
+            const LevelDef ld = def.levels.value(p.ilvl);
+            // Headings are list items whose numbering shows nothing.
+            if (ld.nfc == 255) return -1;
             *level = p.ilvl;
-        } else if (p.pnType >= 0) {
-            type = p.pnType;
-            start = p.pnStart;
+            auto known = m_listStyleByLs.constFind(p.ls);
+            if (known != m_listStyleByLs.constEnd()) return *known;
+            ListStyle ls;
+            ls.name = QStringLiteral("List Style");
+            ls.standard = false;
+            for (const LevelDef& d : def.levels) ls.levels.append(listLevel(d));
+            if (ls.levels.isEmpty()) ls.levels.append(ListLevel());
+            const int n = m_doc.styleSheet().findOrAddListStyle(ls);
+            m_listStyleByLs.insert(p.ls, n);
+            return n;
         }
-        if (type < 0) return -1;
+        if (p.pnType < 0) return -1;
         ListStyle ls;
         ls.name = QStringLiteral("List Style");
         ls.standard = false;
         ListLevel lv;
-        lv.type = ListType(type);
-        lv.startFrom = start;
+        lv.type = ListType(p.pnType);
+        lv.startFrom = p.pnStart;
         ls.levels.append(lv);
         return m_doc.styleSheet().findOrAddListStyle(ls);
     }
@@ -799,6 +1073,11 @@ private:
     {
         if (m_stack.isEmpty() || (m_stack.last().dest != Dest::Normal && m_stack.last().dest != Dest::Object)) return;
         flushAnsi();
+        if (m_stack.last().note) {
+            if (!m_para.runs.isEmpty() && m_notes.size() < 10000) m_notes.append(takeParagraph());
+            m_para = Para();
+            return;
+        }
         const bool inTable = m_para.runs.isEmpty() ? m_stack.last().para.intbl : m_paraProps.intbl;
         Para p = takeParagraph();
         if (inTable) {
@@ -827,8 +1106,71 @@ private:
         if (!m_para.runs.isEmpty() || !m_cell.isEmpty()) endCell();
         if (m_row.cells.isEmpty()) return;
         m_row.defs = m_defs;
+        m_row.left = m_rowLeft;
         if (m_rows.size() < kMaxRows) m_rows.append(m_row);
         m_row = TableRow();
+    }
+
+    struct Placed {
+        int column = 0, span = 1;
+        bool dropped = false;  // merged into the cell before it
+    };
+
+    // Cells take the columns of a grid made of every row's cell boundaries, so a cell whose
+    // boundary lies two grid lines on spans two columns.
+    QList<QList<Placed>> placeCells(int* columns) const
+    {
+        constexpr int kSame = 20;  // twips: boundaries this close are one grid line
+        QList<int> grid;
+        for (const TableRow& r : m_rows)
+            for (const CellDef& d : r.defs)
+                if (d.right > r.left) grid.append(d.right);
+        std::sort(grid.begin(), grid.end());
+        QList<int> lines;
+        for (int x : grid)
+            if (lines.isEmpty() || x - lines.last() > kSame) lines.append(x);
+        const auto lineOf = [&](int x) {
+            const auto it = std::lower_bound(lines.cbegin(), lines.cend(), x - kSame);
+            return int(it - lines.cbegin());
+        };
+        QList<QList<Placed>> placed;
+        *columns = 1;
+        for (const TableRow& r : m_rows) {
+            QList<Placed> row;
+            int next = 0;
+            for (int i = 0; i < r.cells.size(); ++i) {
+                Placed p;
+                p.column = next;
+                if (i < r.defs.size() && r.defs[i].right > r.left)
+                    p.span = std::max(1, lineOf(r.defs[i].right) + 1 - next);
+                if (i > 0 && i < r.defs.size() && r.defs[i].hMerge) {
+                    for (int k = i - 1; k >= 0; --k)
+                        if (!row[k].dropped) {
+                            row[k].span += p.span;
+                            break;
+                        }
+                    p.dropped = true;
+                }
+                next += p.span;
+                row.append(p);
+            }
+            *columns = std::clamp(next, *columns, kMaxColumns);
+            placed.append(row);
+        }
+        return placed;
+    }
+
+    QColor cellColor(const CellDef& d) const
+    {
+        const auto color = [&](int i, QColor fallback) {
+            return i > 0 && i < m_colors.size() && m_colors[i].isValid() ? m_colors[i] : fallback;
+        };
+        if (d.shading < 0) return d.background > 0 ? color(d.background, QColor()) : QColor();
+        // Shading mixes the pattern colour (black by default) into the background (white).
+        const QColor fg = color(d.pattern, Qt::black), bg = color(d.background, Qt::white);
+        const double f = d.shading / 10000.0;
+        const auto mix = [f](int a, int b) { return int(std::lround(a * f + b * (1 - f))); };
+        return QColor(mix(fg.red(), bg.red()), mix(fg.green(), bg.green()), mix(fg.blue(), bg.blue()));
     }
 
     void flushTable()
@@ -836,42 +1178,59 @@ private:
         if (!m_row.cells.isEmpty() || !m_cell.isEmpty()) endRow();
         if (m_rows.isEmpty()) return;
         int cols = 1;
-        for (const TableRow& r : m_rows) cols = std::max(cols, int(r.cells.size()));
+        const QList<QList<Placed>> placed = placeCells(&cols);
         const int rows = int(m_rows.size());
         QTextTable* t = m_builder.table(rows, cols, defaultTableFormat());
-        // Horizontal merges first, then vertical ones where the grid still allows.
         QList<QList<bool>> covered(rows, QList<bool>(cols, false));
-        for (int r = 0; r < rows; ++r) {
-            const TableRow& row = m_rows[r];
-            for (int c = 0; c < row.defs.size() && c < cols; ++c) {
-                if (!row.defs[c].hMergeFirst) continue;
-                int span = 1;
-                while (c + span < row.defs.size() && c + span < cols && row.defs[c + span].hMerge) ++span;
-                if (span > 1) {
-                    t->mergeCells(r, c, 1, span);
-                    for (int k = 1; k < span; ++k) covered[r][c + k] = true;
-                }
+        for (int r = 0; r < rows; ++r)
+            for (const Placed& p : placed[r]) {
+                if (p.dropped || p.column >= cols) continue;
+                const int span = std::min(p.span, cols - p.column);
+                if (span > 1) t->mergeCells(r, p.column, 1, span);
+                for (int k = 1; k < span; ++k) covered[r][p.column + k] = true;
             }
-        }
+        // Vertical merges where the grid still allows: the cell below at the same column
+        // carries \clvmrg.
+        const auto cellAt = [&](int r, int column) -> int {
+            for (int i = 0; i < placed[r].size(); ++i)
+                if (!placed[r][i].dropped && placed[r][i].column == column) return i;
+            return -1;
+        };
         for (int r = 0; r < rows; ++r) {
             const TableRow& row = m_rows[r];
-            for (int c = 0; c < row.defs.size() && c < cols; ++c) {
-                if (!row.defs[c].vMergeFirst || covered[r][c]) continue;
+            for (int i = 0; i < placed[r].size() && i < row.defs.size(); ++i) {
+                const Placed& p = placed[r][i];
+                if (p.dropped || p.column >= cols || covered[r][p.column] || !row.defs[i].vMergeFirst) continue;
                 int span = 1;
-                while (r + span < rows && c < m_rows[r + span].defs.size() && m_rows[r + span].defs[c].vMerge &&
-                       !covered[r + span][c])
+                for (;;) {
+                    if (r + span >= rows) break;
+                    const int below = cellAt(r + span, p.column);
+                    if (below < 0 || below >= m_rows[r + span].defs.size() || !m_rows[r + span].defs[below].vMerge ||
+                        placed[r + span][below].span != p.span || covered[r + span][p.column])
+                        break;
                     ++span;
-                if (span > 1 && t->cellAt(r, c).columnSpan() == 1) {
-                    t->mergeCells(r, c, span, 1);
-                    for (int k = 1; k < span; ++k) covered[r + k][c] = true;
+                }
+                if (span > 1) {
+                    t->mergeCells(r, p.column, span, std::min(p.span, cols - p.column));
+                    for (int k = 1; k < span; ++k)
+                        for (int c = p.column; c < p.column + p.span && c < cols; ++c) covered[r + k][c] = true;
                 }
             }
         }
         for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < m_rows[r].cells.size() && c < cols; ++c) {
-                if (covered[r][c]) continue;
-                BodyBuilder cb = m_builder.cell(t, r, c);
-                for (const Para& p : m_rows[r].cells[c]) emitParagraph(cb, p);
+            for (int i = 0; i < placed[r].size(); ++i) {
+                const Placed& p = placed[r][i];
+                if (p.dropped || p.column >= cols || covered[r][p.column]) continue;
+                if (i < m_rows[r].defs.size()) {
+                    if (const QColor bg = cellColor(m_rows[r].defs[i]); bg.isValid()) {
+                        QTextTableCell cell = t->cellAt(r, p.column);
+                        QTextTableCellFormat cf = cell.format().toTableCellFormat();
+                        cf.setBackground(bg);
+                        cell.setFormat(cf);
+                    }
+                }
+                BodyBuilder cb = m_builder.cell(t, r, p.column);
+                for (const Para& para : m_rows[r].cells[i]) emitParagraph(cb, para);
             }
         m_builder.endTable(t);
         m_rows.clear();
@@ -904,6 +1263,7 @@ private:
             }
         }
         flushTable();
+        for (const Para& p : m_notes) emitParagraph(m_builder, p);
     }
 
     RichDocument& m_doc;
@@ -925,9 +1285,22 @@ private:
     bool m_colorStarted = false;
     QList<QString> m_fields;
     Pict m_pict;
+    Shape m_shape;
+    struct NoteStash {
+        Para para;
+        ParaProps props;
+        CharProps chr;
+    } m_noteStash;
+    QList<Para> m_notes;
+    int m_noteNo = 0;
+    int m_rowLeft = 0;
+    QHash<int, int> m_listStyleByLs;  // \ls to our list style
+    QSet<int> m_headingStyles;
+    QHash<int, QString> m_styleNames;  // \s number to its name in the style sheet
+    int m_sheetStyle = -1;
+    QHash<int, int> m_plainStyleFor;  // a heading style to the plain style of the same look
     QHash<int, ListDef> m_lists;
     ListDef m_listDef;
-    int m_listLevel = -1;
     QHash<int, int> m_overrides;
     int m_overrideListId = -1;
     QHash<QString, int> m_textCache;

@@ -8,12 +8,28 @@
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace qdx {
 
 using namespace detail;
 
 namespace {
+
+// One \ls of the output: a list at level 0 with the lists nested in it, one format per level.
+struct ListOut {
+    QList<QTextListFormat> levels;
+};
+
+// The heading level a paragraph style stands for (0: none), by its name.
+int headingLevel(const ParaStyle& s)
+{
+    static const QRegularExpression numbered(QStringLiteral("^Heading ([1-6])$"));
+    if (s.name == QLatin1String("Heading")) return 1;
+    if (s.name == QLatin1String("Subheading")) return 2;
+    const QRegularExpressionMatch m = numbered.match(s.name);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
 
 struct RtfOut {
     const RichDocument& doc;
@@ -23,6 +39,10 @@ struct RtfOut {
     int symbolFont = 0;
     QHash<char16_t, char> fallback;
     QString codePage;
+    QList<ListOut> lists;
+    const QTextList* topList = nullptr;  // the level-0 list of the current \ls
+    bool lastInList = false;
+    QSet<int> headings;  // the levels of the heading styles used
 
     int font(const QString& name)
     {
@@ -126,8 +146,8 @@ struct RtfOut {
         out += align[std::clamp(int(p.alignment), 0, 3)];
         double left = p.leftIndent, first = p.firstIndent;
         QTextList* list = block.textList();
+        const int level = list ? std::clamp(block.blockFormat().intProperty(RichProp::ListLevel), 0, 8) : 0;
         if (list) {
-            const int level = block.blockFormat().intProperty(RichProp::ListLevel);
             left += 18 * (level + 1);
             first = -18;
         }
@@ -173,37 +193,106 @@ struct RtfOut {
         }
         for (const TabStop& t : p.tabs) {
             static const char* kinds[] = {"", "\\tqr", "\\tqc", "\\tqdec"};
+            if (t.leader == QLatin1String(".")) out += "\\tldot";
+            else if (t.leader == QStringLiteral("\u00B7")) out += "\\tlmdot";
+            else if (t.leader == QLatin1String("-")) out += "\\tlhyph";
+            else if (t.leader == QLatin1String("_")) out += "\\tlul";
+            else if (t.leader == QLatin1String("=")) out += "\\tleq";
             out += kinds[std::clamp(t.align, 0, 3)];
             num("\\tx", twips(t.position));
         }
-        if (list) {
-            const QTextListFormat lf = list->format();
-            const QString marker = listMarker(block);
-            if (lf.style() == QTextListFormat::ListDisc || lf.style() == QTextListFormat::ListCircle ||
-                lf.style() == QTextListFormat::ListSquare) {
-                num("{\\pntext\\f", symbolFont);
-                out += "\\'b7\\tab}";
-                num("{\\*\\pn\\pnlvlblt\\pnf", symbolFont);
-                out += "\\pnindent0{\\pntxtb\\'b7}}";
-            } else {
-                out += "{\\pntext ";
-                text(marker);
-                out += "\\tab}{\\*\\pn\\pnlvlbody\\pnindent0";
-                num("\\pnstart", lf.hasProperty(RichProp::ListStart) ? lf.intProperty(RichProp::ListStart) : 1);
-                switch (lf.style()) {
-                case QTextListFormat::ListLowerAlpha: out += "\\pnlcltr"; break;
-                case QTextListFormat::ListUpperAlpha: out += "\\pnucltr"; break;
-                case QTextListFormat::ListLowerRoman: out += "\\pnlcrm"; break;
-                case QTextListFormat::ListUpperRoman: out += "\\pnucrm"; break;
-                default: out += "\\pndec"; break;
-                }
-                out += "{\\pntxta ";
-                text(lf.numberSuffix());
-                out += "}}";
-            }
+        if (const int heading = std::min(headingLevel(p), 9); heading > 0) {
+            // A paragraph of a heading style, which word processors know by its name.
+            num("\\s", heading);
+            num("\\outlinelevel", heading - 1);
+            headings.insert(heading);
         }
+        if (list) {
+            num("\\ls", listNumber(list, level));
+            num("\\ilvl", level);
+            // The marker as text, for readers without lists.
+            out += "{\\listtext\\pard\\plain ";
+            text(listMarker(block));
+            out += "\\tab}";
+        }
+        lastInList = list != nullptr;
         out += charProps(styleOf(block.charFormat()));
         out += ' ';
+    }
+
+    // The \ls of a list paragraph: a new one for each list at level 0, and for a sub-list that
+    // follows no list; the levels take the formats of the lists met at them.
+    int listNumber(const QTextList* list, int level)
+    {
+        if (lists.isEmpty() || (level == 0 && list != topList) || (level > 0 && !lastInList)) {
+            lists.append(ListOut());
+            topList = level == 0 ? list : nullptr;
+        }
+        QList<QTextListFormat>& levels = lists.last().levels;
+        while (levels.size() <= level) levels.append(QTextListFormat());
+        if (!levels[level].isValid() || levels[level].style() == QTextListFormat::ListStyleUndefined)
+            levels[level] = list->format();
+        return int(lists.size());
+    }
+
+    void listTable()
+    {
+        if (lists.isEmpty()) return;
+        out += "{\\*\\listtable";
+        for (int i = 0; i < lists.size(); ++i) {
+            num("\n{\\list\\listtemplateid", i + 1);
+            for (int level = 0; level < 9; ++level) {
+                const QTextListFormat f = lists[i].levels.value(level);
+                const bool valid = f.isValid() && f.style() != QTextListFormat::ListStyleUndefined;
+                int nfc = 0;
+                switch (valid ? f.style() : QTextListFormat::ListDecimal) {
+                case QTextListFormat::ListUpperRoman: nfc = 1; break;
+                case QTextListFormat::ListLowerRoman: nfc = 2; break;
+                case QTextListFormat::ListUpperAlpha: nfc = 3; break;
+                case QTextListFormat::ListLowerAlpha: nfc = 4; break;
+                case QTextListFormat::ListDisc:
+                case QTextListFormat::ListCircle:
+                case QTextListFormat::ListSquare: nfc = 23; break;
+                default: break;
+                }
+                num("{\\listlevel\\levelnfc", nfc);
+                num("\\levelnfcn", nfc);
+                num("\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat",
+                    valid && f.hasProperty(RichProp::ListStart) ? f.intProperty(RichProp::ListStart) : 1);
+                if (nfc == 23) {
+                    QString bullet = f.stringProperty(RichProp::ListBullet);
+                    if (bullet.isEmpty())
+                        bullet = f.style() == QTextListFormat::ListCircle   ? QStringLiteral("\u25E6")
+                                 : f.style() == QTextListFormat::ListSquare ? QStringLiteral("\u25AA")
+                                                                            : QStringLiteral("\u2022");
+                    out += "{\\leveltext\\'01";
+                    text(bullet.left(1));
+                    out += ";}{\\levelnumbers;}";
+                } else {
+                    const QString suffix = valid ? f.numberSuffix() : QStringLiteral(".");
+                    static const char hex[] = "0123456789abcdef";
+                    const QString own = suffix.left(14);
+                    out += "{\\leveltext\\'0";
+                    out += hex[1 + own.size()];
+                    out += "\\'0";
+                    out += char('0' + level);
+                    text(own);
+                    out += ";}{\\levelnumbers\\'01;}";
+                }
+                num("\\fi", -360);
+                num("\\li", 360L * (level + 1));
+                out += '}';
+            }
+            num("\\listid", i + 1);
+            out += '}';
+        }
+        out += "}\n{\\*\\listoverridetable";
+        for (int i = 0; i < lists.size(); ++i) {
+            num("{\\listoverride\\listid", i + 1);
+            num("\\listoverridecount0\\ls", i + 1);
+            out += '}';
+        }
+        out += "}\n";
     }
 
     void picture(const QTextImageFormat& f)
@@ -381,6 +470,19 @@ struct RtfOut {
             out += ';';
         }
         out += "}\n";
+        if (!headings.isEmpty()) {
+            out += "{\\stylesheet{\\s0 Normal;}";
+            QList<int> levels(headings.cbegin(), headings.cend());
+            std::sort(levels.begin(), levels.end());
+            for (int level : levels) {
+                num("{\\s", level);
+                num("\\outlinelevel", level - 1);
+                num("\\sbasedon0\\snext0 heading ", level);
+                out += ";}";
+            }
+            out += "}\n";
+        }
+        listTable();
         if (bg.color.isValid()) {
             // Page colour, shown by the word processors that honour it.
             out += "{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv ";
@@ -397,7 +499,7 @@ struct RtfOut {
 
 QByteArray RtfWriter::render()
 {
-    RtfOut w{document(), {}, {}, {}, 0, {}, {}};
+    RtfOut w{document(), {}, {}, {}, 0, {}, {}, {}, nullptr, false, {}};
     return w.write();
 }
 

@@ -303,7 +303,11 @@ bool setProp(const QList<Prop<S>>& props, S& s, const QString& name, const QStri
 
 namespace {
 
-QColor brushColor(const QBrush& b) { return b.style() != Qt::NoBrush ? b.color() : QColor(); }
+// A transparent brush (HTML's "background: transparent") is no colour either, not black.
+QColor brushColor(const QBrush& b)
+{
+    return b.style() != Qt::NoBrush && b.color().isValid() && b.color().alpha() > 0 ? b.color() : QColor();
+}
 
 }  // namespace
 

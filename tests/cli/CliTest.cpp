@@ -95,7 +95,7 @@ TEST_F(CliTest, OptionsInEitherFormAndPlace)
     ASSERT_EQ(cli({"add", "--title", "-dash", path("n.qdx")}, "two\n").code, 0);
     EXPECT_TRUE(cli({"cat", "--format=html", path("n.qdx"), "Inline"}).out.contains("<title>Inline</title>"));
     // After "--" nothing is an option: a card title and a file name that start with dashes.
-    EXPECT_EQ(cli({"cat", path("n.qdx"), "--", "-dash"}).out, "two\r\n");
+    EXPECT_EQ(cli({"cat", path("n.qdx"), "--", "-dash"}).out, "two\n");
     ASSERT_TRUE(QFile::copy(path("n.qdx"), path("--json")));
     const CliRun dashed = cli({"cards", "--", "--json"}, QByteArray(), dir.path());
     EXPECT_EQ(dashed.code, 0) << dashed.err.toStdString();
@@ -363,7 +363,8 @@ TEST_F(CliTest, AddAndCatCardBodies)
     ASSERT_EQ(added.code, 0) << added.err.toStdString();
     const QByteArray uid = added.out.trimmed();
     EXPECT_EQ(uid.size(), 37);
-    EXPECT_EQ(cli({"cat", path("n.qdx"), "Notes"}).out, "First line\r\nSecond: caf\xC3\xA9\r\n");
+    // Standard output takes Linux line ends.
+    EXPECT_EQ(cli({"cat", path("n.qdx"), "Notes"}).out, "First line\nSecond: caf\xC3\xA9\n");
     EXPECT_EQ(cli({"cat", path("n.qdx"), QString::fromLatin1(uid).toLower()}).code, 0);  // UIDs ignore case
 
     // An RTF body keeps its formatting through the file and comes out as RTF again.
@@ -372,12 +373,18 @@ TEST_F(CliTest, AddAndCatCardBodies)
     rtf.write("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Plain \\b bold\\b0  and caf\\'e9\\par}");
     rtf.close();
     ASSERT_EQ(cli({"add", path("n.qdx"), "--title", "Styled", "--from", path("b.rtf")}).code, 0);
-    EXPECT_EQ(cli({"cat", path("n.qdx"), "Styled"}).out, "Plain bold and caf\xC3\xA9\r\n");
+    EXPECT_EQ(cli({"cat", path("n.qdx"), "Styled"}).out, "Plain bold and caf\xC3\xA9\n");
     const QByteArray out = cli({"cat", path("n.qdx"), "Styled", "--format", "rtf"}).out;
     EXPECT_TRUE(out.startsWith("{\\rtf1"));
     EXPECT_TRUE(out.contains("\\b") && out.contains("bold"));
     const QByteArray html = cli({"cat", path("n.qdx"), "Styled", "--format", "html"}).out;
     EXPECT_TRUE(html.contains("<title>Styled</title>"));
+    // A page's pictures are read from beside it and kept in the card.
+    ASSERT_EQ(cli({"add", path("n.qdx"), "--title", "Office", "--from",
+                   QStringLiteral(QDX_TEST_DATA_DIR "/richtext/office/writer.html")})
+                  .code,
+              0);
+    EXPECT_TRUE(cli({"cat", path("n.qdx"), "Office", "--format", "html"}).out.contains("src=\"data:image/gif;base64,"));
 
     struct Case {
         QStringList args;
@@ -390,7 +397,7 @@ TEST_F(CliTest, AddAndCatCardBodies)
         {{"add", path("n.qdx"), "--title", "x", "--from", path("missing.txt")}, 3},
     };
     for (const auto& e : errors) EXPECT_EQ(cli(e.args).code, e.code) << e.args.join(' ').toStdString();
-    EXPECT_EQ(QJsonDocument::fromJson(cli({"cards", path("n.qdx"), "--json"}).out)["cards"].toArray().size(), 2);
+    EXPECT_EQ(QJsonDocument::fromJson(cli({"cards", path("n.qdx"), "--json"}).out)["cards"].toArray().size(), 3);
 }
 
 TEST_F(CliTest, WritersTakeTurnsThroughTheLockBesideTheFile)
@@ -524,7 +531,7 @@ TEST_F(CliTest, AddScansLinksOnRequestAndLinksListsThem)
     EXPECT_EQ(cli({"links", path("l.qdx")}).out, expected);
     // The scanned text itself is unchanged, and the links reach RTF and HTML.
     EXPECT_EQ(cli({"cat", path("l.qdx"), "Scanned"}).out,
-              "Web www.example.org, mail ann@example.org.\r\nSee card:Home or dial:555-1234\r\n");
+              "Web www.example.org, mail ann@example.org.\nSee card:Home or dial:555-1234\n");
     EXPECT_TRUE(
         cli({"cat", path("l.qdx"), "Scanned", "--format", "rtf"}).out.contains("HYPERLINK \"www.example.org\""));
     EXPECT_TRUE(
@@ -559,7 +566,7 @@ TEST_F(CliTest, OlderAndForeignFilesConvertImportAndExport)
     EXPECT_EQ(cli({"version", path("v3.qdx")}).out, "3\n");
     ASSERT_EQ(cli({"convert", path("v3.qdx"), path("back.qdxx")}).code, 0);
     EXPECT_EQ(titles(path("back.qdxx")), (QStringList{"Alpha", "Beta"}));
-    EXPECT_EQ(cli({"cat", path("back.qdxx"), "Beta"}).out, "second\r\n");
+    EXPECT_EQ(cli({"cat", path("back.qdxx"), "Beta"}).out, "second\n");
 
     // Delimited text with the wizard's choices as options.
     write(path("people.csv"), "Name;Phone;Town\r\nAnn;555;Oslo\r\nBob;;Rome\r\n");
@@ -569,11 +576,11 @@ TEST_F(CliTest, OlderAndForeignFilesConvertImportAndExport)
         const char* firstBody;
     };
     const Case cases[] = {
-        {{}, {"Ann", "Bob"}, "Ann\r\n555\r\nOslo\r\n"},
-        {{"--title-field", "Town", "--no-title-field"}, {"Oslo", "Rome"}, "Ann\r\n555\r\n"},
-        {{"--fields", "1,Phone", "--include-field-names"}, {"Ann", "Bob"}, "Name:   Ann\r\nPhone:   555\r\n"},
-        {{"--no-header", "--keep-empty"}, {"Name", "Ann", "Bob"}, "Name\r\nPhone\r\nTown\r\n"},
-        {{"--delimiter", ","}, {"Ann;555;Oslo", "Bob;;Rome"}, "Ann;555;Oslo\r\n"},
+        {{}, {"Ann", "Bob"}, "Ann\n555\nOslo\n"},
+        {{"--title-field", "Town", "--no-title-field"}, {"Oslo", "Rome"}, "Ann\n555\n"},
+        {{"--fields", "1,Phone", "--include-field-names"}, {"Ann", "Bob"}, "Name:   Ann\nPhone:   555\n"},
+        {{"--no-header", "--keep-empty"}, {"Name", "Ann", "Bob"}, "Name\nPhone\nTown\n"},
+        {{"--delimiter", ","}, {"Ann;555;Oslo", "Bob;;Rome"}, "Ann;555;Oslo\n"},
     };
     for (const auto& c : cases) {
         QFile::remove(path("t.qdx"));

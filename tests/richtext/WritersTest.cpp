@@ -165,8 +165,7 @@ TEST(Writers, HtmlWritesPicturesAsPrefixedFiles)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(html.contains(QLatin1String("<title>Quiddex &amp; co</title>")));
-    EXPECT_TRUE(
-        html.contains(QLatin1String("<a href=\"https://example.org/a?b=1\"><span class=\"t2\">here</span></a>")));
+    EXPECT_TRUE(html.contains(QLatin1String("<a href=\"https://example.org/a?b=1\"><span class=\"t2\" style=\"")));
     EXPECT_TRUE(html.contains(QLatin1String("<img src=\"img_1.png\"")));
     EXPECT_TRUE(html.contains(QLatin1String("page-break-before:always")));
     EXPECT_TRUE(html.contains(QLatin1String("background-color:#ffffc8")));
@@ -203,7 +202,7 @@ TEST(Writers, RtfCarriesFormattingLinksAndReadsBack)
     for (const char* part :
          {"\\ansicpg1252", "{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a?b=1\"}}", "\\b", "\\fs28", "\\qc",
           "\\super", "\\strike", "\\pagebb", "\\trowd", "\\cell", "\\row", "{\\pict\\pngblip", "\\u233\\'e9",
-          "\\u8364\\'80", "\\u20013?", "\\{x\\} \\\\", "\\pndec", "\\tab"})
+          "\\u8364\\'80", "\\u20013?", "\\{x\\} \\\\", "\\levelnfc0", "\\ls1\\ilvl0", "\\tab"})
         EXPECT_TRUE(rtf.contains(part)) << part;
 
     RichDocument back;
