@@ -68,10 +68,10 @@ TEST_F(OldFileTest, FileSpecOfEachKind)
         {"v3p.qdx", 3, true, "c.~i"}, {"mixed.qdx", 2, false, "c.~i"},
     };
     for (const auto& c : cases) {
-        const tQDXfileSpec spec = GetOldFileSpec(path(c.file));
-        EXPECT_EQ(spec.Version, c.version) << c.file;
-        EXPECT_EQ(spec.IsProtected, c.isProtected) << c.file;
-        EXPECT_EQ(spec.IndexFile, QLatin1String(c.index)) << c.file;
+        const tQDXfileSpec found = GetOldFileSpec(path(c.file));
+        EXPECT_EQ(found.Version, c.version) << c.file;
+        EXPECT_EQ(found.IsProtected, c.isProtected) << c.file;
+        EXPECT_EQ(found.IndexFile, QLatin1String(c.index)) << c.file;
     }
     EXPECT_EQ(GetOldFileSpec(path("v3p.qdx")).ProtectedFile, "c.~p");
     EXPECT_EQ(GetOldFileSpec(path("v3p.qdx")).HeapFile, "c.~h");

@@ -32,11 +32,11 @@ namespace {
 class DialSpellTest : public GuiTest {
 protected:
     // Cards "Title|body paragraph|..." with an optional stored number after "#".
-    QString writeCards(const QStringList& specs)
+    QString writeCards(const QStringList& lines)
     {
         tCardFile f;
-        for (const QString& spec : specs) {
-            QStringList parts = spec.split(u'|');
+        for (const QString& line : lines) {
+            QStringList parts = line.split(u'|');
             QString title = parts.takeFirst();
             TCard* c = f.Cards().AddNewCard(title.section(u'#', 0, 0));
             if (title.contains(u'#')) c->setPhoneNr(title.section(u'#', 1));

@@ -57,9 +57,9 @@ protected:
     QString writeStyled(const QString& name, const QStringList& cards)
     {
         tCardFile f;
-        for (const QString& spec : cards) {
-            const QString title = spec.section(u':', 0, 0);
-            const QString styleName = spec.section(u':', 1);
+        for (const QString& entry : cards) {
+            const QString title = entry.section(u':', 0, 0);
+            const QString styleName = entry.section(u':', 1);
             StyleSheet sheet = StyleSheet::cardDefault();
             sheet.textStyles = {textStyle("Default", "Verdana", 10), textStyle("Body", "Verdana", 10),
                                 textStyle("Big", "Verdana", 14)};
