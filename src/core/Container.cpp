@@ -722,9 +722,15 @@ std::optional<ProtectionMethod> PackageProtection(const QString& fileName)
     return methodOf(encryptionOf(za.get(), zip_uint64_t(entry)));
 }
 
+namespace {
+
+bool isPlainName(const QString& fileName) { return QFileInfo(fileName).suffix().toLower() == QLatin1String("qdxx"); }
+
+}  // namespace
+
 IoResult WriteContainer(tCardFile& file, const QString& fileName)
 {
-    if (QFileInfo(fileName).suffix().toLower() == QLatin1String("qdxx")) return file.SaveToFile(fileName);
+    if (isPlainName(fileName)) return file.SaveToFile(fileName);
 
     file.UpdateSubversion();
     const std::optional<QString> password =
@@ -733,18 +739,56 @@ IoResult WriteContainer(tCardFile& file, const QString& fileName)
         fileName, [&](QIODevice& device) { return WritePackage(file.XMLTree(), password, device, file.Encryption()); });
 }
 
-std::optional<IoResult> WriteReprotectedBackup(const QString& fileName, const QString& backupName,
-                                               const QString& filePassword, const tCardFile& saving)
+PreparedSave PrepareSave(tCardFile& file, const QString& fileName)
 {
-    if (!saving.EncryptOnSave() || QFileInfo(fileName).suffix().toLower() == QLatin1String("qdxx")) return std::nullopt;
+    PreparedSave save;
+    save.fileName = fileName;
+    save.plain = isPlainName(fileName);
+    file.UpdateSubversion();
+    if (!save.plain && file.EncryptOnSave()) save.password = file.Password();
+    save.method = file.Encryption();
+    save.document = file.XMLTree().saveToChunks();
+    return save;
+}
+
+IoResult WritePreparedSave(const PreparedSave& save)
+{
+    if (save.plain) {
+        return WriteFileSafely(save.fileName, [&save](QIODevice& device) {
+            for (const std::string& piece : save.document)
+                if (device.write(piece.data(), qint64(piece.size())) != qint64(piece.size()))
+                    return WriteFailure(device);
+            return IoResult::success();
+        });
+    }
+    const auto makeSource = [&save](zip_t* za) -> zip_source_t* {
+        std::vector<zip_buffer_fragment_t> fragments;
+        fragments.reserve(save.document.size());
+        for (const std::string& piece : save.document)
+            if (!piece.empty())
+                fragments.push_back({reinterpret_cast<zip_uint8_t*>(const_cast<char*>(piece.data())), piece.size()});
+        // libzip copies the list; the pieces themselves outlive the package.
+        return zip_source_buffer_fragment(za, fragments.data(), fragments.size(), 0);
+    };
+    return WriteFileSafely(
+        save.fileName, [&](QIODevice& device) { return writePackage(makeSource, save.password, save.method, device); });
+}
+
+namespace {
+
+std::optional<IoResult> writeReprotectedBackup(const QString& fileName, const QString& backupName,
+                                               const QString& filePassword, bool encrypting,
+                                               const QString& savingPassword, ProtectionMethod savingMethod)
+{
+    if (!encrypting || isPlainName(fileName)) return std::nullopt;
     std::optional<QByteArray> data;
-    QString password = saving.Password();
+    QString password = savingPassword;
     switch (GetQDXfileVersion(fileName)) {
     case 4: {
         // A backup already as strong stays as it is (also when the user chose a weaker method).
         const std::optional<ProtectionMethod> had = PackageProtection(fileName);
         const bool weaker =
-            !had || (*had == ProtectionMethod::ZipCrypto && saving.Encryption() != ProtectionMethod::ZipCrypto);
+            !had || (*had == ProtectionMethod::ZipCrypto && savingMethod != ProtectionMethod::ZipCrypto);
         if (!weaker) return std::nullopt;
         data = ReadPackageData(fileName, filePassword);
         if (had) password = filePassword;
@@ -759,8 +803,24 @@ std::optional<IoResult> WriteReprotectedBackup(const QString& fileName, const QS
     default: break;  // older versions keep their own protection
     }
     if (!data) return std::nullopt;
-    return WriteFileSafely(
-        backupName, [&](QIODevice& device) { return WritePackageData(*data, password, saving.Encryption(), device); });
+    return WriteFileSafely(backupName,
+                           [&](QIODevice& device) { return WritePackageData(*data, password, savingMethod, device); });
+}
+
+}  // namespace
+
+std::optional<IoResult> WriteReprotectedBackup(const QString& fileName, const QString& backupName,
+                                               const QString& filePassword, const tCardFile& saving)
+{
+    return writeReprotectedBackup(fileName, backupName, filePassword, saving.EncryptOnSave(), saving.Password(),
+                                  saving.Encryption());
+}
+
+std::optional<IoResult> WriteReprotectedBackup(const QString& fileName, const QString& backupName,
+                                               const QString& filePassword, const PreparedSave& saving)
+{
+    return writeReprotectedBackup(fileName, backupName, filePassword, saving.password.has_value(),
+                                  saving.password.value_or(QString()), saving.method);
 }
 
 }  // namespace qdx

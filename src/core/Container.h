@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QIODevice;
 
@@ -78,6 +80,20 @@ std::optional<QByteArray> ReadPackageData(const QString& fileName, const QString
 // untouched. Runs the subversion upgrade.
 IoResult WriteContainer(tCardFile& file, const QString& fileName);
 
+// A save in two steps, so that the slow part can run on another thread: PrepareSave takes
+// everything to be written from the card file (on the thread that owns it: runs the subversion
+// upgrade and serialises the document), WritePreparedSave deflates, encrypts and writes it as
+// WriteContainer does, without touching the card file.
+struct PreparedSave {
+    QString fileName;
+    std::vector<std::string> document;  // the document's bytes, in pieces
+    bool plain = false;                 // ".qdxx": the bytes as they are
+    std::optional<QString> password;
+    ProtectionMethod method = kDefaultProtection;
+};
+PreparedSave PrepareSave(tCardFile& file, const QString& fileName);
+IoResult WritePreparedSave(const PreparedSave& save);
+
 // The backup of fileName before saving makes it protected: when the file on disk is
 // unprotected or more weakly protected than the save will be, the previous document is
 // re-encrypted in memory by the method being saved, so a protected file never leaves a weaker
@@ -87,6 +103,9 @@ IoResult WriteContainer(tCardFile& file, const QString& fileName);
 // be read with filePassword.
 std::optional<IoResult> WriteReprotectedBackup(const QString& fileName, const QString& backupName,
                                                const QString& filePassword, const tCardFile& saving);
+// The same for a save already prepared (any thread).
+std::optional<IoResult> WriteReprotectedBackup(const QString& fileName, const QString& backupName,
+                                               const QString& filePassword, const PreparedSave& saving);
 
 // The message texts of a failed reading.
 QString ReadFailureMessage(const ReadResult& result, bool forImport, bool largeFile);

@@ -167,51 +167,62 @@ bool equalsNoCaseSlow(std::string_view a, std::string_view b)
 // ---------------------------------------------------------------------------------------
 // Escaping
 
-void appendEscapedAttr(std::string& out, std::string_view value)
-{
-    size_t start = 0;
-    for (size_t i = 0; i < value.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(value[i]);
-        const char* rep = nullptr;
-        char num[8];
-        if (c == '&') rep = "&amp;";
-        else if (c == '<') rep = "&lt;";
-        else if (c == '"') rep = "&quot;";
-        else if (c < 32) {
-            std::snprintf(num, sizeof num, "&#%u;", unsigned(c));
-            rep = num;
+namespace {
+
+// What each byte becomes when written: text escapes & < > and control characters, attribute
+// values & < " and control characters. One table lookup per byte, as saving a large file
+// spends much of its time here.
+struct EscapeTable {
+    char rep[256][8]{};
+    unsigned char textLen[256]{};
+    unsigned char attrLen[256]{};
+    constexpr EscapeTable()
+    {
+        const auto set = [this](unsigned char c, const char* r, bool text, bool attr) {
+            unsigned char n = 0;
+            while (r[n]) {
+                rep[c][n] = r[n];
+                ++n;
+            }
+            if (text) textLen[c] = n;
+            if (attr) attrLen[c] = n;
+        };
+        for (unsigned c = 0; c < 32; ++c) {
+            char num[8] = {'&', '#', 0, 0, 0, 0, 0, 0};
+            int i = 2;
+            if (c >= 10) num[i++] = char('0' + c / 10);
+            num[i++] = char('0' + c % 10);
+            num[i] = ';';
+            set(static_cast<unsigned char>(c), num, true, true);
         }
-        if (rep) {
-            out.append(value.data() + start, i - start);
-            out.append(rep);
-            start = i + 1;
-        }
+        set('&', "&amp;", true, true);
+        set('<', "&lt;", true, true);
+        set('>', "&gt;", true, false);
+        set('"', "&quot;", false, true);
     }
-    out.append(value.data() + start, value.size() - start);
+};
+constexpr EscapeTable kEscape;
+
+void appendEscaped(std::string& out, std::string_view s, const unsigned char (&len)[256])
+{
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    const char* run = p;
+    for (; p < end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (!len[c]) continue;
+        out.append(run, size_t(p - run));
+        out.append(kEscape.rep[c], len[c]);
+        run = p + 1;
+    }
+    out.append(run, size_t(end - run));
 }
 
-void appendEscapedText(std::string& out, std::string_view text)
-{
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        const char* rep = nullptr;
-        char num[8];
-        if (c == '&') rep = "&amp;";
-        else if (c == '<') rep = "&lt;";
-        else if (c == '>') rep = "&gt;";
-        else if (c < 32) {
-            std::snprintf(num, sizeof num, "&#%u;", unsigned(c));
-            rep = num;
-        }
-        if (rep) {
-            out.append(text.data() + start, i - start);
-            out.append(rep);
-            start = i + 1;
-        }
-    }
-    out.append(text.data() + start, text.size() - start);
-}
+}  // namespace
+
+void appendEscapedAttr(std::string& out, std::string_view value) { appendEscaped(out, value, kEscape.attrLen); }
+
+void appendEscapedText(std::string& out, std::string_view text) { appendEscaped(out, text, kEscape.textLen); }
 
 // ---------------------------------------------------------------------------------------
 // XmlAttribute / XmlElement
@@ -1094,14 +1105,12 @@ XmlWriterCursor::XmlWriterCursor(const XmlDocument& doc) : m_doc(doc) {}
 
 bool XmlWriterCursor::atEnd() const { return m_state == 2 && m_pendingPos >= m_pending.size(); }
 
-void XmlWriterCursor::produce()
+void XmlWriterCursor::produce(std::string& out, size_t limit)
 {
-    m_pending.clear();
-    m_pendingPos = 0;
     if (m_state == 0) {
-        m_pending.append("<?xml version=\"1.0\" encoding=\"");
-        m_pending.append(m_doc.encoding().toUtf8().constData());
-        m_pending.append("\"?>");
+        out.append("<?xml version=\"1.0\" encoding=\"");
+        out.append(m_doc.encoding().toUtf8().constData());
+        out.append("\"?>");
         m_node = m_doc.root()->firstChild();
         m_nodeClosing = false;
         m_state = m_node ? 1 : 2;
@@ -1109,36 +1118,36 @@ void XmlWriterCursor::produce()
     }
     // Emit nodes until a reasonable chunk is pending.
     const XmlElement* docNode = m_doc.root();
-    while (m_state == 1 && m_pending.size() < 32 * 1024) {
+    while (m_state == 1 && out.size() < limit) {
         const XmlElement* n = m_node;
         if (m_nodeClosing) {
-            m_pending.append("\r\n</");
-            m_pending.append(n->name());
-            m_pending.push_back('>');
+            out.append("\r\n</");
+            out.append(n->name());
+            out.push_back('>');
         } else {
-            m_pending.append("\r\n<");
-            m_pending.append(n->name());
+            out.append("\r\n<");
+            out.append(n->name());
             for (auto* a = n->firstAttribute(); a; a = a->next()) {
-                m_pending.push_back(' ');
-                m_pending.append(a->name());
-                m_pending.append("=\"");
-                appendEscapedAttr(m_pending, a->value());
-                m_pending.push_back('"');
+                out.push_back(' ');
+                out.append(a->name());
+                out.append("=\"");
+                appendEscapedAttr(out, a->value());
+                out.push_back('"');
             }
             if (n->firstChild()) {
-                m_pending.push_back('>');
-                if (n->hasText()) appendEscapedText(m_pending, n->text());
+                out.push_back('>');
+                if (n->hasText()) appendEscapedText(out, n->text());
                 m_node = n->firstChild();
                 continue;
             }
             if (n->hasText() && !n->text().empty()) {
-                m_pending.push_back('>');
-                appendEscapedText(m_pending, n->text());
-                m_pending.append("</");
-                m_pending.append(n->name());
-                m_pending.push_back('>');
+                out.push_back('>');
+                appendEscapedText(out, n->text());
+                out.append("</");
+                out.append(n->name());
+                out.push_back('>');
             } else {
-                m_pending.append(" />");
+                out.append(" />");
             }
         }
         // Advance in document order.
@@ -1160,7 +1169,9 @@ size_t XmlWriterCursor::read(char* out, size_t max)
     while (written < max) {
         if (m_pendingPos >= m_pending.size()) {
             if (m_state == 2) break;
-            produce();
+            m_pending.clear();
+            m_pendingPos = 0;
+            produce(m_pending, 32 * 1024);
             continue;
         }
         size_t n = std::min(max - written, m_pending.size() - m_pendingPos);
@@ -1180,6 +1191,19 @@ bool XmlDocument::save(const XmlSink& sink) const
         if (n == 0) return true;
         if (!sink(buf.get(), n)) return false;
     }
+}
+
+std::vector<std::string> XmlDocument::saveToChunks() const
+{
+    constexpr size_t kChunk = size_t(4) << 20;
+    std::vector<std::string> chunks;
+    XmlWriterCursor cursor(*this);
+    do {
+        std::string& c = chunks.emplace_back();
+        c.reserve(kChunk + kChunk / 8);
+        while (c.size() < kChunk && !cursor.atEnd()) cursor.produce(c, kChunk);
+    } while (!cursor.atEnd());
+    return chunks;
 }
 
 IoResult XmlDocument::saveToDevice(QIODevice* device) const

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -205,8 +206,10 @@ public:
     size_t read(char* out, size_t max);
     bool atEnd() const;
 
+    // Appends whole nodes to out until it holds at least limit bytes or the document ends.
+    void produce(std::string& out, size_t limit);
+
 private:
-    void produce();
     const XmlDocument& m_doc;
     std::string m_pending;
     size_t m_pendingPos = 0;
@@ -248,6 +251,9 @@ public:
     IoResult saveToFile(const QString& path) const;  // through SafeFile
     IoResult saveToDevice(QIODevice* device) const;
     bool save(const XmlSink& sink) const;
+    // The same bytes in pieces of a few megabytes, straight from the tree: one block would
+    // be copied each time it grows.
+    std::vector<std::string> saveToChunks() const;
     QByteArray toByteArray() const;
 
     qint64 errorOffset() const { return m_errorOffset; }

@@ -50,6 +50,24 @@ TEST(XmlTree, WritesTheFixedForm)
               "</quiddex>");
 }
 
+TEST(XmlTree, WritesTheSameBytesInPieces)
+{
+    // Larger than one piece, so that nodes fall on both sides of the seams.
+    XmlDocument doc;
+    XmlElement* cards = doc.root()->appendChild("quiddex")->appendChild("cards");
+    for (int i = 0; i < 3000; ++i) {
+        XmlElement* card = cards->appendChild("card");
+        card->appendAttribute("title", "card \"" + std::to_string(i) + "\" & more");
+        card->appendChild("text")->setText(std::string(size_t(1000 + i % 700), i % 2 ? '<' : 'x') + "\r\n&");
+    }
+    const QByteArray whole = doc.toByteArray();
+    const std::vector<std::string> pieces = doc.saveToChunks();
+    EXPECT_GT(pieces.size(), 1u);
+    std::string joined;
+    for (const std::string& p : pieces) joined += p;
+    EXPECT_EQ(joined, whole.toStdString());
+}
+
 TEST(XmlTree, RoundTripsWhatItWrites)
 {
     XmlDocument doc;

@@ -308,7 +308,7 @@ TEST_F(NavigationTest, BookmarksGoThroughTheFileByCardUid)
         writeCards(QStringLiteral("marks.qdx"), {{"Ann", {"Home"}}, {"Bob"}, {"Cid"}, {"Dan", {"Home"}}});
     openWindowOn(name);
     // A file saved without bookmarks holds ten empty ones, in key order.
-    window->Files().SaveCommand();
+    window->Files().Save(SaveMode::Wait);
     EXPECT_EQ(savedBookmarks(name),
               (QStringList{"b_1=", "b_2=", "b_3=", "b_4=", "b_5=", "b_6=", "b_7=", "b_8=", "b_9=", "b_0="}));
 
@@ -316,7 +316,7 @@ TEST_F(NavigationTest, BookmarksGoThroughTheFileByCardUid)
     nav().SetNumberedBookmark(3);
     nav().GotoCardInd(1);
     nav().SetNumberedBookmark(0);
-    window->Files().SaveCommand();
+    window->Files().Save(SaveMode::Wait);
     EXPECT_EQ(savedBookmarks(name), (QStringList{"b_1=", "b_2=", "b_3=" + uidOf("Cid"), "b_4=", "b_5=", "b_6=", "b_7=",
                                                  "b_8=", "b_9=", "b_0=" + uidOf("Bob")}));
 

@@ -27,8 +27,11 @@
 
 #include <zip.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace qdx::test {
 namespace {
@@ -46,6 +49,60 @@ QString WriteZipWithEntry(const QString& target, const char* entry, const char* 
     if (password) zip_file_set_encryption(za, zip_uint64_t(idx), ZIP_EM_TRAD_PKWARE, password);
     EXPECT_EQ(zip_close(za), 0);
     return target;
+}
+
+// Holds every SafeFile write at its first byte until opened: a save being written in the
+// background, caught in the middle.
+class GatedWrites {
+public:
+    GatedWrites()
+    {
+        SafeFile::setDeviceWrapperForTests(
+            [this](QIODevice* file) -> std::unique_ptr<QIODevice> { return std::make_unique<Gate>(*this, file); });
+    }
+    ~GatedWrites()
+    {
+        open();
+        SafeFile::setDeviceWrapperForTests(nullptr);
+    }
+    GatedWrites(const GatedWrites&) = delete;
+    GatedWrites& operator=(const GatedWrites&) = delete;
+
+    void open() { m_open = true; }
+    bool waitUntilWriting() const
+    {
+        for (int i = 0; i < 5000 && !m_writing; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return m_writing;
+    }
+
+private:
+    class Gate : public FailingDevice {
+    public:
+        Gate(GatedWrites& owner, QIODevice* file) : FailingDevice(1LL << 40, file), m_owner(owner) {}
+
+    protected:
+        qint64 writeData(const char* data, qint64 len) override
+        {
+            m_owner.m_writing = true;
+            while (!m_owner.m_open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return FailingDevice::writeData(data, len);
+        }
+
+    private:
+        GatedWrites& m_owner;
+    };
+    std::atomic<bool> m_open{false};
+    std::atomic<bool> m_writing{false};
+};
+
+QStringList TitlesOnDisk(const QString& fileName)
+{
+    tCardFile f;
+    const bool plain = fileName.endsWith(QLatin1String(".qdxx"));
+    if (!(plain ? OpenFile_v40(f, fileName) : OpenFile_v4(f, fileName)).ok) return {"(unreadable)"};
+    QStringList out;
+    for (int i = 0; i < f.Cards().CardsCount(); ++i) out << f.Cards().GetCard(i)->Title();
+    return out;
 }
 
 TEST_F(OpenSaveTest, OpensCompressedAndUncompressedFilesAndHoldsThem)
@@ -446,6 +503,114 @@ TEST_F(OpenSaveTest, SaveIsNotReenteredAndTheWindowDoesNotCloseDuringASave)
     EXPECT_FALSE(closedDuringSave);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->Files().Modified());
+}
+
+TEST_F(OpenSaveTest, SaveWritesInTheBackgroundAndChangesMeanwhileStayUnsaved)
+{
+    for (const QString name : {QStringLiteral("busy.qdx"), QStringLiteral("busy.qdxx")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString f = writeCardFile(name, {"First"});
+        makeWindow({f});
+        showAndStart();
+        file->Cards().AddNewCard("Second");
+        window->Files().SetModified(true);
+        {
+            GatedWrites gate;
+            window->Files().SaveCommand();  // Ctrl+S returns while the file is being written
+            ASSERT_TRUE(window->Files().SaveRunning());
+            ASSERT_TRUE(gate.waitUntilWriting());
+            EXPECT_EQ(TitlesOnDisk(f), QStringList{"First"});
+            file->Cards().AddNewCard("Third");
+            window->Files().SetModified(true);
+            gate.open();
+            // The window hears of the end through its own event loop.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Files().SaveRunning(); }, 10000));
+        }
+        EXPECT_EQ(TitlesOnDisk(f), (QStringList{"First", "Second"}));
+        EXPECT_TRUE(window->Files().Modified());
+        EXPECT_TRUE(Action(window.get(), "ac_File_Save")->isEnabled());
+
+        trigger("ac_File_Save");
+        EXPECT_EQ(TitlesOnDisk(f), (QStringList{"First", "Second", "Third"}));
+        EXPECT_FALSE(window->Files().Modified());
+        EXPECT_TRUE(prompt.messages.empty());
+        window.reset();
+        ReleaseHeldFile();
+        file = std::make_unique<tCardFile>();
+    }
+}
+
+TEST_F(OpenSaveTest, ClosingAndSaveAsWaitForASaveBeingWritten)
+{
+    const QString f = writeCardFile("closing.qdx", {"First"});
+    makeWindow({f});
+    showAndStart();
+
+    // Save As: the new name is written only after the old one is complete.
+    file->Cards().AddNewCard("Second");
+    window->Files().SetModified(true);
+    const QString copy = path("copy.qdx");
+    {
+        GatedWrites gate;
+        window->Files().SaveCommand();
+        ASSERT_TRUE(gate.waitUntilWriting());
+        QTimer::singleShot(100, [&] { gate.open(); });
+        prompt.saveFiles = {{copy}};
+        trigger("ac_File_SaveAs");
+    }
+    EXPECT_EQ(TitlesOnDisk(f), (QStringList{"First", "Second"}));
+    EXPECT_EQ(TitlesOnDisk(copy), (QStringList{"First", "Second"}));
+    EXPECT_EQ(window->Files().FileName(), copy);
+    EXPECT_FALSE(window->Files().SaveRunning());
+
+    // Closing: waits, and asks nothing, since the save has all the changes.
+    file->Cards().AddNewCard("Third");
+    window->Files().SetModified(true);
+    {
+        GatedWrites gate;
+        window->Files().SaveCommand();
+        ASSERT_TRUE(gate.waitUntilWriting());
+        QTimer::singleShot(100, [&] { gate.open(); });
+        EXPECT_TRUE(window->close());
+    }
+    EXPECT_TRUE(prompt.messages.empty());
+    EXPECT_EQ(TitlesOnDisk(copy), (QStringList{"First", "Second", "Third"}));
+}
+
+TEST_F(OpenSaveTest, UnsavedCardsStayWhenTheirSaveIsDeclinedOrFails)
+{
+    // "Save changes?" Yes, and then no name is given: the cards are kept, not dropped.
+    makeWindow();
+    showAndStart();
+    file->Cards().AddNewCard("Fresh");
+    window->Files().SetModified(true);
+    prompt.answers = {Button::Yes};
+    trigger("ac_File_New");
+    EXPECT_EQ(titlesOf(*file), QStringList{"Fresh"});
+    EXPECT_TRUE(window->Files().Modified());
+    prompt.answers = {Button::Yes};
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(prompt.saveRequests.size(), 2u);
+
+    // A background save that fails says so and leaves the file modified.
+    const QString f = writeCardFile("full.qdx", {"Card"});
+    prompt.answers = {Button::No};
+    prompt.openFiles.push_back({f});
+    trigger("ac_File_Open");
+    ASSERT_EQ(window->Files().FileName(), f);
+    const QByteArray before = ReadBytes(f);
+    file->Cards().AddNewCard("Lost?");
+    window->Files().SetModified(true);
+    prompt.messages.clear();
+    {
+        FailingWrites full(100);
+        window->Files().SaveCommand();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Files().SaveRunning(); }, 10000));
+    }
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(ReadBytes(f), before);
+    EXPECT_TRUE(window->Files().Modified());
 }
 
 TEST_F(OpenSaveTest, ProtectAndUnprotectTakeEffectOnDisk)

@@ -86,7 +86,12 @@ void GuiTest::showAndStart()
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window->FirstShowPending(); }, 5000));
 }
 
-void GuiTest::trigger(const char* action) { Action(window.get(), QString::fromLatin1(action))->trigger(); }
+void GuiTest::trigger(const char* action)
+{
+    Action(window.get(), QString::fromLatin1(action))->trigger();
+    // A save the command left running in the background ends before the test looks at the file.
+    window->Files().WaitForSave();
+}
 
 void GuiTest::closeWindow() { window->close(); }
 

@@ -20,8 +20,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -56,7 +58,37 @@ IoResult CopyFileSafely(const QString& source, const QString& target)
     });
 }
 
+// The backup, by the file's own protection or as a plain copy.
+IoResult WriteBackup(const QString& fileName, const QString& backup, const std::optional<IoResult>& reprotected)
+{
+    IoResult r = reprotected ? *reprotected : CopyFileSafely(fileName, backup);
+    if (!r) r.message = QStringLiteral("The backup copy \"%1\" could not be written: %2").arg(backup, r.message);
+    return r;
+}
+
 }  // namespace
+
+// What a save writes on its own thread: everything is taken from the card file before it
+// starts, so the window may change the cards meanwhile.
+struct FileWorkflow::SaveJob {
+    PreparedSave save;
+    QString backupName;    // empty: no backup wanted
+    QString filePassword;  // what the file on disk was opened with, for its backup
+    quint64 changes = 0;   // the open file's change count when the cards were taken
+    bool wasHeld = false;
+    IoResult result;
+    std::unique_ptr<QThread> thread;
+
+    void Run()
+    {
+        if (!backupName.isEmpty() && QFileInfo::exists(save.fileName)) {
+            result = WriteBackup(save.fileName, backupName,
+                                 WriteReprotectedBackup(save.fileName, backupName, filePassword, save));
+            if (!result) return;
+        }
+        result = WritePreparedSave(save);
+    }
+};
 
 FileWorkflow::FileWorkflow(QWidget* window, OpenCardFile& open, tOptions& options)
     : QObject(window), m_window(window), m_open(open), m_file(open.File()), m_options(options),
@@ -66,7 +98,7 @@ FileWorkflow::FileWorkflow(QWidget* window, OpenCardFile& open, tOptions& option
     connect(m_autoSave, &QTimer::timeout, this, [this] {
         // Not in the middle of another operation (a dialog or a progress window is open, an
         // import merging): the next tick saves.
-        if (Modified() && !QApplication::activeModalWidget()) SaveCommand();
+        if (Modified() && !SaveRunning() && !QApplication::activeModalWidget()) SaveCommand();
     });
     connect(m_instance, &SingleInstance::showRequested, this, &FileWorkflow::showWindowRequested);
 
@@ -88,7 +120,11 @@ FileWorkflow::FileWorkflow(QWidget* window, OpenCardFile& open, tOptions& option
     connect(&m_open, &OpenCardFile::modifiedChanged, save, &QAction::setEnabled);
 }
 
-FileWorkflow::~FileWorkflow() = default;
+FileWorkflow::~FileWorkflow()
+{
+    // A save still being written is finished, never cut off.
+    if (m_job) m_job->thread->wait();
+}
 
 FileWorkflow::DiskStamp FileWorkflow::DiskStamp::Of(const QString& fileName)
 {
@@ -131,14 +167,15 @@ bool FileWorkflow::IsSampleFile(const QString& fileName)
 
 bool FileWorkflow::CheckDirty()
 {
+    // A save running now may be all that is wanted.
+    WaitForSave();
+    if (SaveRunning()) return false;
     if (!Modified()) return true;
     const Button b = prompt().message(MessageKind::Confirm,
                                       QStringLiteral("Save changes to \"") + m_open.FileName() + QStringLiteral("\" ?"),
                                       int(Button::Yes) | int(Button::No) | int(Button::Cancel), Button::Yes);
-    if (b == Button::Yes) {
-        SaveCommand();
-        return true;
-    }
+    // Going on after a failed or declined save would lose the cards.
+    if (b == Button::Yes) return Save(SaveMode::Wait);
     if (b == Button::No) {
         SetModified(false);
         return true;
@@ -251,14 +288,14 @@ IoResult FileWorkflow::CreateBackupFile(const QString& fileName) const
     const QString backup = BackupFileName(fileName, m_options.e_BackupLocation__Text);
     // Saving protected: the backup is protected the same way, never a weaker copy.
     const QString filePassword = fileName == m_disk.file ? m_diskPassword : QString();
-    std::optional<IoResult> reprotected = WriteReprotectedBackup(fileName, backup, filePassword, m_file);
-    IoResult r = reprotected ? *reprotected : CopyFileSafely(fileName, backup);
-    if (!r) r.message = QStringLiteral("The backup copy \"%1\" could not be written: %2").arg(backup, r.message);
-    return r;
+    return WriteBackup(fileName, backup, WriteReprotectedBackup(fileName, backup, filePassword, m_file));
 }
 
-bool FileWorkflow::SaveFile(const QString& fileName)
+bool FileWorkflow::SaveFile(const QString& fileName, SaveMode mode)
 {
+    // One save at a time: the next one starts from the cards as they are once the first ends.
+    WaitForSave();
+    if (SaveRunning()) return false;
     // Another program wrote the file since we read or wrote it: replacing it unasked would
     // lose what it wrote.
     if (fileName == m_disk.file && QFileInfo::exists(fileName) && DiskStamp::Of(fileName) != m_disk) {
@@ -268,40 +305,74 @@ bool FileWorkflow::SaveFile(const QString& fileName)
                            "them under another name, or cancel?")
                 .arg(QFileInfo(fileName).fileName()),
             int(Button::Overwrite) | int(Button::SaveAs) | int(Button::Cancel), Button::Cancel);
-        if (b == Button::SaveAs) {
-            SaveAsCommand();
-            return !Modified();
-        }
+        if (b == Button::SaveAs) return SaveAs();
         if (b != Button::Overwrite) return false;
     }
-    const bool wasHeld = !HeldFileName().isEmpty();
-    IoResult result;
+    auto job = std::make_unique<SaveJob>();
+    job->wasHeld = !HeldFileName().isEmpty();
+    if (m_options.chb_Backup__checked) job->backupName = BackupFileName(fileName, m_options.e_BackupLocation__Text);
+    job->filePassword = fileName == m_disk.file ? m_diskPassword : QString();
     {
         m_status = tStatus::st_Saving;
         WaitCursor wait;
-        ProgressGuard progress(QStringLiteral("Saving file"), 100);
         Q_EMIT aboutToSave();
-        SuspendHeldFile();
-        result = CreateBackupFile(fileName);
-        if (result) {
-            Q_EMIT writingCards();
-            m_file.RemoveDeletedCardsFromGroups();
-            // Written beside the target and renamed over it: the old file stays until then.
-            result = WriteContainer(m_file, fileName);
-        }
+        Q_EMIT writingCards();
+        m_file.RemoveDeletedCardsFromGroups();
+        job->save = PrepareSave(m_file, fileName);
+        job->changes = m_open.Changes();
         m_status = tStatus::st_Idle;
     }
-    if (!result) {
-        if (wasHeld && QFileInfo::exists(m_open.FileName())) HoldFileOpen(m_open.FileName());
-        ShowError(result.message);
+    // Our own write asks for the file exclusively.
+    SuspendHeldFile();
+    SaveJob* running = job.get();
+    job->thread.reset(QThread::create([running] { running->Run(); }));
+    connect(job->thread.get(), &QThread::finished, this, [this, running] {
+        // Not when the save was already waited for.
+        if (m_job.get() == running && !m_waiting) FinishSave();
+    });
+    m_job = std::move(job);
+    m_job->thread->start();
+    Q_EMIT saveStarted();
+    if (mode == SaveMode::Background) return true;
+    return WaitForSave();
+}
+
+bool FileWorkflow::WaitForSave()
+{
+    if (!m_job) return true;
+    if (m_waiting) return false;
+    m_waiting = true;
+    if (!m_job->thread->isFinished()) {
+        ProgressGuard progress(QStringLiteral("Saving file"), 100);
+        QEventLoop loop;
+        connect(m_job->thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        // The window repaints, but takes no input until the file is written.
+        if (!m_job->thread->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    m_waiting = false;
+    return FinishSave();
+}
+
+bool FileWorkflow::FinishSave()
+{
+    if (!m_job) return true;
+    const std::unique_ptr<SaveJob> job = std::move(m_job);
+    job->thread->wait();
+    const QString& fileName = job->save.fileName;
+    if (!job->result) {
+        if (job->wasHeld && QFileInfo::exists(m_open.FileName())) HoldFileOpen(m_open.FileName());
+        ShowError(job->result.message);
+        Q_EMIT saveFinished(false);
         return false;
     }
     RefreshMRUList();
-    SetModified(false);
+    // What was changed while the file was written is not in it yet.
+    if (m_open.Changes() == job->changes) SetModified(false);
     HoldFileOpen(fileName);
     m_disk = DiskStamp::Of(fileName);
-    m_diskPassword = m_file.EncryptOnSave() ? m_file.Password() : QString();
+    m_diskPassword = job->save.password.value_or(QString());
     m_instance->claim(fileName);
+    Q_EMIT saveFinished(true);
     return true;
 }
 
@@ -347,20 +418,26 @@ void FileWorkflow::OpenCommand()
     if (chosen && !chosen->path.isEmpty()) OpenFile(chosen->path);
 }
 
-void FileWorkflow::SaveCommand()
+void FileWorkflow::SaveCommand() { Save(SaveMode::Background); }
+
+bool FileWorkflow::Save(SaveMode mode)
 {
-    if (m_saving || m_status != tStatus::st_Idle) return;
+    if (m_saving || m_status != tStatus::st_Idle) return false;
     m_saving = true;
     const QFileInfo fi(m_open.FileName());
     const bool readOnly = fi.exists() && !(fi.permissions() & QFileDevice::WriteOwner);
-    if (m_open.FileName() == Untitled || !fi.exists() || readOnly || IsSampleFile(m_open.FileName())) SaveAsCommand();
-    else SaveFile(m_open.FileName());
+    bool ok = false;
+    if (m_open.FileName() == Untitled || !fi.exists() || readOnly || IsSampleFile(m_open.FileName())) ok = SaveAs();
+    else ok = SaveFile(m_open.FileName(), mode);
     m_saving = false;
+    return ok;
 }
 
-void FileWorkflow::SaveAsCommand()
+void FileWorkflow::SaveAsCommand() { SaveAs(); }
+
+bool FileWorkflow::SaveAs()
 {
-    if (m_status != tStatus::st_Idle) return;
+    if (m_status != tStatus::st_Idle) return false;
     // The sample's warning is asked once, while the dialog is still open, and stands for the
     // dialog's own question about replacing it.
     bool sampleConfirmed = false;
@@ -377,13 +454,16 @@ void FileWorkflow::SaveAsCommand()
                                                  .file = m_open.FileName(),
                                                  .defaultSuffix = QStringLiteral("qdx"),
                                                  .confirm = confirmSample});
-    if (!chosen || chosen->path.isEmpty()) return;
+    if (!chosen || chosen->path.isEmpty()) return false;
     const QString name = chosen->path;
     // A prompt without a dialog to ask in has not asked yet.
-    if (!sampleConfirmed && !confirmSample(name).value_or(true)) return;
+    if (!sampleConfirmed && !confirmSample(name).value_or(true)) return false;
+    // The name changes only after a save under the old one has ended.
+    WaitForSave();
     m_open.SetFileName(name);
-    SaveFile(name);
+    const bool ok = SaveFile(name);
     Q_EMIT fileNameChanged();
+    return ok;
 }
 
 void FileWorkflow::ProtectCommand()

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QTimer;
@@ -24,6 +25,11 @@ class tCardFile;
 class tOptions;
 
 enum class tStatus { st_Idle, st_Saving, st_Opening };
+
+// Wait: the call returns once the file is written. Background: the cards are taken on the
+// window's thread and the file is compressed, encrypted and written on another; the window
+// goes on meanwhile.
+enum class SaveMode { Wait, Background };
 
 // Reads a card file of versions 1 to 3 into the open card file in place of the usual reader.
 class OldVersionReader {
@@ -54,6 +60,8 @@ public:
     void SetModified(bool on);
     tStatus Status() const { return m_status; }
     bool Saving() const { return m_saving; }
+    // A save is being written in the background.
+    bool SaveRunning() const { return m_job != nullptr; }
     QString MakeFormCaption(const QString& fileName) const;
     static bool IsSampleFile(const QString& fileName);
     // The folder the open and save dialogs start in.
@@ -65,7 +73,15 @@ public:
     // ---- operations
     bool CheckDirty();
     bool OpenFile(const QString& fileName);
-    bool SaveFile(const QString& fileName);
+    // False when the save failed (the reason was shown) or was declined; in the background,
+    // true once it started.
+    bool SaveFile(const QString& fileName, SaveMode mode = SaveMode::Wait);
+    // Saves under the file's name, or asks for one as Save As does.
+    bool Save(SaveMode mode);
+    bool SaveAs();
+    // Waits for a save running in the background, with the progress window; false when it
+    // failed, or when called again while already waiting.
+    bool WaitForSave();
     bool CheckAlreadyOpened(const QString& fileName);
     bool CheckFileLocked(const QString& fileName);
     // Fails (with the reason) when the backup was wanted and could not be written.
@@ -110,12 +126,17 @@ Q_SIGNALS:
     // The cards of a file that cannot be opened are wanted in the new untitled file.
     void copyCardsRequested(const QString& fileName);
     void recentFilesChanged();
+    // A save goes on in the background; it ended (ok: the file was written).
+    void saveStarted();
+    void saveFinished(bool ok);
     void focusFilterRequested();
     void showWindowRequested();
 
 private:
     bool OpenFileOnce(const QString& fileName, bool* retry);
     void connectAction(const char* name, void (FileWorkflow::*slot)());
+    struct SaveJob;
+    bool FinishSave();
 
     QWidget* m_window;
     OpenCardFile& m_open;
@@ -138,6 +159,8 @@ private:
     QString m_diskPassword;  // what the file on disk was opened or saved with, for its backup
     bool m_saving = false;
     tStatus m_status = tStatus::st_Idle;
+    std::unique_ptr<SaveJob> m_job;  // the save being written in the background
+    bool m_waiting = false;
 };
 
 }  // namespace qdx

@@ -15,6 +15,7 @@ void OpenCardFile::SetFileName(const QString& name)
 
 void OpenCardFile::SetModified(bool on)
 {
+    if (on) ++m_changes;
     if (m_modified == on) return;
     m_modified = on;
     Q_EMIT modifiedChanged(on);

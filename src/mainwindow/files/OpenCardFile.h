@@ -30,6 +30,9 @@ public:
     void SetFileName(const QString& name);
     bool Modified() const { return m_modified; }
     void SetModified(bool on);
+    // Counts the changes reported (every SetModified(true)), so that a save can tell whether
+    // anything changed while it was being written.
+    quint64 Changes() const { return m_changes; }
 
     // Starts an operation that frees or replaces cards: every area drops its card pointers.
     void BeginCardChange(Edits edits);
@@ -50,6 +53,7 @@ private:
     tCardFile& m_file;
     QString m_fileName = Untitled;
     bool m_modified = false;
+    quint64 m_changes = 0;
 };
 
 }  // namespace qdx

@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QStatusBar>
 #include <QStringListModel>
 #include <QSystemTrayIcon>
 #include <QTabBar>
@@ -124,6 +125,9 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     connect(m_files, &FileWorkflow::writingCards, m_nav, &Navigation::BookmarksToXML);
     connect(m_files, &FileWorkflow::copyCardsRequested, m_import, &ImportArea::CopyCardsOf);
     connect(m_files, &FileWorkflow::recentFilesChanged, this, &Tf_Main::PrepareMRUlabels);
+    connect(m_files, &FileWorkflow::saveStarted, this,
+            [this] { statusBar()->showMessage(QStringLiteral("Saving file...")); });
+    connect(m_files, &FileWorkflow::saveFinished, this, [this] { statusBar()->clearMessage(); });
     connect(m_files, &FileWorkflow::focusFilterRequested, this, [this] { m_filter->setFocus(); });
     connect(m_files, &FileWorkflow::showWindowRequested, m_tray, &TrayArea::showWindow);
 
@@ -271,6 +275,7 @@ void Tf_Main::closeEvent(QCloseEvent* e)
 bool Tf_Main::FormCloseQuery()
 {
     if (m_files->Status() != tStatus::st_Idle) return false;
+    // CheckDirty waits for a save still being written.
     return m_files->CheckDirty();
 }
 
