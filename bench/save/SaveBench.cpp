@@ -101,14 +101,17 @@ int main(int argc, char** argv)
         const double cpu0 = cpuSeconds();
         window.Files().SaveCommand();
         const double blocked = double(t.nsecsElapsed()) / 1e6;
+        const double blockedCpu = cpuSeconds() - cpu0;
         QEventLoop loop;
         QObject::connect(&window.Files(), &FileWorkflow::saveFinished, &loop, &QEventLoop::quit);
         if (window.Files().SaveRunning()) loop.exec();
         const double total = double(t.nsecsElapsed()) / 1e6;
         const double cpu = cpuSeconds() - cpu0;
-        std::printf("round %d: window blocked %.0f ms, written after %.0f ms (processor %.2f s), %s, %.1f MB\n", round,
-                    blocked, total, cpu, window.Files().Modified() ? "FAILED" : "saved",
-                    QFileInfo(target).size() / 1e6);
+        std::printf(
+            "round %d: window blocked %.0f ms (processor %.0f ms), written after %.0f ms (processor %.2f s), "
+            "%s, %.1f MB\n",
+            round, blocked, blockedCpu * 1000, total, cpu, window.Files().Modified() ? "FAILED" : "saved",
+            QFileInfo(target).size() / 1e6);
     }
     size_t deflated = 0;
     const std::vector<std::string> pieces = file.XMLTree().saveToChunks();

@@ -13,7 +13,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <iterator>
 #include <new>
+#include <thread>
 
 namespace qdx {
 
@@ -1103,6 +1106,12 @@ IoResult XmlDocument::loadFromFile(const QString& path)
 
 XmlWriterCursor::XmlWriterCursor(const XmlDocument& doc) : m_doc(doc) {}
 
+XmlWriterCursor::XmlWriterCursor(const XmlDocument& doc, const XmlElement* from, const XmlElement* until)
+    : m_doc(doc), m_node(from), m_until(until)
+{
+    if (from) m_state = 1;
+}
+
 bool XmlWriterCursor::atEnd() const { return m_state == 2 && m_pendingPos >= m_pending.size(); }
 
 void XmlWriterCursor::produce(std::string& out, size_t limit)
@@ -1120,6 +1129,10 @@ void XmlWriterCursor::produce(std::string& out, size_t limit)
     const XmlElement* docNode = m_doc.root();
     while (m_state == 1 && out.size() < limit) {
         const XmlElement* n = m_node;
+        if (n == m_until && !m_nodeClosing) {
+            m_state = 2;
+            break;
+        }
         if (m_nodeClosing) {
             out.append("\r\n</");
             out.append(n->name());
@@ -1193,17 +1206,75 @@ bool XmlDocument::save(const XmlSink& sink) const
     }
 }
 
-std::vector<std::string> XmlDocument::saveToChunks() const
+namespace {
+
+std::vector<std::string> chunksOf(XmlWriterCursor& cursor)
 {
     constexpr size_t kChunk = size_t(4) << 20;
     std::vector<std::string> chunks;
-    XmlWriterCursor cursor(*this);
     do {
         std::string& c = chunks.emplace_back();
         c.reserve(kChunk + kChunk / 8);
         while (c.size() < kChunk && !cursor.atEnd()) cursor.produce(c, kChunk);
     } while (!cursor.atEnd());
     return chunks;
+}
+
+// The middle of the longest list of siblings under the top element (the cards), when it is
+// long enough to be worth a second thread.
+const XmlElement* splitPoint(const XmlDocument& doc)
+{
+    constexpr int kWorthIt = 2000;
+    const XmlElement* top = doc.root()->firstChild();
+    if (!top) return nullptr;
+    const XmlElement* longest = nullptr;
+    int most = 0;
+    for (const XmlElement* list = top->firstChild(); list; list = list->nextSibling()) {
+        const int n = list->childCount();
+        if (n > most) {
+            most = n;
+            longest = list;
+        }
+    }
+    if (most < kWorthIt) return nullptr;
+    const XmlElement* middle = longest->firstChild();
+    for (int i = 0; i < most / 2; ++i) middle = middle->nextSibling();
+    return middle;
+}
+
+}  // namespace
+
+std::vector<std::string> XmlDocument::saveToChunks() const
+{
+    // A save waits for this on the window's thread: a large document is written in two halves
+    // at once. The tree is only read.
+    const XmlElement* middle = splitPoint(*this);
+    if (!middle) {
+        XmlWriterCursor cursor(*this);
+        return chunksOf(cursor);
+    }
+    std::vector<std::string> second;
+    std::exception_ptr failed;
+    std::thread other([&] {
+        try {
+            XmlWriterCursor cursor(*this, middle, nullptr);
+            second = chunksOf(cursor);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
+    std::vector<std::string> first;
+    try {
+        XmlWriterCursor cursor(*this, nullptr, middle);
+        first = chunksOf(cursor);
+    } catch (...) {
+        other.join();
+        throw;
+    }
+    other.join();
+    if (failed) std::rethrow_exception(failed);
+    first.insert(first.end(), std::make_move_iterator(second.begin()), std::make_move_iterator(second.end()));
+    return first;
 }
 
 IoResult XmlDocument::saveToDevice(QIODevice* device) const

@@ -202,6 +202,10 @@ using XmlSink = std::function<bool(const char* data, size_t size)>;
 class XmlWriterCursor {
 public:
     explicit XmlWriterCursor(const XmlDocument& doc);
+    // Writes from the opening tag of from (nullptr: the declaration) up to, not including,
+    // the opening tag of until (nullptr: the end); cursors over adjacent ranges join into the
+    // whole document.
+    XmlWriterCursor(const XmlDocument& doc, const XmlElement* from, const XmlElement* until);
     // Fills up to max bytes into out; returns the number of bytes written, 0 at the end.
     size_t read(char* out, size_t max);
     bool atEnd() const;
@@ -214,6 +218,7 @@ private:
     std::string m_pending;
     size_t m_pendingPos = 0;
     const XmlElement* m_node = nullptr;
+    const XmlElement* m_until = nullptr;
     bool m_nodeClosing = false;
     int m_state = 0;  // 0 declaration, 1 walking, 2 done
     bool m_firstLine = true;
