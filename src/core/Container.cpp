@@ -13,10 +13,12 @@
 #include <zip.h>
 #include <zlib.h>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <thread>
 
 namespace qdx {
 
@@ -433,6 +435,119 @@ zip_int64_t deviceSinkCallback(void* userdata, void* data, zip_uint64_t len, zip
     }
 }
 
+// The document deflated ahead of libzip, which then stores the bytes as they are (and encrypts
+// them when asked): the pieces are deflated on two threads into one raw deflate stream.
+struct Deflated {
+    std::vector<std::string> parts;
+    zip_uint64_t size = 0;      // of the document
+    zip_uint64_t compSize = 0;  // of parts together
+    zip_uint32_t crc = 0;
+    time_t mtime = 0;
+    zip_error_t error;
+    size_t part = 0, pos = 0;  // reading position
+};
+
+// Each piece is primed with the bytes before it (up to the 32 KB deflate looks back) and ends
+// on a byte boundary without closing the stream (Z_SYNC_FLUSH), the last one with Z_FINISH, so
+// the pieces join into one stream of about the size one pass at the same level gives.
+bool deflatePieces(const std::vector<std::string>& pieces, int level, Deflated& out)
+{
+    std::vector<const std::string*> input;
+    for (const std::string& p : pieces)
+        if (!p.empty()) input.push_back(&p);
+    static const std::string nothing;
+    if (input.empty()) input.push_back(&nothing);
+    out.parts.assign(input.size(), {});
+    std::vector<uLong> crcs(input.size());
+    std::atomic<size_t> next{0};
+    std::atomic<bool> ok{true};
+    const auto work = [&] {
+        for (size_t i = next++; i < input.size() && ok; i = next++) {
+            const std::string& in = *input[i];
+            z_stream z{};
+            if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+                ok = false;
+                return;
+            }
+            if (i > 0) {
+                const std::string& before = *input[i - 1];
+                const size_t n = std::min<size_t>(before.size(), 32768);
+                deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(before.data() + before.size() - n), uInt(n));
+            }
+            std::string& o = out.parts[i];
+            o.resize(deflateBound(&z, uLong(in.size())) + 16);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+            z.avail_in = uInt(in.size());
+            z.next_out = reinterpret_cast<Bytef*>(o.data());
+            z.avail_out = uInt(o.size());
+            const bool last = i + 1 == input.size();
+            const int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+            if ((last && r != Z_STREAM_END) || (!last && (r != Z_OK || z.avail_in != 0 || z.avail_out == 0)))
+                ok = false;
+            o.resize(o.size() - z.avail_out);
+            deflateEnd(&z);
+            crcs[i] = crc32(0, reinterpret_cast<const Bytef*>(in.data()), uInt(in.size()));
+        }
+    };
+    std::thread other(work);
+    work();
+    other.join();
+    if (!ok) return false;
+    uLong crc = 0;
+    for (size_t i = 0; i < input.size(); ++i) {
+        crc = i == 0 ? crcs[0] : crc32_combine(crc, crcs[i], z_off_t(input[i]->size()));
+        out.size += input[i]->size();
+        out.compSize += out.parts[i].size();
+    }
+    out.crc = zip_uint32_t(crc);
+    return true;
+}
+
+zip_int64_t deflatedSourceCallback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    auto* src = static_cast<Deflated*>(userdata);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN: src->part = src->pos = 0; return 0;
+    case ZIP_SOURCE_READ: {
+        zip_uint64_t done = 0;
+        auto* to = static_cast<char*>(data);
+        while (done < len && src->part < src->parts.size()) {
+            const std::string& p = src->parts[src->part];
+            const size_t n = size_t(std::min<zip_uint64_t>(len - done, p.size() - src->pos));
+            std::memcpy(to + done, p.data() + src->pos, n);
+            done += n;
+            src->pos += n;
+            if (src->pos == p.size()) {
+                ++src->part;
+                src->pos = 0;
+            }
+        }
+        return zip_int64_t(done);
+    }
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_STAT: {
+        if (len < sizeof(zip_stat_t)) return -1;
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = src->size;
+        st->comp_size = src->compSize;
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->crc = src->crc;
+        st->encryption_method = ZIP_EM_NONE;
+        st->mtime = src->mtime;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                     ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&src->error, data, len);
+    case ZIP_SOURCE_FREE: return 0;  // owned by the caller
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: zip_error_set(&src->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+}
+
 QString zipMessage(const zip_error_t* error)
 {
     return QString::fromUtf8(zip_error_strerror(const_cast<zip_error_t*>(error)));
@@ -761,14 +876,17 @@ IoResult WritePreparedSave(const PreparedSave& save)
             return IoResult::success();
         });
     }
-    const auto makeSource = [&save](zip_t* za) -> zip_source_t* {
-        std::vector<zip_buffer_fragment_t> fragments;
-        fragments.reserve(save.document.size());
-        for (const std::string& piece : save.document)
-            if (!piece.empty())
-                fragments.push_back({reinterpret_cast<zip_uint8_t*>(const_cast<char*>(piece.data())), piece.size()});
-        // libzip copies the list; the pieces themselves outlive the package.
-        return zip_source_buffer_fragment(za, fragments.data(), fragments.size(), 0);
+    Deflated deflated;
+    zip_error_init(&deflated.error);
+    struct ErrorFini {
+        zip_error_t* e;
+        ~ErrorFini() { zip_error_fini(e); }
+    } errorFini{&deflated.error};
+    deflated.mtime = std::time(nullptr);
+    if (!deflatePieces(save.document, int(kDeflateLevel), deflated))
+        return IoResult::failure(IoResult::CannotWrite, QStringLiteral("The cards could not be compressed."));
+    const auto makeSource = [&deflated](zip_t* za) {
+        return zip_source_function(za, deflatedSourceCallback, &deflated);
     };
     return WriteFileSafely(
         save.fileName, [&](QIODevice& device) { return writePackage(makeSource, save.password, save.method, device); });

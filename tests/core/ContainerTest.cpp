@@ -507,3 +507,57 @@ TEST_F(ContainerTest, PackagesProtectedBy7ZipOpen)
     EXPECT_EQ(ReadCompressedDocument(path("made.qdx"), answer(QStringLiteral("eight"))).status,
               IoResult::WrongPasswordOrDamaged);
 }
+
+// A save prepared on one thread and written on another gives the same document as the
+// one-pass writer, in every container and protection, also when the document is deflated in
+// several pieces at once.
+TEST_F(ContainerTest, APreparedSaveWritesTheSameDocumentAsWriteContainer)
+{
+    tCardFile f;
+    quint32 x = 7;
+    for (int i = 0; i < 2000; ++i) {
+        // Titles of repeating words, so the pieces' shared history matters to the size.
+        QString title;
+        for (int w = 0; w < 400; ++w) {
+            x = x * 1103515245u + 12345u;
+            title += QStringLiteral("word%1 ").arg((x >> 16) % 300);
+        }
+        f.Cards().AddNewCard(title);
+    }
+    const QByteArray document = f.XMLTree().toByteArray();
+    ASSERT_GT(document.size(), 5 << 20);  // more than one piece
+    const QString onePass = path("one-pass.qdx");
+    ASSERT_TRUE(WriteContainer(f, onePass));
+
+    struct Case {
+        const char* name;
+        QString password;
+        ProtectionMethod method;
+    };
+    const Case cases[] = {{"plain.qdx", {}, ProtectionMethod::Aes256},
+                          {"aes.qdx", QStringLiteral("pw"), ProtectionMethod::Aes256},
+                          {"zipcrypto.qdx", QStringLiteral("pw"), ProtectionMethod::ZipCrypto},
+                          {"plain.qdxx", {}, ProtectionMethod::Aes256}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.setProtection(c.password, !c.password.isEmpty());
+        f.setEncryption(c.method);
+        const PreparedSave save = PrepareSave(f, path(c.name));
+        ASSERT_TRUE(WritePreparedSave(save));
+        const bool plain = QString::fromUtf8(c.name).endsWith(QLatin1String("qdxx"));
+        ReadResult r =
+            plain ? ReadUncompressedDocument(path(c.name)) : ReadCompressedDocument(path(c.name), answer(c.password));
+        ASSERT_TRUE(r) << r.message.toStdString();
+        EXPECT_EQ(r.document->toByteArray(), document);
+        if (plain) continue;
+        EXPECT_EQ(r.wasProtected, !c.password.isEmpty());
+        if (r.wasProtected) EXPECT_EQ(r.method, c.method);
+        // About the size of one pass over the whole document.
+        EXPECT_LT(QFile(path(c.name)).size(), QFile(onePass).size() * 101 / 100);
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) return;
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tq"), path("plain.qdx")});
+    ASSERT_TRUE(unzip.waitForFinished(60000));
+    EXPECT_EQ(unzip.exitCode(), 0) << unzip.readAll().toStdString();
+}
