@@ -71,12 +71,15 @@ Time bestOf(int reps, const std::function<void()>& fn, double per = 1)
 std::vector<std::string> g_order;
 std::map<std::string, std::map<int, double>> g_cpu;
 
+const char* g_part = "";  // "list" or "window", naming the rows of the closing table
+
 void report(int n, const char* what, Time t, bool listOperation = false)
 {
     std::printf("  %-52s %9.2f / %8.2f ms\n", what, t.wall, t.cpu);
     if (!listOperation) return;
-    if (!g_cpu.count(what)) g_order.push_back(what);
-    g_cpu[what][n] = t.cpu;
+    const std::string row = std::string(g_part) + ": " + what;
+    if (!g_cpu.count(row)) g_order.push_back(row);
+    g_cpu[row][n] = t.cpu;
 }
 
 void measure(int n, Tf_Main& window)
@@ -89,6 +92,7 @@ void measure(int n, Tf_Main& window)
                     load.wall, qPrintable(QLocale().name()));
 
         std::printf("displayed list alone:\n");
+        g_part = "list";
         DisplayedList list(file);
         const TitleFilter none{};
         const TitleFilter a{FilterUpper(QStringLiteral("a")), false, false};
@@ -113,6 +117,7 @@ void measure(int n, Tf_Main& window)
     }
 
     std::printf("main window (offscreen):\n");
+    g_part = "window";
     CardListArea& list = window.CardList();
     QLineEdit* filter = window.FilterBox();
     filter->setText(QString());
@@ -193,7 +198,7 @@ int main(int argc, char** argv)
     std::printf("\nlist operations, processor time (ms), %d against %d cards:\n", *large, *small);
     for (const std::string& what : g_order) {
         const double a = g_cpu[what][*small], b = g_cpu[what][*large];
-        std::printf("  %-52s %8.2f %8.2f  x%.1f\n", what.c_str(), a, b, a > 0 ? b / a : 0.0);
+        std::printf("  %-60s %8.2f %8.2f  x%.1f\n", what.c_str(), a, b, a > 0 ? b / a : 0.0);
     }
     return 0;
 }

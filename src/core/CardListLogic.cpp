@@ -272,6 +272,8 @@ void DisplayedList::Rebuild(const GroupFilter& group, const TitleFilter& filter)
     const int count = cards.CardsCount();
     // Slots of deleted cards pile up; start afresh once they outnumber the living.
     if (m_keys.size() > size_t(count) * 2 + 1024) m_keys.clear();
+    // A first rebuild keys every card: room for all at once rather than growing step by step.
+    if (m_keys.capacity() < size_t(count)) m_keys.reserve(size_t(count) + size_t(count) / 8);
     const bool sort = sorted();
     // Passing cards go straight to their rank; a card without a current rank (new or changed)
     // waits until the whole file is ranked again.
