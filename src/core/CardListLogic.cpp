@@ -110,23 +110,20 @@ std::array<QString, 5> StatusTexts(int total, int filtered, int selected, const 
 // ---------------------------------------------------------------------------------------
 // DisplayedList
 
-DisplayedList::DisplayedList(tCardFile& file) : m_file(file), m_view(std::make_unique<TCards>(file.XMLCards(), false))
-{
-    Reset();
-}
+DisplayedList::DisplayedList(tCardFile& file) : m_file(file) { Reset(); }
 
 DisplayedList::~DisplayedList() = default;
 
-int DisplayedList::Count() const { return m_view->CardsCount(); }
-
-TCard* DisplayedList::Card(int index) const { return m_view->GetCard(index); }
-
-int DisplayedList::IndexOf(const TCard* card) const { return m_view->GetCardIndex(card); }
+int DisplayedList::IndexOf(const TCard* card) const
+{
+    if (!card) return -1;
+    const auto it = std::find(m_rows.begin(), m_rows.end(), card);
+    return it == m_rows.end() ? -1 : int(it - m_rows.begin());
+}
 
 void DisplayedList::Reset()
 {
-    m_view->ClearList();
-    m_view->setXMLtag(m_file.XMLCards());
+    m_rows.clear();
     m_keys.clear();
     // The collator follows the locale in force now.
     m_collator = std::make_unique<QCollator>();
@@ -139,6 +136,9 @@ DisplayedList::Keys& DisplayedList::keysOf(const TCard* card)
     size_t slot = size_t(card->ListKeySlot());
     if (card->ListKeySlot() < 0 || slot >= m_keys.size() || m_keys[slot].card != card) {
         slot = m_keys.size();
+        // Growing copies every key: grow by a quarter at a time rather than by one card (the
+        // copies stay linear) or by double (a large file's keys are tens of megabytes).
+        if (m_keys.size() == m_keys.capacity()) m_keys.reserve(m_keys.size() + m_keys.size() / 4 + 64);
         m_keys.emplace_back().card = card;
         card->setListKeySlot(int(slot));
     } else {
@@ -230,31 +230,23 @@ void DisplayedList::rankFile()
     m_rankedCount[by] = all.size();
 }
 
-void DisplayedList::sortAndFill(std::vector<TCard*>& cards)
+void DisplayedList::placeByRank(const std::vector<TCard*>& cards)
 {
-    if (m_sortBy >= 0 && m_sortBy <= 3 && cards.size() > 1) {
-        const size_t by = size_t(m_sortBy);
-        const auto ranked = [this, by](const TCard* c) {
-            return m_keys[size_t(c->ListKeySlot())].rankGeneration[by] == m_rankGeneration[by];
-        };
-        if (!std::all_of(cards.begin(), cards.end(), ranked)) rankFile();
-        // The ranks are distinct positions in the whole file: placing each card at its rank
-        // sorts the list without comparing.
-        std::vector<TCard*> byRank(m_rankedCount[by], nullptr);
-        for (TCard* c : cards) byRank[size_t(m_keys[size_t(c->ListKeySlot())].rank[by])] = c;
-        auto out = cards.begin();
-        if (m_sortOrder == 1) {
-            for (auto it = byRank.rbegin(); it != byRank.rend(); ++it)
-                if (*it) *out++ = *it;
-        } else {
-            for (TCard* c : byRank)
-                if (c) *out++ = c;
-        }
-    }
-    m_view->setXMLtag(m_file.XMLCards());
-    m_view->ClearList();
-    m_view->Reserve(cards.size());
-    for (TCard* c : cards) m_view->AddCard(c);
+    const size_t by = size_t(m_sortBy);
+    m_byRank.assign(m_rankedCount[by], nullptr);
+    for (TCard* c : cards) m_byRank[size_t(m_keys[size_t(c->ListKeySlot())].rank[by])] = c;
+}
+
+void DisplayedList::takePlaced()
+{
+    // The ranks are distinct positions in the whole file: reading the cards placed at them in
+    // turn gives the sorted list without comparing.
+    m_rows.clear();
+    const auto take = [this](TCard* c) {
+        if (c) m_rows.push_back(c);
+    };
+    if (m_sortOrder == 1) std::for_each(m_byRank.rbegin(), m_byRank.rend(), take);
+    else std::for_each(m_byRank.begin(), m_byRank.end(), take);
 }
 
 void DisplayedList::setSortBy(int key)
@@ -265,37 +257,46 @@ void DisplayedList::setSortBy(int key)
 
 void DisplayedList::Sort()
 {
-    std::vector<TCard*> cards;
-    cards.reserve(size_t(Count()));
-    for (int i = 0; i < Count(); ++i) {
-        TCard* c = Card(i);
-        keysOf(c);
-        cards.push_back(c);
-    }
-    sortAndFill(cards);
+    if (!sorted()) return;
+    bool current = true;
+    for (const TCard* c : m_rows) current = ranked(keysOf(c)) && current;
+    if (!current) rankFile();
+    m_pending.assign(m_rows.begin(), m_rows.end());
+    placeByRank(m_pending);
+    takePlaced();
 }
 
 void DisplayedList::Rebuild(const GroupFilter& group, const TitleFilter& filter)
 {
     const TCards& cards = m_file.Cards();
+    const int count = cards.CardsCount();
     // Slots of deleted cards pile up; start afresh once they outnumber the living.
-    if (m_keys.size() > size_t(cards.CardsCount()) * 2 + 1024) m_keys.clear();
-    // Room for the cards without keys only: growing the table copies every key in it.
-    size_t unkeyed = 0;
-    for (int i = 0; i < cards.CardsCount(); ++i) {
-        const TCard* c = cards.GetCard(i);
-        const size_t slot = size_t(c->ListKeySlot());
-        if (c->ListKeySlot() < 0 || slot >= m_keys.size() || m_keys[slot].card != c) ++unkeyed;
-    }
-    if (m_keys.size() + unkeyed > m_keys.capacity()) m_keys.reserve(m_keys.size() + unkeyed);
-    std::vector<TCard*> passing;
-    passing.reserve(size_t(cards.CardsCount()));
-    for (int i = 0; i < cards.CardsCount(); ++i) {
+    if (m_keys.size() > size_t(count) * 2 + 1024) m_keys.clear();
+    // A first rebuild keys every card: room for all at once rather than growing step by step.
+    if (m_keys.capacity() < size_t(count)) m_keys.reserve(size_t(count) + size_t(count) / 8);
+    const bool sort = sorted();
+    // Passing cards go straight to their rank; a card without a current rank (new or changed)
+    // waits until the whole file is ranked again.
+    if (sort) m_byRank.assign(m_rankedCount[size_t(m_sortBy)], nullptr);
+    m_pending.clear();
+    if (!sort) m_rows.clear();
+    for (int i = 0; i < count; ++i) {
         TCard* c = cards.GetCard(i);
         if (!PassesGroupFilter(m_file, c, group)) continue;
-        if (PassesTitleFilter(keysOf(c).upperTitle, filter)) passing.push_back(c);
+        const Keys& k = keysOf(c);
+        if (!PassesTitleFilter(k.upperTitle, filter)) continue;
+        if (!sort) m_rows.push_back(c);
+        else if (ranked(k)) m_byRank[size_t(k.rank[size_t(m_sortBy)])] = c;
+        else m_pending.push_back(c);
     }
-    sortAndFill(passing);
+    if (!sort) return;
+    if (!m_pending.empty()) {
+        for (TCard* c : m_byRank)
+            if (c) m_pending.push_back(c);
+        rankFile();
+        placeByRank(m_pending);
+    }
+    takePlaced();
 }
 
 }  // namespace qdx

@@ -63,9 +63,11 @@ public:
     DisplayedList(const DisplayedList&) = delete;
     DisplayedList& operator=(const DisplayedList&) = delete;
 
-    const TCards& Cards() const { return *m_view; }
-    int Count() const;
-    TCard* Card(int index) const;
+    int Count() const { return int(m_rows.size()); }
+    TCard* Card(int index) const
+    {
+        return index >= 0 && size_t(index) < m_rows.size() ? m_rows[size_t(index)] : nullptr;
+    }
     int IndexOf(const TCard* card) const;
 
     int SortBy() const { return m_sortBy; }
@@ -83,26 +85,37 @@ public:
 private:
     // What a card was keyed from, and its keys: 0 title, 1 created, 2 modified, 3 icon.
     // They sit in one flat table; each card remembers its slot, and the slot remembers its card.
+    // What a keystroke reads sits at the front, so a rebuild touches little of each entry.
     struct Keys {
         const TCard* card = nullptr;
         quint32 version = 0;  // the card's ListKeyVersion when keyed
-        QString title, created, modified;
         int icon = -1;
         QString upperTitle;
-        std::array<qint64, 2> stampNumber{-1, -1};  // created, modified; -1: not in stored form
-        std::array<std::optional<QCollatorSortKey>, 4> sortKeys;
         // Position in the whole file per sort key, valid while its generation is current.
         std::array<int, 4> rank{};
         std::array<int, 4> rankGeneration{-1, -1, -1, -1};
+        QString title, created, modified;
+        std::array<qint64, 2> stampNumber{-1, -1};  // created, modified; -1: not in stored form
+        std::array<std::optional<QCollatorSortKey>, 4> sortKeys;
     };
     Keys& keysOf(const TCard* card);
     const QCollatorSortKey& key(Keys& k, int which);
     void rankFile();
-    // Sorts the cards (each already keyed) and makes them the displayed list.
-    void sortAndFill(std::vector<TCard*>& cards);
+    bool sorted() const { return m_sortBy >= 0 && m_sortBy <= 3; }
+    bool ranked(const Keys& k) const
+    {
+        return k.rankGeneration[size_t(m_sortBy)] == m_rankGeneration[size_t(m_sortBy)];
+    }
+    // Places each card of cards (keyed, ranked under the current key) at its rank.
+    void placeByRank(const std::vector<TCard*>& cards);
+    // Makes the cards placed by rank the displayed list, in the sort order.
+    void takePlaced();
 
     tCardFile& m_file;
-    std::unique_ptr<TCards> m_view;
+    std::vector<TCard*> m_rows;
+    // Scratch kept between calls: a keystroke allocates nothing of the list's size.
+    std::vector<TCard*> m_byRank;
+    std::vector<TCard*> m_pending;
     std::unique_ptr<class QCollator> m_collator;
     std::vector<Keys> m_keys;
     int m_sortBy = 0;

@@ -220,6 +220,21 @@ TEST_F(CardListTest, SortCommandsAndTheSelection)
     filter->setText("x");
     filter->setText("");
     EXPECT_EQ(listed(), (QStringList{"c", "b", "a"}));
+
+    // Several selected ranges follow their cards, the focused row too.
+    QItemSelectionModel* sel = view->selectionModel();
+    QItemSelection picked(view->model()->index(0, 0), view->model()->index(0, 0));
+    picked.select(view->model()->index(2, 0), view->model()->index(2, 0));
+    sel->select(picked, QItemSelectionModel::ClearAndSelect);
+    sel->setCurrentIndex(view->model()->index(2, 0), QItemSelectionModel::NoUpdate);
+    action("ac_SortByCreated")->trigger();
+    ASSERT_EQ(listed(), (QStringList{"a", "c", "b"}));
+    EXPECT_EQ(list().SelectedRows(), (QList<int>{0, 1}));
+    EXPECT_EQ(view->currentIndex().row(), 0);
+    action("ac_SortAscending")->trigger();
+    ASSERT_EQ(listed(), (QStringList{"b", "c", "a"}));
+    EXPECT_EQ(list().SelectedRows(), (QList<int>{1, 2}));
+    EXPECT_EQ(view->currentIndex().row(), 2);
 }
 
 // The box keeps the colours of the settings, and what it shows stands out from them.

@@ -5,6 +5,10 @@
 
 #include <QMimeData>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace qdx {
 
 CardListModel::CardListModel(DisplayedList& list, QObject* parent) : QAbstractListModel(parent), m_list(list) {}
@@ -87,13 +91,24 @@ void CardListModel::Reorder(const std::function<void()>& change)
     cards.reserve(size_t(before.size()));
     for (const QModelIndex& i : before) cards.push_back(m_list.Card(i.row()));
     change();
-    QHash<const TCard*, int> rows;
-    rows.reserve(m_list.Count());
-    for (int r = 0; r < m_list.Count(); ++r) rows.insert(m_list.Card(r), r);
+    // Only the few cards under persistent indexes (selection, current row) are looked for; a
+    // table of every row would cost more than the sort.
+    std::vector<std::pair<const TCard*, int>> rows;
+    rows.reserve(cards.size());
+    for (const TCard* c : cards) rows.emplace_back(c, -1);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const auto byCard = [](const std::pair<const TCard*, int>& a, const TCard* c) { return a.first < c; };
+    for (int r = 0; r < m_list.Count() && !rows.empty(); ++r) {
+        const TCard* c = m_list.Card(r);
+        const auto it = std::lower_bound(rows.begin(), rows.end(), c, byCard);
+        if (it != rows.end() && it->first == c) it->second = r;
+    }
     QModelIndexList after;
     after.reserve(before.size());
-    for (TCard* c : cards) {
-        const int r = rows.value(c, -1);
+    for (const TCard* c : cards) {
+        const auto it = std::lower_bound(rows.begin(), rows.end(), c, byCard);
+        const int r = it != rows.end() && it->first == c ? it->second : -1;
         after << (r >= 0 ? index(r) : QModelIndex());
     }
     changePersistentIndexList(before, after);
