@@ -1,5 +1,6 @@
 #include "richtext/HtmlWriter.h"
 
+#include "richtext/BodyParagraphs.h"
 #include "richtext/RichInternal.h"
 
 #include <QRegularExpression>
@@ -229,6 +230,84 @@ struct HtmlOut {
         closeLists(lists, -1);
     }
 
+    // The same as scope() for paragraphs without lists or tables, item by item.
+    void paragraphs(const QList<BodyParagraph>& paras)
+    {
+        const auto& paraStyles = doc.styleSheet().paraStyles;
+        for (const BodyParagraph& p : paras) {
+            bool starts = true;
+            const auto start = [&] {
+                if (!starts) return;
+                starts = false;
+                closeParagraph();
+                const ParaStyle& ps = paraStyles.value(std::clamp(p.paraNo, 0, int(paraStyles.size()) - 1));
+                const int heading = headingLevel(ps);
+                const QString element = heading > 0 ? QStringLiteral("h%1").arg(heading) : QStringLiteral("p");
+                out +=
+                    QStringLiteral("<%1 class=\"p%2\" style=\"%3%4\">")
+                        .arg(element)
+                        .arg(p.paraNo)
+                        .arg(paraCss(ps), p.pageBreakBefore ? QStringLiteral("page-break-before:always;") : QString());
+                paraCloseTag = QStringLiteral("</%1>").arg(element);
+                paraOpen = true;
+            };
+            const auto linked = [&](const QString& tag, const auto& write) {
+                if (!tag.isEmpty()) out += QStringLiteral("<a href=\"%1\">").arg(esc(tag));
+                write();
+                if (!tag.isEmpty()) out += QLatin1String("</a>");
+            };
+            for (const BodyRun& r : p.runs) {
+                if (r.kind == BodyRun::Picture) {
+                    start();
+                    linked(r.tag, [&] {
+                        out +=
+                            QStringLiteral("<img src=\"%1\" alt=\"\"").arg(imageSource(r.pictureData, r.pictureFormat));
+                        if (r.width > 0) out += QStringLiteral(" width=\"%1\"").arg(r.width);
+                        if (r.height > 0) out += QStringLiteral(" height=\"%1\"").arg(r.height);
+                        out += QLatin1Char('>');
+                    });
+                    continue;
+                }
+                // Tabs are items of their own, as the document's walk splits them off.
+                qsizetype from = 0;
+                for (qsizetype i = 0; i <= r.text.size(); ++i) {
+                    if (i < r.text.size() && r.text[i] != QLatin1Char('\t')) continue;
+                    if (i > from) {
+                        start();
+                        linked(r.tag, [&] {
+                            out += run(
+                                r.styleNo,
+                                esc(r.text.mid(from, i - from)).replace(QChar::LineSeparator, QLatin1String("<br>")));
+                        });
+                    }
+                    if (i < r.text.size()) {
+                        start();
+                        linked(r.tag, [&] { out += QLatin1String("&emsp;"); });
+                    }
+                    from = i + 1;
+                }
+            }
+            if (p.horizontalLine) {
+                start();
+                closeParagraph();
+                out += QLatin1String("<hr>\n");
+            }
+            if (starts) {
+                start();
+                out += QLatin1String("&nbsp;");
+            }
+        }
+        closeParagraph();
+    }
+
+    bool paraOpen = false;
+    QString paraCloseTag;
+    void closeParagraph()
+    {
+        if (paraOpen) out += paraCloseTag + QLatin1Char('\n');
+        paraOpen = false;
+    }
+
     // A run in its style: the class for pages that keep the style sheet, the same properties
     // inline, and the tags that readers ignoring styles still show.
     QString run(int styleNo, const QString& html) const
@@ -328,6 +407,17 @@ QByteArray HtmlWriter::headPart()
     // Paragraphs carry their properties inline alone: some readers add a class's margins to the
     // same margins inline.
     w.out += QLatin1String("</style>\n</head>\n<body>\n");
+    return w.out.toUtf8();
+}
+
+QByteArray HtmlBodyOf(const RichDocument& doc, const QList<BodyParagraph>& paragraphs, const QString& imagePrefix,
+                      int picturesBefore, QList<HtmlWriter::Image>* images)
+{
+    QList<HtmlWriter::Image> pictures;
+    HtmlOut w{doc, imagePrefix, pictures, {}};
+    w.imageNo = picturesBefore;
+    w.paragraphs(paragraphs);
+    if (images) *images = pictures;
     return w.out.toUtf8();
 }
 
