@@ -148,6 +148,7 @@ IoResult htmlTo(ExportJob& job, QIODevice& device, const QString& imagePrefix, Q
     QByteArray body;
     QList<HtmlWriter::Image> pictures;
     RichDocument chunk;
+    HtmlBodyWriter direct(chunk, imagePrefix);
     int headerPara = -1;
     const IoResult r = forEachJoinedCard(
         job, chunk, &headerPara,
@@ -159,10 +160,8 @@ IoResult htmlTo(ExportJob& job, QIODevice& device, const QString& imagePrefix, Q
             pictures += w.images();
             return IoResult::success();
         },
-        [&](RichDocument& doc, const QList<BodyParagraph>& paragraphs) {
-            QList<HtmlWriter::Image> cardPictures;
-            body += HtmlBodyOf(doc, paragraphs, imagePrefix, int(pictures.size()), &cardPictures);
-            pictures += cardPictures;
+        [&](RichDocument&, const QList<BodyParagraph>& paragraphs) {
+            body += direct.write(paragraphs, int(pictures.size()), &pictures);
             return IoResult::success();
         });
     if (!r) return r;

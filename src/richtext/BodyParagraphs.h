@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace qdx {
 
 class RichDocument;
@@ -44,11 +46,29 @@ void AppendTitleParagraphs(const QString& text, int styleNo, int paraNo, bool pa
 // tables, lists or foreign objects (the sheet is merged all the same).
 bool AppendBodyParagraphs(RichDocument& doc, const XmlElement* card, QList<BodyParagraph>& out);
 
-// What PlainTextWriter and HtmlWriter (body only, pictures numbered on from picturesBefore)
-// write for the same paragraphs held in a document with doc's sheet.
+// What PlainTextWriter writes for the same paragraphs held in a document.
 QString PlainTextOf(const QList<BodyParagraph>& paragraphs, int lineWidth = 80,
                     const QString& lineEnd = QStringLiteral("\r\n"));
-QByteArray HtmlBodyOf(const RichDocument& doc, const QList<BodyParagraph>& paragraphs, const QString& imagePrefix,
-                      int picturesBefore, QList<HtmlWriter::Image>* images);
+
+// Writes cards' paragraphs as what HtmlWriter writes body-only for the same paragraphs held in
+// a document with doc's sheet. Each style's markup is built once: styles may be appended to the
+// sheet between cards, never changed.
+class HtmlBodyWriter {
+public:
+    HtmlBodyWriter(const RichDocument& doc, const QString& imagePrefix);
+    ~HtmlBodyWriter();
+    HtmlBodyWriter(const HtmlBodyWriter&) = delete;
+    HtmlBodyWriter& operator=(const HtmlBodyWriter&) = delete;
+
+    // Pictures are numbered on from picturesBefore; the files they refer to go into images.
+    QByteArray write(const QList<BodyParagraph>& paragraphs, int picturesBefore, QList<HtmlWriter::Image>* images);
+
+    struct Markup;
+
+private:
+    const RichDocument& m_doc;
+    QString m_imagePrefix;
+    std::unique_ptr<Markup> m_markup;
+};
 
 }  // namespace qdx

@@ -137,6 +137,8 @@ TEST(BodyParagraphs, WriteAsTheDocumentOfTheSameCardsDoes)
     RichDocument viaDocument, direct;
     viaDocument.setStyleSheet(sheet);
     direct.setStyleSheet(sheet);
+    // One writer for all cards, as for one page.
+    HtmlBodyWriter htmlBody(direct, QStringLiteral("img_"));
     int picturesBefore = 0;
     for (const Card& c : cards) {
         SCOPED_TRACE(c.name);
@@ -165,7 +167,7 @@ TEST(BodyParagraphs, WriteAsTheDocumentOfTheSameCardsDoes)
         if (!read) continue;
         Written got;
         got.text = PlainTextOf(paragraphs, 30);
-        got.html = HtmlBodyOf(direct, paragraphs, QStringLiteral("img_"), picturesBefore, &got.images);
+        got.html = htmlBody.write(paragraphs, picturesBefore, &got.images);
         EXPECT_EQ(got.text, expected.text);
         EXPECT_EQ(got.html.toStdString(), expected.html.toStdString());
         ASSERT_EQ(got.images.size(), expected.images.size());
