@@ -61,7 +61,7 @@ IoResult rtfTo(ExportJob& job, QIODevice& device)
 using CardChunk = std::function<IoResult(RichDocument& chunk, qsizetype index)>;
 using CardParagraphs = std::function<IoResult(RichDocument& chunk, const QList<BodyParagraph>& paragraphs)>;
 IoResult forEachJoinedCard(const ExportJob& job, RichDocument& chunk, int* headerPara, const CardChunk& write,
-                           const CardParagraphs& direct = {})
+                           const CardParagraphs& direct = {}, const std::function<IoResult()>& beforeCards = {})
 {
     StyleSheet sheet = job.baseSheet ? *job.baseSheet : chunk.styleSheet();
     int headerText = 0;
@@ -72,6 +72,8 @@ IoResult forEachJoinedCard(const ExportJob& job, RichDocument& chunk, int* heade
     }
     chunk.setStyleSheet(sheet);
     chunk.textDocument()->setUndoRedoEnabled(false);
+    if (beforeCards)
+        if (IoResult r = beforeCards(); !r) return r;
     QList<BodyParagraph> paragraphs;
     for (qsizetype i = 0; i < job.cards.size(); ++i) {
         const TCard* card = job.cards[i];
@@ -143,33 +145,35 @@ IoResult htmlTo(ExportJob& job, QIODevice& device, const QString& imagePrefix, Q
         if (r && images) *images = w.images();
         return r;
     }
-    // The page's style rules come first but are known only after the last card, so the body
-    // is gathered as bytes and the head written before it.
-    QByteArray body;
+    // The page's style rules come first and list the styles of every card, so the sheet
+    // gathers them all before the first card is written; each card's body then goes straight
+    // out instead of being held until the last.
     QList<HtmlWriter::Image> pictures;
     RichDocument chunk;
     HtmlBodyWriter direct(chunk, imagePrefix);
     int headerPara = -1;
+    const auto head = [&] {
+        if (!job.listOnly)
+            for (const TCard* card : job.cards) MergeCardStyles(chunk, card->XMLtag());
+        HtmlWriter w(chunk);
+        w.setTitle(QStringLiteral("Quiddex"));
+        return writeBytes(device, w.headPart());
+    };
     const IoResult r = forEachJoinedCard(
         job, chunk, &headerPara,
         [&](RichDocument& doc, qsizetype) {
             HtmlWriter w(doc);
             w.setImagePrefix(imagePrefix);
             w.setBodyOnly(true, int(pictures.size()));
-            body += w.toByteArray();
+            const QByteArray body = w.toByteArray();
             pictures += w.images();
-            return IoResult::success();
+            return writeBytes(device, body);
         },
         [&](RichDocument&, const QList<BodyParagraph>& paragraphs) {
-            body += direct.write(paragraphs, int(pictures.size()), &pictures);
-            return IoResult::success();
-        });
+            return writeBytes(device, direct.write(paragraphs, int(pictures.size()), &pictures));
+        },
+        head);
     if (!r) return r;
-    chunk.clear();
-    HtmlWriter head(chunk);
-    head.setTitle(QStringLiteral("Quiddex"));
-    if (IoResult h = writeBytes(device, head.headPart()); !h) return h;
-    if (IoResult b = writeBytes(device, body); !b) return b;
     if (IoResult t = writeBytes(device, HtmlWriter::tailPart()); !t) return t;
     if (images) *images = pictures;
     return IoResult::success();

@@ -46,6 +46,9 @@ void AppendTitleParagraphs(const QString& text, int styleNo, int paraNo, bool pa
 // tables, lists or foreign objects (the sheet is merged all the same).
 bool AppendBodyParagraphs(RichDocument& doc, const XmlElement* card, QList<BodyParagraph>& out);
 
+// The styles appendCard() would merge into doc's sheet for a card, merged alone.
+void MergeCardStyles(RichDocument& doc, const XmlElement* card);
+
 // What PlainTextWriter writes for the same paragraphs held in a document.
 QString PlainTextOf(const QList<BodyParagraph>& paragraphs, int lineWidth = 80,
                     const QString& lineEnd = QStringLiteral("\r\n"));

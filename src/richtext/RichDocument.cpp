@@ -871,6 +871,15 @@ void RichDocument::insertBody(const XmlElement* card, QTextCursor at, bool fresh
     loadScope(*this, document, b, maps, 0);
 }
 
+void MergeCardStyles(RichDocument& doc, const XmlElement* card)
+{
+    if (!card || !card->findChild("document")) return;
+    StyleSheet src;
+    src.loadFromXml(card->findChild("style"));
+    QList<int> textMap, paraMap, listMap;
+    mergeSheet(doc.styleSheet(), src, textMap, paraMap, listMap);
+}
+
 void AppendTitleParagraphs(const QString& text, int styleNo, int paraNo, bool pageBreakBefore,
                            QList<BodyParagraph>& out)
 {
