@@ -1,6 +1,6 @@
 // Exporting every card of a generated file to HTML, plain text and CSV, as quiddex-cli export
-// does: the cards joined into one headless document for HTML and text, record by record for
-// CSV. Prints the time of each and the peak memory.
+// does: card by card for HTML and text (each read from its XML, or through a small document when
+// it holds a table), record by record for CSV. Prints the time of each and the peak memory.
 
 #include "BenchCommon.h"
 #include "core/CardModel.h"

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -54,7 +55,17 @@ void removeLeftovers(const QFileInfo& target)
         QStringLiteral("^%1(\\d+)-.{6}%2$")
             .arg(QRegularExpression::escape(prefix), QRegularExpression::escape(QLatin1String(kTempSuffix))));
     const QDir dir = target.absoluteDir();
-    for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
+    // readdir and a plain prefix test: a name filter costs a pattern match per entry, and a
+    // folder written file by file (the pictures beside an exported page) is read once per file.
+    const QByteArray rawPrefix = QFile::encodeName(prefix);
+    QStringList names;
+    if (DIR* d = ::opendir(QFile::encodeName(dir.absolutePath()).constData())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strncmp(e->d_name, rawPrefix.constData(), size_t(rawPrefix.size())) == 0)
+                names.append(QFile::decodeName(e->d_name));
+        ::closedir(d);
+    }
+    for (const QString& name : std::as_const(names)) {
         const QRegularExpressionMatch m = ours.match(name);
         if (!m.hasMatch()) continue;
         bool ok = false;

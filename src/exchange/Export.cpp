@@ -5,6 +5,7 @@
 #include "exchange/JoinCards.h"
 #include "exchange/XmlDatabase.h"
 #include "legacy/OldCardsConvert.h"
+#include "richtext/BodyParagraphs.h"
 #include "richtext/HtmlWriter.h"
 #include "richtext/MarkdownWriter.h"
 #include "richtext/ObjectPlaceholder.h"
@@ -54,9 +55,13 @@ IoResult rtfTo(ExportJob& job, QIODevice& device)
 // The joined document one card at a time: each card (its title, then its body) goes into a
 // scratch document whose sheet gathers the styles as the joined document's would, and is
 // written before the next, so a large set is never held as one document. headerPara: the
-// card titles' paragraph style (-1 for titles only).
+// card titles' paragraph style (-1 for titles only). With `direct`, a card whose body the
+// writer can take as paragraphs read from its XML skips the document: building one per card
+// costs several times what writing it does.
 using CardChunk = std::function<IoResult(RichDocument& chunk, qsizetype index)>;
-IoResult forEachJoinedCard(const ExportJob& job, RichDocument& chunk, int* headerPara, const CardChunk& write)
+using CardParagraphs = std::function<IoResult(RichDocument& chunk, const QList<BodyParagraph>& paragraphs)>;
+IoResult forEachJoinedCard(const ExportJob& job, RichDocument& chunk, int* headerPara, const CardChunk& write,
+                           const CardParagraphs& direct = {}, const std::function<IoResult()>& beforeCards = {})
 {
     StyleSheet sheet = job.baseSheet ? *job.baseSheet : chunk.styleSheet();
     int headerText = 0;
@@ -67,13 +72,32 @@ IoResult forEachJoinedCard(const ExportJob& job, RichDocument& chunk, int* heade
     }
     chunk.setStyleSheet(sheet);
     chunk.textDocument()->setUndoRedoEnabled(false);
+    if (beforeCards)
+        if (IoResult r = beforeCards(); !r) return r;
+    QList<BodyParagraph> paragraphs;
     for (qsizetype i = 0; i < job.cards.size(); ++i) {
         const TCard* card = job.cards[i];
+        const bool pageBreak = !job.listOnly && job.pageBreaks && i > 0;
+        // An empty title leaves no paragraph of its own in the document: its body's first
+        // paragraph takes the title's place.
+        if (direct && !card->Title().isEmpty()) {
+            paragraphs.clear();
+            if (job.listOnly) {
+                AppendTitleParagraphs(card->Title(), 0, 0, false, paragraphs);
+            } else {
+                AppendTitleParagraphs(card->Title(), headerText, std::max(*headerPara, 0), pageBreak, paragraphs);
+                if (!AppendBodyParagraphs(chunk, card->XMLtag(), paragraphs)) paragraphs.clear();
+            }
+            if (!paragraphs.isEmpty()) {
+                if (IoResult r = direct(chunk, paragraphs); !r) return r;
+                continue;
+            }
+        }
         chunk.clear();
         if (job.listOnly) {
             chunk.appendParagraph(card->Title(), 0, 0);
         } else {
-            chunk.appendParagraph(card->Title(), headerText, std::max(*headerPara, 0), job.pageBreaks && i > 0);
+            chunk.appendParagraph(card->Title(), headerText, std::max(*headerPara, 0), pageBreak);
             chunk.appendCard(card->XMLtag());
         }
         if (IoResult r = write(chunk, i); !r) return r;
@@ -102,9 +126,12 @@ IoResult txtTo(ExportJob& job, QIODevice& device, int lineWidth)
     }
     RichDocument chunk;
     int headerPara = -1;
-    return forEachJoinedCard(job, chunk, &headerPara, [&](RichDocument& doc, qsizetype) {
-        return writeBytes(device, (text(doc) + QStringLiteral("\r\n")).toUtf8());
-    });
+    return forEachJoinedCard(
+        job, chunk, &headerPara,
+        [&](RichDocument& doc, qsizetype) { return writeBytes(device, (text(doc) + QStringLiteral("\r\n")).toUtf8()); },
+        [&](RichDocument&, const QList<BodyParagraph>& paragraphs) {
+            return writeBytes(device, (PlainTextOf(paragraphs, lineWidth) + QStringLiteral("\r\n")).toUtf8());
+        });
 }
 
 IoResult htmlTo(ExportJob& job, QIODevice& device, const QString& imagePrefix, QList<HtmlWriter::Image>* images)
@@ -118,26 +145,35 @@ IoResult htmlTo(ExportJob& job, QIODevice& device, const QString& imagePrefix, Q
         if (r && images) *images = w.images();
         return r;
     }
-    // The page's style rules come first but are known only after the last card, so the body
-    // is gathered as bytes and the head written before it.
-    QByteArray body;
+    // The page's style rules come first and list the styles of every card, so the sheet
+    // gathers them all before the first card is written; each card's body then goes straight
+    // out instead of being held until the last.
     QList<HtmlWriter::Image> pictures;
     RichDocument chunk;
+    HtmlBodyWriter direct(chunk, imagePrefix);
     int headerPara = -1;
-    const IoResult r = forEachJoinedCard(job, chunk, &headerPara, [&](RichDocument& doc, qsizetype) {
-        HtmlWriter w(doc);
-        w.setImagePrefix(imagePrefix);
-        w.setBodyOnly(true, int(pictures.size()));
-        body += w.toByteArray();
-        pictures += w.images();
-        return IoResult::success();
-    });
+    const auto head = [&] {
+        if (!job.listOnly)
+            for (const TCard* card : job.cards) MergeCardStyles(chunk, card->XMLtag());
+        HtmlWriter w(chunk);
+        w.setTitle(QStringLiteral("Quiddex"));
+        return writeBytes(device, w.headPart());
+    };
+    const IoResult r = forEachJoinedCard(
+        job, chunk, &headerPara,
+        [&](RichDocument& doc, qsizetype) {
+            HtmlWriter w(doc);
+            w.setImagePrefix(imagePrefix);
+            w.setBodyOnly(true, int(pictures.size()));
+            const QByteArray body = w.toByteArray();
+            pictures += w.images();
+            return writeBytes(device, body);
+        },
+        [&](RichDocument&, const QList<BodyParagraph>& paragraphs) {
+            return writeBytes(device, direct.write(paragraphs, int(pictures.size()), &pictures));
+        },
+        head);
     if (!r) return r;
-    chunk.clear();
-    HtmlWriter head(chunk);
-    head.setTitle(QStringLiteral("Quiddex"));
-    if (IoResult h = writeBytes(device, head.headPart()); !h) return h;
-    if (IoResult b = writeBytes(device, body); !b) return b;
     if (IoResult t = writeBytes(device, HtmlWriter::tailPart()); !t) return t;
     if (images) *images = pictures;
     return IoResult::success();

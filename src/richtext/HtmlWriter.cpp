@@ -1,5 +1,6 @@
 #include "richtext/HtmlWriter.h"
 
+#include "richtext/BodyParagraphs.h"
 #include "richtext/RichInternal.h"
 
 #include <QRegularExpression>
@@ -103,12 +104,25 @@ QString extensionOf(const QString& format)
     return format.isEmpty() ? QStringLiteral("png") : format;
 }
 
+}  // namespace
+
+struct HtmlBodyWriter::Markup {
+    struct Pair {
+        QString open, close;
+    };
+    QList<Pair> spans;  // by text style number; empty open: not built yet
+    QList<Pair> paras;  // by paragraph style: the open tag up to its inline style's end
+};
+
+namespace {
+
 struct HtmlOut {
     const RichDocument& doc;
     QString prefix;  // empty: pictures embedded
     QList<HtmlWriter::Image>& images;
     QString out;
     int imageNo = 0;
+    HtmlBodyWriter::Markup* markup = nullptr;
 
     QString imageSource(const QByteArray& data, QString format)
     {
@@ -229,9 +243,111 @@ struct HtmlOut {
         closeLists(lists, -1);
     }
 
+    // The same as scope() for paragraphs without lists or tables, item by item.
+    using Markup = HtmlBodyWriter::Markup;
+
+    // The markup scope() builds for a paragraph style, up to the page break and the tag's end.
+    Markup::Pair buildParaMarkup(int paraNo) const
+    {
+        const auto& styles = doc.styleSheet().paraStyles;
+        const ParaStyle& ps = styles.value(std::clamp(paraNo, 0, int(styles.size()) - 1));
+        const int heading = headingLevel(ps);
+        const QString element = heading > 0 ? QStringLiteral("h%1").arg(heading) : QStringLiteral("p");
+        return {QStringLiteral("<%1 class=\"p%2\" style=\"%3").arg(element).arg(paraNo).arg(paraCss(ps)),
+                QStringLiteral("</%1>").arg(element)};
+    }
+
+    // Built once for the numbers of the sheet's styles.
+    Markup::Pair cached(QList<Markup::Pair>& cache, int n, qsizetype count, Markup::Pair (HtmlOut::*build)(int) const)
+    {
+        if (n < 0 || n >= count) return (this->*build)(n);
+        if (cache.size() <= n) cache.resize(n + 1);
+        if (cache[n].open.isEmpty()) cache[n] = (this->*build)(n);
+        return cache[n];
+    }
+
+    void paragraphs(const QList<BodyParagraph>& paras)
+    {
+        for (const BodyParagraph& p : paras) {
+            bool starts = true;
+            const auto start = [&] {
+                if (!starts) return;
+                starts = false;
+                closeParagraph();
+                const Markup::Pair m =
+                    cached(markup->paras, p.paraNo, doc.styleSheet().paraStyles.size(), &HtmlOut::buildParaMarkup);
+                out += m.open;
+                if (p.pageBreakBefore) out += QLatin1String("page-break-before:always;");
+                out += QLatin1String("\">");
+                paraCloseTag = m.close;
+                paraOpen = true;
+            };
+            const auto linked = [&](const QString& tag, const auto& write) {
+                if (!tag.isEmpty()) out += QStringLiteral("<a href=\"%1\">").arg(esc(tag));
+                write();
+                if (!tag.isEmpty()) out += QLatin1String("</a>");
+            };
+            for (const BodyRun& r : p.runs) {
+                if (r.kind == BodyRun::Picture) {
+                    start();
+                    linked(r.tag, [&] {
+                        out +=
+                            QStringLiteral("<img src=\"%1\" alt=\"\"").arg(imageSource(r.pictureData, r.pictureFormat));
+                        if (r.width > 0) out += QStringLiteral(" width=\"%1\"").arg(r.width);
+                        if (r.height > 0) out += QStringLiteral(" height=\"%1\"").arg(r.height);
+                        out += QLatin1Char('>');
+                    });
+                    continue;
+                }
+                // Tabs are items of their own, as the document's walk splits them off.
+                qsizetype from = 0;
+                for (qsizetype i = 0; i <= r.text.size(); ++i) {
+                    if (i < r.text.size() && r.text[i] != QLatin1Char('\t')) continue;
+                    if (i > from) {
+                        start();
+                        linked(r.tag, [&] {
+                            out += run(
+                                r.styleNo,
+                                esc(r.text.mid(from, i - from)).replace(QChar::LineSeparator, QLatin1String("<br>")));
+                        });
+                    }
+                    if (i < r.text.size()) {
+                        start();
+                        linked(r.tag, [&] { out += QLatin1String("&emsp;"); });
+                    }
+                    from = i + 1;
+                }
+            }
+            if (p.horizontalLine) {
+                start();
+                closeParagraph();
+                out += QLatin1String("<hr>\n");
+            }
+            if (starts) {
+                start();
+                out += QLatin1String("&nbsp;");
+            }
+        }
+        closeParagraph();
+    }
+
+    bool paraOpen = false;
+    QString paraCloseTag;
+    void closeParagraph()
+    {
+        if (paraOpen) out += paraCloseTag + QLatin1Char('\n');
+        paraOpen = false;
+    }
+
     // A run in its style: the class for pages that keep the style sheet, the same properties
     // inline, and the tags that readers ignoring styles still show.
     QString run(int styleNo, const QString& html) const
+    {
+        const Markup::Pair m = runMarkup(styleNo);
+        return m.open + html + m.close;
+    }
+
+    Markup::Pair runMarkup(int styleNo) const
     {
         const auto& styles = doc.styleSheet().textStyles;
         const TextStyle& s = styles.value(std::clamp(styleNo, 0, int(styles.size()) - 1));
@@ -247,8 +363,8 @@ struct HtmlOut {
         wrap(s.strikeout, "s");
         wrap(s.scriptType == ScriptType::Superscript, "sup");
         wrap(s.scriptType == ScriptType::Subscript, "sub");
-        return QStringLiteral("<span class=\"t%1\" style=\"%2\">").arg(styleNo).arg(textCss(s)) + open + html + close +
-               QLatin1String("</span>");
+        return {QStringLiteral("<span class=\"t%1\" style=\"%2\">").arg(styleNo).arg(textCss(s)) + open,
+                close + QLatin1String("</span>")};
     }
 
     void table(QTextTable* t, int depth, bool pageBreak)
@@ -328,6 +444,25 @@ QByteArray HtmlWriter::headPart()
     // Paragraphs carry their properties inline alone: some readers add a class's margins to the
     // same margins inline.
     w.out += QLatin1String("</style>\n</head>\n<body>\n");
+    return w.out.toUtf8();
+}
+
+HtmlBodyWriter::HtmlBodyWriter(const RichDocument& doc, const QString& imagePrefix)
+    : m_doc(doc), m_imagePrefix(imagePrefix), m_markup(std::make_unique<Markup>())
+{
+}
+
+HtmlBodyWriter::~HtmlBodyWriter() = default;
+
+QByteArray HtmlBodyWriter::write(const QList<BodyParagraph>& paragraphs, int picturesBefore,
+                                 QList<HtmlWriter::Image>* images)
+{
+    QList<HtmlWriter::Image> pictures;
+    HtmlOut w{m_doc, m_imagePrefix, pictures, {}};
+    w.imageNo = picturesBefore;
+    w.markup = m_markup.get();
+    w.paragraphs(paragraphs);
+    if (images) *images += pictures;
     return w.out.toUtf8();
 }
 

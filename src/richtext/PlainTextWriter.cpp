@@ -1,5 +1,6 @@
 #include "richtext/PlainTextWriter.h"
 
+#include "richtext/BodyParagraphs.h"
 #include "richtext/RichInternal.h"
 
 namespace qdx {
@@ -53,6 +54,31 @@ QString PlainTextWriter::toString() const
 {
     QString out;
     plainScope(document(), document().textDocument()->rootFrame()->begin(), out, m_lineWidth, m_lineEnd, m_lineEnd, 0);
+    return out;
+}
+
+QString PlainTextOf(const QList<BodyParagraph>& paragraphs, int lineWidth, const QString& lineEnd)
+{
+    QString out;
+    bool any = false;
+    for (const BodyParagraph& p : paragraphs) {
+        if (any) out += lineEnd;
+        any = true;
+        for (const BodyRun& r : p.runs) {
+            if (r.kind == BodyRun::Text) {
+                for (const QChar c : r.text) {
+                    if (c == QChar::LineSeparator) out += lineEnd;
+                    else out += c;
+                }
+            } else if (r.kind == BodyRun::Tab) {
+                out += QLatin1Char('\t');
+            }
+        }
+        if (p.horizontalLine) {
+            if (!p.runs.isEmpty()) out += lineEnd;
+            out += QString(lineWidth > 0 ? lineWidth : 80, QLatin1Char('-'));
+        }
+    }
     return out;
 }
 

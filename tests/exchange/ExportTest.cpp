@@ -1,4 +1,5 @@
 #include "core/CardModel.h"
+#include "core/XmlTree.h"
 #include "exchange/Export.h"
 #include "exchange/JoinCards.h"
 #include "richtext/RichDocument.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -222,6 +224,55 @@ TEST_F(ExportTest, HtmlPageWithPicturesBesideIt)
     EXPECT_TRUE(html.contains(QStringLiteral("Pic &lt;1&gt;")));
     EXPECT_TRUE(html.contains(QStringLiteral("src=\"img_1.png\"")));
     EXPECT_EQ(readFile(path("img_1.png")), png);
+}
+
+// Cards after the first bring styles of their own, one read straight from its XML and one
+// with a table: the page's head, written before any card, still has a rule for every class the
+// body uses.
+TEST_F(ExportTest, HtmlHeadHasTheStylesOfLaterCards)
+{
+    add(QStringLiteral("First"), QStringLiteral("plain"));
+    const auto withOwnStyle = [&](const QString& title, const QColor& color, const char* body) {
+        TCard* c = add(title, QString());
+        StyleSheet own = base;
+        TextStyle t = own.textStyles.first();
+        t.name = title;
+        t.color = color;
+        own.textStyles.append(t);
+        XmlElement* card = c->XMLtag();
+        own.saveToXml(card->appendChild("style"));
+        XmlDocument parsed;
+        EXPECT_TRUE(parsed.loadFromBuffer(QByteArray(body)));
+        card->appendChild("document")->copyContentFrom(*parsed.documentElement());
+    };
+    const QString styleNo = QString::number(base.textStyles.size());
+    withOwnStyle(QStringLiteral("Direct"), QColor(1, 2, 3),
+                 QStringLiteral("<document><text style=\"%1\" para=\"0\">green</text></document>")
+                     .arg(styleNo)
+                     .toUtf8()
+                     .constData());
+    withOwnStyle(QStringLiteral("Table"), QColor(4, 5, 6),
+                 QStringLiteral("<document><table cols=\"1\"><row><cell><text style=\"%1\" para=\"0\">cell</text>"
+                                "</cell></row></table></document>")
+                     .arg(styleNo)
+                     .toUtf8()
+                     .constData());
+    ExportJob j = job();
+    ASSERT_TRUE(Export_html(j, path("page.html")));
+    const QString html = QString::fromUtf8(readFile(path("page.html")));
+    const qsizetype bodyAt = html.indexOf(QLatin1String("<body>"));
+    ASSERT_GT(bodyAt, 0);
+    const QString head = html.left(bodyAt), body = html.mid(bodyAt);
+    EXPECT_TRUE(body.contains(QLatin1String("green")));
+    EXPECT_TRUE(body.contains(QLatin1String("cell")));
+    EXPECT_TRUE(head.contains(QLatin1String("color:#010203;")));
+    EXPECT_TRUE(head.contains(QLatin1String("color:#040506;")));
+    QSet<QString> used;
+    static const QRegularExpression spanClass(QStringLiteral("<span class=\"(t\\d+)\""));
+    for (auto it = spanClass.globalMatch(body); it.hasNext();) used.insert(it.next().captured(1));
+    EXPECT_GE(used.size(), 4);  // titles, plain text and the two new styles
+    for (const QString& c : used)
+        EXPECT_TRUE(head.contains(QLatin1String("span.") + c + QLatin1Char('{'))) << c.toStdString();
 }
 
 TEST_F(ExportTest, XmlWithListOnlyKeepsUidsAndDropsBodies)
