@@ -356,7 +356,6 @@ void TCards::ClearList()
 void TCards::LoadFromXMLtree()
 {
     if (!fXMLtag) return;
-    fList.reserve(fList.size() + size_t(fXMLtag->childCount()));
     for (XmlElement* c = fXMLtag->firstChild(); c; c = c->nextSibling()) AddCard(TCard::CreateFromXMLtag(c));
 }
 
