@@ -101,6 +101,25 @@ void TCard::GetFromXML(XmlElement* aXML)
     g_writeThrough = true;
 }
 
+namespace {
+// The icon number of an attribute value, -1 when it is none. Plain digits, by far the most
+// common, are read without making a string.
+int iconNumber(std::string_view v)
+{
+    const size_t sign = !v.empty() && v[0] == '-' ? 1 : 0;
+    if (v.size() > sign && v.size() - sign <= 9 &&
+        std::all_of(v.begin() + sign, v.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int n = 0;
+        for (size_t i = sign; i < v.size(); ++i) n = n * 10 + (v[i] - '0');
+        return sign ? -n : n;
+    }
+    bool ok = false;
+    const QString q = qs(v);
+    const int n = (q.contains(QLatin1String("{[gt]}")) ? DecodeAttrText(q) : q).toInt(&ok, 10);
+    return ok ? n : -1;
+}
+}  // namespace
+
 void TCard::CopyFromXML(XmlElement*)
 {
     // One walk over the attributes; the first of each name counts, as a look-up would find.
@@ -136,10 +155,8 @@ void TCard::CopyFromXML(XmlElement*)
     setCreatedAt(text(created));
     setModifiedAt(text(modified));
     setPhoneNr(text(phone));
-    bool ok = false;
-    const int iconValue = text(icon).toInt(&ok, 10);
-    setIconID(ok ? iconValue : -1);
-    setLocked(text(locked) == QLatin1String("Y"));
+    setIconID(iconNumber(icon ? icon->value() : std::string_view()));
+    setLocked(locked && locked->value() == "Y");
 }
 
 void TCard::Clear()

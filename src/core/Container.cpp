@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <libdeflate.h>
 #include <zip.h>
 #include <zlib.h>
 #include <algorithm>
@@ -235,12 +236,83 @@ AesEntry aesEntry(zip_t* za, zip_uint64_t idx)
     return e;
 }
 
+QString moreThanDeclared(zip_uint64_t size)
+{
+    return QStringLiteral("the package's entry holds more than the %1 bytes it declares").arg(size);
+}
+
+// A plain deflated entry whose sizes and CRC are declared is inflated in one pass, straight
+// into a buffer of its declared size: the packed bytes are read raw and inflated by
+// libdeflate, several times faster than libzip's streaming. Returns nullopt when the entry
+// is not of that kind; the caller streams it then.
+std::optional<EntryRead> readPlainEntryAtOnce(zip_t* za, zip_uint64_t idx, const zip_stat_t& st, XmlBuffer* out,
+                                              size_t* outSize, QString* why)
+{
+    const zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+    if ((st.valid & need) != need || st.comp_method != ZIP_CM_DEFLATE) return std::nullopt;
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) return std::nullopt;
+    // Beyond the ratio limit (or 2 GB) the streaming read gives the reason.
+    const zip_uint64_t ratioLimit = std::max<zip_uint64_t>(st.comp_size * kMaxInflateRatio, kRatioFloor);
+    if (st.size > ratioLimit || st.size >= 0x7FFFFFFFu || st.comp_size >= 0x7FFFFFFFu) return std::nullopt;
+
+    ZipFilePtr zf(zip_fopen_index(za, idx, ZIP_FL_COMPRESSED));
+    if (!zf) return EntryRead::Failed;
+    // The packed bytes as they really are: the declared size may lie, so the output buffer
+    // is sized only once they have arrived.
+    size_t cap = size_t(std::min<zip_uint64_t>(st.comp_size, 64u << 20)) + 1;
+    XmlBuffer packed = allocateXmlBuffer(cap);
+    size_t packedSize = 0;
+    for (;;) {
+        if (packedSize == cap) {
+            XmlBuffer grown = allocateXmlBuffer(cap * 2);
+            std::memcpy(grown.get(), packed.get(), packedSize);
+            packed = std::move(grown);
+            cap *= 2;
+        }
+        const zip_int64_t n = zip_fread(zf.get(), packed.get() + packedSize, cap - packedSize);
+        if (n < 0) return EntryRead::Failed;
+        if (n == 0) break;
+        packedSize += size_t(n);
+        if (packedSize > st.comp_size) return EntryRead::Failed;
+    }
+    zf.reset();
+    if (packedSize != st.comp_size) return EntryRead::Failed;
+
+    const size_t size = size_t(st.size);
+    XmlBuffer buf = allocateXmlBuffer(size);
+    struct Decompressor {
+        libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+        ~Decompressor() { libdeflate_free_decompressor(d); }
+    } dec;
+    if (!dec.d) throw std::bad_alloc();
+    size_t actual = 0;
+    const libdeflate_result rc =
+        libdeflate_deflate_decompress(dec.d, packed.get(), packedSize, buf.get(), size, &actual);
+    packed.reset();
+    if (rc == LIBDEFLATE_INSUFFICIENT_SPACE) {
+        if (why) *why = moreThanDeclared(st.size);
+        return EntryRead::TooLarge;
+    }
+    // Less than declared passes, as it does through libzip: the CRC decides.
+    if (rc != LIBDEFLATE_SUCCESS || libdeflate_crc32(0, buf.get(), actual) != st.crc) return EntryRead::Failed;
+    buf[actual] = 0;
+    *out = std::move(buf);
+    *outSize = actual;
+    return EntryRead::Ok;
+}
+
 // Reads a whole entry; with keep false the data is only checked (a test extraction).
 // Fails on a wrong password, damaged data or a CRC mismatch; stops at once, with a reason in
 // *why, when the entry inflates beyond its declared size or beyond any real card file's ratio.
 EntryRead readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep, XmlBuffer* out, size_t* outSize,
                     QString* why = nullptr)
 {
+    if (keep && !password) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, idx, 0, &st) == 0)
+            if (const std::optional<EntryRead> r = readPlainEntryAtOnce(za, idx, st, out, outSize, why)) return *r;
+    }
     const AesEntry aes = password ? aesEntry(za, idx) : AesEntry();
     const zip_flags_t flags = aes.aes ? ZIP_FL_COMPRESSED : 0;
     ZipFilePtr zf(password ? zip_fopen_index_encrypted(za, idx, flags, password) : zip_fopen_index(za, idx, flags));
@@ -281,7 +353,7 @@ EntryRead readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep
         total += zip_uint64_t(n);
         if (keep) size += size_t(n);
         if (sizeKnown && total > st.size) {
-            if (why) *why = QStringLiteral("the package's entry holds more than the %1 bytes it declares").arg(st.size);
+            if (why) *why = moreThanDeclared(st.size);
             return EntryRead::TooLarge;
         }
         if (total > ratioLimit) {

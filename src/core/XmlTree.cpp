@@ -8,6 +8,7 @@
 #include <QIODevice>
 
 #include <iconv.h>
+#include <sys/mman.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -539,18 +540,58 @@ XmlDocument::XmlDocument() { m_docNode.m_doc = this; }
 
 XmlDocument::~XmlDocument() = default;
 
-void XmlBufferFree::operator()(char* p) const { std::free(p); }
+void XmlBufferFree::operator()(char* p) const
+{
+    if (mapped) munmap(p, mapped);
+    else std::free(p);
+}
 
 namespace {
-char* allocateBlock(size_t size)
+
+constexpr size_t kHugePage = 2u << 20;
+// From this size on a block gets its own mapping: a large document otherwise costs one page
+// fault per 4 KB, and faults are slow on virtual machines.
+constexpr size_t kMapFrom = 2u << 20;
+
+// A mapping aligned to the huge-page size and advised for huge pages; null when the system
+// refuses. Without huge pages (disabled, or none free) the kernel maps small pages instead.
+char* mapHuge(size_t size, size_t* length)
 {
+    const size_t len = (size + kHugePage - 1) & ~(kHugePage - 1);
+    void* m = mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(m);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    if (aligned > start) munmap(m, aligned - start);
+    if (const size_t tail = start + len + kHugePage - (aligned + len))
+        munmap(reinterpret_cast<char*>(aligned + len), tail);
+#ifdef MADV_HUGEPAGE
+    // QDX_HUGE_PAGES=0 leaves the advice out, to compare both on a given machine.
+    static const bool advise = qEnvironmentVariable("QDX_HUGE_PAGES") != QLatin1String("0");
+    if (advise) madvise(reinterpret_cast<void*>(aligned), len, MADV_HUGEPAGE);
+#endif
+    *length = len;
+    return reinterpret_cast<char*>(aligned);
+}
+
+XmlBuffer allocateBlock(size_t size, size_t* capacity)
+{
+    size_t length = 0;
+    if (size >= kMapFrom) {
+        if (char* p = mapHuge(size, &length)) {
+            if (capacity) *capacity = length;
+            return XmlBuffer(p, XmlBufferFree{length});
+        }
+    }
     char* p = static_cast<char*>(std::malloc(size));
     if (!p) throw std::bad_alloc();
-    return p;
+    if (capacity) *capacity = size;
+    return XmlBuffer(p);
 }
+
 }  // namespace
 
-XmlBuffer allocateXmlBuffer(size_t size) { return XmlBuffer(allocateBlock(size + 1)); }
+XmlBuffer allocateXmlBuffer(size_t size) { return allocateBlock(size + 1, nullptr); }
 
 void* XmlDocument::allocate(size_t size, size_t align)
 {
@@ -558,7 +599,7 @@ void* XmlDocument::allocate(size_t size, size_t align)
     if (!m_blockPtr || pad + size > m_blockLeft) {
         // Blocks grow with the document, so a large file needs few allocations.
         size_t blockSize = std::max({kBlockSize, std::min<size_t>(m_bytes / 8, 16u << 20), size + align});
-        m_blocks.emplace_back(allocateBlock(blockSize));
+        m_blocks.push_back(allocateBlock(blockSize, &blockSize));
         m_bytes += blockSize;
         m_blockPtr = m_blocks.back().get();
         m_blockLeft = blockSize;

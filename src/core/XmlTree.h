@@ -188,10 +188,12 @@ private:
 
 // A document's raw bytes; parsed in place and kept by the document.
 struct XmlBufferFree {
+    size_t mapped = 0;  // the length of a block mapped on its own; 0 for the heap
     void operator()(char* p) const;
 };
 using XmlBuffer = std::unique_ptr<char[], XmlBufferFree>;
-// Room for size bytes plus a terminating zero.
+// Room for size bytes plus a terminating zero. Large buffers are mapped in huge pages where
+// the kernel gives them.
 XmlBuffer allocateXmlBuffer(size_t size);
 
 // Output sink for the writer: receives chunks in order; returns false to stop.

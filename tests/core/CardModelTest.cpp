@@ -108,6 +108,36 @@ TEST(CardModel, ReadsAttributesWithTheirDefaults)
     EXPECT_EQ(attrs(f.Cards().GetCard(1)->XMLtag()), "UID=c2 iconID=seven locked=yes");
 }
 
+TEST(CardModel, IconNumbersAsTheyAreWritten)
+{
+    const struct {
+        const char* value;
+        int icon;
+    } cases[] = {
+        {"0", 0},
+        {"12", 12},
+        {"-2", -2},
+        {"+4", 4},
+        {"007", 7},
+        {"999999999", 999999999},
+        {"2147483647", 2147483647},
+        {"21474836470", -1},
+        {"", -1},
+        {"-", -1},
+        {"seven", -1},
+        {"1x", -1},
+        {"{[gt]}", -1},
+    };
+    for (const auto& c : cases) {
+        const std::string xml = std::string("<quiddex version=\"4\"><cards><card UID=\"c1\" iconID=\"") + c.value +
+                                "\" /></cards></quiddex>";
+        tCardFile f;
+        ASSERT_TRUE(loadText(f, xml.c_str())) << c.value;
+        EXPECT_EQ(f.Cards().GetCard(0)->IconID(), c.icon) << c.value;
+        EXPECT_EQ(attrs(f.Cards().GetCard(0)->XMLtag()), std::string("UID=c1 iconID=") + c.value);
+    }
+}
+
 TEST(CardModel, MissingRootElementsAreAdded)
 {
     struct Case {

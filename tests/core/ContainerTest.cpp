@@ -319,6 +319,64 @@ std::pair<qsizetype, qsizetype> entryData(const QByteArray& zip)
 
 }  // namespace
 
+// A plain package's entry is inflated at once into a buffer of its declared size: what its
+// headers declare must agree with what really comes out.
+TEST_F(ContainerTest, PlainPackagesThatContradictTheirHeadersAreRefused)
+{
+    makeZip(path("good.qdx"), {{"qdxfile4.xml", kDoc}});
+    {
+        const ReadResult r = ReadCompressedDocument(path("good.qdx"), {});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r.document->toByteArray().toStdString(), kDoc);
+    }
+    const QByteArray zip = readFile(path("good.qdx"));
+    const auto [start, end] = entryData(zip);
+    // A 32-bit field at the same place of both headers (the central one is 2 bytes further).
+    const auto patch = [&zip](int localOffset, quint32 value) {
+        QByteArray z = zip;
+        for (const auto& [signature, offset] :
+             {std::pair{QByteArray("PK\x03\x04", 4), localOffset}, {QByteArray("PK\x01\x02", 4), localOffset + 2}}) {
+            const qsizetype at = z.indexOf(signature);
+            for (int i = 0; i < 4; ++i) z[at + offset + i] = char((value >> (8 * i)) & 0xFF);
+        }
+        return z;
+    };
+    const auto flipped = [&zip](qsizetype at) {
+        QByteArray z = zip;
+        z[at] = char(z[at] ^ 0x20);
+        return z;
+    };
+    const struct {
+        const char* what;
+        QByteArray zip;
+        bool opens;
+    } cases[] = {
+        // The declared size is only a bound; the CRC vouches for the data.
+        {"larger size declared", patch(22, quint32(kDoc.size() + 100)), true},
+        {"CRC changed", patch(14, 0x12345678u), false},
+        {"packed size cut short", patch(18, quint32(end - start - 4)), false},
+        {"a packed byte changed", flipped(start + (end - start) / 2), false},
+    };
+    for (const auto& c : cases) {
+        writeFile(path("bad.qdx"), c.zip);
+        int asked = 0;
+        const ReadResult r = ReadCompressedDocument(path("bad.qdx"), [&asked] {
+            ++asked;
+            return std::optional<QString>(QStringLiteral("pw"));
+        });
+        if (c.opens) {
+            ASSERT_TRUE(r) << c.what;
+            EXPECT_EQ(r.document->toByteArray().toStdString(), kDoc);
+            EXPECT_EQ(asked, 0) << c.what;
+        } else {
+            // An entry that does not inflate without a password counts as protected: the
+            // prompt comes, and no password helps.
+            EXPECT_NE(r.status, ReadResult::Ok) << c.what;
+            EXPECT_EQ(r.document, nullptr) << c.what;
+        }
+    }
+}
+
 // Packages made by libzip directly, in each AES strength and in the two header versions other
 // zip programs write.
 TEST_F(ContainerTest, AesPackagesOpenWithTheirPasswordOnly)

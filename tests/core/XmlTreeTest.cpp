@@ -89,6 +89,34 @@ TEST(XmlTree, RoundTripsWhatItWrites)
     EXPECT_FALSE(r->childAt(2)->hasText());
 }
 
+TEST(XmlTree, ALargeDocumentRoundTripsAcrossItsBlocks)
+{
+    // Some 20 MB: the buffer and the later blocks of the arena are mapped on their own.
+    XmlDocument doc;
+    XmlElement* cards = doc.root()->appendChild("quiddex")->appendChild("cards");
+    const int count = 120000;
+    for (int i = 0; i < count; ++i) {
+        XmlElement* card = cards->appendChild("card");
+        card->appendAttribute("UID", "c" + std::to_string(i));
+        card->appendAttribute("title", std::string(size_t(i % 97), 'a' + char(i % 26)));
+        card->appendChild("document")->appendChild("text")->setText("body of card " + std::to_string(i) + " & more");
+    }
+    const std::string first = saved(doc);
+    ASSERT_GT(first.size(), 16u << 20);
+
+    XmlDocument again;
+    for (int round = 0; round < 2; ++round) {  // a reload frees the blocks and maps new ones
+        const IoResult loaded = load(again, first);
+        ASSERT_TRUE(loaded) << loaded.message.toStdString();
+        const XmlElement* loadedCards = again.documentElement()->firstChild();
+        ASSERT_EQ(loadedCards->childCount(), count);
+        const XmlElement* last = loadedCards->lastChild();
+        EXPECT_EQ(last->attribute("uid"), "c" + std::to_string(count - 1));
+        EXPECT_EQ(last->firstChild()->firstChild()->text(), "body of card " + std::to_string(count - 1) + " & more");
+        EXPECT_EQ(saved(again), first);
+    }
+}
+
 TEST(XmlTree, LenientReaderAcceptsWhatOldFilesHold)
 {
     struct Case {
