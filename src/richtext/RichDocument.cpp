@@ -348,6 +348,9 @@ void RichDocument::refreshFormats()
 {
     m_cacheValid = false;
     rebuildFormatCache();
+    // In one edit block: outside one, every cursor move lays out its paragraph again.
+    QTextCursor group(m_doc.get());
+    group.beginEditBlock();
     struct Change {
         int from, to;
         QTextCharFormat format;
@@ -376,6 +379,7 @@ void RichDocument::refreshFormats()
         c.setPosition(ch.to, QTextCursor::KeepAnchor);
         c.setCharFormat(ch.format);
     }
+    group.endEditBlock();
 }
 
 int RichDocument::storeForeignObject(const XmlElement* src)
@@ -877,7 +881,11 @@ void RichDocument::appendCard(const XmlElement* card, bool pageBreakBefore)
 void RichDocument::loadPlainText(const QString& text)
 {
     clear();
+    // One edit block: outside one, every line inserted lays out its paragraph to place the cursor.
+    QTextCursor group(m_doc.get());
+    group.beginEditBlock();
     insertText(text);
+    group.endEditBlock();
     m_cursor.movePosition(QTextCursor::Start);
     m_doc->setModified(false);
 }
@@ -1031,6 +1039,8 @@ void RichDocument::applyListStyle(int listNo, int level, int from, int to)
 
 void RichDocument::deleteUnusedStyles(bool text, bool para, bool lists)
 {
+    QTextCursor group(m_doc.get());
+    group.beginEditBlock();
     QList<bool> usedText(m_sheet.textStyles.size(), false), usedPara(m_sheet.paraStyles.size(), false),
         usedList(m_sheet.listStyles.size(), false);
     auto mark = [](QList<bool>& used, int n) {
@@ -1103,6 +1113,7 @@ void RichDocument::deleteUnusedStyles(bool text, bool para, bool lists)
         f.setProperty(RichProp::TextStyleNo, ch.styleNo);
         c.mergeCharFormat(f);
     }
+    group.endEditBlock();
     m_cacheValid = false;
 }
 
