@@ -976,6 +976,45 @@ private:
             m_headingStyles.insert(int(sheet.size() - 1));
             return int(sheet.size() - 1);
         }
+        // The same paragraph formatting comes back paragraph after paragraph: its style is
+        // looked up once. Once a heading has joined the sheet, the index may answer differently
+        // for the same formatting, so from then on every paragraph asks it.
+        if (!m_headingStyles.isEmpty()) return plainParaStyle(s);
+        const QByteArray key = paraKey(s);
+        if (auto it = m_paraCache.constFind(key); it != m_paraCache.constEnd()) return *it;
+        const int found = plainParaStyle(s);
+        m_paraCache.insert(key, found);
+        return found;
+    }
+
+    // Every property paraStyle sets, side by side.
+    static QByteArray paraKey(const ParaStyle& s)
+    {
+        QByteArray k;
+        const auto put = [&k](const auto& v) { k.append(reinterpret_cast<const char*>(&v), qsizetype(sizeof v)); };
+        put(int(s.alignment));
+        put(s.leftIndent);
+        put(s.rightIndent);
+        put(s.firstIndent);
+        put(s.spaceBefore);
+        put(s.spaceAfter);
+        put(int(s.lineSpacingType));
+        put(s.lineSpacing);
+        put(s.keepLinesTogether);
+        put(s.keepWithNext);
+        put(int(s.backgroundColor.spec()));
+        put(s.backgroundColor.rgba64());
+        for (const TabStop& t : s.tabs) {
+            put(t.position);
+            put(t.align);
+            put(t.leader.size());
+            k.append(reinterpret_cast<const char*>(t.leader.utf16()), t.leader.size() * qsizetype(sizeof(char16_t)));
+        }
+        return k;
+    }
+
+    int plainParaStyle(const ParaStyle& s)
+    {
         // The index knows the headings too; a paragraph that only looks like one gets a style
         // of its own.
         const int n = styles().findOrAddParaStyle(s);
@@ -1317,11 +1356,33 @@ private:
     QHash<int, int> m_overrides;
     int m_overrideListId = -1;
     QHash<QByteArray, int> m_textCache;
+    QHash<QByteArray, int> m_paraCache;  // of paragraphs that are not headings
     // Made at the first style, once the sheet the document starts from is in place.
     std::optional<StyleSheetIndex> m_styleIndex;
     StyleSheetIndex& styles()
     {
-        if (!m_styleIndex) m_styleIndex.emplace(m_doc.styleSheet());
+        if (!m_styleIndex) {
+            // Indexing the sheet costs more than reading a short document, and documents read
+            // one after another mostly start from the same sheet: its index is kept. Lists that
+            // share their data hold the same styles.
+            struct Seed {
+                StyleSheet sheet;
+                std::optional<StyleSheetIndex> index;
+            };
+            thread_local Seed seed;
+            const StyleSheet& sheet = m_doc.styleSheet();
+            const auto same = [](const auto& a, const auto& b) {
+                return a.size() == b.size() && a.constData() == b.constData();
+            };
+            if (!seed.index || !same(seed.sheet.textStyles, sheet.textStyles) ||
+                !same(seed.sheet.paraStyles, sheet.paraStyles)) {
+                seed.index.reset();
+                seed.sheet = sheet;
+                seed.index.emplace(seed.sheet);
+                seed.index->indexAll();
+            }
+            m_styleIndex.emplace(m_doc.styleSheet(), *seed.index);
+        }
         return *m_styleIndex;
     }
     Para m_para;
