@@ -84,6 +84,12 @@ int main(int argc, char** argv)
         tCardFile scratch;
         cpu3 = cpuOf([&] { LoadCardfile_v1_3(scratch, v3); });
     });
+    // Opening also drops the styles no card uses.
+    double cpuOpen3 = 0;
+    const double open3 = bench::bestOf(3, [&] {
+        tCardFile scratch;
+        cpuOpen3 = cpuOf([&] { Open_v1_3(scratch, v3); });
+    });
     const double readCrd = bench::bestOf(3, [&] {
         tCardFile scratch;
         cpuCrd = cpuOf([&] { LoadCardfile_CRD(scratch, crd); });
@@ -92,6 +98,7 @@ int main(int argc, char** argv)
     if (write3 >= 0) std::printf("write version 3:        %8.0f ms\n", write3);
     std::printf("open .qdx (baseline):   %8.0f ms\n", openV4);
     std::printf("read version 3:         %8.0f ms  (%.2f x), processor %.0f ms\n", read3, read3 / openV4, cpu3);
+    std::printf("open version 3:         %8.0f ms  (%.2f x), processor %.0f ms\n", open3, open3 / openV4, cpuOpen3);
     std::printf("read Cardfile:          %8.0f ms  (%.2f x), processor %.0f ms\n", readCrd, readCrd / openV4, cpuCrd);
     QFile::remove(folder + QStringLiteral("/legacy-%1.version3.qdx.bak").arg(n));
     return 0;

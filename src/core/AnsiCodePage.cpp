@@ -2,7 +2,10 @@
 
 #include <iconv.h>
 #include <cerrno>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace qdx {
 
@@ -19,18 +22,43 @@ QByteArray iconvName(const QString& codePage)
     return n.toLatin1();
 }
 
-bool available(const QByteArray& name)
+// Opening a converter costs far more than converting a card's text, so each thread keeps the
+// ones it opened (iconv_t may not be shared between threads) and resets them before each use.
+class Converters {
+public:
+    Converters() = default;
+    Converters(const Converters&) = delete;
+    Converters& operator=(const Converters&) = delete;
+    ~Converters()
+    {
+        for (const auto& [names, cd] : m_open)
+            if (cd != iconv_t(-1)) iconv_close(cd);
+    }
+    // iconv_t(-1) when iconv does not know one of the names.
+    iconv_t get(const char* to, const char* from)
+    {
+        auto [it, added] = m_open.try_emplace({std::string(to), std::string(from)}, iconv_t(-1));
+        if (added) it->second = iconv_open(to, from);
+        else if (it->second != iconv_t(-1)) iconv(it->second, nullptr, nullptr, nullptr, nullptr);
+        return it->second;
+    }
+
+private:
+    std::map<std::pair<std::string, std::string>, iconv_t> m_open;
+};
+
+iconv_t converter(const char* to, const char* from)
 {
-    iconv_t cd = iconv_open("UTF-8", name.constData());
-    if (cd == iconv_t(-1)) return false;
-    iconv_close(cd);
-    return true;
+    thread_local Converters converters;
+    return converters.get(to, from);
 }
+
+bool available(const QByteArray& name) { return converter("UTF-8", name.constData()) != iconv_t(-1); }
 
 // Runs iconv over the whole input; undecodable input becomes `bad` (when given) or fails.
 bool convert(const char* to, const char* from, const QByteArray& in, QByteArray& out, const QByteArray& bad)
 {
-    iconv_t cd = iconv_open(to, from);
+    iconv_t cd = converter(to, from);
     if (cd == iconv_t(-1)) return false;
     out.resize(in.size() * 4 + 16);
     char* ip = const_cast<char*>(in.constData());
@@ -70,9 +98,22 @@ bool convert(const char* to, const char* from, const QByteArray& in, QByteArray&
         op += bad.size();
         ol -= size_t(bad.size());
     }
-    iconv_close(cd);
     out.resize(op - out.data());
     return ok;
+}
+
+// The Windows code pages of one byte a character keep ASCII as it is, so text of ASCII alone
+// needs no converter (most of an RTF document's text).
+bool keepsAscii(const QByteArray& name)
+{
+    return name == "CP874" || (name.size() == 6 && name.startsWith("CP125") && name[5] >= '0' && name[5] <= '8');
+}
+
+bool isAscii(const QByteArray& bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
 }
 
 }  // namespace
@@ -91,6 +132,7 @@ QString fromAnsi(const QByteArray& bytes, const QString& codePage)
 {
     QByteArray out;
     QByteArray name = iconvName(codePage);
+    if (keepsAscii(name) && isAscii(bytes)) return QString::fromLatin1(bytes);
     if (!available(name)) name = "CP1252";
     if (!convert("UTF-8", name.constData(), bytes, out, QByteArray("\xEF\xBF\xBD"))) return QString::fromLatin1(bytes);
     return QString::fromUtf8(out);

@@ -71,11 +71,13 @@ bool skipOleString(Reader& in)
     return n && in.skip(qint64(*n));
 }
 
-bool skipOleObject(Reader& in)
+// `found` tells whether the block held an object at all: an empty one needs no note.
+bool skipOleObject(Reader& in, bool& found)
 {
     const auto version = in.u32();
     const auto format = in.u32();
     if (!version || !format) return false;
+    found = *format != 0;
     if (*format == 0) return true;         // no object
     if (!skipOleString(in)) return false;  // class name
     if (*format == 3) {                    // a presentation (static) object
@@ -155,8 +157,9 @@ CardfileResult ReadCardfile(const QByteArray& data)
             if (!hasObject) return damaged(r, int(i));
             if (*hasObject != 0) {
                 // Object id, the object, character size, its place and its kind.
-                if (!in.skip(4) || !skipOleObject(in) || !in.skip(4 + 8 + 2)) return damaged(r, int(i));
-                card.hadPicture = true;
+                bool found = false;
+                if (!in.skip(4) || !skipOleObject(in, found) || !in.skip(4 + 8 + 2)) return damaged(r, int(i));
+                card.hadPicture = found;
             }
         }
         const auto length = in.u16();

@@ -38,9 +38,9 @@ void ConvertOldCards(const TCrdList& list, tCardFile& target, const ConvertOptio
         if (options.progress) options.progress(int(i));
         const TCrd& crd = list.cards[i];
         const QByteArray record = list.HeapToStringStream(crd);
-        // Emptied first: a new sheet restyles whatever the document still holds.
-        body.clear();
-        body.setStyleSheet(sheet);
+        // Both loads start by emptying the document and taking their formats from the sheet, so
+        // the sheet is simply put in place: setting it on the last card's text would restyle it.
+        body.styleSheet() = sheet;
         if (record.startsWith("{\\rtf")) {
             // What the reader understood stays even when the rest of the RTF is damaged.
             body.loadRtf(record);

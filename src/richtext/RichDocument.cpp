@@ -349,6 +349,9 @@ void RichDocument::refreshFormats()
 {
     m_cacheValid = false;
     rebuildFormatCache();
+    // In one edit block: outside one, every cursor move lays out its paragraph again.
+    QTextCursor group(m_doc.get());
+    group.beginEditBlock();
     struct Change {
         int from, to;
         QTextCharFormat format;
@@ -377,6 +380,7 @@ void RichDocument::refreshFormats()
         c.setPosition(ch.to, QTextCursor::KeepAnchor);
         c.setCharFormat(ch.format);
     }
+    group.endEditBlock();
 }
 
 int RichDocument::storeForeignObject(const XmlElement* src)
@@ -991,7 +995,11 @@ void RichDocument::appendCard(const XmlElement* card, bool pageBreakBefore)
 void RichDocument::loadPlainText(const QString& text)
 {
     clear();
+    // One edit block: outside one, every line inserted lays out its paragraph to place the cursor.
+    QTextCursor group(m_doc.get());
+    group.beginEditBlock();
     insertText(text);
+    group.endEditBlock();
     m_cursor.movePosition(QTextCursor::Start);
     m_doc->setModified(false);
 }
@@ -1145,6 +1153,8 @@ void RichDocument::applyListStyle(int listNo, int level, int from, int to)
 
 void RichDocument::deleteUnusedStyles(bool text, bool para, bool lists)
 {
+    QTextCursor group(m_doc.get());
+    group.beginEditBlock();
     QList<bool> usedText(m_sheet.textStyles.size(), false), usedPara(m_sheet.paraStyles.size(), false),
         usedList(m_sheet.listStyles.size(), false);
     auto mark = [](QList<bool>& used, int n) {
@@ -1180,7 +1190,11 @@ void RichDocument::deleteUnusedStyles(bool text, bool para, bool lists)
         s.nextParaNo = remap(pMap, s.nextParaNo);
         s.defStyleNo = remap(tMap, s.defStyleNo);
     }
-    // Renumber what the document holds.
+    // Renumber what the document holds. A format that already carries its new number is left
+    // alone: setting it again changes nothing and took most of the time.
+    const auto keeps = [](const QTextFormat& f, int property, int n) {
+        return f.hasProperty(property) && f.intProperty(property) == n;
+    };
     struct Change {
         int from, to, styleNo;
     };
@@ -1188,25 +1202,35 @@ void RichDocument::deleteUnusedStyles(bool text, bool para, bool lists)
     QList<QTextList*> listsSeen;
     for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next()) {
         QTextCursor bc(b);
+        const QTextBlockFormat old = b.blockFormat();
         QTextBlockFormat bf;
-        bf.setProperty(RichProp::ParaStyleNo,
-                       std::max(0, remap(pMap, b.blockFormat().intProperty(RichProp::ParaStyleNo))));
-        if (b.blockFormat().hasProperty(RichProp::ListStyleNo))
-            bf.setProperty(RichProp::ListStyleNo, remap(lMap, b.blockFormat().intProperty(RichProp::ListStyleNo)));
-        bc.mergeBlockFormat(bf);
+        bf.setProperty(RichProp::ParaStyleNo, std::max(0, remap(pMap, old.intProperty(RichProp::ParaStyleNo))));
+        bool same = keeps(old, RichProp::ParaStyleNo, bf.intProperty(RichProp::ParaStyleNo));
+        if (old.hasProperty(RichProp::ListStyleNo)) {
+            bf.setProperty(RichProp::ListStyleNo, remap(lMap, old.intProperty(RichProp::ListStyleNo)));
+            same = same && keeps(old, RichProp::ListStyleNo, bf.intProperty(RichProp::ListStyleNo));
+        }
+        if (!same) bc.mergeBlockFormat(bf);
         if (QTextList* l = b.textList(); l && !listsSeen.contains(l)) {
             listsSeen.append(l);
             QTextListFormat lf = l->format();
-            lf.setProperty(RichProp::ListStyleNo, remap(lMap, lf.intProperty(RichProp::ListStyleNo)));
-            l->setFormat(lf);
+            const int n = remap(lMap, lf.intProperty(RichProp::ListStyleNo));
+            if (!keeps(lf, RichProp::ListStyleNo, n)) {
+                lf.setProperty(RichProp::ListStyleNo, n);
+                l->setFormat(lf);
+            }
         }
         QTextCharFormat bcf = b.charFormat();
-        bcf.setProperty(RichProp::TextStyleNo, std::max(0, remap(tMap, styleOf(bcf))));
-        setBlockCharFormat(bc, bcf);
+        const int blockStyle = std::max(0, remap(tMap, styleOf(bcf)));
+        if (!keeps(bcf, RichProp::TextStyleNo, blockStyle)) {
+            bcf.setProperty(RichProp::TextStyleNo, blockStyle);
+            setBlockCharFormat(bc, bcf);
+        }
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fr = it.fragment();
-            changes.append(
-                {fr.position(), fr.position() + fr.length(), std::max(0, remap(tMap, styleOf(fr.charFormat())))});
+            const int n = std::max(0, remap(tMap, styleOf(fr.charFormat())));
+            if (!keeps(fr.charFormat(), RichProp::TextStyleNo, n))
+                changes.append({fr.position(), fr.position() + fr.length(), n});
         }
     }
     QTextCursor c(m_doc.get());
@@ -1217,6 +1241,7 @@ void RichDocument::deleteUnusedStyles(bool text, bool para, bool lists)
         f.setProperty(RichProp::TextStyleNo, ch.styleNo);
         c.mergeCharFormat(f);
     }
+    group.endEditBlock();
     m_cacheValid = false;
 }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace qdx {
 
@@ -155,8 +156,13 @@ public:
         m_end = m_p + data.size();
         while (m_p < m_end && (*m_p == ' ' || *m_p == '\r' || *m_p == '\n' || *m_p == '\t')) ++m_p;
         if (m_end - m_p < 5 || std::memcmp(m_p, "{\\rtf", 5) != 0) return fail(QStringLiteral("Not an RTF document"));
+        // One edit block: outside one, every insertion lays out its whole paragraph again to
+        // place the cursor, which reading never needs.
+        QTextCursor group(m_doc.textDocument());
+        group.beginEditBlock();
         bool ok = parse();
         finish();
+        group.endEditBlock();
         return ok;
     }
 
@@ -217,7 +223,7 @@ private:
         flushAnsi();
         const char* start = m_p;
         while (m_p < m_end && std::isalpha(static_cast<unsigned char>(*m_p)) && m_p - start < 32) ++m_p;
-        const QByteArray word(start, m_p - start);
+        const std::string_view word(start, size_t(m_p - start));
         bool hasParam = false;
         long long param = 0;
         bool neg = false;
@@ -287,7 +293,7 @@ private:
     }
 
     // ------------------------------------------------------------ words
-    bool handleWord(const QByteArray& w, bool hasParam, int n)
+    bool handleWord(std::string_view w, bool hasParam, int n)
     {
         if (m_stack.isEmpty()) return true;
         State& s = m_stack.last();
@@ -367,7 +373,7 @@ private:
         if (w == "pn") return dest(Dest::Pn);
         if (w == "object") return dest(Dest::Object);
         if (w == "shppict" || w == "shprslt") return true;  // containers whose content we read
-        static const char* const skipped[] = {
+        static constexpr std::string_view skipped[] = {
             "info",
             "header",
             "headerl",
@@ -415,7 +421,7 @@ private:
             "pntxta",
             "pntxtb",
         };
-        for (const char* d : skipped)
+        for (std::string_view d : skipped)
             if (w == d) return dest(Dest::Skip);
         if (star) return dest(Dest::Skip);
 
@@ -540,7 +546,7 @@ private:
         return true;
     }
 
-    bool pictWord(const QByteArray& w, int n, bool star)
+    bool pictWord(std::string_view w, int n, bool star)
     {
         if (w == "pngblip") m_pict.format = QStringLiteral("png");
         else if (w == "jpegblip") m_pict.format = QStringLiteral("jpeg");
@@ -562,7 +568,7 @@ private:
 
     // Of a drawing shape only its bounds and its picture are read; the picture of a
     // shape's "pib" property is read as any other.
-    bool shapeWord(const QByteArray& w, int n, bool star)
+    bool shapeWord(std::string_view w, int n, bool star)
     {
         State& s = m_stack.last();
         if (w == "shpinst" || w == "sp" || w == "shp" || w == "shpgrp") return true;
@@ -585,7 +591,7 @@ private:
         return true;
     }
 
-    bool fontWord(const QByteArray& w, int n, bool star)
+    bool fontWord(std::string_view w, int n, bool star)
     {
         if (star) {
             m_stack.last().dest = Dest::Skip;  // \*\panose, \*\falt
@@ -598,7 +604,7 @@ private:
         return true;
     }
 
-    bool colorWord(const QByteArray& w, int n)
+    bool colorWord(std::string_view w, int n)
     {
         const int v = std::clamp(n, 0, 255);
         if (w == "red") m_color.setRed(v);
@@ -609,7 +615,7 @@ private:
         return true;
     }
 
-    bool listWord(const QByteArray& w, int n, bool star)
+    bool listWord(std::string_view w, int n, bool star)
     {
         LevelDef* level = m_listDef.levels.isEmpty() ? nullptr : &m_listDef.levels.last();
         if (w == "list") {
@@ -642,7 +648,7 @@ private:
         return true;
     }
 
-    bool pnWord(const QByteArray& w, int n, bool star)
+    bool pnWord(std::string_view w, int n, bool star)
     {
         ParaProps& p = m_stack.last().para;
         if (w == "pnlvlblt") p.pnType = int(ListType::Bullet);
@@ -891,17 +897,19 @@ private:
     // ------------------------------------------------------------ styles
     int textStyle(const CharProps& c, const QString& tag)
     {
-        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
-                                .arg(c.font)
-                                .arg(c.halfPoints)
-                                .arg(int(c.bold) | int(c.italic) << 1 | int(c.underline) << 2 | int(c.strike) << 3 |
-                                     int(!tag.isEmpty()) << 4)
-                                .arg(int(c.script))
-                                .arg(c.up)
-                                .arg(c.fg)
-                                .arg(c.bg)
-                                .arg(c.spacing)
-                                .arg(c.scale);
+        // The properties that make the style, side by side: a formatted string cost more than the
+        // rest of the run's reading.
+        const int parts[] = {
+            c.font,
+            c.halfPoints,
+            int(c.bold) | int(c.italic) << 1 | int(c.underline) << 2 | int(c.strike) << 3 | int(!tag.isEmpty()) << 4,
+            int(c.script),
+            c.up,
+            c.fg,
+            c.bg,
+            c.spacing,
+            c.scale};
+        const QByteArray key(reinterpret_cast<const char*>(parts), qsizetype(sizeof parts));
         auto it = m_textCache.constFind(key);
         if (it != m_textCache.constEnd()) return *it;
         TextStyle t;
@@ -968,6 +976,45 @@ private:
             m_headingStyles.insert(int(sheet.size() - 1));
             return int(sheet.size() - 1);
         }
+        // The same paragraph formatting comes back paragraph after paragraph: its style is
+        // looked up once. Once a heading has joined the sheet, the index may answer differently
+        // for the same formatting, so from then on every paragraph asks it.
+        if (!m_headingStyles.isEmpty()) return plainParaStyle(s);
+        const QByteArray key = paraKey(s);
+        if (auto it = m_paraCache.constFind(key); it != m_paraCache.constEnd()) return *it;
+        const int found = plainParaStyle(s);
+        m_paraCache.insert(key, found);
+        return found;
+    }
+
+    // Every property paraStyle sets, side by side.
+    static QByteArray paraKey(const ParaStyle& s)
+    {
+        QByteArray k;
+        const auto put = [&k](const auto& v) { k.append(reinterpret_cast<const char*>(&v), qsizetype(sizeof v)); };
+        put(int(s.alignment));
+        put(s.leftIndent);
+        put(s.rightIndent);
+        put(s.firstIndent);
+        put(s.spaceBefore);
+        put(s.spaceAfter);
+        put(int(s.lineSpacingType));
+        put(s.lineSpacing);
+        put(s.keepLinesTogether);
+        put(s.keepWithNext);
+        put(int(s.backgroundColor.spec()));
+        put(s.backgroundColor.rgba64());
+        for (const TabStop& t : s.tabs) {
+            put(t.position);
+            put(t.align);
+            put(t.leader.size());
+            k.append(reinterpret_cast<const char*>(t.leader.utf16()), t.leader.size() * qsizetype(sizeof(char16_t)));
+        }
+        return k;
+    }
+
+    int plainParaStyle(const ParaStyle& s)
+    {
         // The index knows the headings too; a paragraph that only looks like one gets a style
         // of its own.
         const int n = styles().findOrAddParaStyle(s);
@@ -1177,6 +1224,10 @@ private:
     {
         if (!m_row.cells.isEmpty() || !m_cell.isEmpty()) endRow();
         if (m_rows.isEmpty()) return;
+        // Qt merges and formats table cells wrongly inside an edit block: the table is built
+        // outside of the reader's.
+        QTextCursor group(m_doc.textDocument());
+        group.endEditBlock();
         int cols = 1;
         const QList<QList<Placed>> placed = placeCells(&cols);
         const int rows = int(m_rows.size());
@@ -1234,6 +1285,7 @@ private:
             }
         m_builder.endTable(t);
         m_rows.clear();
+        group.beginEditBlock();
     }
 
     void emitParagraph(BodyBuilder& b, const Para& p)
@@ -1303,12 +1355,34 @@ private:
     ListDef m_listDef;
     QHash<int, int> m_overrides;
     int m_overrideListId = -1;
-    QHash<QString, int> m_textCache;
+    QHash<QByteArray, int> m_textCache;
+    QHash<QByteArray, int> m_paraCache;  // of paragraphs that are not headings
     // Made at the first style, once the sheet the document starts from is in place.
     std::optional<StyleSheetIndex> m_styleIndex;
     StyleSheetIndex& styles()
     {
-        if (!m_styleIndex) m_styleIndex.emplace(m_doc.styleSheet());
+        if (!m_styleIndex) {
+            // Indexing the sheet costs more than reading a short document, and documents read
+            // one after another mostly start from the same sheet: its index is kept. Lists that
+            // share their data hold the same styles.
+            struct Seed {
+                StyleSheet sheet;
+                std::optional<StyleSheetIndex> index;
+            };
+            thread_local Seed seed;
+            const StyleSheet& sheet = m_doc.styleSheet();
+            const auto same = [](const auto& a, const auto& b) {
+                return a.size() == b.size() && a.constData() == b.constData();
+            };
+            if (!seed.index || !same(seed.sheet.textStyles, sheet.textStyles) ||
+                !same(seed.sheet.paraStyles, sheet.paraStyles)) {
+                seed.index.reset();
+                seed.sheet = sheet;
+                seed.index.emplace(seed.sheet);
+                seed.index->indexAll();
+            }
+            m_styleIndex.emplace(m_doc.styleSheet(), *seed.index);
+        }
         return *m_styleIndex;
     }
     Para m_para;

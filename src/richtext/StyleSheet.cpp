@@ -800,10 +800,16 @@ QString keyUnder(const QList<Prop<S>>& props, const S& s)
 }
 
 template <typename S>
+void catchUp(const QList<S>& styles, QHash<QString, int>& index, qsizetype& seen, const QList<Prop<S>>& props)
+{
+    for (; seen < styles.size(); ++seen) index.insert(keyUnder(props, styles[seen]), int(seen));  // first wins
+}
+
+template <typename S>
 int findOrAddIndexed(QList<S>& styles, QHash<QString, int>& index, qsizetype& seen, const QList<Prop<S>>& props,
                      const S& s, int (StyleSheet::*linear)(const S&, const QSet<QString>&), StyleSheet& sheet)
 {
-    for (; seen < styles.size(); ++seen) index.insert(keyUnder(props, styles[seen]), int(seen));  // first wins
+    catchUp(styles, index, seen, props);
     const QString key = keyUnder(props, s);
     const auto it = index.constFind(key);
     if (it == index.constEnd()) {
@@ -818,6 +824,12 @@ int findOrAddIndexed(QList<S>& styles, QHash<QString, int>& index, qsizetype& se
 }
 
 }  // namespace
+
+void StyleSheetIndex::indexAll()
+{
+    catchUp(m_sheet.textStyles, m_text, m_textSeen, textProps());
+    catchUp(m_sheet.paraStyles, m_para, m_paraSeen, paraProps());
+}
 
 int StyleSheetIndex::findOrAddTextStyle(const TextStyle& s)
 {

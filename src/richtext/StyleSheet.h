@@ -212,8 +212,16 @@ public:
 class StyleSheetIndex {
 public:
     explicit StyleSheetIndex(StyleSheet& sheet) : m_sheet(sheet) {}
+    // An index of sheet, whose styles start with the ones seed has indexed so far.
+    StyleSheetIndex(StyleSheet& sheet, const StyleSheetIndex& seed)
+        : m_sheet(sheet), m_text(seed.m_text), m_para(seed.m_para), m_textSeen(seed.m_textSeen),
+          m_paraSeen(seed.m_paraSeen)
+    {
+    }
     int findOrAddTextStyle(const TextStyle& s);
     int findOrAddParaStyle(const ParaStyle& s);
+    // Indexes the styles the sheet holds now.
+    void indexAll();
 
 private:
     StyleSheet& m_sheet;

@@ -1,3 +1,4 @@
+#include "core/AnsiCodePage.h"
 #include "core/FileAccess.h"
 #include "core/Helpers.h"
 #include "core/XmlTree.h"
@@ -172,4 +173,23 @@ TEST(FileAccess, TempFolderIsPrivateAndCopiesWork)
     EXPECT_TRUE(ShellCopyFiles(src.filePath(QStringLiteral("c.txt")), dst.filePath(QStringLiteral("d.txt"))));
     EXPECT_FALSE(ShellCopyFiles(src.filePath(QStringLiteral("*.none")), dst.path()));
     EXPECT_FALSE(IsOnRemovableDrive(dst.path()));
+}
+
+TEST(AnsiCodePage, AsciiTextReadsAsTheConverterReadsIt)
+{
+    // Every ASCII byte, NUL included; a byte above 0x7F makes the same text go through iconv.
+    QByteArray ascii;
+    for (int c = 0; c < 0x80; ++c) ascii += char(c);
+    for (const char* cp :
+         {"CP1250", "CP1251", "CP1252", "1253", "CP1254", "CP1255", "CP1256", "CP1257", "CP1258", "CP874"}) {
+        const QString name = QLatin1String(cp);
+        const QString converted = fromAnsi(ascii + "\xC0", name);
+        EXPECT_EQ(fromAnsi(ascii, name), converted.left(0x80)) << cp;
+    }
+    EXPECT_EQ(fromAnsi("caf\xE9 \x80", QStringLiteral("CP1252")), QStringLiteral("caf\u00E9 \u20AC"));
+    EXPECT_EQ(fromAnsi("\xE0\xE1", QStringLiteral("CP1251")), QStringLiteral("\u0430\u0431"));
+    // Converters are kept between calls: one cut in the middle of a character leaves nothing
+    // behind for the next text.
+    EXPECT_EQ(fromAnsi("a\x82", QStringLiteral("CP932")), QStringLiteral("a\uFFFD"));
+    EXPECT_EQ(fromAnsi("\x82\xA0", QStringLiteral("CP932")), QStringLiteral("\u3042"));
 }

@@ -27,30 +27,103 @@ void put32(QByteArray& b, quint32 v)
     put16(b, v >> 16);
 }
 
-// An embedded OLE 1.0 object with a standard presentation, as the later kind stores it.
-QByteArray oleObject()
-{
-    QByteArray o;
-    auto str = [&o](const QByteArray& s) {
-        put32(o, quint32(s.size() + 1));
-        o += s + '\0';
-    };
-    put32(o, 0x0501);
-    put32(o, 2);
-    str("Paint.Picture");
-    str("");
-    str("");
-    put32(o, 3);
-    o += "abc";
-    put32(o, 0x0501);
-    put32(o, 5);
-    str("METAFILEPICT");
-    put32(o, 10);
-    put32(o, 10);
-    put32(o, 4);
-    o += "wxyz";
-    return o;
-}
+// OLE 1.0 objects as the later kind stores them. Every length field goes through size(), so a
+// test can make any one of them lie.
+enum class Presentation { None, Metafile, Bitmap, Dib, StandardClipboard, RegisteredClipboard };
+
+class OleWriter {
+public:
+    explicit OleWriter(int lyingSize = -1) : m_lie(lyingSize) {}
+
+    // format: 0 none, 1 linked, 2 embedded, 3 static.
+    QByteArray object(quint32 format, Presentation presentation)
+    {
+        put32(m_out, 0x0501);
+        put32(m_out, format);
+        if (format == 0) return m_out;
+        if (format == 3) {
+            string("METAFILEPICT");
+            picture("wxyz");
+            return m_out;
+        }
+        string("Paint.Picture");
+        string("");
+        string("item");
+        if (format == 2) {
+            size(3);
+            m_out += "abc";
+        } else {
+            string("\\\\server\\share\\pic.bmp");
+            put32(m_out, 0);
+            put32(m_out, 1);
+        }
+        put32(m_out, 0x0501);
+        if (presentation == Presentation::None) {
+            put32(m_out, 0);
+            return m_out;
+        }
+        put32(m_out, 5);
+        switch (presentation) {
+        case Presentation::Metafile:
+            string("METAFILEPICT");
+            picture("meta");
+            break;
+        case Presentation::Bitmap:
+            string("BITMAP");
+            picture("bits");
+            break;
+        case Presentation::Dib:
+            string("DIB");
+            picture("dib!");
+            break;
+        case Presentation::StandardClipboard:
+            string("Text");
+            put32(m_out, 1);  // CF_TEXT
+            data("plain");
+            break;
+        case Presentation::RegisteredClipboard: {
+            string("Rich");
+            put32(m_out, 0);
+            QByteArray name;
+            put32(name, 17);
+            name += QByteArray("Rich Text Format") + '\0';
+            size(quint32(name.size()));
+            m_out += name;
+            data("{\\rtf1 x}");
+            break;
+        }
+        case Presentation::None: break;
+        }
+        return m_out;
+    }
+
+    int sizesWritten() const { return m_sizes; }
+
+private:
+    void size(quint32 v) { put32(m_out, m_sizes++ == m_lie ? 0xFFFFFFF0u : v); }
+    void string(const QByteArray& s)
+    {
+        size(quint32(s.size() + 1));
+        m_out += s + '\0';
+    }
+    void data(const QByteArray& d)
+    {
+        size(quint32(d.size()));
+        m_out += d;
+    }
+    void picture(const QByteArray& d)
+    {
+        put32(m_out, 10);  // width, height
+        put32(m_out, 10);
+        data(d);
+    }
+
+    QByteArray m_out;
+    int m_lie;
+    int m_sizes = 0;
+};
+
+QByteArray oleObject() { return OleWriter().object(2, Presentation::Metafile); }
 
 QByteArray cardfile(const char* kind, const std::vector<Card>& cards)
 {
@@ -142,6 +215,76 @@ TEST(Cardfile, DamagedFilesAreErrorsWithNoCards)
     }
 }
 
+TEST(Cardfile, ObjectsOfTheLaterKindAreSkippedExactly)
+{
+    using P = Presentation;
+    const struct {
+        const char* name;
+        quint32 format;
+        Presentation presentation;
+        bool noted;
+    } cases[] = {
+        {"embedded, no presentation", 2, P::None, true},
+        {"embedded, metafile", 2, P::Metafile, true},
+        {"embedded, bitmap", 2, P::Bitmap, true},
+        {"embedded, DIB", 2, P::Dib, true},
+        {"embedded, standard clipboard format", 2, P::StandardClipboard, true},
+        {"embedded, registered clipboard format", 2, P::RegisteredClipboard, true},
+        {"linked, metafile", 1, P::Metafile, true},
+        {"linked, no presentation", 1, P::None, true},
+        {"static", 3, P::None, true},
+        {"flagged but empty", 0, P::None, false},
+    };
+    for (const auto& c : cases) {
+        // The text right after the object arrives whole only when the object was skipped to its
+        // last byte; the card after it shows the index is still read.
+        const CardfileResult r = ReadCardfile(
+            cardfile("RRG", {{"Obj", QByteArray("after ") + c.name, OleWriter().object(c.format, c.presentation)},
+                             {"Next", "plain", ""}}));
+        ASSERT_TRUE(r.ok()) << c.name << " " << r.message.toStdString();
+        ASSERT_EQ(r.cards.size(), 2u) << c.name;
+        EXPECT_EQ(r.cards[0].text, QStringLiteral("after ") + QLatin1String(c.name));
+        EXPECT_EQ(r.cards[0].hadPicture, c.noted) << c.name;
+        EXPECT_EQ(r.cards[1].text, "plain") << c.name;
+        EXPECT_FALSE(r.cards[1].hadPicture) << c.name;
+    }
+}
+
+TEST(Cardfile, LyingOrCutObjectsAreErrors)
+{
+    // Each length field of each kind of object in turn claims more than the file holds.
+    const struct {
+        quint32 format;
+        Presentation presentation;
+    } kinds[] = {{2, Presentation::Metafile},
+                 {2, Presentation::StandardClipboard},
+                 {2, Presentation::RegisteredClipboard},
+                 {1, Presentation::Dib},
+                 {3, Presentation::None}};
+    for (const auto& k : kinds) {
+        OleWriter honest;
+        honest.object(k.format, k.presentation);
+        const int sizes = honest.sizesWritten();
+        ASSERT_GT(sizes, 1);
+        for (int lie = 0; lie < sizes; ++lie) {
+            const CardfileResult r = ReadCardfile(
+                cardfile("RRG", {{"A", "text", OleWriter(lie).object(k.format, k.presentation)}, {"B", "b", ""}}));
+            EXPECT_FALSE(r.ok()) << k.format << " size " << lie;
+            EXPECT_TRUE(r.recognised);
+            EXPECT_TRUE(r.cards.empty()) << k.format << " size " << lie;
+        }
+    }
+
+    // The object block running past the end, wherever the file stops.
+    const QByteArray whole = cardfile("RRG", {{"A", "text", OleWriter().object(2, Presentation::RegisteredClipboard)}});
+    ASSERT_TRUE(ReadCardfile(whole).ok());
+    for (qsizetype n = 3; n < whole.size(); ++n) {
+        const CardfileResult r = ReadCardfile(whole.left(n));
+        EXPECT_FALSE(r.ok()) << "cut at " << n;
+        EXPECT_TRUE(r.cards.empty()) << "cut at " << n;
+    }
+}
+
 TEST(Cardfile, ImportMakesParagraphsAndNotesPictures)
 {
     QTemporaryDir dir;
@@ -157,6 +300,14 @@ TEST(Cardfile, ImportMakesParagraphsAndNotesPictures)
               "text|" + CardfilePictureNote());
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(ui.progressCaptions.contains(QStringLiteral("Importing file")));
+
+    // A card of the later kind that holds only an object keeps the note alone.
+    writeFile(crd, cardfile("RRG", {{"Obj", "", oleObject()}, {"Text", "words", oleObject()}}));
+    tCardFile later;
+    ASSERT_TRUE(LoadForImport(later, crd, 1));
+    ASSERT_EQ(later.Cards().CardsCount(), 2);
+    EXPECT_EQ(cardPlainText(later.Cards().GetCard(0)->XMLtag(), QStringLiteral("|")), CardfilePictureNote());
+    EXPECT_EQ(cardPlainText(later.Cards().GetCard(1)->XMLtag(), QStringLiteral("|")), "words|" + CardfilePictureNote());
 
     const QString bad = dir.filePath(QStringLiteral("bad.crd"));
     writeFile(bad, "not a cardfile");
