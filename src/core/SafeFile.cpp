@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace qdx {
 
@@ -45,6 +46,16 @@ mode_t modeOf(QFileDevice::Permissions p)
 }
 
 const char* const kTempSuffix = ".tmp";
+
+void syncFolderOf(const QString& path)
+{
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
 
 // Removes the temporary files that saves of target killed before their rename left behind:
 // ours by name, regular, owned by this user, and written by a process that is gone.
@@ -144,6 +155,12 @@ IoResult SafeFile::open()
 
 IoResult SafeFile::commit()
 {
+    if (IoResult r = close(true); !r) return r;
+    return rename(true);
+}
+
+IoResult SafeFile::close(bool sync)
+{
     if (!m_file) return writeError(QStringLiteral("The file is not open"));
     auto fail = [this](const QString& msg) {
         discard();
@@ -151,23 +168,28 @@ IoResult SafeFile::commit()
     };
     if (m_wrapper) m_wrapper->close();
     if (!m_file->flush()) return fail(m_file->errorString());
-    if (::fsync(m_file->handle()) != 0) return fail(systemMessage(errno));
+    if (sync && ::fsync(m_file->handle()) != 0) return fail(systemMessage(errno));
     m_file->close();
     if (m_file->error() != QFileDevice::NoError) return fail(m_file->errorString());
-    const QByteArray tmp = QFile::encodeName(m_tempPath);
-    const QByteArray target = QFile::encodeName(m_target);
-    if (::rename(tmp.constData(), target.constData()) != 0) return fail(systemMessage(errno));
-    m_tempPath.clear();
     m_wrapper.reset();
     m_file.reset();
     m_device = nullptr;
-    // The rename itself is durable only once the folder is synced.
-    const QByteArray dir = QFile::encodeName(QFileInfo(m_target).absolutePath());
-    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    return IoResult::success();
+}
+
+IoResult SafeFile::rename(bool syncFolder)
+{
+    if (m_tempPath.isEmpty()) return writeError(QStringLiteral("The file is not open"));
+    const QByteArray tmp = QFile::encodeName(m_tempPath);
+    const QByteArray target = QFile::encodeName(m_target);
+    if (::rename(tmp.constData(), target.constData()) != 0) {
+        const QString msg = systemMessage(errno);
+        discard();
+        return writeError(msg);
     }
+    m_tempPath.clear();
+    // The rename itself is durable only once the folder is synced.
+    if (syncFolder) syncFolderOf(m_target);
     return IoResult::success();
 }
 
@@ -195,6 +217,36 @@ IoResult WriteFileSafely(const QString& target, const DeviceWriter& write,
     if (IoResult r = file.open(); !r) return r;
     if (IoResult r = write(*file.device()); !r) return r;  // the destructor removes the temporary
     return file.commit();
+}
+
+IoResult WriteFilesSafely(const QList<QPair<QString, QByteArray>>& files)
+{
+    if (files.isEmpty()) return IoResult::success();
+    std::vector<std::unique_ptr<SafeFile>> open;
+    open.reserve(size_t(files.size()));
+    for (const auto& [target, data] : files) {
+        auto& f = open.emplace_back(std::make_unique<SafeFile>(target));
+        if (IoResult r = f->open(); !r) return r;  // the destructors remove the temporaries
+        if (f->device()->write(data) != data.size()) return WriteFailure(*f->device());
+        if (IoResult r = f->close(false); !r) return r;
+    }
+    // One sync of the file system instead of one per file; every temporary is on disk after it.
+    const int fd = ::open(QFile::encodeName(QFileInfo(files.front().first).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0) {
+        const QString msg = systemMessage(errno);
+        if (fd >= 0) ::close(fd);
+        return writeError(msg);
+    }
+    ::close(fd);
+    QStringList folders;
+    for (const auto& f : open) {
+        if (IoResult r = f->rename(false); !r) return r;
+        const QString folder = QFileInfo(f->target()).absolutePath();
+        if (!folders.contains(folder)) folders.append(folder);
+    }
+    for (const QString& folder : std::as_const(folders)) syncFolderOf(folder + QStringLiteral("/."));
+    return IoResult::success();
 }
 
 IoResult WriteFileSafely(const QString& target, const QByteArray& data,

@@ -7,7 +7,10 @@
 
 #include "core/IoResult.h"
 
+#include <QByteArray>
 #include <QFileDevice>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -35,6 +38,11 @@ public:
     QIODevice* device() const { return m_device; }
     IoResult commit();
     void discard();
+    // commit() in two steps, for writing several files with one sync: close() flushes (and
+    // with sync, syncs) the temporary; rename() puts it in place (and with syncFolder, syncs
+    // the folder).
+    IoResult close(bool sync);
+    IoResult rename(bool syncFolder);
 
     const QString& target() const { return m_target; }
 
@@ -59,6 +67,10 @@ IoResult WriteFileSafely(const QString& target, const DeviceWriter& write,
 // The same for content already in memory.
 IoResult WriteFileSafely(const QString& target, const QByteArray& data,
                          std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+// Several files at once (the pictures beside an exported page): each written to its temporary,
+// one sync of the file system for all, then each renamed over its target and each folder synced
+// once. A failure before the renames leaves every target as it was.
+IoResult WriteFilesSafely(const QList<QPair<QString, QByteArray>>& files);
 // A write that failed on device, with the device's own reason.
 IoResult WriteFailure(const QIODevice& device);
 

@@ -40,9 +40,10 @@ IoResult toFile(const QString& path, const std::function<IoResult(QIODevice&)>& 
 IoResult writeBeside(const QString& page, const QList<HtmlWriter::Image>& images)
 {
     const QDir folder = QFileInfo(page).absoluteDir();
-    for (const HtmlWriter::Image& image : images)
-        if (IoResult w = WriteFileSafely(folder.filePath(image.fileName), image.data); !w) return w;
-    return IoResult::success();
+    QList<QPair<QString, QByteArray>> files;
+    files.reserve(images.size());
+    for (const HtmlWriter::Image& image : images) files.append({folder.filePath(image.fileName), image.data});
+    return WriteFilesSafely(files);
 }
 
 IoResult rtfTo(ExportJob& job, QIODevice& device)

@@ -214,3 +214,29 @@ TEST(SafeFile, ALinkStaysALinkAndItsFileIsReplaced)
     EXPECT_EQ(readFile(real), "new");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
 }
+
+TEST(SafeFile, SeveralFilesAreWrittenTogetherOrNoneIsReplaced)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.png"), b = dir.filePath("b.png"), c = dir.filePath("c.png");
+    for (const QString& f : {a, b}) ASSERT_TRUE(WriteFileSafely(f, kOld));
+
+    {
+        // The second file does not fit: the first, already written to its temporary, is not
+        // put in place either, and no temporary stays.
+        FailingWrites full(100);
+        const IoResult r = WriteFilesSafely({{a, "small"}, {b, newContent()}, {c, "small"}});
+        EXPECT_FALSE(r);
+        EXPECT_FALSE(r.message.isEmpty());
+    }
+    EXPECT_EQ(readFile(a), kOld);
+    EXPECT_EQ(readFile(b), kOld);
+    EXPECT_FALSE(QFileInfo::exists(c));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+    ASSERT_TRUE(WriteFilesSafely({{a, "one"}, {b, newContent()}, {c, "three"}}));
+    EXPECT_EQ(readFile(a), "one");
+    EXPECT_EQ(readFile(b), newContent());
+    EXPECT_EQ(readFile(c), "three");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
