@@ -540,6 +540,25 @@ TEST_F(OpenSaveTest, SaveWritesInTheBackgroundAndChangesMeanwhileStayUnsaved)
     }
 }
 
+TEST_F(OpenSaveTest, TypingSavedStaysSavedUntilTheNextEdit)
+{
+    const QString f = writeCardFile("typed.qdx", {"Card"});
+    options->chb_LiveSpellChecking__checked = true;
+    makeWindow({f});
+    showAndStart();
+    window->Card().Editor()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->Card().Editor()->hasFocus(); }, 2000));
+    QTest::keyClicks(window->Card().Editor(), "recieve teh words");
+    ASSERT_TRUE(window->Files().Modified());
+    trigger("ac_File_Save");
+    EXPECT_FALSE(window->Files().Modified());
+    // What runs after a save (underlining, layout) is no edit.
+    QTest::qWait(300);
+    EXPECT_FALSE(window->Files().Modified());
+    QTest::keyClicks(window->Card().Editor(), "x");
+    EXPECT_TRUE(window->Files().Modified());
+}
+
 TEST_F(OpenSaveTest, ClosingAndSaveAsWaitForASaveBeingWritten)
 {
     const QString f = writeCardFile("closing.qdx", {"First"});
