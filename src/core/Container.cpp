@@ -964,15 +964,13 @@ IoResult WritePreparedSave(const PreparedSave& save)
         save.fileName, [&](QIODevice& device) { return writePackage(makeSource, save.password, save.method, device); });
 }
 
-namespace {
-
-std::optional<IoResult> writeReprotectedBackup(const QString& fileName, const QString& backupName,
-                                               const QString& filePassword, bool encrypting,
-                                               const QString& savingPassword, ProtectionMethod savingMethod)
+std::optional<IoResult> WriteReprotectedBackup(const QString& fileName, const QString& backupName,
+                                               const QString& filePassword, const PreparedSave& saving)
 {
-    if (!encrypting || isPlainName(fileName)) return std::nullopt;
+    if (!saving.password || isPlainName(fileName)) return std::nullopt;
+    const ProtectionMethod savingMethod = saving.method;
     std::optional<QByteArray> data;
-    QString password = savingPassword;
+    QString password = *saving.password;
     switch (GetQDXfileVersion(fileName)) {
     case 4: {
         // A backup already as strong stays as it is (also when the user chose a weaker method).
@@ -995,22 +993,6 @@ std::optional<IoResult> writeReprotectedBackup(const QString& fileName, const QS
     if (!data) return std::nullopt;
     return WriteFileSafely(backupName,
                            [&](QIODevice& device) { return WritePackageData(*data, password, savingMethod, device); });
-}
-
-}  // namespace
-
-std::optional<IoResult> WriteReprotectedBackup(const QString& fileName, const QString& backupName,
-                                               const QString& filePassword, const tCardFile& saving)
-{
-    return writeReprotectedBackup(fileName, backupName, filePassword, saving.EncryptOnSave(), saving.Password(),
-                                  saving.Encryption());
-}
-
-std::optional<IoResult> WriteReprotectedBackup(const QString& fileName, const QString& backupName,
-                                               const QString& filePassword, const PreparedSave& saving)
-{
-    return writeReprotectedBackup(fileName, backupName, filePassword, saving.password.has_value(),
-                                  saving.password.value_or(QString()), saving.method);
 }
 
 }  // namespace qdx

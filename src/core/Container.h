@@ -102,9 +102,6 @@ IoResult WritePreparedSave(const PreparedSave& save);
 // protect, or the file is protected at least as strongly) or when the previous document cannot
 // be read with filePassword.
 std::optional<IoResult> WriteReprotectedBackup(const QString& fileName, const QString& backupName,
-                                               const QString& filePassword, const tCardFile& saving);
-// The same for a save already prepared (any thread).
-std::optional<IoResult> WriteReprotectedBackup(const QString& fileName, const QString& backupName,
                                                const QString& filePassword, const PreparedSave& saving);
 
 // The message texts of a failed reading.

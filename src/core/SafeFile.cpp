@@ -47,9 +47,9 @@ mode_t modeOf(QFileDevice::Permissions p)
 
 const char* const kTempSuffix = ".tmp";
 
-void syncFolderOf(const QString& path)
+void syncFolder(const QString& folder)
 {
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray dir = QFile::encodeName(folder);
     const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
@@ -189,7 +189,7 @@ IoResult SafeFile::rename(bool syncFolder)
     }
     m_tempPath.clear();
     // The rename itself is durable only once the folder is synced.
-    if (syncFolder) syncFolderOf(m_target);
+    if (syncFolder) qdx::syncFolder(QFileInfo(m_target).absolutePath());
     return IoResult::success();
 }
 
@@ -245,7 +245,7 @@ IoResult WriteFilesSafely(const QList<QPair<QString, QByteArray>>& files)
         const QString folder = QFileInfo(f->target()).absolutePath();
         if (!folders.contains(folder)) folders.append(folder);
     }
-    for (const QString& folder : std::as_const(folders)) syncFolderOf(folder + QStringLiteral("/."));
+    for (const QString& folder : std::as_const(folders)) syncFolder(folder);
     return IoResult::success();
 }
 

@@ -1002,7 +1002,7 @@ private:
         put(s.lineSpacing);
         put(s.keepLinesTogether);
         put(s.keepWithNext);
-        put(int(s.backgroundColor.spec()));
+        put(s.backgroundColor.isValid());  // the reader's colours are RGB or none
         put(s.backgroundColor.rgba64());
         for (const TabStop& t : s.tabs) {
             put(t.position);

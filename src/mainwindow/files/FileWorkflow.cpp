@@ -282,15 +282,6 @@ QString FileWorkflow::BackupFileName(const QString& fileName, const QString& bac
     return name + QStringLiteral(".bak");
 }
 
-IoResult FileWorkflow::CreateBackupFile(const QString& fileName) const
-{
-    if (!m_options.chb_Backup__checked || !QFileInfo::exists(fileName)) return IoResult::success();
-    const QString backup = BackupFileName(fileName, m_options.e_BackupLocation__Text);
-    // Saving protected: the backup is protected the same way, never a weaker copy.
-    const QString filePassword = fileName == m_disk.file ? m_diskPassword : QString();
-    return WriteBackup(fileName, backup, WriteReprotectedBackup(fileName, backup, filePassword, m_file));
-}
-
 bool FileWorkflow::SaveFile(const QString& fileName, SaveMode mode)
 {
     // One save at a time: the next one starts from the cards as they are once the first ends.

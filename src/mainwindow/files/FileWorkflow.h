@@ -84,8 +84,6 @@ public:
     bool WaitForSave();
     bool CheckAlreadyOpened(const QString& fileName);
     bool CheckFileLocked(const QString& fileName);
-    // Fails (with the reason) when the backup was wanted and could not be written.
-    IoResult CreateBackupFile(const QString& fileName) const;
     static QString BackupFileName(const QString& fileName, const QString& backupFolder);
     void RefreshMRUList();
 
