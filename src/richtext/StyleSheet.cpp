@@ -6,7 +6,9 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <type_traits>
 
 namespace qdx {
@@ -353,8 +355,10 @@ ParaStyle ParaStyle::fromFormat(const QTextBlockFormat& f, const ParaStyle& base
     p.spaceBefore = f.topMargin() * ptPerPx;
     p.spaceAfter = f.bottomMargin() * ptPerPx;
     if (f.lineHeightType() == QTextBlockFormat::ProportionalHeight) {
+        // Pasted CSS may say anything ("1e300%"); keep to the range the RTF reader allows.
+        const double h = f.lineHeight();
         p.lineSpacingType = LineSpacingType::Percent;
-        p.lineSpacing = int(f.lineHeight());
+        p.lineSpacing = std::isfinite(h) ? int(std::clamp(h, 10.0, 1000.0)) : 100;
     }
     p.backgroundColor = brushColor(f.background());
     return p;

@@ -370,6 +370,28 @@ TEST(OfficeHtml, AlignmentIndentsAndStrikeAsOfficeSuitesWriteThem)
     EXPECT_EQ(lines(prose), QStringList{QStringLiteral("margin-left: 2cm")});
 }
 
+TEST(OfficeHtml, LineHeightIsKeptWithinTheSpacingRange)
+{
+    const struct {
+        const char* css;
+        int percent;
+    } cases[] = {
+        {"line-height: 150%", 150},
+        {"line-height: 100%", 100},
+        {"line-height: 1%", 10},
+        {"line-height: 5000%", 1000},
+        // Beyond what an int holds.
+        {"line-height: 88888888888888888888888888888888888888888888888888888888888888888888888888888%", 1000},
+    };
+    for (const auto& c : cases) {
+        RichDocument d;
+        ASSERT_TRUE(d.loadHtml(QStringLiteral("<p style=\"%1\">x</p>").arg(QLatin1String(c.css))));
+        const ParaStyle& p = d.styleSheet().paraStyles[itemWithText(d, QStringLiteral("x")).paraNo];
+        EXPECT_EQ(p.lineSpacingType, LineSpacingType::Percent) << c.css;
+        EXPECT_EQ(p.lineSpacing, c.percent) << c.css;
+    }
+}
+
 TEST_P(OfficeRtfFiles, TabStopsKeepPositionAlignmentAndLeader)
 {
     RichDocument doc;
