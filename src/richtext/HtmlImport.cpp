@@ -315,8 +315,7 @@ struct Importer {
                     p.data = pictureBytes(imf.name());
                     p.format = detectPictureFormat(p.data);
                     if (p.format.isEmpty()) continue;
-                    if (imf.hasProperty(QTextFormat::ImageWidth)) p.width = int(imf.width());
-                    if (imf.hasProperty(QTextFormat::ImageHeight)) p.height = int(imf.height());
+                    readPictureSize(imf, p);
                     b.picture(p, textStyle(cf), tag);
                     continue;
                 }

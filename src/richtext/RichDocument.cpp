@@ -1439,8 +1439,7 @@ PictureData RichDocument::picture(int index) const
     const QTextImageFormat f = c.charFormat().toImageFormat();
     p.data = f.property(RichProp::PictureData).toByteArray();
     p.format = f.stringProperty(RichProp::PictureFormat);
-    if (f.hasProperty(QTextFormat::ImageWidth)) p.width = int(f.width());
-    if (f.hasProperty(QTextFormat::ImageHeight)) p.height = int(f.height());
+    readPictureSize(f, p);
     return p;
 }
 

@@ -10,6 +10,8 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include <algorithm>
+
 namespace qdx::detail {
 
 struct ItemInfo : RichItem {
@@ -23,6 +25,15 @@ inline bool isHorizontalLine(const QTextBlockFormat& f)
 }
 
 inline int styleOf(const QTextFormat& f) { return f.intProperty(RichProp::TextStyleNo); }
+
+// A picture's display size as a format gives it. Pasted HTML can say "width=1e300", so keep to
+// the RTF reader's bound; below one pixel (or not a number) is the natural size.
+inline void readPictureSize(const QTextImageFormat& f, PictureData& p)
+{
+    const auto extent = [](double v) { return v >= 1 ? int(std::min(v, 10000.0)) : 0; };
+    if (f.hasProperty(QTextFormat::ImageWidth)) p.width = extent(f.width());
+    if (f.hasProperty(QTextFormat::ImageHeight)) p.height = extent(f.height());
+}
 
 // Visits the items of one scope (the root frame or a table cell) in order; stops when the
 // visitor returns false, and then returns false itself.

@@ -192,6 +192,31 @@ TEST(OfficeHtml, OwnHtmlKeepsItsPictures)
     EXPECT_EQ(back.picture(at).height, 30);
 }
 
+TEST(OfficeHtml, PictureSizesKeepWithinBounds)
+{
+    const QString huge = QString(120, QLatin1Char('9'));
+    const struct {
+        QString size;
+        int width, height;  // 0: natural size
+    } cases[] = {
+        {QStringLiteral("width=40 height=20"), 40, 20},
+        {QString(), 0, 0},
+        {QStringLiteral("width=0 height=-5"), 0, 0},
+        {QStringLiteral("width=") + huge + " height=" + huge, 10000, 10000},
+        {QStringLiteral("width=64 height=") + huge, 64, 10000},
+    };
+    const QString png = QString::fromLatin1(pngBytes(5, 3, Qt::blue).toBase64());
+    for (const auto& c : cases) {
+        RichDocument doc;
+        ASSERT_TRUE(
+            doc.loadHtml(QStringLiteral("<p>a<img src=\"data:image/png;base64,%1\" %2>b</p>").arg(png, c.size)));
+        const int at = indexOfKind(doc, ItemKind::Picture);
+        ASSERT_GE(at, 0) << c.size.left(30).toStdString();
+        EXPECT_EQ(doc.picture(at).width, c.width) << c.size.left(30).toStdString();
+        EXPECT_EQ(doc.picture(at).height, c.height) << c.size.left(30).toStdString();
+    }
+}
+
 // ---------------------------------------------------------------- headings and lists
 
 TEST_P(OfficeFiles, HeadingsHaveNoBulletAndKeepTheirLevel)
