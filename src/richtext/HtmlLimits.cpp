@@ -87,16 +87,19 @@ QString HtmlBeyondLimits(const QString& html)
             if (!opensNoLevel(name) && depth > 0) --depth;
             continue;
         }
-        if (table) tables.emplace_back();
-        if (!tables.empty()) {
+        const bool row = name.compare(QLatin1String("tr"), Qt::CaseInsensitive) == 0;
+        const bool cell = name.compare(QLatin1String("td"), Qt::CaseInsensitive) == 0 ||
+                          name.compare(QLatin1String("th"), Qt::CaseInsensitive) == 0;
+        // Rows and cells outside any table still make one for the toolkit's parser.
+        if (table || (tables.empty() && (row || cell))) tables.emplace_back();
+        if (row || cell) {
             Table& t = tables.back();
-            if (name.compare(QLatin1String("tr"), Qt::CaseInsensitive) == 0) {
+            if (row) {
                 t.columns = 0;
                 t.rows += 1;
                 if (t.rows > HtmlLimits::kMaxRows)
                     return QStringLiteral("a table has more than %1 rows").arg(HtmlLimits::kMaxRows);
-            } else if (name.compare(QLatin1String("td"), Qt::CaseInsensitive) == 0 ||
-                       name.compare(QLatin1String("th"), Qt::CaseInsensitive) == 0) {
+            } else if (cell) {
                 const long long span = spanOf(attrs, QLatin1String("colspan"));
                 const long long rows = spanOf(attrs, QLatin1String("rowspan"));
                 t.columns += span;

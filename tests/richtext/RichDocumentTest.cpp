@@ -450,6 +450,10 @@ TEST(HtmlLimits, DeepOrHugeHtmlIsRefusedBeforeTheToolkitParsesIt)
         {"64 cells in rows", rows(100, "<tr>" + QStringLiteral("<td>x").repeated(64)), nullptr},
         {"too many rows", rows(20001, "<tr><td>x"), "more than 20000 rows"},
         {"huge rowspan", rows(1, "<tr><td rowspan=\"999999\">x"), "spans more than 20000 rows"},
+        {"rows outside a table", QStringLiteral("<tr><td>a</td></tr><tr><td colspan=100000>x</td></tr>"),
+         "more than 64 columns"},
+        {"a row after its table", rows(1, "<tr><td>a") + "<tr><td colspan=00000122897273>x", "more than 64 columns"},
+        {"ordinary rows outside a table", QStringLiteral("<tr><td>a<td colspan=2>b</tr>").repeated(100), nullptr},
         {"markup in comments and scripts",
          "<!--" + QStringLiteral("<div>").repeated(500) + "--><script>" + QStringLiteral("<div>").repeated(500) +
              "</script><p>x",
