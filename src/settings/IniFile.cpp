@@ -4,6 +4,7 @@
 #include "core/SafeFile.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 namespace qdx {
 
@@ -132,7 +133,11 @@ void IniFile::loadFromBytes(const QByteArray& data)
     m_sections.clear();
     if (data.startsWith("\xEF\xBB\xBF")) {
         m_encoding = Encoding::Utf8;
-        parse(QString::fromUtf8(data.constData() + 3, data.size() - 3));
+        // Only the first mark is the file's: one right after it is text (QString::fromUtf8 would
+        // drop it too, and the file would not read back as it was written).
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        parse(utf8(QByteArrayView(data).sliced(3)));
     } else if (data.startsWith("\xFF\xFE")) {
         m_encoding = Encoding::Utf16LE;
         parse(Utf16FromBytes(data, 2, false));

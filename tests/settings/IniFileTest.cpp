@@ -277,6 +277,28 @@ TEST(IniFile, LoadsAndSavesFiles)
 TEST(IniFile, AnyBytesParseAndRewriteStably)
 {
     // Whatever the input, writing what was read and reading it again gives the same file.
+    const auto rewritesStably = [](const QByteArray& data) {
+        IniFile first;
+        first.loadFromBytes(data);
+        const QByteArray written = first.toBytes();
+        IniFile second;
+        second.loadFromBytes(written);
+        EXPECT_EQ(second.toBytes(), written) << data.toHex().constData();
+        EXPECT_EQ(second.sections(), first.sections()) << data.toHex().constData();
+        return second.toBytes() == written && second.sections() == first.sections();
+    };
+
+    // A UTF-8 mark is read once: a second one is text, first on its line once written.
+    const QByteArray marks[] = {
+        "\xEF\xBB\xBF\n\xEF\xBB\xBF",
+        "\xEF\xBB\xBF\xEF\xBB\xBFk=1\r\n",
+        "\xEF\xBB\xBF[S]\r\n\xEF\xBB\xBF=x\r\n",
+    };
+    for (const QByteArray& data : marks) rewritesStably(data);
+    IniFile doubled;
+    doubled.loadFromBytes("\xEF\xBB\xBF\xEF\xBB\xBFk=1\r\n");
+    EXPECT_EQ(doubled.toBytes(), QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFk=1\r\n"));
+
     QRandomGenerator rng(20240611);
     static const char chars[] = "[]=;\r\n \tabcKEY$0x19\xEF\xBB\xBF\xFF\xFE\x00\x80";
     const QByteArray alphabet(chars, sizeof chars - 1);
@@ -285,12 +307,6 @@ TEST(IniFile, AnyBytesParseAndRewriteStably)
         const int n = int(rng.bounded(200));
         for (int i = 0; i < n; ++i)
             data.append(rng.bounded(4) == 0 ? char(rng.bounded(256)) : alphabet[rng.bounded(int(alphabet.size()))]);
-        IniFile first;
-        first.loadFromBytes(data);
-        const QByteArray written = first.toBytes();
-        IniFile second;
-        second.loadFromBytes(written);
-        ASSERT_EQ(second.toBytes(), written) << data.toHex().constData();
-        ASSERT_EQ(second.sections(), first.sections()) << data.toHex().constData();
+        ASSERT_TRUE(rewritesStably(data));
     }
 }
