@@ -68,7 +68,7 @@ int main(int argc, char** argv)
         // A fresh process: what opening a package costs, and nothing else.
         const qint64 before = residentNow();
         tCardFile f;
-        ReadResult r = ReadCompressedDocument(QString::fromLocal8Bit(argv[2]), {});
+        ReadResult r = ReadCardFile(QString::fromLocal8Bit(argv[2]), {});
         if (r.status != ReadResult::Ok) return 1;
         f.Adopt(std::move(r.document));
         std::printf("%lld\n", residentPeak() - before);
@@ -98,7 +98,7 @@ int main(int argc, char** argv)
         });
         const double oursOpenZ = bestOf(reps, [&] {
             tCardFile f;
-            ReadResult r = ReadCompressedDocument(qdx, {});
+            ReadResult r = ReadCardFile(qdx, {});
             f.Adopt(std::move(r.document));
         });
         const double baseOpenZ = bestOf(reps, [&] { baselineOpenZip(qdx); });

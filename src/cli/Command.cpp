@@ -47,38 +47,31 @@ void writeOut(const QByteArray& bytes) { std::fwrite(bytes.constData(), 1, size_
 void writeOut(const QString& text) { writeOut(text.toUtf8()); }
 void writeErr(const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
 
-int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versionOut, bool* protectedOut,
+int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, FileVersion* versionOut, bool* protectedOut,
                  bool lockedIsAnAnswer)
 {
-    const int version = GetQDXfileVersion(path);
-    if (versionOut) *versionOut = version;
-    switch (version) {
-    case -1: writeErr(QStringLiteral("error: %1: the file does not exist").arg(path)); return kUnreadable;
-    case 0: writeErr(QStringLiteral("error: %1: not a card file").arg(path)); return kUnreadable;
-    case 1:
-    case 2:
-    case 3:
+    ReadResult r = ReadCardFile(path, [&ui, &path]() -> std::optional<QString> {
+        if (!ui.canAskPassword()) return std::nullopt;
+        return AskPassword(path);
+    });
+    if (versionOut) *versionOut = r.version;
+    if (protectedOut) *protectedOut = r.wasProtected;
+    switch (r.version) {
+    case FileVersion::Missing:
+        writeErr(QStringLiteral("error: %1: the file does not exist").arg(path));
+        return kUnreadable;
+    case FileVersion::Unknown: writeErr(QStringLiteral("error: %1: not a card file").arg(path)); return kUnreadable;
+    case FileVersion::Version1:
+    case FileVersion::Version2:
+    case FileVersion::Version3:
         // Read as the window opens it: the backup beside it, the cards converted.
         return Open_v1_3(file, path) ? kOk : kUnreadable;
-    default: break;
+    case FileVersion::Compressed:
+    case FileVersion::Uncompressed: break;
     }
-    ReadResult r;
-    if (version == 4) {
-        r = ReadCompressedDocument(path, [&ui, &path]() -> std::optional<QString> {
-            if (!ui.canAskPassword()) return std::nullopt;
-            return AskPassword(path);
-        });
-    } else {
-        r = ReadUncompressedDocument(path);
-    }
-    if (protectedOut) *protectedOut = r.wasProtected;
     if (lockedIsAnAnswer && r.status == ReadResult::PasswordNotEntered && !ui.canAskPassword()) return kOk;
-    if (r.status == ReadResult::Ok) {
-        file.Adopt(std::move(r.document));
-        if (version == 4) {
-            file.setProtection(r.wasProtected ? r.password : QString(), r.wasProtected);
-            file.setEncryption(r.wasProtected ? r.method : kDefaultProtection);
-        }
+    if (r) {
+        Adopt(file, std::move(r));
         return kOk;
     }
     const QString msg = ReadFailureMessage(r, false, QFileInfo(path).size() > kLargeFileSize);

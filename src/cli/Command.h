@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace qdx {
+enum class FileVersion : int;
 class CardFileLock;
 class tCardFile;
 struct TxtImportSettings;
@@ -57,11 +58,11 @@ public:
 
 std::vector<std::unique_ptr<Command>> allCommands();
 
-// Reads a version-4 card file (either container) into file. Returns kOk or the exit code,
+// Reads a card file of any version into file (older versions as the window opens them). Returns kOk or the exit code,
 // having told the user why. protectedOut tells whether the package needed a password. With
 // lockedIsAnAnswer, a protected file that the prompt cannot open is no error: file stays
 // empty, *protectedOut is true and the result kOk.
-int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versionOut = nullptr,
+int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, FileVersion* versionOut = nullptr,
                  bool* protectedOut = nullptr, bool lockedIsAnAnswer = false);
 
 // Takes the card-file lock of a file about to be read, changed and written back, waiting a few

@@ -25,17 +25,11 @@ namespace {
 
 const std::string& kDoc = kOneCardDoc;
 
-// Reads a card file back the way the program opens it, by container.
-IoResult readInto(tCardFile& target, const QString& fileName, bool plain, const PasswordAsker& askPassword = {})
+// Reads a card file back the way the program opens it.
+IoResult readInto(tCardFile& target, const QString& fileName, const PasswordAsker& askPassword = {})
 {
-    ReadResult r = plain ? ReadUncompressedDocument(fileName) : ReadCompressedDocument(fileName, askPassword);
-    if (r) {
-        target.Adopt(std::move(r.document));
-        if (!plain) {
-            target.setProtection(r.wasProtected ? r.password : QString(), r.wasProtected);
-            target.setEncryption(r.wasProtected ? r.method : kDefaultProtection);
-        }
-    }
+    ReadResult r = ReadCardFile(fileName, askPassword);
+    if (r) Adopt(target, std::move(r));
     return r;
 }
 
@@ -79,7 +73,7 @@ TEST_F(ContainerTest, VersionDetection)
         {"v4.qdx", 4},       {"v2.qdx", 2},      {"v2b.qdx", 2},    {"v3.qdx", 3},       {"last3.qdx", 3},
         {"last4.qdx", 4},    {"nomatch.zip", 0}, {"broken.zip", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(GetQDXfileVersion(path(c.file)), c.code) << c.file;
+    for (const auto& c : cases) EXPECT_EQ(int(GetQDXfileVersion(path(c.file))), c.code) << c.file;
 }
 
 TEST_F(ContainerTest, ProtectionTest)
@@ -106,9 +100,9 @@ TEST_F(ContainerTest, WritesAndReadsBothContainers)
         const IoResult w = WriteContainer(f, path(name));
         ASSERT_TRUE(w) << name << w.message.toStdString();
         const bool plain = QString::fromUtf8(name).endsWith(QLatin1String("QDXX"));
-        EXPECT_EQ(GetQDXfileVersion(path(name)), plain ? 40 : 4) << name;
+        EXPECT_EQ(int(GetQDXfileVersion(path(name))), plain ? 40 : 4) << name;
         tCardFile g;
-        ASSERT_TRUE(readInto(g, path(name), plain)) << name;
+        ASSERT_TRUE(readInto(g, path(name))) << name;
         ASSERT_EQ(g.Cards().CardsCount(), 1);
         EXPECT_EQ(g.Cards().GetCard(0)->Title(), "Über & <more>");
         EXPECT_EQ(g.Groups().GetGroup(0)->Members().first(), c->UID());
@@ -141,13 +135,13 @@ TEST_F(ContainerTest, ProtectedFilesAskOnceAndKeepTheirPassword)
 
     // Right password: opened, protection state taken over, saved again with it.
     tCardFile g;
-    ASSERT_TRUE(readInto(g, path("p.qdx"), false, answer(QStringLiteral("pässword"))));
+    ASSERT_TRUE(readInto(g, path("p.qdx"), answer(QStringLiteral("pässword"))));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(g.Password(), "pässword");
     EXPECT_TRUE(g.EncryptOnSave());
     ASSERT_TRUE(WriteContainer(g, path("p2.qdx")));
     tCardFile h;
-    ASSERT_TRUE(readInto(h, path("p2.qdx"), false, answer(QStringLiteral("pässword"))));
+    ASSERT_TRUE(readInto(h, path("p2.qdx"), answer(QStringLiteral("pässword"))));
     EXPECT_EQ(h.Cards().GetCard(0)->Title(), "secret card");
 
     // Cancel and wrong password leave the open file and its protection alone.
@@ -158,7 +152,7 @@ TEST_F(ContainerTest, ProtectedFilesAskOnceAndKeepTheirPassword)
     const Case cases[] = {{std::nullopt, IoResult::PasswordNotEntered},
                           {QStringLiteral("wrong"), IoResult::WrongPasswordOrDamaged}};
     for (const auto& c : cases) {
-        const IoResult r = readInto(h, path("p.qdx"), false, answer(c.password));
+        const IoResult r = readInto(h, path("p.qdx"), answer(c.password));
         EXPECT_FALSE(r);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(h.Password(), "pässword");
@@ -200,7 +194,7 @@ TEST_F(ContainerTest, DamagedDocumentsAreRefusedWithoutHarm)
     tCardFile f;
     f.Cards().AddNewCard(QStringLiteral("still here"));
     for (const char* name : {"bad.qdx", "bad.qdxx"}) {
-        const IoResult r = readInto(f, path(name), QString::fromUtf8(name).endsWith(QLatin1String("qdxx")));
+        const IoResult r = readInto(f, path(name));
         EXPECT_EQ(r.status, IoResult::BadDocument) << name;
         EXPECT_FALSE(r.message.isEmpty()) << name;
     }
@@ -288,7 +282,7 @@ TEST_F(ContainerTest, ThePackageGoesIntoAnyDevice)
     ASSERT_TRUE(WritePackage(f.XMLTree(), QStringLiteral("pw"), roomy));
     writeFile(path("copy.qdx"), roomy.data());
     tCardFile g;
-    ASSERT_TRUE(readInto(g, path("copy.qdx"), false, [] { return std::optional<QString>(QStringLiteral("pw")); }));
+    ASSERT_TRUE(readInto(g, path("copy.qdx"), [] { return std::optional<QString>(QStringLiteral("pw")); }));
     EXPECT_EQ(g.XMLTree().toByteArray(), f.XMLTree().toByteArray());
 
     // Cut short anywhere, the writer says so with the device's reason.
@@ -398,7 +392,7 @@ TEST_F(ContainerTest, AesPackagesOpenWithTheirPasswordOnly)
     for (const auto& c : cases) {
         makeZip(path(c.name), {{"qdxfile4.xml", kDoc}}, "pässword", c.zipMethod);
         setAesVersion(path(c.name), c.vendorVersion, c.crc);
-        EXPECT_EQ(GetQDXfileVersion(path(c.name)), 4) << c.name;
+        EXPECT_EQ(int(GetQDXfileVersion(path(c.name))), 4) << c.name;
         EXPECT_TRUE(IsFileProtected(path(c.name))) << c.name;
         EXPECT_EQ(PackageProtection(path(c.name)), c.method) << c.name;
 
@@ -455,14 +449,14 @@ TEST_F(ContainerTest, SavingUsesTheFilesMethodAndKeepsIt)
 
         // Opened and saved again, it keeps its method and password.
         tCardFile g;
-        ASSERT_TRUE(readInto(g, path("p.qdx"), false, answer(QStringLiteral("pässword"))));
+        ASSERT_TRUE(readInto(g, path("p.qdx"), answer(QStringLiteral("pässword"))));
         EXPECT_EQ(g.Encryption(), method);
         ASSERT_TRUE(WriteContainer(g, path("again.qdx")));
         EXPECT_EQ(PackageProtection(path("again.qdx")), method);
         tCardFile h;
-        ASSERT_TRUE(readInto(h, path("again.qdx"), false, answer(QStringLiteral("pässword"))));
+        ASSERT_TRUE(readInto(h, path("again.qdx"), answer(QStringLiteral("pässword"))));
         EXPECT_EQ(h.Cards().GetCard(0)->Title(), "secret card");
-        EXPECT_FALSE(readInto(h, path("again.qdx"), false, answer(QStringLiteral("password"))));
+        EXPECT_FALSE(readInto(h, path("again.qdx"), answer(QStringLiteral("password"))));
     }
 
     // An unprotected file says so, whatever method it would get.
@@ -556,7 +550,7 @@ TEST_F(ContainerTest, PackagesProtectedBy7ZipOpen)
     ASSERT_TRUE(p.waitForFinished(30000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 
-    EXPECT_EQ(GetQDXfileVersion(path("made.qdx")), 4);
+    EXPECT_EQ(int(GetQDXfileVersion(path("made.qdx"))), 4);
     EXPECT_TRUE(IsFileProtected(path("made.qdx")));
     ReadResult r = ReadCompressedDocument(path("made.qdx"), answer(QStringLiteral("seven")));
     ASSERT_TRUE(r) << r.message.toStdString();

@@ -7,10 +7,10 @@
 #include "core/FileAccess.h"
 #include "core/SafeFile.h"
 #include "core/UserPrompt.h"
+#include "exchange/LoadCardfile.h"
 #include "exchange/LoadLegacy.h"
 #include "mainwindow/files/FileProperties.h"
 #include "mainwindow/files/OpenCardFile.h"
-#include "mainwindow/files/OpenVersion4.h"
 #include "mainwindow/files/SingleInstance.h"
 #include "mainwindow/window/AppInfo.h"
 #include "mainwindow/window/MainActions.h"
@@ -202,24 +202,25 @@ bool FileWorkflow::OpenFileOnce(const QString& fileName, bool* retry)
 
     bool ok = false;
     if (CheckFileLocked(fileName)) {
-        const int code = GetQDXfileVersion(fileName);
-        switch (code) {
-        case 0:
+        switch (GetQDXfileVersion(fileName)) {
+        case FileVersion::Unknown:
             ShowWarning(QStringLiteral("file ") + fileName + QStringLiteral(" is not ") + kAppName +
                         QStringLiteral(" file"));
             break;
-        case 1:
-        case 2:
-        case 3: ok = m_oldVersions ? m_oldVersions->ReadOldVersion(fileName, code) : Open_v1_3(m_file, fileName); break;
-        case 4: {
-            const OpenResult r = OpenFile_v4(m_file, fileName);
-            ok = r.ok;
+        case FileVersion::Version1:
+        case FileVersion::Version2:
+        case FileVersion::Version3: ok = Open_v1_3(m_file, fileName); break;
+        case FileVersion::Compressed:
+        case FileVersion::Uncompressed: {
+            PromptedRead r = ReadCardFileAsking(fileName, ReadPurpose::Open);
             *retry = r.retry;
+            ok = r.read.ok();
+            if (ok) Adopt(m_file, std::move(r.read));
             break;
         }
-        case 40: ok = OpenFile_v40(m_file, fileName).ok; break;
-        case -1:
-        default: ShowWarning(QStringLiteral("file ") + fileName + QStringLiteral(" not found")); break;
+        case FileVersion::Missing:
+            ShowWarning(QStringLiteral("file ") + fileName + QStringLiteral(" not found"));
+            break;
         }
     }
     if (!ok) {

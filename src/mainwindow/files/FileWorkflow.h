@@ -31,15 +31,6 @@ enum class tStatus { st_Idle, st_Saving, st_Opening };
 // goes on meanwhile.
 enum class SaveMode { Wait, Background };
 
-// Reads a card file of versions 1 to 3 into the open card file in place of the usual reader.
-class OldVersionReader {
-public:
-    virtual bool ReadOldVersion(const QString& fileName, int version) = 0;
-
-protected:
-    ~OldVersionReader() = default;
-};
-
 class FileWorkflow : public QObject {
     Q_OBJECT
 public:
@@ -105,9 +96,6 @@ public:
     void SetAutoSave(bool on, int minutes);
     SingleInstance& Instance() const { return *m_instance; }
 
-    // No reader of versions 1 to 3 is built in yet: without one such files are refused.
-    void setOldVersionReader(OldVersionReader* reader) { m_oldVersions = reader; }
-
     // Ends this copy of the program when another window took over the file.
     std::function<void()> EndInstance;
 
@@ -143,7 +131,6 @@ private:
     SingleInstance* m_instance;
     QTimer* m_autoSave;
     QString m_dialogFolder;
-    OldVersionReader* m_oldVersions = nullptr;
     // What the file on disk was when we last read or wrote it.
     struct DiskStamp {
         QString file;
