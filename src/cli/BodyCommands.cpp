@@ -90,6 +90,7 @@ public:
 
         CardFileLock lock(path);
         if (int rc = lockForWriting(lock); rc != kOk) return rc;
+        const DiskStamp onDisk = DiskStamp::Of(path);
         tCardFile file;
         if (QFileInfo::exists(path)) {
             if (int rc = openCardFile(path, ui, file); rc != kOk) return rc;
@@ -139,11 +140,7 @@ public:
         card->CleanUp();
 
         file.RemoveDeletedCardsFromGroups();
-        const IoResult written = WriteContainer(file, path);
-        if (!written) {
-            writeErr(QStringLiteral("error: %1: %2").arg(path, written.message));
-            return kFailed;
-        }
+        if (int rc = writeCardFile(file, path, onDisk); rc != kOk) return rc;
         writeOut(card->UID() + QLatin1Char('\n'));
         return kOk;
     }

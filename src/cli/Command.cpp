@@ -81,6 +81,15 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, FileVersio
     return kUnreadable;
 }
 
+int writeCardFile(tCardFile& file, const QString& path, const DiskStamp& onDisk)
+{
+    const IoResult written = WriteContainer(file, path, onDisk);
+    if (written) return kOk;
+    writeErr(written.status == IoResult::ChangedOnDisk ? QStringLiteral("error: %1").arg(written.message)
+                                                       : QStringLiteral("error: %1: %2").arg(path, written.message));
+    return written.status == IoResult::ChangedOnDisk ? kInUse : kFailed;
+}
+
 int lockForWriting(CardFileLock& lock)
 {
     if (lock.tryLock(5000)) return kOk;

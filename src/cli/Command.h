@@ -15,6 +15,7 @@
 namespace qdx {
 enum class FileVersion : int;
 class CardFileLock;
+struct DiskStamp;
 class tCardFile;
 struct TxtImportSettings;
 }  // namespace qdx
@@ -68,6 +69,10 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, FileVersio
 // Takes the card-file lock of a file about to be read, changed and written back, waiting a few
 // seconds for another writer. Returns kOk, or kInUse having told the user who holds it.
 int lockForWriting(CardFileLock& lock);
+// Writes the card file back through the one writer, unless the file on disk is no longer
+// what it was when the lock was taken (onDisk). Returns kOk, kFailed or kInUse, having told
+// the user why.
+int writeCardFile(tCardFile& file, const QString& path, const DiskStamp& onDisk);
 // The options of the delimited-text wizard, and the settings they give for the file's lines.
 QList<QCommandLineOption> textImportOptions();
 bool applyTextImportOptions(const Args& args, const QStringList& lines, TxtImportSettings& s, QString* error);

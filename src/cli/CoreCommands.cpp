@@ -148,6 +148,7 @@ public:
         }
         CardFileLock lock(out);
         if (int rc = lockForWriting(lock); rc != kOk) return rc;
+        const DiskStamp onDisk = DiskStamp::Of(out);
         tCardFile file;
         bool wasProtected = false;
         const int type = ImportTypeOfExtension(in);
@@ -181,12 +182,7 @@ public:
         }
         // The save preparations that need no window.
         file.RemoveDeletedCardsFromGroups();
-        const IoResult written = WriteContainer(file, out);
-        if (!written) {
-            writeErr(QStringLiteral("error: %1: %2").arg(out, written.message));
-            return kFailed;
-        }
-        return kOk;
+        return writeCardFile(file, out, onDisk);
     }
 };
 

@@ -64,6 +64,7 @@ public:
 
         CardFileLock lock(targetPath);
         if (int rc = lockForWriting(lock); rc != kOk) return rc;
+        const DiskStamp onDisk = DiskStamp::Of(targetPath);
         tCardFile target;
         if (QFileInfo::exists(targetPath)) {
             if (int rc = openCardFile(targetPath, ui, target); rc != kOk) return rc;
@@ -104,11 +105,7 @@ public:
         merger.Merge(scratch);
 
         target.RemoveDeletedCardsFromGroups();
-        const IoResult written = WriteContainer(target, targetPath);
-        if (!written) {
-            writeErr(QStringLiteral("error: %1: %2").arg(targetPath, written.message));
-            return kFailed;
-        }
+        if (int rc = writeCardFile(target, targetPath, onDisk); rc != kOk) return rc;
         writeErr(QStringLiteral("%1 of %2 cards imported into %3")
                      .arg(merger.ImportedCount())
                      .arg(scratch.Cards().CardsCount())

@@ -151,14 +151,17 @@ QString ReadFailureMessage(const ReadResult& result, bool forImport, bool largeF
     case ReadResult::BadDocument: return QStringLiteral("The card file is damaged: %1").arg(result.message);
     case ReadResult::CannotOpen: return QStringLiteral("The file cannot be read: %1").arg(result.message);
     case ReadResult::Ok:
-    case ReadResult::CannotWrite: break;
+    case ReadResult::CannotWrite:
+    case ReadResult::ChangedOnDisk: break;
     }
     return QString();
 }
 
-IoResult WriteContainer(tCardFile& file, const QString& fileName)
+IoResult WriteContainer(tCardFile& file, const QString& fileName, const std::optional<DiskStamp>& unchanged)
 {
-    return WritePreparedSave(PrepareSave(file, fileName));
+    PreparedSave save = PrepareSave(file, fileName);
+    save.unchanged = unchanged;
+    return WritePreparedSave(save);
 }
 
 PreparedSave PrepareSave(tCardFile& file, const QString& fileName)
@@ -176,9 +179,19 @@ PreparedSave PrepareSave(tCardFile& file, const QString& fileName)
 IoResult WritePreparedSave(const PreparedSave& save)
 {
     return WriteFileSafely(save.fileName, [&save](QIODevice& device) {
-        if (!save.plain) return WritePackagePieces(save.document, save.password, save.method, device);
-        for (const std::string& piece : save.document)
-            if (device.write(piece.data(), qint64(piece.size())) != qint64(piece.size())) return WriteFailure(device);
+        if (!save.plain) {
+            if (IoResult r = WritePackagePieces(save.document, save.password, save.method, device); !r) return r;
+        } else {
+            for (const std::string& piece : save.document)
+                if (device.write(piece.data(), qint64(piece.size())) != qint64(piece.size()))
+                    return WriteFailure(device);
+        }
+        // Last thing before the rename: whatever another program wrote meanwhile stays.
+        if (save.unchanged && DiskStamp::Of(save.fileName) != *save.unchanged)
+            return IoResult::failure(
+                IoResult::ChangedOnDisk,
+                QStringLiteral("%1 was changed on disk by another program since it was read; it is left as it is")
+                    .arg(save.fileName));
         return IoResult::success();
     });
 }

@@ -4,6 +4,7 @@
 // core/ZipPackage.h, or the XML document as a plain file), read and written through one
 // reader and one writer, and the older versions told apart for the readers of legacy/.
 
+#include "core/FileAccess.h"
 #include "core/IoResult.h"
 #include "core/Protection.h"
 #include "core/ZipPackage.h"
@@ -74,7 +75,9 @@ ReadResult ReadUncompressedDocument(QIODevice& device);
 // (".qdxx", any letter case: plain; anything else: zip, encrypted when the card file's
 // encrypt-on-save flag is on, by its method) through SafeFile, so a failed write leaves the target
 // untouched. Runs the subversion upgrade. The same as WritePreparedSave(PrepareSave(...)).
-IoResult WriteContainer(tCardFile& file, const QString& fileName);
+// With unchanged, the target must still be what it was then (ChangedOnDisk otherwise).
+IoResult WriteContainer(tCardFile& file, const QString& fileName,
+                        const std::optional<DiskStamp>& unchanged = std::nullopt);
 
 // A save in two steps, so that the slow part can run on another thread: PrepareSave takes
 // everything to be written from the card file (on the thread that owns it: runs the subversion
@@ -86,6 +89,9 @@ struct PreparedSave {
     bool plain = false;                 // ".qdxx": the bytes as they are
     std::optional<QString> password;
     ProtectionMethod method = kDefaultProtection;
+    // What the target must still be when it is replaced: another program's file written
+    // meanwhile is left as it is.
+    std::optional<DiskStamp> unchanged;
 };
 PreparedSave PrepareSave(tCardFile& file, const QString& fileName);
 IoResult WritePreparedSave(const PreparedSave& save);

@@ -113,6 +113,19 @@ int TestFileAccess(const QString& fileName)
     return result;
 }
 
+DiskStamp DiskStamp::Of(const QString& fileName)
+{
+    DiskStamp d;
+    d.file = fileName;
+    struct stat st;
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) return d;
+    d.size = st.st_size;
+    d.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    d.inode = st.st_ino;
+    d.device = st.st_dev;
+    return d;
+}
+
 qint64 GetFileSizeOf(const QString& fileName)
 {
     QFileInfo fi(fileName);

@@ -21,6 +21,18 @@ QString HeldFileName();
 // otherwise the system's errno.
 int TestFileAccess(const QString& fileName);
 
+// What a file on disk is: its identity, size and modification time. A file written to or
+// replaced by another program since it was read has another stamp; a missing file has size -1.
+struct DiskStamp {
+    QString file;
+    qint64 size = -1;
+    qint64 mtimeNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    static DiskStamp Of(const QString& fileName);
+    bool operator==(const DiskStamp&) const = default;
+};
+
 // -1 when the file does not exist, otherwise its size in bytes.
 qint64 GetFileSizeOf(const QString& fileName);
 

@@ -685,7 +685,7 @@ private:
     bool parseDeclaration();
     bool parseStartTag();
     bool parseEndTag();
-    void addText(char* begin, char* end, bool isCData);
+    bool addText(char* begin, char* end, bool isCData);
     void flushText();
 
     XmlDocument& m_doc;
@@ -701,6 +701,10 @@ private:
     std::string m_joined;
 };
 
+// Each name, value and text is kept with a 31-bit length; the document itself may be larger.
+constexpr size_t kMaxStringSize = 0x7FFFFFFF;
+QString tooLong() { return QStringLiteral("a text or value is larger than 2 GB"); }
+
 bool XmlParser::parse()
 {
     m_current = &m_doc.m_docNode;
@@ -715,7 +719,7 @@ bool XmlParser::parse()
                 // if only blanks); other runs count only when they hold more than blanks.
                 bool endsElement = m_p + 1 < m_end && m_p[1] == '/' && !m_current->m_first;
                 bool blank = std::all_of(textStart, m_p, isSpace);
-                if (endsElement || !blank) addText(textStart, m_p, false);
+                if ((endsElement || !blank) && !addText(textStart, m_p, false)) return false;
             }
             continue;
         }
@@ -728,7 +732,7 @@ bool XmlParser::parse()
         } else if (startsWith("<![CDATA[", 9)) {
             const char* e = find(m_p + 9, "]]>", 3);
             if (!e) return fail(m_p, QStringLiteral("unterminated CDATA section"));
-            if (m_current != &m_doc.m_docNode) addText(m_p + 9, const_cast<char*>(e), true);
+            if (m_current != &m_doc.m_docNode && !addText(m_p + 9, const_cast<char*>(e), true)) return false;
             m_p = const_cast<char*>(e) + 3;
         } else if (startsWith("<!", 2)) {
             // DOCTYPE and similar: skip, honouring an internal subset in brackets.
@@ -754,20 +758,24 @@ bool XmlParser::parse()
     return true;
 }
 
-void XmlParser::addText(char* begin, char* end, bool isCData)
+bool XmlParser::addText(char* begin, char* end, bool isCData)
 {
+    const char* at = begin;
     if (!isCData && needsDecode(begin, end, false)) end = decodeInPlace(begin, end, false);
     XmlElement* e = m_current;
     if (!e->hasText() || e->text().empty()) {
+        if (size_t(end - begin) > kMaxStringSize) return fail(at, tooLong());
         e->setTextStr({begin, uint32_t(end - begin)});
-        return;
+        return true;
     }
     if (m_joining != e) {
         flushText();
         m_joining = e;
         m_joined.assign(e->text());
     }
+    if (m_joined.size() + size_t(end - begin) > kMaxStringSize) return fail(at, tooLong());
     m_joined.append(begin, size_t(end - begin));
+    return true;
 }
 
 void XmlParser::flushText()
@@ -869,6 +877,7 @@ bool XmlParser::parseStartTag()
         if (!ve || ve >= m_end) return fail(vb - 1, QStringLiteral("unterminated attribute value"));
         p = ve + 1;
         if (decode) ve = decodeInPlace(vb, ve, true);
+        if (size_t(anEnd - an) > kMaxStringSize || size_t(ve - vb) > kMaxStringSize) return fail(an, tooLong());
         XmlAttribute a;
         a.setName({an, uint32_t(anEnd - an)});
         a.setValue({vb, uint32_t(ve - vb)});
@@ -1039,11 +1048,6 @@ IoResult XmlDocument::loadFromBuffer(XmlBuffer data, size_t size)
 {
     clear();
     m_errorOffset = -1;
-    if (size >= 0x7FFFFFFFu) {
-        // Lengths are kept in 31 bits.
-        m_errorOffset = 0;
-        return IoResult::failure(IoResult::BadDocument, QStringLiteral("the document is larger than 2 GB"));
-    }
     // The bytes decide before the declaration does: a byte-order mark or a wide "<?" names the
     // encoding, and a declaration of a wide encoding over single-byte "<?xml" is wrong.
     bool utf8 = true;

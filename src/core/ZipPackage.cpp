@@ -16,6 +16,8 @@
 #include <limits>
 #include <thread>
 
+#include <unistd.h>
+
 namespace qdx {
 
 namespace {
@@ -113,11 +115,42 @@ bool isEncrypted(zip_t* za, zip_uint64_t idx)
     return (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
 }
 
-// No card file's document packs tighter than this; a zip bomb does (a megabyte of zeros
-// inflates from about a kilobyte).
-constexpr zip_uint64_t kMaxInflateRatio = 100;
-// Below this, any ratio is harmless.
-constexpr size_t kRatioFloor = 4u << 20;
+// Deflate cannot pack tighter than about 1032 to 1 (258 bytes from two bits at best), so a
+// declared size beyond that is a lie, whatever the data; the slack covers headers and
+// encryption.
+constexpr zip_uint64_t kDeflateMaxRatio = 1032;
+constexpr zip_uint64_t kDeflateSlack = 1u << 16;
+
+// What a package may cost to read: its entry is inflated into memory, so an entry declared
+// larger than the machine's memory cannot be read, and the inflated bytes may never exceed
+// what was declared (checked as they arrive).
+zip_uint64_t machineMemory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return std::numeric_limits<zip_uint64_t>::max();
+    return zip_uint64_t(pages) * zip_uint64_t(pageSize);
+}
+
+// Why the entry described by st cannot be read in full, or an empty text when it can be.
+QString beyondWhatItCosts(const zip_stat_t& st)
+{
+    if (!(st.valid & ZIP_STAT_SIZE)) return QString();
+    if ((st.valid & ZIP_STAT_COMP_SIZE) && (st.valid & ZIP_STAT_COMP_METHOD)) {
+        const zip_uint64_t most = st.comp_method == ZIP_CM_STORE ? st.comp_size + kDeflateSlack
+                                                                 : st.comp_size * kDeflateMaxRatio + kDeflateSlack;
+        if (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE)
+            if (st.size > most)
+                return QStringLiteral("the package's entry declares %1 bytes, more than its %2 packed bytes can hold")
+                    .arg(st.size)
+                    .arg(st.comp_size);
+    }
+    if (const zip_uint64_t memory = machineMemory(); st.size > memory)
+        return QStringLiteral("the package's entry declares %1 bytes, more than this machine's memory (%2 bytes)")
+            .arg(st.size)
+            .arg(memory);
+    return QString();
+}
 
 enum class EntryRead { Ok, Failed, TooLarge };
 
@@ -246,9 +279,9 @@ std::optional<EntryRead> readPlainEntryAtOnce(zip_t* za, zip_uint64_t idx, const
     const zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
     if ((st.valid & need) != need || st.comp_method != ZIP_CM_DEFLATE) return std::nullopt;
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) return std::nullopt;
-    // Beyond the ratio limit (or 2 GB) the streaming read gives the reason.
-    const zip_uint64_t ratioLimit = std::max<zip_uint64_t>(st.comp_size * kMaxInflateRatio, kRatioFloor);
-    if (st.size > ratioLimit || st.size >= 0x7FFFFFFFu || st.comp_size >= 0x7FFFFFFFu) return std::nullopt;
+    if (const QString why = beyondWhatItCosts(st); !why.isEmpty()) return std::nullopt;  // the streaming read says so
+    if (st.size >= std::numeric_limits<size_t>::max() / 2 || st.comp_size >= std::numeric_limits<size_t>::max() / 2)
+        return std::nullopt;
 
     ZipFilePtr zf(zip_fopen_index(za, idx, ZIP_FL_COMPRESSED));
     if (!zf) return EntryRead::Failed;
@@ -298,7 +331,8 @@ std::optional<EntryRead> readPlainEntryAtOnce(zip_t* za, zip_uint64_t idx, const
 
 // Reads a whole entry; with keep false the data is only checked (a test extraction).
 // Fails on a wrong password, damaged data or a CRC mismatch; stops at once, with a reason in
-// *why, when the entry inflates beyond its declared size or beyond any real card file's ratio.
+// *why, when the entry declares more than it can hold or the machine can keep, or inflates
+// beyond its declared size.
 EntryRead readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep, XmlBuffer* out, size_t* outSize,
                     QString* why = nullptr)
 {
@@ -320,14 +354,17 @@ EntryRead readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep
     zip_stat_t st;
     zip_stat_init(&st);
     zip_stat_index(za, idx, 0, &st);
+    if (QString tooLarge = beyondWhatItCosts(st); !tooLarge.isEmpty()) {
+        if (why) *why = std::move(tooLarge);
+        return EntryRead::TooLarge;
+    }
     const bool sizeKnown = st.valid & ZIP_STAT_SIZE;
-    const zip_uint64_t ratioLimit = (st.valid & ZIP_STAT_COMP_SIZE)
-                                        ? std::max<zip_uint64_t>(st.comp_size * kMaxInflateRatio, kRatioFloor)
-                                        : std::numeric_limits<zip_uint64_t>::max();
+    // Without a declared size, the machine's memory is the bound.
+    const zip_uint64_t limit = sizeKnown ? st.size : machineMemory();
     // The declared size is only a hint: a hostile package may lie, so the buffer grows as
     // data really arrives.
     // One byte more than announced, so the read that finds the end needs no growth.
-    size_t cap = sizeKnown ? size_t(std::min<zip_uint64_t>({st.size, ratioLimit, 256u << 20})) + 1 : 0;
+    size_t cap = sizeKnown ? size_t(std::min<zip_uint64_t>(st.size, 256u << 20)) + 1 : 0;
     cap = std::max<size_t>(cap, 64 * 1024);
     XmlBuffer buf = allocateXmlBuffer(keep ? cap : 64 * 1024);
     size_t size = 0;
@@ -347,16 +384,10 @@ EntryRead readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep
         if (n == 0) break;
         total += zip_uint64_t(n);
         if (keep) size += size_t(n);
-        if (sizeKnown && total > st.size) {
-            if (why) *why = moreThanDeclared(st.size);
-            return EntryRead::TooLarge;
-        }
-        if (total > ratioLimit) {
+        if (total > limit) {
             if (why)
-                *why = QStringLiteral(
-                           "the package's entry inflates to more than %1 times its packed size, as no card "
-                           "file does")
-                           .arg(kMaxInflateRatio);
+                *why = sizeKnown ? moreThanDeclared(st.size)
+                                 : QStringLiteral("the package's entry is larger than this machine's memory");
             return EntryRead::TooLarge;
         }
     }

@@ -217,21 +217,50 @@ void declareSize(const QString& path, quint32 size)
 
 TEST_F(ContainerTest, ZipBombsStopWhileInflatingWithAReason)
 {
-    // A well-formed document padded with 40 MB of blanks packs a thousand times tighter than
-    // any card file; a package whose entry holds more than it declares lies.
-    makeZip(path("bomb.qdx"), {{"qdxfile4.xml", "<?xml version=\"1.0\"?>\r\n<quiddex version=\"4\">" +
-                                                    std::string(40u << 20, ' ') + "<cards /></quiddex>"}});
+    // A package that claims more than deflate can pack into its bytes, or whose entry holds
+    // more than it declares, lies; both stop before the claimed memory is taken.
+    makeZip(path("claims.qdx"), {{"qdxfile4.xml", kDoc}});
+    declareSize(path("claims.qdx"), 1000000000);
     makeZip(path("liar.qdx"), {{"qdxfile4.xml", kDoc}});
     declareSize(path("liar.qdx"), 10);
     const struct {
         const char* name;
         const char* reason;
-    } cases[] = {{"bomb.qdx", "times its packed size"}, {"liar.qdx", "more than the 10 bytes it declares"}};
+    } cases[] = {{"claims.qdx", "declares 1000000000 bytes, more than its"},
+                 {"liar.qdx", "more than the 10 bytes it declares"}};
     for (const auto& c : cases) {
         const ReadResult r = ReadCompressedDocument(path(c.name), {});
         EXPECT_EQ(r.status, ReadResult::BadDocument) << c.name;
         EXPECT_TRUE(r.message.contains(QLatin1String(c.reason))) << c.name << ": " << r.message.toStdString();
         EXPECT_EQ(r.document, nullptr) << c.name;
+    }
+}
+
+TEST_F(ContainerTest, EveryFileWrittenOpensAgainHoweverTightlyItPacks)
+{
+    // Honest documents pack a thousand times tighter than their text: a padded document made
+    // elsewhere, and cards of separator lines written here, plain and protected.
+    makeZip(path("blanks.qdx"), {{"qdxfile4.xml", "<?xml version=\"1.0\"?>\r\n<quiddex version=\"4\">" +
+                                                      std::string(40u << 20, ' ') + "<cards /></quiddex>"}});
+    EXPECT_TRUE(ReadCardFile(path("blanks.qdx"), {}));
+
+    tCardFile f;
+    std::string lines;
+    for (int i = 0; i < 125000; ++i) lines += "========================================\n";
+    for (int i = 0; i < 4; ++i) {
+        TCard* c = f.Cards().AddNewCard(QStringLiteral("lines %1").arg(i));
+        c->XMLtag()->appendChild("document")->appendChild("text")->setText(lines);
+    }
+    for (const auto& [name, method] : {std::pair{"plain.qdx", std::optional<ProtectionMethod>()},
+                                       {"aes.qdx", ProtectionMethod::Aes256},
+                                       {"zipcrypto.qdx", ProtectionMethod::ZipCrypto}}) {
+        f.setProtection(method ? QStringLiteral("pw") : QString(), method.has_value());
+        if (method) f.setEncryption(*method);
+        ASSERT_TRUE(WriteContainer(f, path(name))) << name;
+        EXPECT_LT(QFileInfo(path(name)).size() * 100, qint64(4 * lines.size())) << name;  // tighter than 100 to 1
+        tCardFile g;
+        ASSERT_TRUE(readInto(g, path(name), [] { return std::optional<QString>(QStringLiteral("pw")); })) << name;
+        EXPECT_EQ(g.XMLTree().toByteArray(), f.XMLTree().toByteArray()) << name;
     }
 }
 
@@ -271,6 +300,54 @@ TEST_F(ContainerTest, AFailedWriteLeavesTheTargetUntouched)
         }
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(ContainerTest, AFileChangedByAnotherProgramSinceItWasReadIsNotReplaced)
+{
+    tCardFile f;
+    f.Cards().AddNewCard(QStringLiteral("mine"));
+    const QString other = path("other.qdx");
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> change;  // nullptr: nothing happens meanwhile
+    } cases[] = {
+        {"untouched", nullptr},
+        {"replaced by a rename",
+         [&](const QString& name) {
+             QFile::copy(other, name + ".new");
+             QFile::remove(name);
+             QFile::rename(name + ".new", name);
+         }},
+        {"written in place", [](const QString& name) { writeFile(name, "their content"); }},
+        {"removed", [](const QString& name) { QFile::remove(name); }},
+    };
+    for (const char* name : {"card.qdx", "card.qdxx"}) {
+        for (const auto& c : cases) {
+            ASSERT_TRUE(WriteContainer(f, other));
+            ASSERT_TRUE(WriteContainer(f, path(name)));
+            const DiskStamp read = DiskStamp::Of(path(name));
+            if (c.change) c.change(path(name));
+            const QByteArray theirs = readFile(path(name));
+            const bool exists = QFileInfo::exists(path(name));
+            const IoResult r = WriteContainer(f, path(name), read);
+            if (!c.change) {
+                EXPECT_TRUE(r) << name << " " << c.what;
+                continue;
+            }
+            EXPECT_EQ(r.status, IoResult::ChangedOnDisk) << name << " " << c.what;
+            EXPECT_TRUE(r.message.contains(QLatin1String("changed on disk"))) << r.message.toStdString();
+            EXPECT_EQ(QFileInfo::exists(path(name)), exists) << name << " " << c.what;
+            EXPECT_EQ(readFile(path(name)), theirs) << name << " " << c.what;
+        }
+    }
+    // A file that was missing when read must still be missing.
+    const DiskStamp missing = DiskStamp::Of(path("new.qdx"));
+    writeFile(path("new.qdx"), "someone else's");
+    EXPECT_EQ(WriteContainer(f, path("new.qdx"), missing).status, IoResult::ChangedOnDisk);
+    EXPECT_EQ(readFile(path("new.qdx")), "someone else's");
+    // No temporary is left behind.
+    for (const QString& entry : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_FALSE(entry.startsWith(QLatin1Char('.'))) << entry.toStdString();
 }
 
 TEST_F(ContainerTest, ThePackageGoesIntoAnyDevice)

@@ -126,18 +126,6 @@ FileWorkflow::~FileWorkflow()
     if (m_job) m_job->thread->wait();
 }
 
-FileWorkflow::DiskStamp FileWorkflow::DiskStamp::Of(const QString& fileName)
-{
-    DiskStamp d;
-    d.file = fileName;
-    struct stat st;
-    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) return d;
-    d.size = st.st_size;
-    d.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    d.inode = st.st_ino;
-    return d;
-}
-
 void FileWorkflow::connectAction(const char* name, void (FileWorkflow::*slot)())
 {
     QAction* a = Action(m_window, QString::fromLatin1(name));

@@ -5,6 +5,7 @@
 // the question about unsaved changes, one window per file, the access test, backups, the held
 // file, the recently-used lists and autosave.
 
+#include "core/FileAccess.h"
 #include "core/IoResult.h"
 #include "mainwindow/files/OpenCardFile.h"
 
@@ -131,16 +132,7 @@ private:
     SingleInstance* m_instance;
     QTimer* m_autoSave;
     QString m_dialogFolder;
-    // What the file on disk was when we last read or wrote it.
-    struct DiskStamp {
-        QString file;
-        qint64 size = -1;
-        qint64 mtimeNs = 0;
-        quint64 inode = 0;
-        static DiskStamp Of(const QString& fileName);
-        bool operator==(const DiskStamp&) const = default;
-    };
-    DiskStamp m_disk;
+    DiskStamp m_disk;        // what the file on disk was when we last read or wrote it
     QString m_diskPassword;  // what the file on disk was opened or saved with, for its backup
     bool m_saving = false;
     tStatus m_status = tStatus::st_Idle;
