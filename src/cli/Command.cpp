@@ -60,7 +60,7 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, FileVersio
     case FileVersion::Missing:
         writeErr(QStringLiteral("error: %1: the file does not exist").arg(path));
         return kUnreadable;
-    case FileVersion::Unknown: writeErr(QStringLiteral("error: %1: not a card file").arg(path)); return kUnreadable;
+    case FileVersion::Unknown: writeErr(QStringLiteral("error: %1: %2").arg(path, r.message)); return kUnreadable;
     case FileVersion::Version1:
     case FileVersion::Version2:
     case FileVersion::Version3:

@@ -73,7 +73,14 @@ ReadResult ReadCardFile(const QString& fileName, const PasswordAsker& askPasswor
     case FileVersion::Compressed: r = ReadCompressedDocument(fileName, askPassword); break;
     case FileVersion::Uncompressed: r = ReadUncompressedDocument(fileName); break;
     case FileVersion::Missing: r.message = QStringLiteral("the file does not exist"); break;
-    case FileVersion::Unknown: r.message = QStringLiteral("not a card file"); break;
+    case FileVersion::Unknown: {
+        // Said as it is: a folder or a file we may not read is not a foreign file.
+        QFile f(fileName);
+        if (QFileInfo(fileName).isDir()) r.message = QStringLiteral("it is a folder, not a card file");
+        else if (!f.open(QIODevice::ReadOnly)) r.message = f.errorString();
+        else r.message = QStringLiteral("not a card file");
+        break;
+    }
     case FileVersion::Version1:
     case FileVersion::Version2:
     case FileVersion::Version3: r.message = QStringLiteral("a card file of an older version"); break;

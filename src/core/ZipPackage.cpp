@@ -283,8 +283,12 @@ std::optional<EntryRead> readPlainEntryAtOnce(zip_t* za, zip_uint64_t idx, const
     if (st.size >= std::numeric_limits<size_t>::max() / 2 || st.comp_size >= std::numeric_limits<size_t>::max() / 2)
         return std::nullopt;
 
+    const auto failed = [why](const QString& reason) {
+        if (why) *why = reason;
+        return EntryRead::Failed;
+    };
     ZipFilePtr zf(zip_fopen_index(za, idx, ZIP_FL_COMPRESSED));
-    if (!zf) return EntryRead::Failed;
+    if (!zf) return failed(QString::fromUtf8(zip_strerror(za)));
     // The packed bytes as they really are: the declared size may lie, so the output buffer
     // is sized only once they have arrived.
     size_t cap = size_t(std::min<zip_uint64_t>(st.comp_size, 64u << 20)) + 1;
@@ -298,13 +302,13 @@ std::optional<EntryRead> readPlainEntryAtOnce(zip_t* za, zip_uint64_t idx, const
             cap *= 2;
         }
         const zip_int64_t n = zip_fread(zf.get(), packed.get() + packedSize, cap - packedSize);
-        if (n < 0) return EntryRead::Failed;
+        if (n < 0) return failed(QString::fromUtf8(zip_file_strerror(zf.get())));
         if (n == 0) break;
         packedSize += size_t(n);
-        if (packedSize > st.comp_size) return EntryRead::Failed;
+        if (packedSize > st.comp_size) return failed(QStringLiteral("its data runs past its packed size"));
     }
     zf.reset();
-    if (packedSize != st.comp_size) return EntryRead::Failed;
+    if (packedSize != st.comp_size) return failed(QStringLiteral("its data ends early"));
 
     const size_t size = size_t(st.size);
     XmlBuffer buf = allocateXmlBuffer(size);
@@ -322,7 +326,8 @@ std::optional<EntryRead> readPlainEntryAtOnce(zip_t* za, zip_uint64_t idx, const
         return EntryRead::TooLarge;
     }
     // Less than declared passes, as it does through libzip: the CRC decides.
-    if (rc != LIBDEFLATE_SUCCESS || libdeflate_crc32(0, buf.get(), actual) != st.crc) return EntryRead::Failed;
+    if (rc != LIBDEFLATE_SUCCESS) return failed(QStringLiteral("its data does not inflate"));
+    if (libdeflate_crc32(0, buf.get(), actual) != st.crc) return failed(QStringLiteral("its data fails its CRC check"));
     buf[actual] = 0;
     *out = std::move(buf);
     *outSize = actual;
@@ -345,7 +350,10 @@ EntryRead readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep
     const AesEntry aes = password ? aesEntry(za, idx) : AesEntry();
     const zip_flags_t flags = aes.aes ? ZIP_FL_COMPRESSED : 0;
     ZipFilePtr zf(password ? zip_fopen_index_encrypted(za, idx, flags, password) : zip_fopen_index(za, idx, flags));
-    if (!zf) return EntryRead::Failed;
+    if (!zf) {
+        if (why) *why = QString::fromUtf8(zip_strerror(za));
+        return EntryRead::Failed;
+    }
     std::optional<AesEntryStream> aesStream;
     if (aes.aes) aesStream.emplace(zf.get(), aes.deflated, aes.crc);
     const auto readSome = [&](char* dst, size_t want) {
@@ -380,7 +388,11 @@ EntryRead readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep
         char* dst = keep ? buf.get() + size : buf.get();
         const size_t want = keep ? cap - size : 64 * 1024;
         const zip_int64_t n = readSome(dst, want);
-        if (n < 0) return EntryRead::Failed;
+        if (n < 0) {
+            if (why) *why = aesStream ? QStringLiteral("its data does not inflate or fails its check")
+                                      : QString::fromUtf8(zip_file_strerror(zf.get()));
+            return EntryRead::Failed;
+        }
         if (n == 0) break;
         total += zip_uint64_t(n);
         if (keep) size += size_t(n);
@@ -687,27 +699,35 @@ PackageRead ReadPackageEntry(const QString& fileName, const PasswordAsker& askPa
     PackageRead r;
     r.status = IoResult::CannotOpen;
     ZipPtr za = openArchive(fileName);
-    bool haveData = false;
-    bool prot = true;
-    QString tooLarge;
+    EntryRead got = EntryRead::Failed;
+    QString why;
     const auto read = [&](zip_uint64_t idx, const char* password, bool keep) {
-        return readEntry(za.get(), idx, password, keep, &r.data, &r.size, &tooLarge);
+        QString reason;
+        const EntryRead e = readEntry(za.get(), idx, password, keep, &r.data, &r.size, &reason);
+        if (keep || e == EntryRead::TooLarge) why = reason;
+        return e;
     };
     // The protection test extracts every entry without a password; the entry we need is
-    // kept from that same pass, so an unprotected file is inflated only once.
+    // kept from that same pass, so an unprotected file is inflated only once. Only a package
+    // with an encrypted entry can want a password: one that is merely damaged says so.
+    bool prot = true;
+    bool anyEncrypted = false;
+    const zip_int64_t entry = za ? findEntry(za.get()) : -1;
     if (za) {
-        const zip_int64_t entry = findEntry(za.get());
         const zip_int64_t n = zip_get_num_entries(za.get(), 0);
-        for (zip_int64_t i = 0; i < n && prot && tooLarge.isEmpty(); ++i) {
+        for (zip_int64_t i = 0; i < n; ++i) anyEncrypted |= isEncrypted(za.get(), zip_uint64_t(i));
+        for (zip_int64_t i = 0; i < n && prot && got != EntryRead::TooLarge; ++i) {
             const auto idx = zip_uint64_t(i);
             if (isEncrypted(za.get(), idx)) continue;
             const EntryRead e = read(idx, nullptr, i == entry);
             if (e != EntryRead::Failed) prot = false;
-            if (e == EntryRead::Ok && i == entry) haveData = true;
+            if (i == entry || e == EntryRead::TooLarge) got = e;
         }
-        if (!prot && !haveData && entry >= 0 && tooLarge.isEmpty())
-            haveData = read(zip_uint64_t(entry), nullptr, true) == EntryRead::Ok;
+        if (!prot && got == EntryRead::Failed && entry >= 0 && !isEncrypted(za.get(), zip_uint64_t(entry)) &&
+            why.isEmpty())
+            got = read(zip_uint64_t(entry), nullptr, true);
     }
+    if (prot && !anyEncrypted && za) prot = false;
     r.wasProtected = prot;
     if (prot) {
         std::optional<QString> pw = askPassword ? askPassword() : std::nullopt;
@@ -716,7 +736,6 @@ PackageRead ReadPackageEntry(const QString& fileName, const PasswordAsker& askPa
             return r;
         }
         r.password = *pw;
-        const zip_int64_t entry = za ? findEntry(za.get()) : -1;
         if (entry >= 0) {
             const zip_uint16_t em = encryptionOf(za.get(), zip_uint64_t(entry));
             const std::optional<ProtectionMethod> method = methodOf(em);
@@ -729,20 +748,28 @@ PackageRead ReadPackageEntry(const QString& fileName, const PasswordAsker& askPa
             // A wrong password fails the method's own check (the AES password verifier, the
             // traditional check byte) or, past it, the authentication code or the CRC.
             for (const QByteArray& bytes : passwordCandidates(*pw, r.method)) {
-                haveData = read(zip_uint64_t(entry), bytes.constData(), true) == EntryRead::Ok;
-                if (haveData || !tooLarge.isEmpty()) break;
+                got = read(zip_uint64_t(entry), bytes.constData(), true);
+                if (got != EntryRead::Failed) break;
             }
+            // Behind a password, damage and a wrong password look alike.
+            if (got == EntryRead::Failed) why.clear();
         }
     }
-    if (!tooLarge.isEmpty()) {
+    if (got == EntryRead::TooLarge) {
         r.status = IoResult::BadDocument;
-        r.message = tooLarge;
+        r.message = why;
         r.data.reset();
         return r;
     }
-    if (!haveData) {
-        r.status = IoResult::WrongPasswordOrDamaged;
+    if (got != EntryRead::Ok) {
         r.data.reset();
+        if (!r.wasProtected && za && entry >= 0 && !why.isEmpty()) {
+            // A package without a password whose document does not come out is damaged.
+            r.status = IoResult::BadDocument;
+            r.message = QStringLiteral("its document entry cannot be read (%1)").arg(why);
+            return r;
+        }
+        r.status = IoResult::WrongPasswordOrDamaged;
         return r;
     }
     r.status = IoResult::Ok;

@@ -34,8 +34,8 @@ protected:
 TEST_F(LoadCardfileTest, ImportReadingUsesItsOwnMessagesAndPassword)
 {
     makeZip(path("p.qdx"), {{"qdxfile4.xml", kDoc}}, "pw");
-    // A package whose entry fails its CRC beside one that is sound: damaged, not protected.
-    makeZip(path("damaged.qdx"), {{"qdxfile4.xml", kDoc}, {"other.xml", kDoc}});
+    // A package whose entry fails its CRC: damaged, not protected, so no password is asked.
+    makeZip(path("damaged.qdx"), {{"qdxfile4.xml", kDoc}});
     QByteArray zip = readFile(path("damaged.qdx"));
     for (const auto& [signature, crcAt] :
          {std::pair{QByteArray("PK\x03\x04", 4), 14}, {QByteArray("PK\x01\x02", 4), 16}})
@@ -53,7 +53,7 @@ TEST_F(LoadCardfileTest, ImportReadingUsesItsOwnMessagesAndPassword)
         {"p.qdx", QStringLiteral("pw"), ""},
         {"p.qdx", std::nullopt, "password not entered"},
         {"p.qdx", QStringLiteral("bad"), "wrong password"},
-        {"damaged.qdx", std::nullopt, "zip stream error"},
+        {"damaged.qdx", std::nullopt, "The card file is damaged: its document entry cannot be read (its data fails its CRC check)"},
     };
     for (const auto& c : cases) {
         ui.messages.clear();

@@ -123,7 +123,7 @@ TEST_F(OpenSaveTest, OpensCompressedAndUncompressedFilesAndHoldsThem)
         EXPECT_NE(window->Groups().GetCardGruopFromTabName("Family"), nullptr);
         // Held: another writer is refused.
         EXPECT_EQ(HeldFileName(), f);
-        EXPECT_EQ(TestFileAccess(f), 32);
+        EXPECT_EQ(TestFileAccess(f), FileAccessResult::InUse);
         EXPECT_TRUE(prompt.messages.empty()) << shownTexts().join('|').toStdString();
         window.reset();
         ReleaseHeldFile();

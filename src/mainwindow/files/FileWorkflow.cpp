@@ -244,15 +244,21 @@ bool FileWorkflow::CheckAlreadyOpened(const QString& fileName)
 bool FileWorkflow::CheckFileLocked(const QString& fileName)
 {
     if (fileName == Untitled) return true;
-    const int code = TestFileAccess(fileName);
-    if (code == 0) return true;
+    const FileAccessResult access = TestFileAccess(fileName);
     QString why;
-    if (code == 5) why = QStringLiteral("Read-only File.\rThe cards will be copied to the new file.");
-    else if (code == 32)
+    switch (access.kind) {
+    case FileAccessResult::Ok: return true;
+    case FileAccessResult::ReadOnly:
+        why = QStringLiteral("Read-only File.\rThe cards will be copied to the new file.");
+        break;
+    case FileAccessResult::InUse:
         why = QStringLiteral(
             "File is being used by another User in Network.\rThe cards will be copied to the new "
             "file.");
-    else why = SystemMessage(code);
+        break;
+    case FileAccessResult::Missing: why = SystemMessage(ENOENT); break;
+    case FileAccessResult::Failed: why = SystemMessage(access.errorNumber); break;
+    }
     const QString text = u'"' + QFileInfo(fileName).fileName() + QStringLiteral("\": \r") + why;
     if (AskWarning(text)) {
         if (NewFile()) Q_EMIT copyCardsRequested(fileName);
