@@ -204,9 +204,30 @@ void SafeFile::discard()
     }
 }
 
+QString WriteErrorText(const QIODevice& device)
+{
+    // A file that takes only part of a write reports no error of its own ("Unknown error"):
+    // asking it for room at its end tells why (a full disk, a quota, a size limit).
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    if (file && file->error() == QFileDevice::NoError && file->handle() >= 0) {
+        const int fd = file->handle();
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            const int rc = ::posix_fallocate(fd, st.st_size, 64 * 1024);
+            if (rc == 0) {
+                if (::ftruncate(fd, st.st_size) != 0) {
+                }
+                return QStringLiteral("the disk took only part of the data");
+            }
+            if (rc != EINVAL && rc != EOPNOTSUPP) return QString::fromLocal8Bit(std::strerror(rc));
+        }
+    }
+    return device.errorString();
+}
+
 IoResult WriteFailure(const QIODevice& device)
 {
-    return IoResult::failure(IoResult::CannotWrite, device.errorString());
+    return IoResult::failure(IoResult::CannotWrite, WriteErrorText(device));
 }
 
 IoResult WriteFileSafely(const QString& target, const DeviceWriter& write,

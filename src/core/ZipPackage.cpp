@@ -1,6 +1,7 @@
 #include "core/ZipPackage.h"
 
 #include "core/AnsiCodePage.h"
+#include "core/SafeFile.h"
 #include "core/XmlTree.h"
 
 #include <QFile>
@@ -389,8 +390,9 @@ EntryRead readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep
         const size_t want = keep ? cap - size : 64 * 1024;
         const zip_int64_t n = readSome(dst, want);
         if (n < 0) {
-            if (why) *why = aesStream ? QStringLiteral("its data does not inflate or fails its check")
-                                      : QString::fromUtf8(zip_file_strerror(zf.get()));
+            if (why)
+                *why = aesStream ? QStringLiteral("its data does not inflate or fails its check")
+                                 : QString::fromUtf8(zip_file_strerror(zf.get()));
             return EntryRead::Failed;
         }
         if (n == 0) break;
@@ -455,7 +457,7 @@ zip_int64_t deviceSinkCallback(void* userdata, void* data, zip_uint64_t len, zip
     case ZIP_SOURCE_WRITE: {
         const qint64 n = dev->write(static_cast<const char*>(data), qint64(len));
         if (n != qint64(len)) {
-            sink->deviceError = dev->errorString();
+            sink->deviceError = WriteErrorText(*dev);
             zip_error_set(&sink->error, ZIP_ER_WRITE, 0);
             return -1;
         }
@@ -473,7 +475,7 @@ zip_int64_t deviceSinkCallback(void* userdata, void* data, zip_uint64_t len, zip
         default: zip_error_set(&sink->error, ZIP_ER_INVAL, 0); return -1;
         }
         if (at < 0 || !dev->seek(sink->base + at)) {
-            sink->deviceError = dev->errorString();
+            sink->deviceError = WriteErrorText(*dev);
             zip_error_set(&sink->error, ZIP_ER_SEEK, 0);
             return -1;
         }

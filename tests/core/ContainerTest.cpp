@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <zip.h>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 
@@ -300,6 +302,36 @@ TEST_F(ContainerTest, AFailedWriteLeavesTheTargetUntouched)
         }
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(ContainerTest, AFileThatTakesOnlyPartOfTheBytesNamesTheCause)
+{
+    // The system takes part of a write and refuses the rest (a full disk, a quota, a size
+    // limit); here a file-size limit, so the cause is "File too large".
+    tCardFile f;
+    QByteArray noise;
+    quint32 x = 987654321;
+    for (int i = 0; i < 400000; ++i) {
+        x = x * 1664525u + 1013904223u;
+        noise.append(char('a' + (x >> 16) % 26));
+    }
+    f.Cards().AddNewCard(QString::fromLatin1(noise));
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+    for (const char* name : {"limited.qdx", "limited.qdxx"}) {
+        writeFile(path(name), "previous content");
+        struct rlimit limit = saved;
+        limit.rlim_cur = 100 * 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const IoResult r = WriteContainer(f, path(name));
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_EQ(r.status, IoResult::CannotWrite) << name;
+        EXPECT_TRUE(r.message.contains(tooLarge)) << name << ": " << r.message.toStdString();
+        EXPECT_EQ(readFile(path(name)), "previous content") << name;
+    }
+    std::signal(SIGXFSZ, oldHandler);
 }
 
 TEST_F(ContainerTest, AFileChangedByAnotherProgramSinceItWasReadIsNotReplaced)
