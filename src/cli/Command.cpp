@@ -91,14 +91,17 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versi
 int lockForWriting(CardFileLock& lock)
 {
     if (lock.tryLock(5000)) return kOk;
-    const QString holder = CardFileLock::Holder(lock.cardFile());
-    if (holder.isEmpty()) {
-        // No one else holds it: the lock file cannot be made, and the write would fail too.
+    if (lock.cannotMake()) {
+        // The write would fail too.
         writeErr(QStringLiteral("error: %1: cannot make the lock file %2")
                      .arg(lock.cardFile(), CardFileLock::LockFileName(lock.cardFile())));
         return kFailed;
     }
-    writeErr(QStringLiteral("error: %1 is in use by %2").arg(lock.cardFile(), holder));
+    QString holder = CardFileLock::Holder(lock.cardFile());
+    // Let go just as the wait ended.
+    if (holder.isEmpty() && lock.tryLock(0)) return kOk;
+    if (holder.isEmpty()) holder = QStringLiteral("by another writer");
+    writeErr(QStringLiteral("error: %1 is in use %2").arg(lock.cardFile(), holder));
     return kInUse;
 }
 

@@ -22,7 +22,8 @@ void printHelp(const std::vector<std::unique_ptr<Command>>& commands)
         "from standard input; never from an argument.\n"
         "Exit codes: 0 success, 1 failure, 2 wrong usage, 3 not readable or not a card file,\n"
         "4 wrong or missing password, 5 the card file is in use (another writer holds its lock\n"
-        "file .NAME.lock beside it).\n");
+        "file .NAME.lock beside it; writers wait up to 5 seconds for it, and one that cannot be\n"
+        "read is taken over 10 seconds after it was written).\n");
     writeOut(out);
 }
 

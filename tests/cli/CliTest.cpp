@@ -1,6 +1,8 @@
 // quiddex-cli end to end: the real program, its exit codes, output and files.
 
 #include <QDate>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,11 +12,16 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <memory>
 #include <vector>
@@ -48,6 +55,22 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(data), data.size());
+}
+
+// True once the process waits in a read of its standard input.
+bool readingStandardInput(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QList<QByteArray> call = f.readAll().split(' ');
+    return call.size() > 1 && call[0] == QByteArray::number(SYS_read) && call[1] == "0x0";
 }
 
 class CliTest : public ::testing::Test {
@@ -450,6 +473,94 @@ TEST_F(CliTest, WritersTakeTurnsThroughTheLockBesideTheFile)
     const CliRun after = cli({"add", path("w.qdx"), "--title", "After"});
     EXPECT_EQ(after.code, 0) << after.err.toStdString();
     EXPECT_FALSE(QFile::exists(path(".w.qdx.lock")));
+}
+
+TEST_F(CliTest, LockFilesLeftBehindAreJudgedByWhatTheyHold)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+        int secondsAgo;
+        int code;
+        const char* said;
+    };
+    const Case cases[] = {
+        // What a power cut between making and writing a lock file leaves.
+        {"empty, a minute old", "", 60, 0, ""},
+        {"garbled, a minute old", QByteArray("\0\xff\x01 junk", 8), 60, 0, ""},
+        // Its writer may still be about to write it.
+        {"empty, just made", "", 0, 5, ".c.qdx.lock is empty, written"},
+        // Another machine's process cannot be checked: its lock stays.
+        {"from another machine", "4242\nquiddex-cli\nsome-other-host\n", 3600, 5,
+         "c.qdx is in use by quiddex-cli (process 4242 on some-other-host)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path(".c.qdx.lock"));
+        ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("c.qdx")}).code, 0);
+        const QByteArray before = readFile(path("c.qdx"));
+        QFile lock(path(".c.qdx.lock"));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(c.content);
+        lock.close();
+        const QDateTime when = QDateTime::currentDateTime().addSecs(-c.secondsAgo);
+        ASSERT_TRUE(lock.open(QIODevice::ReadWrite) && lock.setFileTime(when, QFileDevice::FileModificationTime));
+        lock.close();
+
+        const CliRun r = cli({"add", path("c.qdx"), "--title", "New"});
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+        if (c.code == 0) {
+            EXPECT_TRUE(cli({"cards", path("c.qdx")}).out.contains("New\t"));
+            EXPECT_FALSE(QFile::exists(path(".c.qdx.lock")));
+        } else {
+            EXPECT_EQ(readFile(path("c.qdx")), before);
+            EXPECT_EQ(readFile(path(".c.qdx.lock")), c.content);
+        }
+    }
+}
+
+TEST_F(CliTest, TenWritersAtOnceOnALargeFileAllGetTheirTurn)
+{
+    // 2,000 cards of four paragraphs each: every add reads and writes the whole file, so the
+    // ten take turns for a good while.
+    const QByteArray kWords[] = {"alpha", "beta",   "gamma", "delta",   "epsilon", "zeta", "theta",
+                                 "kappa", "lambda", "sigma", "omicron", "upsilon", "omega"};
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiddex version=\"4\" subversion=\"01\">\n<cards>\n";
+    for (int i = 0; i < 2000; ++i) {
+        xml += QStringLiteral(
+                   "<card UID=\"c00000000-0000-4000-8000-%1\" created=\"2025.03.05 09:07:03:045\" "
+                   "modified=\"2025.03.06 10:00:00:000\" title=\"Card %2\">\n"
+                   "<document backstyle=\"color\" backcolor=\"clNone\" zoom=\"100\">\n")
+                   .arg(i, 12, 10, QLatin1Char('0'))
+                   .arg(i)
+                   .toUtf8();
+        for (int p = 0; p < 4; ++p) {
+            xml += "<text style=\"0\">";
+            for (int w = 0; w < 40; ++w) xml += kWords[(i * 31 + p * 7 + w * w) % std::size(kWords)] + ' ';
+            xml += "</text>\n";
+        }
+        xml += "</document>\n</card>\n";
+    }
+    xml += "</cards>\n<groups />\n</quiddex>\n";
+    writeFile(path("gen.qdxx"), xml);
+    ASSERT_EQ(cli({"convert", path("gen.qdxx"), path("big.qdx")}).code, 0);
+
+    std::vector<std::unique_ptr<QProcess>> adds;
+    for (int i = 0; i < 10; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QString::fromLocal8Bit(qgetenv("QDX_BIN_DIR")) + QStringLiteral("/quiddex-cli"),
+                 {"add", path("big.qdx"), "--title", QStringLiteral("Added %1").arg(i)});
+        p->closeWriteChannel();
+        adds.push_back(std::move(p));
+    }
+    for (auto& p : adds) {
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    const QByteArray listed = cli({"cards", path("big.qdx")}).out;
+    EXPECT_EQ(listed.count('\n'), 2010);
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(listed.contains(QStringLiteral("Added %1\t").arg(i).toUtf8())) << i;
 }
 
 TEST_F(CliTest, ExportWritesTheChosenCardsInEachFormat)
