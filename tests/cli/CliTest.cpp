@@ -520,6 +520,48 @@ TEST_F(CliTest, LockFilesLeftBehindAreJudgedByWhatTheyHold)
     }
 }
 
+TEST_F(CliTest, AddTakesTheLockOnlyOnceItHasItsInput)
+{
+    writeFile(path("body.txt"), "from a file");
+    ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("plain.qdx")}).code, 0);
+    ASSERT_EQ(
+        cli({"convert", fixture("two-cards-old.qdxx"), path("prot.qdx"), "--protect", "--password-stdin"}, "pw\n").code,
+        0);
+    struct Case {
+        const char* name;
+        QStringList args;  // after "add FILE --title TITLE"
+        const char* file;
+        QByteArray input;
+    };
+    const Case cases[] = {
+        {"the body", {}, "plain.qdx", "typed slowly\n"},
+        {"the password", {"--from", path("body.txt"), "--password-stdin"}, "prot.qdx", "pw\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.file);
+        QProcess slow;
+        slow.setChildProcessModifier([] { ::setsid(); });
+        slow.start(QString::fromLocal8Bit(qgetenv("QDX_BIN_DIR")) + QStringLiteral("/quiddex-cli"),
+                   QStringList{"add", file, "--title", "Slow"} + c.args);
+        ASSERT_TRUE(slow.waitForStarted());
+        QDeadlineTimer wait(20000);
+        while (!readingStandardInput(slow.processId()) && !wait.hasExpired()) QThread::msleep(10);
+        ASSERT_TRUE(readingStandardInput(slow.processId()));
+
+        // Another writer meanwhile is not kept waiting.
+        const CliRun quick = cli(QStringList{"add", file, "--title", "Quick"} + c.args, c.input);
+        EXPECT_EQ(quick.code, 0) << quick.err.toStdString();
+
+        slow.write(c.input);
+        slow.closeWriteChannel();
+        ASSERT_TRUE(slow.waitForFinished(60000));
+        EXPECT_EQ(slow.exitCode(), 0) << slow.readAllStandardError().toStdString();
+        const QByteArray listed = cli({"cards", file, "--password-stdin"}, "pw\n").out;
+        EXPECT_TRUE(listed.contains("Slow\t") && listed.contains("Quick\t")) << listed.toStdString();
+    }
+}
+
 TEST_F(CliTest, TenWritersAtOnceOnALargeFileAllGetTheirTurn)
 {
     // 2,000 cards of four paragraphs each: every add reads and writes the whole file, so the
