@@ -605,6 +605,64 @@ TEST_F(CliTest, TenWritersAtOnceOnALargeFileAllGetTheirTurn)
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(listed.contains(QStringLiteral("Added %1\t").arg(i).toUtf8())) << i;
 }
 
+TEST_F(CliTest, PipesAndDevicesAreWrittenIntoAndAFolderIsRefused)
+{
+    const auto typeOf = [](const QString& p) {
+        struct stat st {};
+        ::lstat(QFile::encodeName(p).constData(), &st);
+        return st.st_mode & S_IFMT;
+    };
+    ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("in.qdx")}).code, 0);
+    const QByteArray text = cli({"export", path("in.qdx"), "--format", "txt", "-o", "-"}).out;
+    ASSERT_FALSE(text.isEmpty());
+
+    QDir(dir.path()).mkdir("out");
+    const QString fifo = dir.filePath("out/fifo.qdx");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        const char* name;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {"export", {"export", path("in.qdx"), "--format", "txt", "-o", fifo}},
+        {"convert", {"convert", path("in.qdx"), fifo}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess reader;
+        reader.start(QStringLiteral("cat"), {fifo});
+        ASSERT_TRUE(reader.waitForStarted());
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        if (!reader.waitForFinished(5000)) reader.kill();  // the pipe was never opened
+        const QByteArray got = reader.readAllStandardOutput();
+        if (c.args[0] == "export") {
+            EXPECT_EQ(got, text);
+        } else {
+            // The package as a file would hold it.
+            writeFile(path("got.qdx"), got);
+            EXPECT_EQ(cli({"cards", path("got.qdx")}).out, cli({"cards", path("in.qdx")}).out);
+        }
+        EXPECT_EQ(typeOf(fifo), mode_t(S_IFIFO));
+        // Neither a lock file nor a temporary beside it.
+        EXPECT_EQ(
+            QDir(dir.filePath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{"fifo.qdx"});
+    }
+
+    // A device node of our own in place of /dev/null (making one needs the privilege).
+    const QString device = path("null");
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        EXPECT_EQ(cli({"export", path("in.qdx"), "--format", "csv", "-o", device}).code, 0);
+        EXPECT_EQ(cli({"convert", path("in.qdx"), device}).code, 0);
+        EXPECT_EQ(typeOf(device), mode_t(S_IFCHR));
+    }
+
+    const CliRun folder = cli({"export", path("in.qdx"), "--format", "txt", "-o", dir.filePath("out")});
+    EXPECT_EQ(folder.code, 1);
+    EXPECT_TRUE(folder.err.contains("out: Filename refers to a directory")) << folder.err.toStdString();
+}
+
 TEST_F(CliTest, ExportWritesTheChosenCardsInEachFormat)
 {
     const QString file = fixture("two-cards-old.qdxx");
