@@ -663,6 +663,51 @@ TEST_F(CliTest, PipesAndDevicesAreWrittenIntoAndAFolderIsRefused)
     EXPECT_TRUE(folder.err.contains("out: Filename refers to a directory")) << folder.err.toStdString();
 }
 
+TEST_F(CliTest, OutputThatIsLostFailsTheCommand)
+{
+    ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("in.qdx")}).code, 0);
+    const QStringList commands[] = {
+        {"cards", path("in.qdx")},
+        {"cards", path("in.qdx"), "--json"},
+        {"cat", path("in.qdx"), "c00000000-0000-4000-8000-000000000001"},
+        {"info", path("in.qdx")},
+        {"export", path("in.qdx"), "--format", "txt", "-o", "-"},
+        {"--help"},
+    };
+    // A full disk, and a pipe whose reader has gone while the broken-pipe signal is ignored
+    // (as some callers have it).
+    struct Sink {
+        const char* name;
+        const char* said;
+        bool closedPipe;
+    };
+    const Sink sinks[] = {{"/dev/full", "No space left on device", false}, {"closed pipe", "Broken pipe", true}};
+    for (const Sink& s : sinks) {
+        for (const QStringList& args : commands) {
+            SCOPED_TRACE(std::string(s.name) + ": " + args.join(' ').toStdString());
+            QProcess p;
+            if (s.closedPipe) {
+                p.setChildProcessModifier([] {
+                    int fds[2];
+                    if (::pipe(fds) != 0) ::_exit(99);
+                    ::dup2(fds[1], STDOUT_FILENO);
+                    ::close(fds[0]);
+                    ::signal(SIGPIPE, SIG_IGN);
+                });
+            } else {
+                p.setStandardOutputFile(QStringLiteral("/dev/full"));
+            }
+            p.start(QString::fromLocal8Bit(qgetenv("QDX_BIN_DIR")) + QStringLiteral("/quiddex-cli"), args);
+            p.closeWriteChannel();
+            ASSERT_TRUE(p.waitForFinished(60000));
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p.exitCode(), 1);
+            const QByteArray err = p.readAllStandardError();
+            EXPECT_TRUE(err.contains(s.said)) << err.toStdString();
+        }
+    }
+}
+
 TEST_F(CliTest, ExportWritesTheChosenCardsInEachFormat)
 {
     const QString file = fixture("two-cards-old.qdxx");
