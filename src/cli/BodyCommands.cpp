@@ -88,14 +88,8 @@ public:
             return kUsage;
         }
 
-        CardFileLock lock(path);
-        if (int rc = lockForWriting(lock); rc != kOk) return rc;
-        const DiskStamp onDisk = DiskStamp::Of(path);
-        tCardFile file;
-        if (QFileInfo::exists(path)) {
-            if (int rc = openCardFile(path, ui, file); rc != kOk) return rc;
-        }
-
+        // The body and the password are read before the lock is taken: a writer waiting for
+        // its input must not keep every other writer out.
         RichDocument body;
         body.setStyleSheet(StyleSheet::factoryTemplates());
         body.clear();
@@ -134,6 +128,15 @@ public:
         }
 
         if (args.isSet(QStringLiteral("scan-links"))) ScanUrls(body);
+        if (PackageProtection(path) && ui.canAskPassword()) ui.askPasswordAhead();
+
+        CardFileLock lock(path);
+        if (int rc = lockForWriting(lock); rc != kOk) return rc;
+        const DiskStamp onDisk = DiskStamp::Of(path);
+        tCardFile file;
+        if (QFileInfo::exists(path)) {
+            if (int rc = openCardFile(path, ui, file); rc != kOk) return rc;
+        }
 
         TCard* card = file.Cards().AddNewCard(args.value(QStringLiteral("title")));
         body.saveToCard(card->XMLtag());

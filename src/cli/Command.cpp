@@ -10,7 +10,9 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace qdx::cli {
 
@@ -43,7 +45,29 @@ std::vector<std::unique_ptr<Command>> allCommands()
     return out;
 }
 
-void writeOut(const QByteArray& bytes) { std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout); }
+namespace {
+int g_outError = 0;  // the first write error on standard output
+}
+
+void writeOut(const QByteArray& bytes)
+{
+    // Once a write has failed the rest is lost too; the error is told once, at the end.
+    if (g_outError || bytes.isEmpty()) return;
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
+        g_outError = errno ? errno : EIO;
+}
+
+bool finishOutput()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 && !g_outError) g_outError = errno ? errno : EIO;
+    if (std::ferror(stdout) && !g_outError) g_outError = EIO;
+    if (!g_outError) return true;
+    writeErr(QStringLiteral("error: standard output: %1").arg(QString::fromLocal8Bit(std::strerror(g_outError))));
+    return false;
+}
+
 void writeOut(const QString& text) { writeOut(text.toUtf8()); }
 void writeErr(const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
 
@@ -93,14 +117,17 @@ int writeCardFile(tCardFile& file, const QString& path, const DiskStamp& onDisk)
 int lockForWriting(CardFileLock& lock)
 {
     if (lock.tryLock(5000)) return kOk;
-    const QString holder = CardFileLock::Holder(lock.cardFile());
-    if (holder.isEmpty()) {
-        // No one else holds it: the lock file cannot be made, and the write would fail too.
+    if (lock.cannotMake()) {
+        // The write would fail too.
         writeErr(QStringLiteral("error: %1: cannot make the lock file %2")
                      .arg(lock.cardFile(), CardFileLock::LockFileName(lock.cardFile())));
         return kFailed;
     }
-    writeErr(QStringLiteral("error: %1 is in use by %2").arg(lock.cardFile(), holder));
+    QString holder = CardFileLock::Holder(lock.cardFile());
+    // Let go just as the wait ended.
+    if (holder.isEmpty() && lock.tryLock(0)) return kOk;
+    if (holder.isEmpty()) holder = QStringLiteral("by another writer");
+    writeErr(QStringLiteral("error: %1 is in use %2").arg(lock.cardFile(), holder));
     return kInUse;
 }
 

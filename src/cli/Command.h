@@ -82,6 +82,9 @@ int loadForeignFile(const QString& path, const Args& args, tCardFile& scratch);
 
 void writeOut(const QString& text);  // UTF-8 to standard output
 void writeOut(const QByteArray& bytes);
+// Flushes standard output; false, having said why, when anything written to it was lost (a
+// full disk, a closed pipe).
+bool finishOutput();
 void writeErr(const QString& text);  // a line to standard error
 
 }  // namespace qdx::cli

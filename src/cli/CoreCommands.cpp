@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <memory>
+
 namespace qdx::cli {
 
 namespace {
@@ -146,8 +148,13 @@ public:
             writeErr(QStringLiteral("error: an uncompressed .qdxx file cannot be protected"));
             return kUsage;
         }
-        CardFileLock lock(out);
-        if (int rc = lockForWriting(lock); rc != kOk) return rc;
+        // A device or a pipe is written straight into and read back by no one: no lock file
+        // beside it (not in /dev).
+        std::unique_ptr<CardFileLock> lock;
+        if (const QFileInfo target(out); !target.exists() || target.isFile() || target.isDir()) {
+            lock = std::make_unique<CardFileLock>(out);
+            if (int rc = lockForWriting(*lock); rc != kOk) return rc;
+        }
         const DiskStamp onDisk = DiskStamp::Of(out);
         tCardFile file;
         bool wasProtected = false;

@@ -194,7 +194,8 @@ IoResult WritePreparedSave(const PreparedSave& save)
                     return WriteFailure(device);
         }
         // Last thing before the rename: whatever another program wrote meanwhile stays.
-        if (save.unchanged && DiskStamp::Of(save.fileName) != *save.unchanged)
+        if (save.unchanged && (save.unchanged->regular || save.unchanged->size < 0) &&
+            DiskStamp::Of(save.fileName) != *save.unchanged)
             return IoResult::failure(
                 IoResult::ChangedOnDisk,
                 QStringLiteral("%1 was changed on disk by another program since it was read; it is left as it is")

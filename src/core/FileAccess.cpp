@@ -124,6 +124,7 @@ DiskStamp DiskStamp::Of(const QString& fileName)
     d.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     d.inode = st.st_ino;
     d.device = st.st_dev;
+    d.regular = S_ISREG(st.st_mode);
     return d;
 }
 

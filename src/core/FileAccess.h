@@ -41,6 +41,7 @@ struct DiskStamp {
     qint64 mtimeNs = 0;
     quint64 inode = 0;
     quint64 device = 0;
+    bool regular = false;  // a device or a pipe changes as it is used: its stamp tells nothing
     static DiskStamp Of(const QString& fileName);
     bool operator==(const DiskStamp&) const = default;
 };
