@@ -23,7 +23,8 @@ void printHelp(const std::vector<std::unique_ptr<Command>>& commands)
         "Exit codes: 0 success, 1 failure, 2 wrong usage, 3 not readable or not a card file,\n"
         "4 wrong or missing password, 5 the card file is in use (another writer holds its lock\n"
         "file .NAME.lock beside it; writers wait up to 5 seconds for it, and one that cannot be\n"
-        "read is taken over 10 seconds after it was written). Output lost on standard output\n"
+        "read is taken over 10 seconds after it was written; or the file was changed on disk by\n"
+        "another program since it was read, and is left as it is). Output lost on standard output\n"
         "(a full disk, a closed pipe) fails the command with exit 1.\n"
         "OUT of convert and export -o: a regular file is replaced whole through a temporary;\n"
         "a device, named pipe or terminal is written straight into; a folder is refused.\n");

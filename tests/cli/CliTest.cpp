@@ -562,6 +562,43 @@ TEST_F(CliTest, AddTakesTheLockOnlyOnceItHasItsInput)
     }
 }
 
+TEST_F(CliTest, AFileAnotherProgramReplacedMeanwhileIsLeftAsItIs)
+{
+    // import reads TARGET, then waits for SOURCE's password: meanwhile a sync client puts
+    // another version of TARGET in place.
+    ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("target.qdx")}).code, 0);
+    ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("theirs.qdx")}).code, 0);
+    ASSERT_EQ(cli({"add", path("theirs.qdx"), "--title", "Theirs"}, "written elsewhere\n").code, 0);
+    ASSERT_EQ(
+        cli({"convert", fixture("two-cards-old.qdxx"), path("source.qdx"), "--protect", "--password-stdin"}, "pw\n")
+            .code,
+        0);
+    const QByteArray theirs = readFile(path("theirs.qdx"));
+
+    QProcess import;
+    import.setChildProcessModifier([] { ::setsid();
+});
+import.start(QString::fromLocal8Bit(qgetenv("QDX_BIN_DIR")) + QStringLiteral("/quiddex-cli"),
+             {"import", path("target.qdx"), path("source.qdx"), "--password-stdin", "--duplicates", "add"});
+ASSERT_TRUE(import.waitForStarted());
+QDeadlineTimer wait(20000);
+while (!readingStandardInput(import.processId()) && !wait.hasExpired()) QThread::msleep(10);
+ASSERT_TRUE(readingStandardInput(import.processId()));
+ASSERT_TRUE(QFile::rename(path("theirs.qdx"), path("target.qdx.new")));
+ASSERT_EQ(::rename(QFile::encodeName(path("target.qdx.new")).constData(),
+                   QFile::encodeName(path("target.qdx")).constData()),
+          0);
+
+import.write("pw\n");
+import.closeWriteChannel();
+ASSERT_TRUE(import.waitForFinished(60000));
+const QString err = QString::fromLocal8Bit(import.readAllStandardError());
+EXPECT_EQ(import.exitCode(), 5) << err.toStdString();
+EXPECT_TRUE(err.contains(QLatin1String("was changed on disk by another program"))) << err.toStdString();
+EXPECT_EQ(readFile(path("target.qdx")), theirs);
+EXPECT_TRUE(QDir(dir.path()).entryList({".target.qdx.*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST_F(CliTest, TenWritersAtOnceOnALargeFileAllGetTheirTurn)
 {
     // 2,000 cards of four paragraphs each: every add reads and writes the whole file, so the

@@ -62,7 +62,7 @@ TEST(CardFileLock, AnUnreadableLockFileIsStaleOnlyOnceNoOneCanStillBeWritingIt)
             ASSERT_EQ(::flock(writer, LOCK_EX), 0);
         }
 
-        EXPECT_EQ(TestFileAccess(cards), c.stale ? 0 : 32);
+        EXPECT_EQ(TestFileAccess(cards), c.stale ? FileAccessResult::Ok : FileAccessResult::InUse);
         const QString holder = CardFileLock::Holder(cards);
         CardFileLock lock(cards);
         EXPECT_EQ(lock.tryLock(100), c.stale);
