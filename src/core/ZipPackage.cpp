@@ -425,7 +425,41 @@ struct DeviceSink {
     qint64 end = 0;   // bytes written so far, from base
     zip_error_t error;
     QString deviceError;
+    // The headers libzip wrote (each in one write), with where they start: their first bytes.
+    std::vector<std::pair<qint64, QByteArray>> headers;
 };
+
+constexpr quint32 kLocalHeader = 0x04034b50;
+constexpr quint32 kCentralHeader = 0x02014b50;
+constexpr quint16 kAesMarker = 99;  // the method field of a WinZip AES entry
+
+quint32 le32(const char* p)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return quint32(u[0]) | quint32(u[1]) << 8 | quint32(u[2]) << 16 | quint32(u[3]) << 24;
+}
+quint16 le16(const char* p)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return quint16(u[0] | u[1] << 8);
+}
+
+// WinZip AES as AE-2, the way 7-Zip writes it: no CRC of the plain text, which would tell
+// something about it; the authentication code vouches for the data. libzip stores the CRC, so
+// it is cleared in the local and the central header once the package is written.
+bool clearAesCrcs(DeviceSink& sink)
+{
+    const qint64 end = sink.device->pos();
+    bool ok = true;
+    for (const auto& [at, head] : sink.headers) {
+        const quint32 sig = le32(head.constData());
+        const int methodAt = sig == kLocalHeader ? 8 : 10;
+        const int crcAt = sig == kLocalHeader ? 14 : 16;
+        if (le16(head.constData() + methodAt) != kAesMarker) continue;
+        ok = ok && sink.device->seek(sink.base + at + crcAt) && sink.device->write("\0\0\0\0", 4) == 4;
+    }
+    return sink.device->seek(end) && ok;
+}
 
 zip_int64_t deviceSinkCallback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
 {
@@ -455,7 +489,10 @@ zip_int64_t deviceSinkCallback(void* userdata, void* data, zip_uint64_t len, zip
         sink->end = 0;
         return 0;
     case ZIP_SOURCE_WRITE: {
-        const qint64 n = dev->write(static_cast<const char*>(data), qint64(len));
+        const auto* bytes = static_cast<const char*>(data);
+        if (len >= 30 && len <= 65536 && (le32(bytes) == kLocalHeader || (len >= 46 && le32(bytes) == kCentralHeader)))
+            sink->headers.emplace_back(dev->pos() - sink->base, QByteArray(bytes, 30));
+        const qint64 n = dev->write(bytes, qint64(len));
         if (n != qint64(len)) {
             sink->deviceError = WriteErrorText(*dev);
             zip_error_set(&sink->error, ZIP_ER_WRITE, 0);
@@ -673,6 +710,10 @@ IoResult writePackage(const std::function<zip_source_t*(zip_t*)>& makeSource, co
     }
     if (zip_close(za.get()) != 0) return fail(QString::fromUtf8(zip_strerror(za.get())));
     za.release();  // zip_close freed it
+    if (password && method != ProtectionMethod::ZipCrypto && !clearAesCrcs(sink)) {
+        sink.deviceError = WriteErrorText(device);
+        return fail(QString());
+    }
     return IoResult::success();
 }
 

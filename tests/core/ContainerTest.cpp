@@ -555,6 +555,16 @@ TEST_F(ContainerTest, SavingUsesTheFilesMethodAndKeepsIt)
         ASSERT_TRUE(WriteContainer(f, path("p.qdx")));
         EXPECT_EQ(PackageProtection(path("p.qdx")), method);
         EXPECT_EQ(readFile(path("p.qdx")).indexOf("secret card"), -1);
+        // AES entries are AE-2: no CRC of the plain text in either header. The traditional
+        // encryption needs its CRC.
+        const QByteArray zip = readFile(path("p.qdx"));
+        for (const auto& [signature, crcAt] :
+             {std::pair{QByteArray("PK\x03\x04", 4), 14}, {QByteArray("PK\x01\x02", 4), 16}}) {
+            const qsizetype at = zip.indexOf(signature);
+            ASSERT_GE(at, 0);
+            const bool zeroCrc = zip.mid(at + crcAt, 4) == QByteArray(4, '\0');
+            EXPECT_EQ(zeroCrc, method != ProtectionMethod::ZipCrypto) << signature.toHex().toStdString();
+        }
 
         // Opened and saved again, it keeps its method and password.
         tCardFile g;
