@@ -216,7 +216,6 @@ bool FileWorkflow::OpenFileOnce(const QString& fileName, bool* retry)
         return false;
     }
     m_open.SetFileName(fileName);
-    Q_EMIT fileNameChanged();
     m_open.Replaced();
     Q_EMIT fileOpened();
     RefreshMRUList();
@@ -382,7 +381,6 @@ bool FileWorkflow::NewFile()
     m_file.XMLTree().setEncoding(QStringLiteral("UTF-8"));
     SetModified(false);
     m_open.Replaced();
-    Q_EMIT fileNameChanged();
     return true;
 }
 
@@ -448,7 +446,6 @@ bool FileWorkflow::SaveAs()
     WaitForSave();
     m_open.SetFileName(name);
     const bool ok = SaveFile(name);
-    Q_EMIT fileNameChanged();
     return ok;
 }
 

@@ -101,7 +101,6 @@ public:
     std::function<void()> EndInstance;
 
 Q_SIGNALS:
-    void fileNameChanged();
     // A file was read (after the open card file announced that its cards were replaced).
     void fileOpened();
     void openFailed();
