@@ -267,7 +267,7 @@ TEST_F(CardCommandsTest, DeleteAsksThenSelectsWhatNowStandsAtTheSamePositions)
         trigger("ac_Card_Delete");
         ASSERT_EQ(ask.messages.size(), 1u);
         EXPECT_EQ(ask.messages[0].text, "Delete selected cards?");
-        EXPECT_EQ(ask.messages[0].buttons, int(Button::Yes) | int(Button::No));
+        EXPECT_EQ(ask.messages[0].buttons, Button::Yes | Button::No);
         EXPECT_EQ(titlesOf(*file), c.left);
         EXPECT_EQ(listed(), c.left);
         EXPECT_EQ(selectedTitles(), c.selected);

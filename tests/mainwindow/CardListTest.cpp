@@ -161,7 +161,7 @@ TEST_F(CardListTest, EnterInTheFilterBox)
     prompt.answers = {Button::No};
     QTest::keyClick(filter, Qt::Key_Return);
     ASSERT_EQ(shownTexts(), QStringList{"Add Card \"zzz\"?"});
-    EXPECT_EQ(prompt.messages.back().buttons, int(Button::Yes) | int(Button::No));
+    EXPECT_EQ(prompt.messages.back().buttons, Button::Yes | Button::No);
     EXPECT_EQ(filter->text(), "zzz");
     EXPECT_EQ(listed(), QStringList{});
     EXPECT_EQ(file->Cards().CardsCount(), 2);

@@ -132,7 +132,7 @@ TEST_F(VersionCheckTest, VersionFileDecidesWhatTheUserIsTold)
         EXPECT_EQ(prompt.messages[0].text, c.message);
         // The download page is offered only for another version, and opened on OK.
         if (c.outcome == VersionCheck::Outcome::Newer) {
-            EXPECT_EQ(prompt.messages[0].buttons, int(Button::Ok) | int(Button::Cancel));
+            EXPECT_EQ(prompt.messages[0].buttons, Button::Ok | Button::Cancel);
             EXPECT_EQ(opened, QStringList{server.address() + "/download.htm"});
         } else {
             EXPECT_TRUE(opened.isEmpty());

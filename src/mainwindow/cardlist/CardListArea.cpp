@@ -433,7 +433,7 @@ void CardListArea::FilterEnter()
     }
     const Button b =
         prompt().message(MessageKind::Confirm, QStringLiteral("Add Card \"") + text + QStringLiteral("\"?"),
-                         int(Button::Yes) | int(Button::No), Button::Yes);
+                         Button::Yes | Button::No, Button::Yes);
     if (b != Button::Yes) return;
     Action(m_window, "ac_ClearFilter")->trigger();
     AddNewCard(text);

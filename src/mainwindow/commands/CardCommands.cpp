@@ -173,7 +173,7 @@ void CardCommands::DeleteCards()
 {
     if (!m_pane.CurrentCard() || m_list.SelectedCount() == 0) return;
     const Button b = prompt().message(MessageKind::Confirm, QStringLiteral("Delete selected cards?"),
-                                      int(Button::Yes) | int(Button::No), Button::No);
+                                      Button::Yes | Button::No, Button::No);
     if (b != Button::Yes) return;
     const WaitCursor wait;
     std::vector<TCard*> cards;
