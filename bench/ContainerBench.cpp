@@ -68,7 +68,7 @@ int main(int argc, char** argv)
         // A fresh process: what opening a package costs, and nothing else.
         const qint64 before = residentNow();
         tCardFile f;
-        ReadResult r = ReadCompressedDocument(QString::fromLocal8Bit(argv[2]), {});
+        ReadResult r = ReadCardFile(QString::fromLocal8Bit(argv[2]), {});
         if (r.status != ReadResult::Ok) return 1;
         f.Adopt(std::move(r.document));
         std::printf("%lld\n", residentPeak() - before);
@@ -86,6 +86,20 @@ int main(int argc, char** argv)
         const qint64 docSize = QFileInfo(qdxx).size();
         std::printf("%d cards: document %.1f MB, package %.1f MB\n", n, docSize / 1e6, QFileInfo(qdx).size() / 1e6);
 
+        // Every file written opens again, whatever its size: both containers, read back whole.
+        for (const QString& written : {qdx, qdxx}) {
+            ReadResult r = ReadCardFile(written, {});
+            const QString why = r ? QStringLiteral("wrong number of cards") : ReadFailureMessage(r, false, true);
+            tCardFile back;
+            if (r) Adopt(back, std::move(r));
+            if (back.Cards().CardsCount() != n) {
+                std::printf("  READ BACK FAILED for %s: %s\n", qPrintable(QFileInfo(written).fileName()),
+                            qPrintable(why));
+                return 1;
+            }
+        }
+        std::printf("  written and read back: %d cards in each container\n", n);
+
         const qint64 peak = peakMemoryOfOpening(qdx);
 
         const double oursOpenX = bestOf(reps, [&] {
@@ -98,7 +112,7 @@ int main(int argc, char** argv)
         });
         const double oursOpenZ = bestOf(reps, [&] {
             tCardFile f;
-            ReadResult r = ReadCompressedDocument(qdx, {});
+            ReadResult r = ReadCardFile(qdx, {});
             f.Adopt(std::move(r.document));
         });
         const double baseOpenZ = bestOf(reps, [&] { baselineOpenZip(qdx); });

@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
     const QString qdx = bench::generatedFile(n, QStringLiteral("qdx"));
     tCardFile source;
-    ReadResult r = ReadCompressedDocument(qdx, {});
+    ReadResult r = ReadCardFile(qdx, {});
     source.Adopt(std::move(r.document));
 
     const QString folder = bench::benchDataFolder();
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
         f.write(cardfileOf(source));
     }
 
-    const double openV4 = bench::bestOf(3, [&] { ReadCompressedDocument(qdx, {}); });
+    const double openV4 = bench::bestOf(3, [&] { ReadCardFile(qdx, {}); });
     // Processor time as well: on a shared machine the wall clock also counts other programs.
     auto cpuOf = [](const std::function<void()>& fn) {
         const std::clock_t start = std::clock();

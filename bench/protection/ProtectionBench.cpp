@@ -72,7 +72,7 @@ int main(int argc, char** argv)
                 packageBytes[i] = QFileInfo(target).size();
 
                 t.start();
-                ReadResult r = ReadCompressedDocument(target, [&] { return std::optional<QString>(password); });
+                ReadResult r = ReadCardFile(target, [&] { return std::optional<QString>(password); });
                 if (!r) return 1;
                 tCardFile opened;
                 opened.Adopt(std::move(r.document));

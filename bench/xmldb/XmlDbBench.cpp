@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     const int n = argc > 1 ? std::atoi(argv[1]) : 10000;
     const QString qdx = bench::generatedFile(n, QStringLiteral("qdx"));
     tCardFile source;
-    ReadResult r = ReadCompressedDocument(qdx, {});
+    ReadResult r = ReadCardFile(qdx, {});
     source.Adopt(std::move(r.document));
     const QString tpl = QStringLiteral(QDX_XMLDB_TEMPLATE);
     const QString out = bench::benchDataFolder() + QStringLiteral("/roundtrip-%1.xmldb").arg(n);

@@ -91,13 +91,8 @@ public:
             return kUsage;
         }
 
-        CardFileLock lock(path);
-        if (int rc = lockForWriting(lock); rc != kOk) return rc;
-        tCardFile file;
-        if (QFileInfo::exists(path)) {
-            if (int rc = openCardFile(path, ui, file); rc != kOk) return rc;
-        }
-
+        // The body and the password are read before the lock is taken: a writer waiting for
+        // its input must not keep every other writer out.
         RichDocument body;
         body.setStyleSheet(StyleSheet::factoryTemplates());
         body.clear();
@@ -136,6 +131,15 @@ public:
         }
 
         if (args.isSet(QStringLiteral("scan-links"))) ScanUrls(body);
+        if (PackageProtection(path) && ui.canAskPassword()) ui.askPasswordAhead();
+
+        CardFileLock lock(path);
+        if (int rc = lockForWriting(lock); rc != kOk) return rc;
+        const DiskStamp onDisk = DiskStamp::Of(path);
+        tCardFile file;
+        if (QFileInfo::exists(path)) {
+            if (int rc = openCardFile(path, ui, file); rc != kOk) return rc;
+        }
 
         TCard* card = file.Cards().AddNewCard(args.value(QStringLiteral("title")));
         body.saveToCard(card->XMLtag());
@@ -145,11 +149,7 @@ public:
                          .arg(kMaxTitleLength));
 
         file.RemoveDeletedCardsFromGroups();
-        const IoResult written = WriteContainer(file, path);
-        if (!written) {
-            writeErr(QStringLiteral("error: %1: %2").arg(path, written.message));
-            return kFailed;
-        }
+        if (int rc = writeCardFile(file, path, onDisk); rc != kOk) return rc;
         writeOut(card->UID() + QLatin1Char('\n'));
         return kOk;
     }

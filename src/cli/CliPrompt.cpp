@@ -76,8 +76,15 @@ std::optional<QString> CliPrompt::readSecret(const QString& label)
     return QString::fromUtf8(line->data(), qsizetype(line->size()));
 }
 
+void CliPrompt::askPasswordAhead() { m_ahead = readSecret(QStringLiteral("Enter password:")); }
+
 std::optional<QString> CliPrompt::password(const QString&, const QString& label, const QString&)
 {
+    if (m_ahead) {
+        std::optional<QString> pw = std::move(*m_ahead);
+        m_ahead.reset();
+        return pw;
+    }
     return readSecret(label);
 }
 

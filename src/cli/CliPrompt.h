@@ -20,10 +20,14 @@ public:
 
     // Whether a password can be asked for at all (standard input chosen, or a terminal).
     bool canAskPassword() const;
+    // Asks for the file's password now; the next password() answers with it. So a command
+    // can have its input before it takes a lock, rather than hold the lock while it waits.
+    void askPasswordAhead();
 
 private:
     std::optional<QString> readSecret(const QString& label);
     bool m_fromStdin;
+    std::optional<std::optional<QString>> m_ahead;
 };
 
 }  // namespace qdx::cli

@@ -10,7 +10,9 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace qdx::cli {
 
@@ -43,42 +45,57 @@ std::vector<std::unique_ptr<Command>> allCommands()
     return out;
 }
 
-void writeOut(const QByteArray& bytes) { std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout); }
+namespace {
+int g_outError = 0;  // the first write error on standard output
+}
+
+void writeOut(const QByteArray& bytes)
+{
+    // Once a write has failed the rest is lost too; the error is told once, at the end.
+    if (g_outError || bytes.isEmpty()) return;
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
+        g_outError = errno ? errno : EIO;
+}
+
+bool finishOutput()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 && !g_outError) g_outError = errno ? errno : EIO;
+    if (std::ferror(stdout) && !g_outError) g_outError = EIO;
+    if (!g_outError) return true;
+    writeErr(QStringLiteral("error: standard output: %1").arg(QString::fromLocal8Bit(std::strerror(g_outError))));
+    return false;
+}
+
 void writeOut(const QString& text) { writeOut(text.toUtf8()); }
 void writeErr(const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
 
-int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versionOut, bool* protectedOut,
+int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, FileVersion* versionOut, bool* protectedOut,
                  bool lockedIsAnAnswer)
 {
-    const int version = GetQDXfileVersion(path);
-    if (versionOut) *versionOut = version;
-    switch (version) {
-    case -1: writeErr(QStringLiteral("error: %1: the file does not exist").arg(path)); return kUnreadable;
-    case 0: writeErr(QStringLiteral("error: %1: not a card file").arg(path)); return kUnreadable;
-    case 1:
-    case 2:
-    case 3:
+    ReadResult r = ReadCardFile(path, [&ui, &path]() -> std::optional<QString> {
+        if (!ui.canAskPassword()) return std::nullopt;
+        return AskPassword(path);
+    });
+    if (versionOut) *versionOut = r.version;
+    if (protectedOut) *protectedOut = r.wasProtected;
+    switch (r.version) {
+    case FileVersion::Missing:
+        writeErr(QStringLiteral("error: %1: the file does not exist").arg(path));
+        return kUnreadable;
+    case FileVersion::Unknown: writeErr(QStringLiteral("error: %1: %2").arg(path, r.message)); return kUnreadable;
+    case FileVersion::Version1:
+    case FileVersion::Version2:
+    case FileVersion::Version3:
         // Read as the window opens it: the backup beside it, the cards converted.
         return Open_v1_3(file, path) ? kOk : kUnreadable;
-    default: break;
+    case FileVersion::Compressed:
+    case FileVersion::Uncompressed: break;
     }
-    ReadResult r;
-    if (version == 4) {
-        r = ReadCompressedDocument(path, [&ui, &path]() -> std::optional<QString> {
-            if (!ui.canAskPassword()) return std::nullopt;
-            return AskPassword(path);
-        });
-    } else {
-        r = ReadUncompressedDocument(path);
-    }
-    if (protectedOut) *protectedOut = r.wasProtected;
     if (lockedIsAnAnswer && r.status == ReadResult::PasswordNotEntered && !ui.canAskPassword()) return kOk;
-    if (r.status == ReadResult::Ok) {
-        file.Adopt(std::move(r.document));
-        if (version == 4) {
-            file.setProtection(r.wasProtected ? r.password : QString(), r.wasProtected);
-            file.setEncryption(r.wasProtected ? r.method : kDefaultProtection);
-        }
+    if (r) {
+        Adopt(file, std::move(r));
         return kOk;
     }
     const QString msg = ReadFailureMessage(r, false, QFileInfo(path).size() > kLargeFileSize);
@@ -88,17 +105,29 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versi
     return kUnreadable;
 }
 
+int writeCardFile(tCardFile& file, const QString& path, const DiskStamp& onDisk)
+{
+    const IoResult written = WriteContainer(file, path, onDisk);
+    if (written) return kOk;
+    writeErr(written.status == IoResult::ChangedOnDisk ? QStringLiteral("error: %1").arg(written.message)
+                                                       : QStringLiteral("error: %1: %2").arg(path, written.message));
+    return written.status == IoResult::ChangedOnDisk ? kInUse : kFailed;
+}
+
 int lockForWriting(CardFileLock& lock)
 {
     if (lock.tryLock(5000)) return kOk;
-    const QString holder = CardFileLock::Holder(lock.cardFile());
-    if (holder.isEmpty()) {
-        // No one else holds it: the lock file cannot be made, and the write would fail too.
+    if (lock.cannotMake()) {
+        // The write would fail too.
         writeErr(QStringLiteral("error: %1: cannot make the lock file %2")
                      .arg(lock.cardFile(), CardFileLock::LockFileName(lock.cardFile())));
         return kFailed;
     }
-    writeErr(QStringLiteral("error: %1 is in use by %2").arg(lock.cardFile(), holder));
+    QString holder = CardFileLock::Holder(lock.cardFile());
+    // Let go just as the wait ended.
+    if (holder.isEmpty() && lock.tryLock(0)) return kOk;
+    if (holder.isEmpty()) holder = QStringLiteral("by another writer");
+    writeErr(QStringLiteral("error: %1 is in use %2").arg(lock.cardFile(), holder));
     return kInUse;
 }
 

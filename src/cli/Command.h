@@ -13,7 +13,9 @@
 #include <vector>
 
 namespace qdx {
+enum class FileVersion : int;
 class CardFileLock;
+struct DiskStamp;
 class tCardFile;
 struct TxtImportSettings;
 }  // namespace qdx
@@ -57,16 +59,20 @@ public:
 
 std::vector<std::unique_ptr<Command>> allCommands();
 
-// Reads a version-4 card file (either container) into file. Returns kOk or the exit code,
+// Reads a card file of any version into file (older versions as the window opens them). Returns kOk or the exit code,
 // having told the user why. protectedOut tells whether the package needed a password. With
 // lockedIsAnAnswer, a protected file that the prompt cannot open is no error: file stays
 // empty, *protectedOut is true and the result kOk.
-int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, int* versionOut = nullptr,
+int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, FileVersion* versionOut = nullptr,
                  bool* protectedOut = nullptr, bool lockedIsAnAnswer = false);
 
 // Takes the card-file lock of a file about to be read, changed and written back, waiting a few
 // seconds for another writer. Returns kOk, or kInUse having told the user who holds it.
 int lockForWriting(CardFileLock& lock);
+// Writes the card file back through the one writer, unless the file on disk is no longer
+// what it was when the lock was taken (onDisk). Returns kOk, kFailed or kInUse, having told
+// the user why.
+int writeCardFile(tCardFile& file, const QString& path, const DiskStamp& onDisk);
 // The options of the delimited-text wizard, and the settings they give for the file's lines.
 QList<QCommandLineOption> textImportOptions();
 bool applyTextImportOptions(const Args& args, const QStringList& lines, TxtImportSettings& s, QString* error);
@@ -76,6 +82,9 @@ int loadForeignFile(const QString& path, const Args& args, tCardFile& scratch);
 
 void writeOut(const QString& text);  // UTF-8 to standard output
 void writeOut(const QByteArray& bytes);
+// Flushes standard output; false, having said why, when anything written to it was lost (a
+// full disk, a closed pipe).
+bool finishOutput();
 void writeErr(const QString& text);  // a line to standard error
 
 }  // namespace qdx::cli

@@ -13,20 +13,22 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <memory>
+
 namespace qdx::cli {
 
 namespace {
 
-QString versionName(int code)
+QString versionName(FileVersion version)
 {
-    switch (code) {
-    case -1: return QStringLiteral("file does not exist");
-    case 0: return QStringLiteral("not a card file");
-    case 1: return QStringLiteral("version 1 card file");
-    case 2: return QStringLiteral("version 2 card file");
-    case 3: return QStringLiteral("version 3 card file");
-    case 4: return QStringLiteral("version 4, compressed");
-    case 40: return QStringLiteral("version 4, uncompressed");
+    switch (version) {
+    case FileVersion::Missing: return QStringLiteral("file does not exist");
+    case FileVersion::Unknown: return QStringLiteral("not a card file");
+    case FileVersion::Version1: return QStringLiteral("version 1 card file");
+    case FileVersion::Version2: return QStringLiteral("version 2 card file");
+    case FileVersion::Version3: return QStringLiteral("version 3 card file");
+    case FileVersion::Compressed: return QStringLiteral("version 4, compressed");
+    case FileVersion::Uncompressed: return QStringLiteral("version 4, uncompressed");
     }
     return QString();
 }
@@ -43,7 +45,7 @@ public:
     int maxArgs() const override { return 1; }
     int run(const Args& args, CliPrompt&) override
     {
-        writeOut(QString::number(GetQDXfileVersion(args.positional[0])) + QLatin1Char('\n'));
+        writeOut(QString::number(int(GetQDXfileVersion(args.positional[0]))) + QLatin1Char('\n'));
         return kOk;
     }
 };
@@ -62,7 +64,7 @@ public:
     int run(const Args& args, CliPrompt& ui) override
     {
         tCardFile file;
-        int version = 0;
+        FileVersion version = FileVersion::Unknown;
         if (int rc = openCardFile(args.positional[0], ui, file, &version); rc != kOk) return rc;
         const TCards& cards = file.Cards();
         if (!args.isSet(QStringLiteral("json"))) {
@@ -93,7 +95,7 @@ public:
                                          {QStringLiteral("description"), g->Description()},
                                          {QStringLiteral("members"), QJsonArray::fromStringList(g->Members())}});
         }
-        const QJsonObject all{{QStringLiteral("version"), version},
+        const QJsonObject all{{QStringLiteral("version"), int(version)},
                               {QStringLiteral("recent"), cards.RecentCard()},
                               {QStringLiteral("default_group"), file.Groups().DefaultGroup()},
                               {QStringLiteral("cards"), cardList},
@@ -146,8 +148,14 @@ public:
             writeErr(QStringLiteral("error: an uncompressed .qdxx file cannot be protected"));
             return kUsage;
         }
-        CardFileLock lock(out);
-        if (int rc = lockForWriting(lock); rc != kOk) return rc;
+        // A device or a pipe is written straight into and read back by no one: no lock file
+        // beside it (not in /dev).
+        std::unique_ptr<CardFileLock> lock;
+        if (const QFileInfo target(out); !target.exists() || target.isFile() || target.isDir()) {
+            lock = std::make_unique<CardFileLock>(out);
+            if (int rc = lockForWriting(*lock); rc != kOk) return rc;
+        }
+        const DiskStamp onDisk = DiskStamp::Of(out);
         tCardFile file;
         bool wasProtected = false;
         const int type = ImportTypeOfExtension(in);
@@ -181,12 +189,7 @@ public:
         }
         // The save preparations that need no window.
         file.RemoveDeletedCardsFromGroups();
-        const IoResult written = WriteContainer(file, out);
-        if (!written) {
-            writeErr(QStringLiteral("error: %1: %2").arg(out, written.message));
-            return kFailed;
-        }
-        return kOk;
+        return writeCardFile(file, out, onDisk);
     }
 };
 
@@ -201,14 +204,14 @@ public:
     int run(const Args& args, CliPrompt& ui) override
     {
         const QString path = args.positional[0];
-        const int version = GetQDXfileVersion(path);
+        const FileVersion version = GetQDXfileVersion(path);
         QString out = QStringLiteral("File:      %1\nVersion:   %2 (%3)\n")
                           .arg(QFileInfo(path).absoluteFilePath())
-                          .arg(version)
+                          .arg(int(version))
                           .arg(versionName(version));
-        if (version != 4 && version != 40) {
+        if (version != FileVersion::Compressed && version != FileVersion::Uncompressed) {
             writeOut(out);
-            return version == -1 || version == 0 ? kUnreadable : kOk;
+            return version == FileVersion::Missing || version == FileVersion::Unknown ? kUnreadable : kOk;
         }
         // One read tells the protection and gives the cards, so the package inflates once.
         tCardFile file;

@@ -4,6 +4,7 @@
 #include "cli/Command.h"
 #include "core/CardListLogic.h"
 #include "core/CardModel.h"
+#include "core/SafeFile.h"
 #include "exchange/Export.h"
 #include "exchange/JoinCards.h"
 #include "richtext/StyleSheet.h"
@@ -11,6 +12,7 @@
 
 #include <QFile>
 
+#include <unistd.h>
 #include <cstdio>
 
 namespace qdx::cli {
@@ -149,15 +151,19 @@ public:
                                                                    : tLocations::System().GetXmlDbTemplatePath();
 
         IoResult r;
-        if (out == QLatin1String("-")) {
+        const bool toStdout = out == QLatin1String("-");
+        if (toStdout) {
+            // On the descriptor, not stdio's stream, so a failed write is told by its own reason.
             QFile stdOut;
-            if (!stdOut.open(stdout, QIODevice::WriteOnly)) return kFailed;
+            if (!stdOut.open(STDOUT_FILENO, QIODevice::WriteOnly)) return kFailed;
             r = format->writeDevice(job, stdOut);
+            if (r && !stdOut.flush()) r = WriteFailure(stdOut);
         } else {
             r = format->write(job, out);
         }
         if (!r) {
-            writeErr(QStringLiteral("error: %1: %2").arg(out, r.message));
+            writeErr(
+                QStringLiteral("error: %1: %2").arg(toStdout ? QStringLiteral("standard output") : out, r.message));
             return kFailed;
         }
         return kOk;

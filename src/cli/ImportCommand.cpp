@@ -66,6 +66,7 @@ public:
 
         CardFileLock lock(targetPath);
         if (int rc = lockForWriting(lock); rc != kOk) return rc;
+        const DiskStamp onDisk = DiskStamp::Of(targetPath);
         tCardFile target;
         if (QFileInfo::exists(targetPath)) {
             if (int rc = openCardFile(targetPath, ui, target); rc != kOk) return rc;
@@ -106,11 +107,7 @@ public:
         merger.Merge(scratch);
 
         target.RemoveDeletedCardsFromGroups();
-        const IoResult written = WriteContainer(target, targetPath);
-        if (!written) {
-            writeErr(QStringLiteral("error: %1: %2").arg(targetPath, written.message));
-            return kFailed;
-        }
+        if (int rc = writeCardFile(target, targetPath, onDisk); rc != kOk) return rc;
         writeErr(QStringLiteral("%1 of %2 cards imported into %3 (%4 added, %5 replaced, %6 skipped, %7 renamed)")
                      .arg(merger.ImportedCount())
                      .arg(scratch.Cards().CardsCount())

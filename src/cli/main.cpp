@@ -22,7 +22,12 @@ void printHelp(const std::vector<std::unique_ptr<Command>>& commands)
         "from standard input; never from an argument.\n"
         "Exit codes: 0 success, 1 failure, 2 wrong usage, 3 not readable or not a card file,\n"
         "4 wrong or missing password, 5 the card file is in use (another writer holds its lock\n"
-        "file .NAME.lock beside it).\n");
+        "file .NAME.lock beside it; writers wait up to 5 seconds for it, and one that cannot be\n"
+        "read is taken over 10 seconds after it was written; or the file was changed on disk by\n"
+        "another program since it was read, and is left as it is). Output lost on standard output\n"
+        "(a full disk, a closed pipe) fails the command with exit 1.\n"
+        "OUT of convert and export -o: a regular file is replaced whole through a temporary;\n"
+        "a device, named pipe or terminal is written straight into; a folder is refused.\n");
     writeOut(out);
 }
 
@@ -68,6 +73,9 @@ int wrongUsage(const QCommandLineParser& parser, const QList<QCommandLineOption>
     return kUsage;
 }
 
+// Output that did not arrive makes a failed command, whatever the command itself said.
+int finished(int rc) { return finishOutput() || rc != kOk ? rc : kFailed; }
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -84,7 +92,7 @@ int main(int argc, char** argv)
     if (argsIn.isEmpty() || argsIn[0] == QLatin1String("--help") || argsIn[0] == QLatin1String("-h") ||
         argsIn[0] == QLatin1String("help")) {
         printHelp(commands);
-        return argsIn.isEmpty() ? kUsage : kOk;
+        return finished(argsIn.isEmpty() ? kUsage : kOk);
     }
     Command* cmd = nullptr;
     for (const auto& c : commands)
@@ -100,7 +108,7 @@ int main(int argc, char** argv)
     if (!parser.parse(argsIn)) return wrongUsage(parser, options, argsIn, *cmd);
     if (parser.isSet(QStringLiteral("help"))) {
         writeOut(QStringLiteral("usage: quiddex-cli %1\n  %2\n").arg(cmd->usage(), cmd->summary()));
-        return kOk;
+        return finished(kOk);
     }
     const Args args{parser.positionalArguments(), parser};
     if (args.positional.size() < cmd->minArgs() || args.positional.size() > cmd->maxArgs()) {
@@ -112,5 +120,5 @@ int main(int argc, char** argv)
     qdx::setPrompt(&ui);
     const int rc = cmd->run(args, ui);
     qdx::setPrompt(nullptr);
-    return rc;
+    return finished(rc);
 }

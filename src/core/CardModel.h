@@ -24,8 +24,6 @@ namespace qdx {
 bool WriteThrough();
 void SetWriteThrough(bool on);
 
-enum class tCardOption { NeedSelect = 1 };
-
 class TCard {
 public:
     // A new card under aParentXMLtag (the `cards` element); with write-through on it gets its
@@ -61,7 +59,6 @@ public:
     void CopyFromXML(XmlElement* aXML = nullptr);
     // Empties the element and removes it from the tree.
     void Clear();
-    void ClearContents() {}
     void SetNewUID();
     void SetModifiedNow();
     QString CreatedFormated() const;

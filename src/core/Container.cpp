@@ -1,381 +1,15 @@
 #include "core/Container.h"
 
-#include "core/AnsiCodePage.h"
 #include "core/CardModel.h"
-#include "core/FileAccess.h"
 #include "core/SafeFile.h"
 #include "core/XmlTree.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <libdeflate.h>
-#include <zip.h>
-#include <zlib.h>
-#include <algorithm>
-#include <atomic>
-#include <cstring>
-#include <ctime>
-#include <functional>
-#include <limits>
-#include <thread>
 
 namespace qdx {
 
 namespace {
-
-struct ZipCloser {
-    void operator()(zip_t* z) const
-    {
-        if (z) zip_discard(z);
-    }
-};
-using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
-
-struct ZipFileCloser {
-    void operator()(zip_file_t* f) const
-    {
-        if (f) zip_fclose(f);
-    }
-};
-using ZipFilePtr = std::unique_ptr<zip_file_t, ZipFileCloser>;
-
-ZipPtr openArchive(const QString& fileName)
-{
-    int err = 0;
-    return ZipPtr(zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &err));
-}
-
-// Passwords are bytes in ZipCrypto: the ANSI code page when it can hold the text (as files
-// made on other systems expect), UTF-8 otherwise.
-QByteArray passwordBytes(const QString& password)
-{
-    if (fitsAnsi(password, ansiCodePage())) return toAnsi(password);
-    return password.toUtf8();
-}
-
-// WinZip AES takes the password as UTF-8.
-QByteArray passwordBytes(const QString& password, ProtectionMethod method)
-{
-    return method == ProtectionMethod::ZipCrypto ? passwordBytes(password) : password.toUtf8();
-}
-
-// The byte forms to try when reading: AES packages made by tools that pass the code page's
-// bytes open too.
-QList<QByteArray> passwordCandidates(const QString& password, ProtectionMethod method)
-{
-    QList<QByteArray> out{passwordBytes(password, method)};
-    if (method != ProtectionMethod::ZipCrypto && fitsAnsi(password, ansiCodePage())) {
-        const QByteArray ansi = toAnsi(password);
-        if (ansi != out.front()) out.append(ansi);
-    }
-    return out;
-}
-
-zip_uint16_t zipMethod(ProtectionMethod method)
-{
-    switch (method) {
-    case ProtectionMethod::ZipCrypto: return ZIP_EM_TRAD_PKWARE;
-    case ProtectionMethod::Aes128: return ZIP_EM_AES_128;
-    case ProtectionMethod::Aes192: return ZIP_EM_AES_192;
-    case ProtectionMethod::Aes256: return ZIP_EM_AES_256;
-    }
-    return ZIP_EM_NONE;
-}
-
-std::optional<ProtectionMethod> methodOf(zip_uint16_t em)
-{
-    for (ProtectionMethod m :
-         {ProtectionMethod::ZipCrypto, ProtectionMethod::Aes128, ProtectionMethod::Aes192, ProtectionMethod::Aes256})
-        if (zipMethod(m) == em) return m;
-    return std::nullopt;
-}
-
-// The entry's encryption as its headers declare it (ZIP_EM_NONE when plain).
-zip_uint16_t encryptionOf(zip_t* za, zip_uint64_t idx)
-{
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(za, idx, 0, &st) != 0 || !(st.valid & ZIP_STAT_ENCRYPTION_METHOD)) return ZIP_EM_NONE;
-    return st.encryption_method;
-}
-
-QString extensionOf(std::string_view name)
-{
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return QString();
-    const size_t sep = name.find_first_of("/\\:", dot);
-    if (sep != std::string_view::npos) return QString();
-    return qs(name.substr(dot));
-}
-
-bool isEncrypted(zip_t* za, zip_uint64_t idx)
-{
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(za, idx, 0, &st) != 0) return true;
-    return (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
-}
-
-// No card file's document packs tighter than this; a zip bomb does (a megabyte of zeros
-// inflates from about a kilobyte).
-constexpr zip_uint64_t kMaxInflateRatio = 100;
-// Below this, any ratio is harmless.
-constexpr size_t kRatioFloor = 4u << 20;
-
-enum class EntryRead { Ok, Failed, TooLarge };
-
-// The plain data of an open AES entry. libzip checks the authentication code only when a
-// read reaches the end of the encrypted data, which its inflater stops short of, and checks a
-// CRC that AE-2 packages (7-Zip writes them) leave at 0. So the entry is read still deflated,
-// through to its end, and inflated and CRC-checked here.
-class AesEntryStream {
-public:
-    AesEntryStream(zip_file_t* zf, bool deflated, zip_uint32_t crc) : m_zf(zf), m_deflated(deflated), m_crc(crc)
-    {
-        if (m_deflated) m_ok = inflateInit2(&m_z, -MAX_WBITS) == Z_OK;
-    }
-    ~AesEntryStream()
-    {
-        if (m_deflated && m_ok) inflateEnd(&m_z);
-    }
-    AesEntryStream(const AesEntryStream&) = delete;
-    AesEntryStream& operator=(const AesEntryStream&) = delete;
-
-    // Like zip_fread: bytes read, 0 at the end, -1 on a failure.
-    zip_int64_t read(char* dst, size_t want)
-    {
-        if (!m_ok) return -1;
-        if (m_ended) return 0;
-        want = std::min<size_t>(want, std::numeric_limits<uInt>::max());
-        zip_int64_t n = 0;
-        if (!m_deflated) {
-            n = zip_fread(m_zf, dst, want);
-            if (n == 0) m_ended = true;
-        } else {
-            n = inflateSome(dst, want);
-        }
-        if (n < 0) return m_ok = false, -1;
-        m_actualCrc = crc32(m_actualCrc, reinterpret_cast<const Bytef*>(dst), uInt(n));
-        // A CRC of 0 is AE-2's "none stored"; the authentication code stands alone then.
-        if (m_ended && m_crc != 0 && m_actualCrc != m_crc) return m_ok = false, -1;
-        return n;
-    }
-
-private:
-    zip_int64_t inflateSome(char* dst, size_t want)
-    {
-        m_z.next_out = reinterpret_cast<Bytef*>(dst);
-        m_z.avail_out = uInt(want);
-        while (m_z.avail_out == want) {
-            if (m_z.avail_in == 0 && !refill()) return -1;
-            const int rc = inflate(&m_z, Z_NO_FLUSH);
-            if (rc == Z_STREAM_END) {
-                m_ended = true;
-                // Nothing may follow the deflated data, and the end must be read for libzip
-                // to check the authentication code.
-                if (m_z.avail_in != 0 || !drain()) return -1;
-                break;
-            }
-            if (rc != Z_OK && !(rc == Z_BUF_ERROR && m_z.avail_in == 0)) return -1;
-            if (m_inEnd && m_z.avail_in == 0 && m_z.avail_out == want) return -1;  // cut short
-        }
-        return zip_int64_t(want - m_z.avail_out);
-    }
-    bool refill()
-    {
-        const zip_int64_t n = zip_fread(m_zf, m_in, sizeof m_in);
-        if (n < 0) return false;
-        if (n == 0) m_inEnd = true;
-        m_z.next_in = reinterpret_cast<Bytef*>(m_in);
-        m_z.avail_in = uInt(n);
-        return true;
-    }
-    bool drain()
-    {
-        char rest[256];
-        zip_int64_t n;
-        while ((n = zip_fread(m_zf, rest, sizeof rest)) > 0) {
-        }
-        return n == 0;
-    }
-
-    zip_file_t* m_zf;
-    bool m_deflated;
-    zip_uint32_t m_crc;
-    uLong m_actualCrc = crc32(0, nullptr, 0);
-    bool m_ok = true;
-    bool m_ended = false;
-    bool m_inEnd = false;
-    z_stream m_z{};
-    char m_in[64 * 1024];
-};
-
-struct AesEntry {
-    bool aes = false;
-    bool deflated = false;
-    zip_uint32_t crc = 0;
-};
-
-// Whether the entry is AES-encrypted (then read through AesEntryStream), and how.
-AesEntry aesEntry(zip_t* za, zip_uint64_t idx)
-{
-    AesEntry e;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(za, idx, 0, &st) != 0 || !(st.valid & ZIP_STAT_ENCRYPTION_METHOD)) return e;
-    e.aes = st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192 ||
-            st.encryption_method == ZIP_EM_AES_256;
-    e.deflated = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE;
-    const bool other =
-        (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_DEFLATE && st.comp_method != ZIP_CM_STORE;
-    // Anything else libzip inflates itself (and its own checks apply).
-    if (other) e.aes = false;
-    e.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
-    return e;
-}
-
-QString moreThanDeclared(zip_uint64_t size)
-{
-    return QStringLiteral("the package's entry holds more than the %1 bytes it declares").arg(size);
-}
-
-// A plain deflated entry whose sizes and CRC are declared is inflated in one pass, straight
-// into a buffer of its declared size: the packed bytes are read raw and inflated by
-// libdeflate, several times faster than libzip's streaming. Returns nullopt when the entry
-// is not of that kind; the caller streams it then.
-std::optional<EntryRead> readPlainEntryAtOnce(zip_t* za, zip_uint64_t idx, const zip_stat_t& st, XmlBuffer* out,
-                                              size_t* outSize, QString* why)
-{
-    const zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
-    if ((st.valid & need) != need || st.comp_method != ZIP_CM_DEFLATE) return std::nullopt;
-    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) return std::nullopt;
-    // Beyond the ratio limit (or 2 GB) the streaming read gives the reason.
-    const zip_uint64_t ratioLimit = std::max<zip_uint64_t>(st.comp_size * kMaxInflateRatio, kRatioFloor);
-    if (st.size > ratioLimit || st.size >= 0x7FFFFFFFu || st.comp_size >= 0x7FFFFFFFu) return std::nullopt;
-
-    ZipFilePtr zf(zip_fopen_index(za, idx, ZIP_FL_COMPRESSED));
-    if (!zf) return EntryRead::Failed;
-    // The packed bytes as they really are: the declared size may lie, so the output buffer
-    // is sized only once they have arrived.
-    size_t cap = size_t(std::min<zip_uint64_t>(st.comp_size, 64u << 20)) + 1;
-    XmlBuffer packed = allocateXmlBuffer(cap);
-    size_t packedSize = 0;
-    for (;;) {
-        if (packedSize == cap) {
-            XmlBuffer grown = allocateXmlBuffer(cap * 2);
-            std::memcpy(grown.get(), packed.get(), packedSize);
-            packed = std::move(grown);
-            cap *= 2;
-        }
-        const zip_int64_t n = zip_fread(zf.get(), packed.get() + packedSize, cap - packedSize);
-        if (n < 0) return EntryRead::Failed;
-        if (n == 0) break;
-        packedSize += size_t(n);
-        if (packedSize > st.comp_size) return EntryRead::Failed;
-    }
-    zf.reset();
-    if (packedSize != st.comp_size) return EntryRead::Failed;
-
-    const size_t size = size_t(st.size);
-    XmlBuffer buf = allocateXmlBuffer(size);
-    struct Decompressor {
-        libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-        ~Decompressor() { libdeflate_free_decompressor(d); }
-    } dec;
-    if (!dec.d) throw std::bad_alloc();
-    size_t actual = 0;
-    const libdeflate_result rc =
-        libdeflate_deflate_decompress(dec.d, packed.get(), packedSize, buf.get(), size, &actual);
-    packed.reset();
-    if (rc == LIBDEFLATE_INSUFFICIENT_SPACE) {
-        if (why) *why = moreThanDeclared(st.size);
-        return EntryRead::TooLarge;
-    }
-    // Less than declared passes, as it does through libzip: the CRC decides.
-    if (rc != LIBDEFLATE_SUCCESS || libdeflate_crc32(0, buf.get(), actual) != st.crc) return EntryRead::Failed;
-    buf[actual] = 0;
-    *out = std::move(buf);
-    *outSize = actual;
-    return EntryRead::Ok;
-}
-
-// Reads a whole entry; with keep false the data is only checked (a test extraction).
-// Fails on a wrong password, damaged data or a CRC mismatch; stops at once, with a reason in
-// *why, when the entry inflates beyond its declared size or beyond any real card file's ratio.
-EntryRead readEntry(zip_t* za, zip_uint64_t idx, const char* password, bool keep, XmlBuffer* out, size_t* outSize,
-                    QString* why = nullptr)
-{
-    if (keep && !password) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za, idx, 0, &st) == 0)
-            if (const std::optional<EntryRead> r = readPlainEntryAtOnce(za, idx, st, out, outSize, why)) return *r;
-    }
-    const AesEntry aes = password ? aesEntry(za, idx) : AesEntry();
-    const zip_flags_t flags = aes.aes ? ZIP_FL_COMPRESSED : 0;
-    ZipFilePtr zf(password ? zip_fopen_index_encrypted(za, idx, flags, password) : zip_fopen_index(za, idx, flags));
-    if (!zf) return EntryRead::Failed;
-    std::optional<AesEntryStream> aesStream;
-    if (aes.aes) aesStream.emplace(zf.get(), aes.deflated, aes.crc);
-    const auto readSome = [&](char* dst, size_t want) {
-        return aesStream ? aesStream->read(dst, want) : zip_fread(zf.get(), dst, want);
-    };
-    zip_stat_t st;
-    zip_stat_init(&st);
-    zip_stat_index(za, idx, 0, &st);
-    const bool sizeKnown = st.valid & ZIP_STAT_SIZE;
-    const zip_uint64_t ratioLimit = (st.valid & ZIP_STAT_COMP_SIZE)
-                                        ? std::max<zip_uint64_t>(st.comp_size * kMaxInflateRatio, kRatioFloor)
-                                        : std::numeric_limits<zip_uint64_t>::max();
-    // The declared size is only a hint: a hostile package may lie, so the buffer grows as
-    // data really arrives.
-    // One byte more than announced, so the read that finds the end needs no growth.
-    size_t cap = sizeKnown ? size_t(std::min<zip_uint64_t>({st.size, ratioLimit, 256u << 20})) + 1 : 0;
-    cap = std::max<size_t>(cap, 64 * 1024);
-    XmlBuffer buf = allocateXmlBuffer(keep ? cap : 64 * 1024);
-    size_t size = 0;
-    zip_uint64_t total = 0;
-    for (;;) {
-        if (keep && size == cap) {
-            size_t ncap = cap * 2;
-            XmlBuffer nbuf = allocateXmlBuffer(ncap);
-            std::memcpy(nbuf.get(), buf.get(), size);
-            buf = std::move(nbuf);
-            cap = ncap;
-        }
-        char* dst = keep ? buf.get() + size : buf.get();
-        const size_t want = keep ? cap - size : 64 * 1024;
-        const zip_int64_t n = readSome(dst, want);
-        if (n < 0) return EntryRead::Failed;
-        if (n == 0) break;
-        total += zip_uint64_t(n);
-        if (keep) size += size_t(n);
-        if (sizeKnown && total > st.size) {
-            if (why) *why = moreThanDeclared(st.size);
-            return EntryRead::TooLarge;
-        }
-        if (total > ratioLimit) {
-            if (why)
-                *why = QStringLiteral(
-                           "the package's entry inflates to more than %1 times its packed size, as no card "
-                           "file does")
-                           .arg(kMaxInflateRatio);
-            return EntryRead::TooLarge;
-        }
-    }
-    if (keep) {
-        buf[size] = 0;
-        *out = std::move(buf);
-        *outSize = size;
-    }
-    return EntryRead::Ok;
-}
-
-constexpr zip_uint32_t kDeflateLevel = 6;
-
-zip_int64_t findEntry(zip_t* za) { return zip_name_locate(za, kEntryName, ZIP_FL_ENC_GUESS); }
 
 // Line reading as the old text-file routines did: a line ends at CR, LF or CR LF.
 QByteArray readLine(QFile& f)
@@ -394,236 +28,7 @@ QByteArray readLine(QFile& f)
     return line;
 }
 
-// Streams the document into libzip: the entry's data is produced as the deflater asks.
-struct DocumentSource {
-    const XmlDocument* doc = nullptr;
-    std::unique_ptr<XmlWriterCursor> cursor;
-    zip_error_t error;
-    time_t mtime = 0;
-};
-
-zip_int64_t documentSourceCallback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
-{
-    auto* src = static_cast<DocumentSource*>(userdata);
-    switch (cmd) {
-    case ZIP_SOURCE_OPEN: src->cursor = std::make_unique<XmlWriterCursor>(*src->doc); return 0;
-    case ZIP_SOURCE_READ:
-        if (!src->cursor) return -1;
-        return zip_int64_t(src->cursor->read(static_cast<char*>(data), size_t(std::min<zip_uint64_t>(len, 1u << 30))));
-    case ZIP_SOURCE_CLOSE: src->cursor.reset(); return 0;
-    case ZIP_SOURCE_STAT: {
-        if (len < sizeof(zip_stat_t)) return -1;
-        auto* st = static_cast<zip_stat_t*>(data);
-        zip_stat_init(st);
-        st->mtime = src->mtime;
-        st->valid |= ZIP_STAT_MTIME;
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&src->error, data, len);
-    case ZIP_SOURCE_FREE:
-        zip_error_fini(&src->error);
-        delete src;
-        return 0;
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default: zip_error_set(&src->error, ZIP_ER_OPNOTSUPP, 0); return -1;
-    }
-}
-
-// The package itself goes into a QIODevice: libzip writes it through this source, seeking
-// back to complete each local header once the entry's sizes are known.
-struct DeviceSink {
-    QIODevice* device = nullptr;
-    qint64 base = 0;  // where the package starts on the device
-    qint64 end = 0;   // bytes written so far, from base
-    zip_error_t error;
-    QString deviceError;
-};
-
-zip_int64_t deviceSinkCallback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
-{
-    auto* sink = static_cast<DeviceSink*>(userdata);
-    QIODevice* dev = sink->device;
-    switch (cmd) {
-    case ZIP_SOURCE_OPEN:
-    case ZIP_SOURCE_CLOSE:
-    case ZIP_SOURCE_FREE:
-    case ZIP_SOURCE_COMMIT_WRITE:  // the caller commits the device
-    case ZIP_SOURCE_ROLLBACK_WRITE:
-    case ZIP_SOURCE_REMOVE: return 0;
-    case ZIP_SOURCE_READ: return 0;  // a new package: nothing to read back
-    case ZIP_SOURCE_SEEK:
-    case ZIP_SOURCE_TELL: return 0;
-    case ZIP_SOURCE_STAT: {
-        // An existing, empty file; opened with ZIP_TRUNCATE it is never read.
-        if (len < sizeof(zip_stat_t)) return -1;
-        auto* st = static_cast<zip_stat_t*>(data);
-        zip_stat_init(st);
-        st->size = 0;
-        st->valid |= ZIP_STAT_SIZE;
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_BEGIN_WRITE:
-        sink->base = dev->pos();
-        sink->end = 0;
-        return 0;
-    case ZIP_SOURCE_WRITE: {
-        const qint64 n = dev->write(static_cast<const char*>(data), qint64(len));
-        if (n != qint64(len)) {
-            sink->deviceError = dev->errorString();
-            zip_error_set(&sink->error, ZIP_ER_WRITE, 0);
-            return -1;
-        }
-        sink->end = std::max(sink->end, dev->pos() - sink->base);
-        return n;
-    }
-    case ZIP_SOURCE_SEEK_WRITE: {
-        auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, len, &sink->error);
-        if (!args) return -1;
-        qint64 at = 0;
-        switch (args->whence) {
-        case SEEK_SET: at = args->offset; break;
-        case SEEK_CUR: at = dev->pos() - sink->base + args->offset; break;
-        case SEEK_END: at = sink->end + args->offset; break;
-        default: zip_error_set(&sink->error, ZIP_ER_INVAL, 0); return -1;
-        }
-        if (at < 0 || !dev->seek(sink->base + at)) {
-            sink->deviceError = dev->errorString();
-            zip_error_set(&sink->error, ZIP_ER_SEEK, 0);
-            return -1;
-        }
-        return 0;
-    }
-    case ZIP_SOURCE_TELL_WRITE: return dev->pos() - sink->base;
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&sink->error, data, len);
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-                                              ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
-                                              ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
-                                              ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, ZIP_SOURCE_SUPPORTS, -1);
-    default: zip_error_set(&sink->error, ZIP_ER_OPNOTSUPP, 0); return -1;
-    }
-}
-
-// The document deflated ahead of libzip, which then stores the bytes as they are (and encrypts
-// them when asked): the pieces are deflated on two threads into one raw deflate stream.
-struct Deflated {
-    std::vector<std::string> parts;
-    zip_uint64_t size = 0;      // of the document
-    zip_uint64_t compSize = 0;  // of parts together
-    zip_uint32_t crc = 0;
-    time_t mtime = 0;
-    zip_error_t error;
-    size_t part = 0, pos = 0;  // reading position
-};
-
-// Each piece is primed with the bytes before it (up to the 32 KB deflate looks back) and ends
-// on a byte boundary without closing the stream (Z_SYNC_FLUSH), the last one with Z_FINISH, so
-// the pieces join into one stream of about the size one pass at the same level gives.
-bool deflatePieces(const std::vector<std::string>& pieces, int level, Deflated& out)
-{
-    std::vector<const std::string*> input;
-    for (const std::string& p : pieces)
-        if (!p.empty()) input.push_back(&p);
-    static const std::string nothing;
-    if (input.empty()) input.push_back(&nothing);
-    out.parts.assign(input.size(), {});
-    std::vector<uLong> crcs(input.size());
-    std::atomic<size_t> next{0};
-    std::atomic<bool> ok{true};
-    const auto work = [&] {
-        for (size_t i = next++; i < input.size() && ok; i = next++) {
-            const std::string& in = *input[i];
-            z_stream z{};
-            if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-                ok = false;
-                return;
-            }
-            if (i > 0) {
-                const std::string& before = *input[i - 1];
-                const size_t n = std::min<size_t>(before.size(), 32768);
-                deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(before.data() + before.size() - n), uInt(n));
-            }
-            std::string& o = out.parts[i];
-            o.resize(deflateBound(&z, uLong(in.size())) + 16);
-            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-            z.avail_in = uInt(in.size());
-            z.next_out = reinterpret_cast<Bytef*>(o.data());
-            z.avail_out = uInt(o.size());
-            const bool last = i + 1 == input.size();
-            const int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-            if ((last && r != Z_STREAM_END) || (!last && (r != Z_OK || z.avail_in != 0 || z.avail_out == 0)))
-                ok = false;
-            o.resize(o.size() - z.avail_out);
-            deflateEnd(&z);
-            crcs[i] = crc32(0, reinterpret_cast<const Bytef*>(in.data()), uInt(in.size()));
-        }
-    };
-    std::thread other(work);
-    work();
-    other.join();
-    if (!ok) return false;
-    uLong crc = 0;
-    for (size_t i = 0; i < input.size(); ++i) {
-        crc = i == 0 ? crcs[0] : crc32_combine(crc, crcs[i], z_off_t(input[i]->size()));
-        out.size += input[i]->size();
-        out.compSize += out.parts[i].size();
-    }
-    out.crc = zip_uint32_t(crc);
-    return true;
-}
-
-zip_int64_t deflatedSourceCallback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
-{
-    auto* src = static_cast<Deflated*>(userdata);
-    switch (cmd) {
-    case ZIP_SOURCE_OPEN: src->part = src->pos = 0; return 0;
-    case ZIP_SOURCE_READ: {
-        zip_uint64_t done = 0;
-        auto* to = static_cast<char*>(data);
-        while (done < len && src->part < src->parts.size()) {
-            const std::string& p = src->parts[src->part];
-            const size_t n = size_t(std::min<zip_uint64_t>(len - done, p.size() - src->pos));
-            std::memcpy(to + done, p.data() + src->pos, n);
-            done += n;
-            src->pos += n;
-            if (src->pos == p.size()) {
-                ++src->part;
-                src->pos = 0;
-            }
-        }
-        return zip_int64_t(done);
-    }
-    case ZIP_SOURCE_CLOSE: return 0;
-    case ZIP_SOURCE_STAT: {
-        if (len < sizeof(zip_stat_t)) return -1;
-        auto* st = static_cast<zip_stat_t*>(data);
-        zip_stat_init(st);
-        st->size = src->size;
-        st->comp_size = src->compSize;
-        st->comp_method = ZIP_CM_DEFLATE;
-        st->crc = src->crc;
-        st->encryption_method = ZIP_EM_NONE;
-        st->mtime = src->mtime;
-        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
-                     ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&src->error, data, len);
-    case ZIP_SOURCE_FREE: return 0;  // owned by the caller
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default: zip_error_set(&src->error, ZIP_ER_OPNOTSUPP, 0); return -1;
-    }
-}
-
-QString zipMessage(const zip_error_t* error)
-{
-    return QString::fromUtf8(zip_error_strerror(const_cast<zip_error_t*>(error)));
-}
+bool isPlainName(const QString& fileName) { return QFileInfo(fileName).suffix().toLower() == QLatin1String("qdxx"); }
 
 }  // namespace
 
@@ -632,122 +37,82 @@ ReadResult::~ReadResult() = default;
 ReadResult::ReadResult(ReadResult&&) noexcept = default;
 ReadResult& ReadResult::operator=(ReadResult&&) noexcept = default;
 
-int GetQDXfileVersion(const QString& fileName)
+FileVersion GetQDXfileVersion(const QString& fileName)
 {
     QFileInfo fi(fileName);
-    if (!fi.exists()) return -1;
+    if (!fi.exists()) return FileVersion::Missing;
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) return 0;
+    if (!f.open(QIODevice::ReadOnly)) return FileVersion::Unknown;
     const QByteArray head = f.peek(2);
     if (head == "PK") {
         f.close();
-        ZipPtr za = openArchive(fileName);
-        if (!za) return 0;
-        int result = 0;
-        const zip_int64_t n = zip_get_num_entries(za.get(), 0);
-        for (zip_int64_t i = 0; i < n; ++i) {
-            const char* raw = zip_get_name(za.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
-            if (!raw) continue;
-            const std::string_view name(raw);
-            const QString ext = extensionOf(name);
-            if (name == kEntryName) result = 4;
-            else if (ext.toUpper() == QLatin1String(".TMP") || ext == QLatin1String(".~QD")) result = 2;
-            if (ext == QLatin1String(".~i")) result = 3;
+        switch (PackageKindOf(fileName)) {
+        case PackageKind::Document: return FileVersion::Compressed;
+        case PackageKind::Version2: return FileVersion::Version2;
+        case PackageKind::Version3: return FileVersion::Version3;
+        case PackageKind::Unreadable:
+        case PackageKind::Other: break;
         }
-        return result;
+        return FileVersion::Unknown;
     }
     const QByteArray first = readLine(f);
-    int result = 0;
-    if (first.contains("QX4ZR Another cardfile")) result = 1;
+    FileVersion result = FileVersion::Unknown;
+    if (first.contains("QX4ZR Another cardfile")) result = FileVersion::Version1;
     if (first.contains("<?xml")) {
         const QByteArray second = readLine(f);
-        if (second.contains("quiddex version=\"4\"")) result = 40;
+        if (second.contains("quiddex version=\"4\"")) result = FileVersion::Uncompressed;
     }
     return result;
 }
 
-bool IsFileProtected(const QString& fileName)
+ReadResult ReadCardFile(const QString& fileName, const PasswordAsker& askPassword)
 {
-    ZipPtr za = openArchive(fileName);
-    if (!za) return true;
-    const zip_int64_t n = zip_get_num_entries(za.get(), 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
-        if (isEncrypted(za.get(), zip_uint64_t(i))) continue;
-        // An entry that inflates without a password, too far or not, is not protected.
-        if (readEntry(za.get(), zip_uint64_t(i), nullptr, false, nullptr, nullptr) != EntryRead::Failed) return false;
+    const FileVersion version = GetQDXfileVersion(fileName);
+    ReadResult r;
+    switch (version) {
+    case FileVersion::Compressed: r = ReadCompressedDocument(fileName, askPassword); break;
+    case FileVersion::Uncompressed: r = ReadUncompressedDocument(fileName); break;
+    case FileVersion::Missing: r.message = QStringLiteral("the file does not exist"); break;
+    case FileVersion::Unknown: {
+        // Said as it is: a folder or a file we may not read is not a foreign file.
+        QFile f(fileName);
+        if (QFileInfo(fileName).isDir()) r.message = QStringLiteral("it is a folder, not a card file");
+        else if (!f.open(QIODevice::ReadOnly)) r.message = f.errorString();
+        else r.message = QStringLiteral("not a card file");
+        break;
     }
-    return true;
+    case FileVersion::Version1:
+    case FileVersion::Version2:
+    case FileVersion::Version3: r.message = QStringLiteral("a card file of an older version"); break;
+    }
+    r.version = version;
+    return r;
+}
+
+void Adopt(tCardFile& file, ReadResult&& read)
+{
+    file.Adopt(std::move(read.document));
+    file.setProtection(read.wasProtected ? read.password : QString(), read.wasProtected);
+    file.setEncryption(read.wasProtected ? read.method : kDefaultProtection);
 }
 
 ReadResult ReadCompressedDocument(const QString& fileName, const PasswordAsker& askPassword)
 {
+    PackageRead entry = ReadPackageEntry(fileName, askPassword);
     ReadResult r;
-    ZipPtr za = openArchive(fileName);
-    XmlBuffer data;
-    size_t size = 0;
-    bool haveData = false;
-    bool prot = true;
-    QString tooLarge;
-    const auto read = [&](zip_uint64_t idx, const char* password, bool keep) {
-        return readEntry(za.get(), idx, password, keep, &data, &size, &tooLarge);
-    };
-    // The protection test extracts every entry without a password; the entry we need is
-    // kept from that same pass, so an unprotected file is inflated only once.
-    if (za) {
-        const zip_int64_t entry = findEntry(za.get());
-        const zip_int64_t n = zip_get_num_entries(za.get(), 0);
-        for (zip_int64_t i = 0; i < n && prot && tooLarge.isEmpty(); ++i) {
-            const auto idx = zip_uint64_t(i);
-            if (isEncrypted(za.get(), idx)) continue;
-            const EntryRead e = read(idx, nullptr, i == entry);
-            if (e != EntryRead::Failed) prot = false;
-            if (e == EntryRead::Ok && i == entry) haveData = true;
-        }
-        if (!prot && !haveData && entry >= 0 && tooLarge.isEmpty())
-            haveData = read(zip_uint64_t(entry), nullptr, true) == EntryRead::Ok;
-    }
-    r.wasProtected = prot;
-    if (prot) {
-        std::optional<QString> pw = askPassword ? askPassword() : std::nullopt;
-        if (!pw) {
-            r.status = ReadResult::PasswordNotEntered;
-            return r;
-        }
-        r.password = *pw;
-        const zip_int64_t entry = za ? findEntry(za.get()) : -1;
-        if (entry >= 0) {
-            const zip_uint16_t em = encryptionOf(za.get(), zip_uint64_t(entry));
-            const std::optional<ProtectionMethod> method = methodOf(em);
-            if (method) r.method = *method;
-            if (em != ZIP_EM_NONE && !zip_encryption_method_supported(em, 0)) {
-                r.status = ReadResult::CannotOpen;
-                r.message = QStringLiteral("its encryption (method %1) is not supported here").arg(em);
-                return r;
-            }
-            // A wrong password fails the method's own check (the AES password verifier, the
-            // traditional check byte) or, past it, the authentication code or the CRC.
-            for (const QByteArray& bytes : passwordCandidates(*pw, r.method)) {
-                haveData = read(zip_uint64_t(entry), bytes.constData(), true) == EntryRead::Ok;
-                if (haveData || !tooLarge.isEmpty()) break;
-            }
-        }
-    }
-    if (!tooLarge.isEmpty()) {
-        r.status = ReadResult::BadDocument;
-        r.message = tooLarge;
-        return r;
-    }
-    if (!haveData) {
-        r.status = ReadResult::WrongPasswordOrDamaged;
-        return r;
-    }
+    r.version = FileVersion::Compressed;
+    r.status = entry.status;
+    r.message = entry.message;
+    r.wasProtected = entry.wasProtected;
+    r.password = entry.password;
+    r.method = entry.method;
+    if (!entry) return r;
     auto doc = std::make_unique<XmlDocument>();
-    if (const IoResult parsed = doc->loadFromBuffer(std::move(data), size); !parsed) {
+    if (const IoResult parsed = doc->loadFromBuffer(std::move(entry.data), entry.size); !parsed) {
         r.status = ReadResult::BadDocument;
         r.message = parsed.message + QStringLiteral(" (at byte %1)").arg(doc->errorOffset());
         return r;
     }
-    r.status = ReadResult::Ok;
     r.document = std::move(doc);
     return r;
 }
@@ -767,6 +132,7 @@ ReadResult ReadUncompressedDocument(const QString& fileName)
 ReadResult ReadUncompressedDocument(QIODevice& device)
 {
     ReadResult r;
+    r.version = FileVersion::Uncompressed;
     auto doc = std::make_unique<XmlDocument>();
     if (const IoResult parsed = doc->loadFromDevice(&device); !parsed) {
         // A read error counts as damage too: the file opened but its document did not come.
@@ -792,138 +158,17 @@ QString ReadFailureMessage(const ReadResult& result, bool forImport, bool largeF
     case ReadResult::BadDocument: return QStringLiteral("The card file is damaged: %1").arg(result.message);
     case ReadResult::CannotOpen: return QStringLiteral("The file cannot be read: %1").arg(result.message);
     case ReadResult::Ok:
-    case ReadResult::CannotWrite: break;
+    case ReadResult::CannotWrite:
+    case ReadResult::ChangedOnDisk: break;
     }
     return QString();
 }
 
-namespace {
-
-// Writes a package whose single entry comes from the source makeSource gives.
-IoResult writePackage(const std::function<zip_source_t*(zip_t*)>& makeSource, const std::optional<QString>& password,
-                      ProtectionMethod method, QIODevice& device)
+IoResult WriteContainer(tCardFile& file, const QString& fileName, const std::optional<DiskStamp>& unchanged)
 {
-    DeviceSink sink;
-    sink.device = &device;
-    zip_error_init(&sink.error);
-    struct ErrorFini {
-        zip_error_t* e;
-        ~ErrorFini() { zip_error_fini(e); }
-    } errorFini{&sink.error};
-    auto fail = [&](const QString& zipText) {
-        // The device's own reason (a full disk, say) says more than libzip's category.
-        if (sink.deviceError.isEmpty()) return IoResult::failure(IoResult::CannotWrite, zipText);
-        return IoResult::failure(IoResult::CannotWrite, QStringLiteral("Write error: %1").arg(sink.deviceError));
-    };
-
-    zip_error_t openError;
-    zip_error_init(&openError);
-    zip_source_t* out = zip_source_function_create(deviceSinkCallback, &sink, &openError);
-    ZipPtr za(out ? zip_open_from_source(out, ZIP_CREATE | ZIP_TRUNCATE, &openError) : nullptr);
-    if (!za) {
-        if (out) zip_source_free(out);
-        const QString msg = zipMessage(&openError);
-        zip_error_fini(&openError);
-        return fail(msg);
-    }
-    zip_error_fini(&openError);
-
-    zip_source_t* zs = makeSource(za.get());
-    if (!zs) return fail(QString::fromUtf8(zip_strerror(za.get())));
-    const zip_int64_t idx = zip_file_add(za.get(), kEntryName, zs, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-    if (idx < 0) {
-        zip_source_free(zs);
-        return fail(QString::fromUtf8(zip_strerror(za.get())));
-    }
-    // zlib's level 6: libzip's default (9) spends a third more time for 0.7 % less size.
-    zip_set_file_compression(za.get(), zip_uint64_t(idx), ZIP_CM_DEFLATE, kDeflateLevel);
-    if (password) {
-        const QByteArray pw = passwordBytes(*password, method);
-        if (zip_file_set_encryption(za.get(), zip_uint64_t(idx), zipMethod(method), pw.constData()) != 0)
-            return fail(QString::fromUtf8(zip_strerror(za.get())));
-    }
-    if (zip_close(za.get()) != 0) return fail(QString::fromUtf8(zip_strerror(za.get())));
-    za.release();  // zip_close freed it
-    return IoResult::success();
-}
-
-}  // namespace
-
-IoResult WritePackage(const XmlDocument& doc, const std::optional<QString>& password, QIODevice& device,
-                      ProtectionMethod method)
-{
-    const auto makeSource = [&doc](zip_t* za) -> zip_source_t* {
-        auto* src = new DocumentSource;
-        src->doc = &doc;
-        src->mtime = std::time(nullptr);
-        zip_error_init(&src->error);
-        zip_source_t* zs = zip_source_function(za, documentSourceCallback, src);
-        if (!zs) {
-            zip_error_fini(&src->error);
-            delete src;
-        }
-        return zs;
-    };
-    return writePackage(makeSource, password, method, device);
-}
-
-IoResult WritePackageData(const QByteArray& data, const QString& password, ProtectionMethod method, QIODevice& device)
-{
-    // data outlives the package: libzip reads it during zip_close, inside writePackage.
-    const auto makeSource = [&data](zip_t* za) {
-        return zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
-    };
-    return writePackage(makeSource, password.isEmpty() ? std::nullopt : std::optional<QString>(password), method,
-                        device);
-}
-
-std::optional<QByteArray> ReadPackageData(const QString& fileName, const QString& password)
-{
-    ZipPtr za = openArchive(fileName);
-    if (!za) return std::nullopt;
-    const zip_int64_t entry = findEntry(za.get());
-    if (entry < 0) return std::nullopt;
-    const zip_uint16_t em = encryptionOf(za.get(), zip_uint64_t(entry));
-    QList<QByteArray> candidates{QByteArray()};
-    if (em != ZIP_EM_NONE) {
-        const std::optional<ProtectionMethod> method = methodOf(em);
-        if (!method) return std::nullopt;
-        candidates = passwordCandidates(password, *method);
-    }
-    for (const QByteArray& pw : candidates) {
-        XmlBuffer buf;
-        size_t size = 0;
-        if (readEntry(za.get(), zip_uint64_t(entry), em == ZIP_EM_NONE ? nullptr : pw.constData(), true, &buf, &size) ==
-            EntryRead::Ok)
-            return QByteArray(buf.get(), qsizetype(size));
-    }
-    return std::nullopt;
-}
-
-std::optional<ProtectionMethod> PackageProtection(const QString& fileName)
-{
-    ZipPtr za = openArchive(fileName);
-    if (!za) return std::nullopt;
-    const zip_int64_t entry = findEntry(za.get());
-    if (entry < 0) return std::nullopt;
-    return methodOf(encryptionOf(za.get(), zip_uint64_t(entry)));
-}
-
-namespace {
-
-bool isPlainName(const QString& fileName) { return QFileInfo(fileName).suffix().toLower() == QLatin1String("qdxx"); }
-
-}  // namespace
-
-IoResult WriteContainer(tCardFile& file, const QString& fileName)
-{
-    if (isPlainName(fileName)) return file.SaveToFile(fileName);
-
-    file.UpdateSubversion();
-    const std::optional<QString> password =
-        file.EncryptOnSave() ? std::optional<QString>(file.Password()) : std::nullopt;
-    return WriteFileSafely(
-        fileName, [&](QIODevice& device) { return WritePackage(file.XMLTree(), password, device, file.Encryption()); });
+    PreparedSave save = PrepareSave(file, fileName);
+    save.unchanged = unchanged;
+    return WritePreparedSave(save);
 }
 
 PreparedSave PrepareSave(tCardFile& file, const QString& fileName)
@@ -940,28 +185,23 @@ PreparedSave PrepareSave(tCardFile& file, const QString& fileName)
 
 IoResult WritePreparedSave(const PreparedSave& save)
 {
-    if (save.plain) {
-        return WriteFileSafely(save.fileName, [&save](QIODevice& device) {
+    return WriteFileSafely(save.fileName, [&save](QIODevice& device) {
+        if (!save.plain) {
+            if (IoResult r = WritePackagePieces(save.document, save.password, save.method, device); !r) return r;
+        } else {
             for (const std::string& piece : save.document)
                 if (device.write(piece.data(), qint64(piece.size())) != qint64(piece.size()))
                     return WriteFailure(device);
-            return IoResult::success();
-        });
-    }
-    Deflated deflated;
-    zip_error_init(&deflated.error);
-    struct ErrorFini {
-        zip_error_t* e;
-        ~ErrorFini() { zip_error_fini(e); }
-    } errorFini{&deflated.error};
-    deflated.mtime = std::time(nullptr);
-    if (!deflatePieces(save.document, int(kDeflateLevel), deflated))
-        return IoResult::failure(IoResult::CannotWrite, QStringLiteral("The cards could not be compressed."));
-    const auto makeSource = [&deflated](zip_t* za) {
-        return zip_source_function(za, deflatedSourceCallback, &deflated);
-    };
-    return WriteFileSafely(
-        save.fileName, [&](QIODevice& device) { return writePackage(makeSource, save.password, save.method, device); });
+        }
+        // Last thing before the rename: whatever another program wrote meanwhile stays.
+        if (save.unchanged && (save.unchanged->regular || save.unchanged->size < 0) &&
+            DiskStamp::Of(save.fileName) != *save.unchanged)
+            return IoResult::failure(
+                IoResult::ChangedOnDisk,
+                QStringLiteral("%1 was changed on disk by another program since it was read; it is left as it is")
+                    .arg(save.fileName));
+        return IoResult::success();
+    });
 }
 
 std::optional<IoResult> WriteReprotectedBackup(const QString& fileName, const QString& backupName,
@@ -972,7 +212,7 @@ std::optional<IoResult> WriteReprotectedBackup(const QString& fileName, const QS
     std::optional<QByteArray> data;
     QString password = *saving.password;
     switch (GetQDXfileVersion(fileName)) {
-    case 4: {
+    case FileVersion::Compressed: {
         // A backup already as strong stays as it is (also when the user chose a weaker method).
         const std::optional<ProtectionMethod> had = PackageProtection(fileName);
         const bool weaker =
@@ -982,7 +222,7 @@ std::optional<IoResult> WriteReprotectedBackup(const QString& fileName, const QS
         if (had) password = filePassword;
         break;
     }
-    case 40: {
+    case FileVersion::Uncompressed: {
         QFile f(fileName);
         if (f.open(QIODevice::ReadOnly)) data = f.readAll();
         if (f.error() != QFileDevice::NoError) data.reset();

@@ -1,15 +1,16 @@
 #pragma once
 
-// The two containers of a version-4 card file: a zip package with the single entry
-// "qdxfile4.xml" (optionally protected with WinZip AES or the traditional zip encryption),
-// or the XML document as a plain file.
+// A card file and its versions: the two containers of version 4 (the zip package of
+// core/ZipPackage.h, or the XML document as a plain file), read and written through one
+// reader and one writer, and the older versions told apart for the readers of legacy/.
 
+#include "core/FileAccess.h"
 #include "core/IoResult.h"
 #include "core/Protection.h"
+#include "core/ZipPackage.h"
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,19 +23,23 @@ namespace qdx {
 class tCardFile;
 class XmlDocument;
 
-inline constexpr const char* kEntryName = "qdxfile4.xml";
 inline constexpr qint64 kLargeFileSize = 10000000;
 
-// -1 missing, 0 unknown, 1/2/3 older versions, 4 compressed, 40 uncompressed.
-int GetQDXfileVersion(const QString& fileName);
-
-// True when no entry of the package can be extracted without a password (a damaged or empty
-// package therefore counts as protected).
-bool IsFileProtected(const QString& fileName);
-
-// How the package's entry "qdxfile4.xml" is encrypted, read from its headers (no password
-// needed); nullopt when it is not encrypted, missing, or encrypted in a way we do not know.
-std::optional<ProtectionMethod> PackageProtection(const QString& fileName);
+// The codes are those quiddex-cli prints.
+enum class FileVersion : int {
+    Missing = -1,
+    Unknown = 0,  // not a card file
+    Version1 = 1,
+    Version2 = 2,
+    Version3 = 3,
+    Compressed = 4,
+    Uncompressed = 40,
+};
+constexpr bool IsOlderVersion(FileVersion v)
+{
+    return v == FileVersion::Version1 || v == FileVersion::Version2 || v == FileVersion::Version3;
+}
+FileVersion GetQDXfileVersion(const QString& fileName);
 
 // The outcome of reading a card file's document. message carries the parser or system
 // reason for BadDocument / CannotOpen; ReadFailureMessage gives the text shown for it.
@@ -44,14 +49,20 @@ struct ReadResult : IoResult {
     ReadResult(ReadResult&&) noexcept;
     ReadResult& operator=(ReadResult&&) noexcept;
 
+    FileVersion version = FileVersion::Missing;
     bool wasProtected = false;
     QString password;                              // the password that opened it (empty when unprotected)
     ProtectionMethod method = kDefaultProtection;  // how it was encrypted, when protected
     std::unique_ptr<XmlDocument> document;
 };
 
-// Asked only when the package is protected; nullopt means the prompt was cancelled.
-using PasswordAsker = std::function<std::optional<QString>()>;
+// The one reader of version-4 card files: tells the version and reads either container
+// (askPassword is called only when the package is protected). Any other version is not read:
+// status CannotOpen, version says which it is (older versions are read by legacy/).
+ReadResult ReadCardFile(const QString& fileName, const PasswordAsker& askPassword);
+// Gives the card file what was read: the document, and the password and method that opened
+// it (an unprotected file clears them).
+void Adopt(tCardFile& file, ReadResult&& read);
 
 // Reads the document of a compressed card file, inflating straight into memory (never into a
 // temporary file). askPassword is called only when the package is protected.
@@ -60,36 +71,27 @@ ReadResult ReadCompressedDocument(const QString& fileName, const PasswordAsker& 
 ReadResult ReadUncompressedDocument(const QString& fileName);
 ReadResult ReadUncompressedDocument(QIODevice& device);
 
-// Writes the document as a zip package with its single entry into device (which must be
-// seekable), serialised straight into the deflater; encrypted with password by method when a
-// password is given.
-IoResult WritePackage(const XmlDocument& doc, const std::optional<QString>& password, QIODevice& device,
-                      ProtectionMethod method = kDefaultProtection);
-
-// Writes the document held in data (a card file's XML) as a package the same way; for backups
-// that must take on the protection of the file saved after them.
-IoResult WritePackageData(const QByteArray& data, const QString& password, ProtectionMethod method, QIODevice& device);
-
-// The document bytes of a compressed card file, decrypted with password when the package is
-// protected; nothing is written anywhere.
-std::optional<QByteArray> ReadPackageData(const QString& fileName, const QString& password);
-
 // Writes the card file's document in the container the target's extension calls for
 // (".qdxx", any letter case: plain; anything else: zip, encrypted when the card file's
 // encrypt-on-save flag is on, by its method) through SafeFile, so a failed write leaves the target
-// untouched. Runs the subversion upgrade.
-IoResult WriteContainer(tCardFile& file, const QString& fileName);
+// untouched. Runs the subversion upgrade. The same as WritePreparedSave(PrepareSave(...)).
+// With unchanged, the target must still be what it was then (ChangedOnDisk otherwise).
+IoResult WriteContainer(tCardFile& file, const QString& fileName,
+                        const std::optional<DiskStamp>& unchanged = std::nullopt);
 
 // A save in two steps, so that the slow part can run on another thread: PrepareSave takes
 // everything to be written from the card file (on the thread that owns it: runs the subversion
-// upgrade and serialises the document), WritePreparedSave deflates, encrypts and writes it as
-// WriteContainer does, without touching the card file.
+// upgrade and serialises the document), WritePreparedSave deflates (on two threads), encrypts and writes it through
+// SafeFile, without touching the card file.
 struct PreparedSave {
     QString fileName;
     std::vector<std::string> document;  // the document's bytes, in pieces
     bool plain = false;                 // ".qdxx": the bytes as they are
     std::optional<QString> password;
     ProtectionMethod method = kDefaultProtection;
+    // What the target must still be when it is replaced: another program's file written
+    // meanwhile is left as it is.
+    std::optional<DiskStamp> unchanged;
 };
 PreparedSave PrepareSave(tCardFile& file, const QString& fileName);
 IoResult WritePreparedSave(const PreparedSave& save);

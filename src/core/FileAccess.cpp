@@ -86,31 +86,46 @@ void ReleaseHeldFile()
 
 QString HeldFileName() { return g_held.name; }
 
-int TestFileAccess(const QString& fileName)
+FileAccessResult TestFileAccess(const QString& fileName)
 {
+    using R = FileAccessResult;
     const QByteArray path = QFile::encodeName(fileName);
     // The mode bits are checked by hand so that a file marked read-only is read-only for
     // every user, root included, as the read-only attribute would be.
-    if (hasNoWriteBit(path)) return 5;
-    if (!CardFileLock::Holder(fileName).isEmpty()) return 32;
+    if (hasNoWriteBit(path)) return {R::ReadOnly};
+    if (!CardFileLock::Holder(fileName).isEmpty()) return {R::InUse};
     int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        int err = errno;
-        if (err == EACCES || err == EROFS || err == EPERM) return 5;
-        if (err == ENOENT) return 2;
-        if (err == ETXTBSY) return 32;
-        return err;
+        const int err = errno;
+        if (err == EACCES || err == EROFS || err == EPERM) return {R::ReadOnly};
+        if (err == ENOENT) return {R::Missing};
+        if (err == ETXTBSY) return {R::InUse};
+        return {R::Failed, err};
     }
-    int result = 0;
-    if (!setOfdLock(fd, F_WRLCK)) result = 32;
+    R result;
+    if (!setOfdLock(fd, F_WRLCK)) result = {R::InUse};
     ::close(fd);
-    if (result == 0) {
+    if (result.ok()) {
         // Saving writes a new file beside the old one, so a folder we cannot write to makes
         // the file as read-only as its own mode would.
         const QByteArray dir = QFile::encodeName(QFileInfo(fileName).absolutePath());
-        if (hasNoWriteBit(dir) || ::access(dir.constData(), W_OK) != 0) result = 5;
+        if (hasNoWriteBit(dir) || ::access(dir.constData(), W_OK) != 0) result = {R::ReadOnly};
     }
     return result;
+}
+
+DiskStamp DiskStamp::Of(const QString& fileName)
+{
+    DiskStamp d;
+    d.file = fileName;
+    struct stat st;
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) return d;
+    d.size = st.st_size;
+    d.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    d.inode = st.st_ino;
+    d.device = st.st_dev;
+    d.regular = S_ISREG(st.st_mode);
+    return d;
 }
 
 qint64 GetFileSizeOf(const QString& fileName)

@@ -16,10 +16,35 @@ void SuspendHeldFile();
 void ReleaseHeldFile();
 QString HeldFileName();
 
-// 0 when the file can be opened for reading and writing; 5 when access is denied (read-only
-// file, folder or file system); 32 when another process holds it or its card-file lock; 2 when it does not exist;
-// otherwise the system's errno.
-int TestFileAccess(const QString& fileName);
+// What TestFileAccess found. The old program told these by Windows codes (5, 32, 2); a system
+// error of any other kind carries its errno, so that an I/O error is never read as "read-only".
+struct FileAccessResult {
+    enum Kind {
+        Ok,        // can be opened for reading and writing
+        ReadOnly,  // access denied: read-only file, folder or file system
+        InUse,     // another process holds it or its card-file lock
+        Missing,
+        Failed,  // any other failure: errno says which
+    };
+    Kind kind = Ok;
+    int errorNumber = 0;  // for Failed
+    bool ok() const { return kind == Ok; }
+    bool operator==(Kind k) const { return kind == k; }
+};
+FileAccessResult TestFileAccess(const QString& fileName);
+
+// What a file on disk is: its identity, size and modification time. A file written to or
+// replaced by another program since it was read has another stamp; a missing file has size -1.
+struct DiskStamp {
+    QString file;
+    qint64 size = -1;
+    qint64 mtimeNs = 0;
+    quint64 inode = 0;
+    quint64 device = 0;
+    bool regular = false;  // a device or a pipe changes as it is used: its stamp tells nothing
+    static DiskStamp Of(const QString& fileName);
+    bool operator==(const DiskStamp&) const = default;
+};
 
 // -1 when the file does not exist, otherwise its size in bytes.
 qint64 GetFileSizeOf(const QString& fileName);

@@ -14,6 +14,7 @@ struct IoResult {
         PasswordNotEntered,      // the password prompt was cancelled
         WrongPasswordOrDamaged,  // the package would not inflate
         CannotWrite,             // writing, syncing or the final rename failed
+        ChangedOnDisk,           // the target was changed by someone else since it was read: not replaced
     };
 
     Status status = Ok;

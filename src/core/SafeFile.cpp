@@ -1,5 +1,6 @@
 #include "core/SafeFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -103,6 +104,19 @@ IoResult SafeFile::open()
     discard();
     QFileInfo existing(m_target);
     if (existing.isDir()) return writeError(QStringLiteral("Filename refers to a directory"));
+    struct stat target;
+    if (::stat(QFile::encodeName(m_target).constData(), &target) == 0 && !S_ISREG(target.st_mode)) {
+        // Renaming over a device or a pipe would put a plain file in its place. The writers
+        // seek, which a pipe cannot, so the content waits in memory (never in a file on disk).
+        m_direct = std::make_unique<QBuffer>();
+        m_direct->open(QIODevice::WriteOnly);
+        m_device = m_direct.get();
+        if (const DeviceWrapper& wrap = deviceWrapper()) {
+            m_wrapper = wrap(m_direct.get());
+            m_device = m_wrapper.get();
+        }
+        return IoResult::success();
+    }
     // A link stays a link: the file it points to is the one replaced.
     if (existing.isSymLink() && existing.exists()) existing = QFileInfo(existing.canonicalFilePath());
     const QString finalPath = existing.absoluteFilePath();
@@ -161,6 +175,12 @@ IoResult SafeFile::commit()
 
 IoResult SafeFile::close(bool sync)
 {
+    if (m_direct) {
+        if (m_wrapper) m_wrapper->close();
+        m_wrapper.reset();
+        m_device = nullptr;
+        return IoResult::success();
+    }
     if (!m_file) return writeError(QStringLiteral("The file is not open"));
     auto fail = [this](const QString& msg) {
         discard();
@@ -179,6 +199,7 @@ IoResult SafeFile::close(bool sync)
 
 IoResult SafeFile::rename(bool syncFolder)
 {
+    if (m_direct) return writeDirect();
     if (m_tempPath.isEmpty()) return writeError(QStringLiteral("The file is not open"));
     const QByteArray tmp = QFile::encodeName(m_tempPath);
     const QByteArray target = QFile::encodeName(m_target);
@@ -193,20 +214,63 @@ IoResult SafeFile::rename(bool syncFolder)
     return IoResult::success();
 }
 
+IoResult SafeFile::writeDirect()
+{
+    const QByteArray data = m_direct->data();
+    discard();
+    // Opened only now, so a pipe's reader is not kept waiting while the content is made.
+    const int fd = ::open(QFile::encodeName(m_target).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return writeError(systemMessage(errno));
+    for (qsizetype at = 0; at < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + at, size_t(data.size() - at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int code = n < 0 ? errno : EIO;
+            ::close(fd);
+            return writeError(systemMessage(code));
+        }
+        at += n;
+    }
+    if (::close(fd) != 0 && errno != EINTR) return writeError(systemMessage(errno));
+    return IoResult::success();
+}
+
 void SafeFile::discard()
 {
     m_device = nullptr;
     m_wrapper.reset();
     m_file.reset();
+    m_direct.reset();
     if (!m_tempPath.isEmpty()) {
         ::unlink(QFile::encodeName(m_tempPath).constData());
         m_tempPath.clear();
     }
 }
 
+QString WriteErrorText(const QIODevice& device)
+{
+    // A file that takes only part of a write reports no error of its own ("Unknown error"):
+    // asking it for room at its end tells why (a full disk, a quota, a size limit).
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    if (file && file->error() == QFileDevice::NoError && file->handle() >= 0) {
+        const int fd = file->handle();
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            const int rc = ::posix_fallocate(fd, st.st_size, 64 * 1024);
+            if (rc == 0) {
+                if (::ftruncate(fd, st.st_size) != 0) {
+                }
+                return QStringLiteral("the disk took only part of the data");
+            }
+            if (rc != EINVAL && rc != EOPNOTSUPP) return QString::fromLocal8Bit(std::strerror(rc));
+        }
+    }
+    return device.errorString();
+}
+
 IoResult WriteFailure(const QIODevice& device)
 {
-    return IoResult::failure(IoResult::CannotWrite, device.errorString());
+    return IoResult::failure(IoResult::CannotWrite, WriteErrorText(device));
 }
 
 IoResult WriteFileSafely(const QString& target, const DeviceWriter& write,

@@ -3,7 +3,9 @@
 // Every file the program writes goes through here. The new content goes to a temporary file
 // in the target's folder; commit() flushes and syncs it, renames it over the target and syncs
 // the folder. Until then the target is untouched, and on any failure (or when the object goes
-// away uncommitted) the temporary file is removed.
+// away uncommitted) the temporary file is removed. A target that is not a regular file (a
+// device, a pipe, a terminal) has nothing to replace: the content is gathered in memory and
+// written straight into it at the rename, with no temporary. A folder is refused.
 
 #include "core/IoResult.h"
 
@@ -17,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class QBuffer;
 class QFile;
 class QIODevice;
 
@@ -52,12 +55,15 @@ public:
     static void setDeviceWrapperForTests(DeviceWrapper wrapper);
 
 private:
+    IoResult writeDirect();
+
     QString m_target;
     QString m_tempPath;
     std::optional<QFileDevice::Permissions> m_permissions;
     std::unique_ptr<QFile> m_file;
     std::unique_ptr<QIODevice> m_wrapper;
     QIODevice* m_device = nullptr;
+    std::unique_ptr<QBuffer> m_direct;  // the content for a target that is not a regular file
 };
 
 // Opens a SafeFile on target, hands its device to write and commits when write succeeds.
@@ -71,7 +77,9 @@ IoResult WriteFileSafely(const QString& target, const QByteArray& data,
 // one sync of the file system for all, then each renamed over its target and each folder synced
 // once. A failure before the renames leaves every target as it was.
 IoResult WriteFilesSafely(const QList<QPair<QString, QByteArray>>& files);
-// A write that failed on device, with the device's own reason.
+// A write that failed on device, with the device's own reason (for a file that took only part
+// of the bytes, the system's: a full disk, a quota).
 IoResult WriteFailure(const QIODevice& device);
+QString WriteErrorText(const QIODevice& device);
 
 }  // namespace qdx

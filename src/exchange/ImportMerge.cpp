@@ -60,17 +60,18 @@ QString ImportDialogFilter()
 
 bool LoadCardfile_QDX(tCardFile& scratch, const QString& path)
 {
-    switch (GetQDXfileVersion(path)) {
-    case -1: ShowWarning(QStringLiteral("file ") + path + QStringLiteral(" not found")); return false;
-    case 0:
+    const FileVersion version = GetQDXfileVersion(path);
+    switch (version) {
+    case FileVersion::Missing: ShowWarning(QStringLiteral("file ") + path + QStringLiteral(" not found")); return false;
+    case FileVersion::Unknown:
         ShowWarning(QStringLiteral("file ") + path + QStringLiteral(" is not ") + QStringLiteral("Quiddex") +
                     QStringLiteral(" file"));
         return false;
-    case 1:
-    case 2:
-    case 3: return LoadCardfile_v1_3(scratch, path);
-    case 4: return LoadCardfile_v4(scratch, path);
-    case 40: return LoadCardfile_v40(scratch, path);
+    case FileVersion::Version1:
+    case FileVersion::Version2:
+    case FileVersion::Version3: return LoadCardfile_v1_3(scratch, path);
+    case FileVersion::Compressed:
+    case FileVersion::Uncompressed: return LoadCardfile_v4(scratch, path);
     }
     return false;
 }

@@ -1,7 +1,7 @@
 #include "exchange/LoadCardfile.h"
 
 #include "core/CardModel.h"
-#include "core/Container.h"
+#include "core/FileAccess.h"
 #include "core/UserPrompt.h"
 
 namespace qdx {
@@ -11,43 +11,45 @@ std::optional<QString> AskPassword(const QString& fileName)
     return prompt().password(QStringLiteral("Password Dialog"), QStringLiteral("Enter password:"), fileName);
 }
 
-bool LoadCardfile_v4(tCardFile& target, const QString& fileName)
+PromptedRead ReadCardFileAsking(const QString& fileName, ReadPurpose purpose)
 {
-    bool first = true;
-    bool firstOk = false;
-    for (;;) {
-        ReadResult r;
-        {
-            ProgressGuard progress(QStringLiteral("Importing file"), 100);
-            r = ReadCompressedDocument(fileName, [&fileName] { return AskPassword(fileName); });
-        }
-        if (r.status == ReadResult::Ok) {
-            target.Adopt(std::move(r.document));
-            if (first) firstOk = true;
-            return firstOk;
-        }
-        const QString msg = ReadFailureMessage(r, true, false);
-        const Button b =
-            prompt().message(MessageKind::Error, msg, int(Button::Cancel) | int(Button::Retry), Button::Cancel);
-        if (b != Button::Retry) return firstOk;
-        first = false;
+    const bool forImport = purpose == ReadPurpose::Import;
+    const QString caption = forImport ? QStringLiteral("Importing file") : QStringLiteral("Opening file");
+    PromptedRead out;
+    {
+        // The progress window closes on every path, and steps aside for the password prompt.
+        std::optional<ProgressGuard> progress(std::in_place, caption, 100);
+        out.read = ReadCardFile(fileName, [&]() {
+            progress.reset();
+            auto pw = AskPassword(fileName);
+            if (pw) progress.emplace(caption, 100);
+            return pw;
+        });
     }
+    if (out.read) return out;
+    const bool package = out.read.version == FileVersion::Compressed;
+    const bool large = package && !forImport && GetFileSizeOf(fileName) > kLargeFileSize;
+    const QString msg = ReadFailureMessage(out.read, forImport, large);
+    if (!package) {
+        ShowError(msg);
+        return out;
+    }
+    const Button b =
+        prompt().message(MessageKind::Error, msg, int(Button::Cancel) | int(Button::Retry), Button::Cancel);
+    out.retry = b == Button::Retry;
+    return out;
 }
 
-bool LoadCardfile_v40(tCardFile& target, const QString& fileName)
+bool LoadCardfile_v4(tCardFile& target, const QString& fileName)
 {
-    ReadResult r;
-    {
-        ProgressGuard progress(QStringLiteral("Importing file"), 100);
-        r = ReadUncompressedDocument(fileName);
+    for (;;) {
+        PromptedRead r = ReadCardFileAsking(fileName, ReadPurpose::Import);
+        if (r.read) {
+            target.Adopt(std::move(r.read.document));
+            return true;
+        }
+        if (!r.retry) return r.read.version == FileVersion::Uncompressed;
     }
-    if (r.status == ReadResult::Ok) {
-        target.Adopt(std::move(r.document));
-    } else {
-        // The import goes on with an empty target; say why nothing came in.
-        ShowError(ReadFailureMessage(r, true, false));
-    }
-    return true;
 }
 
 }  // namespace qdx

@@ -31,7 +31,7 @@ OldRead readOld(const QString& path)
     OldRead r;
     // The progress window steps aside for the password prompt.
     std::optional<ProgressGuard> progress;
-    if (GetQDXfileVersion(path) == 3) progress.emplace(QStringLiteral("Open version 3 file"), 100);
+    if (GetQDXfileVersion(path) == FileVersion::Version3) progress.emplace(QStringLiteral("Open version 3 file"), 100);
     r.result = ReadOldFile(path, r.list, [&] {
         const bool shown = progress.has_value();
         progress.reset();

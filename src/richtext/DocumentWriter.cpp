@@ -1,5 +1,6 @@
 #include "richtext/DocumentWriter.h"
 
+#include "core/SafeFile.h"
 #include "richtext/RichInternal.h"
 
 #include <QIODevice>
@@ -25,7 +26,7 @@ bool DocumentWriter::write(QIODevice* device)
     }
     const QByteArray bytes = render();
     if (device->write(bytes) != bytes.size()) {
-        m_error = device->errorString();
+        m_error = WriteErrorText(*device);
         if (m_error.isEmpty() || m_error == QLatin1String("Unknown error"))
             m_error = QStringLiteral("The output could not be written.");
         return false;

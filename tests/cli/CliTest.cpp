@@ -1,6 +1,8 @@
 // quiddex-cli end to end: the real program, its exit codes, output and files.
 
 #include <QDate>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,11 +12,16 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <memory>
 #include <vector>
@@ -48,6 +55,22 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(data), data.size());
+}
+
+// True once the process waits in a read of its standard input.
+bool readingStandardInput(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QList<QByteArray> call = f.readAll().split(' ');
+    return call.size() > 1 && call[0] == QByteArray::number(SYS_read) && call[1] == "0x0";
 }
 
 class CliTest : public ::testing::Test {
@@ -515,6 +538,276 @@ TEST_F(CliTest, WritersTakeTurnsThroughTheLockBesideTheFile)
     const CliRun after = cli({"add", path("w.qdx"), "--title", "After"});
     EXPECT_EQ(after.code, 0) << after.err.toStdString();
     EXPECT_FALSE(QFile::exists(path(".w.qdx.lock")));
+}
+
+TEST_F(CliTest, LockFilesLeftBehindAreJudgedByWhatTheyHold)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+        int secondsAgo;
+        int code;
+        const char* said;
+    };
+    const Case cases[] = {
+        // What a power cut between making and writing a lock file leaves.
+        {"empty, a minute old", "", 60, 0, ""},
+        {"garbled, a minute old", QByteArray("\0\xff\x01 junk", 8), 60, 0, ""},
+        // Its writer may still be about to write it.
+        {"empty, just made", "", 0, 5, ".c.qdx.lock is empty, written"},
+        // Another machine's process cannot be checked: its lock stays.
+        {"from another machine", "4242\nquiddex-cli\nsome-other-host\n", 3600, 5,
+         "c.qdx is in use by quiddex-cli (process 4242 on some-other-host)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path(".c.qdx.lock"));
+        ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("c.qdx")}).code, 0);
+        const QByteArray before = readFile(path("c.qdx"));
+        QFile lock(path(".c.qdx.lock"));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(c.content);
+        lock.close();
+        const QDateTime when = QDateTime::currentDateTime().addSecs(-c.secondsAgo);
+        ASSERT_TRUE(lock.open(QIODevice::ReadWrite) && lock.setFileTime(when, QFileDevice::FileModificationTime));
+        lock.close();
+
+        const CliRun r = cli({"add", path("c.qdx"), "--title", "New"});
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+        if (c.code == 0) {
+            EXPECT_TRUE(cli({"cards", path("c.qdx")}).out.contains("New\t"));
+            EXPECT_FALSE(QFile::exists(path(".c.qdx.lock")));
+        } else {
+            EXPECT_EQ(readFile(path("c.qdx")), before);
+            EXPECT_EQ(readFile(path(".c.qdx.lock")), c.content);
+        }
+    }
+}
+
+TEST_F(CliTest, AddTakesTheLockOnlyOnceItHasItsInput)
+{
+    writeFile(path("body.txt"), "from a file");
+    ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("plain.qdx")}).code, 0);
+    ASSERT_EQ(
+        cli({"convert", fixture("two-cards-old.qdxx"), path("prot.qdx"), "--protect", "--password-stdin"}, "pw\n").code,
+        0);
+    struct Case {
+        const char* name;
+        QStringList args;  // after "add FILE --title TITLE"
+        const char* file;
+        QByteArray input;
+    };
+    const Case cases[] = {
+        {"the body", {}, "plain.qdx", "typed slowly\n"},
+        {"the password", {"--from", path("body.txt"), "--password-stdin"}, "prot.qdx", "pw\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.file);
+        QProcess slow;
+        slow.setChildProcessModifier([] { ::setsid(); });
+        slow.start(QString::fromLocal8Bit(qgetenv("QDX_BIN_DIR")) + QStringLiteral("/quiddex-cli"),
+                   QStringList{"add", file, "--title", "Slow"} + c.args);
+        ASSERT_TRUE(slow.waitForStarted());
+        QDeadlineTimer wait(20000);
+        while (!readingStandardInput(slow.processId()) && !wait.hasExpired()) QThread::msleep(10);
+        ASSERT_TRUE(readingStandardInput(slow.processId()));
+
+        // Another writer meanwhile is not kept waiting.
+        const CliRun quick = cli(QStringList{"add", file, "--title", "Quick"} + c.args, c.input);
+        EXPECT_EQ(quick.code, 0) << quick.err.toStdString();
+
+        slow.write(c.input);
+        slow.closeWriteChannel();
+        ASSERT_TRUE(slow.waitForFinished(60000));
+        EXPECT_EQ(slow.exitCode(), 0) << slow.readAllStandardError().toStdString();
+        const QByteArray listed = cli({"cards", file, "--password-stdin"}, "pw\n").out;
+        EXPECT_TRUE(listed.contains("Slow\t") && listed.contains("Quick\t")) << listed.toStdString();
+    }
+}
+
+TEST_F(CliTest, AFileAnotherProgramReplacedMeanwhileIsLeftAsItIs)
+{
+    // import reads TARGET, then waits for SOURCE's password: meanwhile a sync client puts
+    // another version of TARGET in place.
+    ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("target.qdx")}).code, 0);
+    ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("theirs.qdx")}).code, 0);
+    ASSERT_EQ(cli({"add", path("theirs.qdx"), "--title", "Theirs"}, "written elsewhere\n").code, 0);
+    ASSERT_EQ(
+        cli({"convert", fixture("two-cards-old.qdxx"), path("source.qdx"), "--protect", "--password-stdin"}, "pw\n")
+            .code,
+        0);
+    const QByteArray theirs = readFile(path("theirs.qdx"));
+
+    QProcess import;
+    import.setChildProcessModifier([] { ::setsid();
+});
+import.start(QString::fromLocal8Bit(qgetenv("QDX_BIN_DIR")) + QStringLiteral("/quiddex-cli"),
+             {"import", path("target.qdx"), path("source.qdx"), "--password-stdin", "--duplicates", "add"});
+ASSERT_TRUE(import.waitForStarted());
+QDeadlineTimer wait(20000);
+while (!readingStandardInput(import.processId()) && !wait.hasExpired()) QThread::msleep(10);
+ASSERT_TRUE(readingStandardInput(import.processId()));
+ASSERT_TRUE(QFile::rename(path("theirs.qdx"), path("target.qdx.new")));
+ASSERT_EQ(::rename(QFile::encodeName(path("target.qdx.new")).constData(),
+                   QFile::encodeName(path("target.qdx")).constData()),
+          0);
+
+import.write("pw\n");
+import.closeWriteChannel();
+ASSERT_TRUE(import.waitForFinished(60000));
+const QString err = QString::fromLocal8Bit(import.readAllStandardError());
+EXPECT_EQ(import.exitCode(), 5) << err.toStdString();
+EXPECT_TRUE(err.contains(QLatin1String("was changed on disk by another program"))) << err.toStdString();
+EXPECT_EQ(readFile(path("target.qdx")), theirs);
+EXPECT_TRUE(QDir(dir.path()).entryList({".target.qdx.*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(CliTest, TenWritersAtOnceOnALargeFileAllGetTheirTurn)
+{
+    // 2,000 cards of four paragraphs each: every add reads and writes the whole file, so the
+    // ten take turns for a good while.
+    const QByteArray kWords[] = {"alpha", "beta",   "gamma", "delta",   "epsilon", "zeta", "theta",
+                                 "kappa", "lambda", "sigma", "omicron", "upsilon", "omega"};
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiddex version=\"4\" subversion=\"01\">\n<cards>\n";
+    for (int i = 0; i < 2000; ++i) {
+        xml += QStringLiteral(
+                   "<card UID=\"c00000000-0000-4000-8000-%1\" created=\"2025.03.05 09:07:03:045\" "
+                   "modified=\"2025.03.06 10:00:00:000\" title=\"Card %2\">\n"
+                   "<document backstyle=\"color\" backcolor=\"clNone\" zoom=\"100\">\n")
+                   .arg(i, 12, 10, QLatin1Char('0'))
+                   .arg(i)
+                   .toUtf8();
+        for (int p = 0; p < 4; ++p) {
+            xml += "<text style=\"0\">";
+            for (int w = 0; w < 40; ++w) xml += kWords[(i * 31 + p * 7 + w * w) % std::size(kWords)] + ' ';
+            xml += "</text>\n";
+        }
+        xml += "</document>\n</card>\n";
+    }
+    xml += "</cards>\n<groups />\n</quiddex>\n";
+    writeFile(path("gen.qdxx"), xml);
+    ASSERT_EQ(cli({"convert", path("gen.qdxx"), path("big.qdx")}).code, 0);
+
+    std::vector<std::unique_ptr<QProcess>> adds;
+    for (int i = 0; i < 10; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QString::fromLocal8Bit(qgetenv("QDX_BIN_DIR")) + QStringLiteral("/quiddex-cli"),
+                 {"add", path("big.qdx"), "--title", QStringLiteral("Added %1").arg(i)});
+        p->closeWriteChannel();
+        adds.push_back(std::move(p));
+    }
+    for (auto& p : adds) {
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    const QByteArray listed = cli({"cards", path("big.qdx")}).out;
+    EXPECT_EQ(listed.count('\n'), 2010);
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(listed.contains(QStringLiteral("Added %1\t").arg(i).toUtf8())) << i;
+}
+
+TEST_F(CliTest, PipesAndDevicesAreWrittenIntoAndAFolderIsRefused)
+{
+    const auto typeOf = [](const QString& p) {
+        struct stat st {};
+        ::lstat(QFile::encodeName(p).constData(), &st);
+        return st.st_mode & S_IFMT;
+    };
+    ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("in.qdx")}).code, 0);
+    const QByteArray text = cli({"export", path("in.qdx"), "--format", "txt", "-o", "-"}).out;
+    ASSERT_FALSE(text.isEmpty());
+
+    QDir(dir.path()).mkdir("out");
+    const QString fifo = dir.filePath("out/fifo.qdx");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        const char* name;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {"export", {"export", path("in.qdx"), "--format", "txt", "-o", fifo}},
+        {"convert", {"convert", path("in.qdx"), fifo}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess reader;
+        reader.start(QStringLiteral("cat"), {fifo});
+        ASSERT_TRUE(reader.waitForStarted());
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        if (!reader.waitForFinished(5000)) reader.kill();  // the pipe was never opened
+        const QByteArray got = reader.readAllStandardOutput();
+        if (c.args[0] == "export") {
+            EXPECT_EQ(got, text);
+        } else {
+            // The package as a file would hold it.
+            writeFile(path("got.qdx"), got);
+            EXPECT_EQ(cli({"cards", path("got.qdx")}).out, cli({"cards", path("in.qdx")}).out);
+        }
+        EXPECT_EQ(typeOf(fifo), mode_t(S_IFIFO));
+        // Neither a lock file nor a temporary beside it.
+        EXPECT_EQ(
+            QDir(dir.filePath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{"fifo.qdx"});
+    }
+
+    // A device node of our own in place of /dev/null (making one needs the privilege).
+    const QString device = path("null");
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        EXPECT_EQ(cli({"export", path("in.qdx"), "--format", "csv", "-o", device}).code, 0);
+        EXPECT_EQ(cli({"convert", path("in.qdx"), device}).code, 0);
+        EXPECT_EQ(typeOf(device), mode_t(S_IFCHR));
+    }
+
+    const CliRun folder = cli({"export", path("in.qdx"), "--format", "txt", "-o", dir.filePath("out")});
+    EXPECT_EQ(folder.code, 1);
+    EXPECT_TRUE(folder.err.contains("out: Filename refers to a directory")) << folder.err.toStdString();
+}
+
+TEST_F(CliTest, OutputThatIsLostFailsTheCommand)
+{
+    ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("in.qdx")}).code, 0);
+    const QStringList commands[] = {
+        {"cards", path("in.qdx")},
+        {"cards", path("in.qdx"), "--json"},
+        {"cat", path("in.qdx"), "c00000000-0000-4000-8000-000000000001"},
+        {"info", path("in.qdx")},
+        {"export", path("in.qdx"), "--format", "txt", "-o", "-"},
+        {"--help"},
+    };
+    // A full disk, and a pipe whose reader has gone while the broken-pipe signal is ignored
+    // (as some callers have it).
+    struct Sink {
+        const char* name;
+        const char* said;
+        bool closedPipe;
+    };
+    const Sink sinks[] = {{"/dev/full", "No space left on device", false}, {"closed pipe", "Broken pipe", true}};
+    for (const Sink& s : sinks) {
+        for (const QStringList& args : commands) {
+            SCOPED_TRACE(std::string(s.name) + ": " + args.join(' ').toStdString());
+            QProcess p;
+            if (s.closedPipe) {
+                p.setChildProcessModifier([] {
+                    int fds[2];
+                    if (::pipe(fds) != 0) ::_exit(99);
+                    ::dup2(fds[1], STDOUT_FILENO);
+                    ::close(fds[0]);
+                    ::signal(SIGPIPE, SIG_IGN);
+                });
+            } else {
+                p.setStandardOutputFile(QStringLiteral("/dev/full"));
+            }
+            p.start(QString::fromLocal8Bit(qgetenv("QDX_BIN_DIR")) + QStringLiteral("/quiddex-cli"), args);
+            p.closeWriteChannel();
+            ASSERT_TRUE(p.waitForFinished(60000));
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p.exitCode(), 1);
+            const QByteArray err = p.readAllStandardError();
+            EXPECT_TRUE(err.contains(s.said)) << err.toStdString();
+        }
+    }
 }
 
 TEST_F(CliTest, ExportWritesTheChosenCardsInEachFormat)

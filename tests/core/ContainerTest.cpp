@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <zip.h>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 
@@ -25,17 +27,11 @@ namespace {
 
 const std::string& kDoc = kOneCardDoc;
 
-// Reads a card file back the way the program opens it, by container.
-IoResult readInto(tCardFile& target, const QString& fileName, bool plain, const PasswordAsker& askPassword = {})
+// Reads a card file back the way the program opens it.
+IoResult readInto(tCardFile& target, const QString& fileName, const PasswordAsker& askPassword = {})
 {
-    ReadResult r = plain ? ReadUncompressedDocument(fileName) : ReadCompressedDocument(fileName, askPassword);
-    if (r) {
-        target.Adopt(std::move(r.document));
-        if (!plain) {
-            target.setProtection(r.wasProtected ? r.password : QString(), r.wasProtected);
-            target.setEncryption(r.wasProtected ? r.method : kDefaultProtection);
-        }
-    }
+    ReadResult r = ReadCardFile(fileName, askPassword);
+    if (r) Adopt(target, std::move(r));
     return r;
 }
 
@@ -79,7 +75,7 @@ TEST_F(ContainerTest, VersionDetection)
         {"v4.qdx", 4},       {"v2.qdx", 2},      {"v2b.qdx", 2},    {"v3.qdx", 3},       {"last3.qdx", 3},
         {"last4.qdx", 4},    {"nomatch.zip", 0}, {"broken.zip", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(GetQDXfileVersion(path(c.file)), c.code) << c.file;
+    for (const auto& c : cases) EXPECT_EQ(int(GetQDXfileVersion(path(c.file))), c.code) << c.file;
 }
 
 TEST_F(ContainerTest, ProtectionTest)
@@ -106,9 +102,9 @@ TEST_F(ContainerTest, WritesAndReadsBothContainers)
         const IoResult w = WriteContainer(f, path(name));
         ASSERT_TRUE(w) << name << w.message.toStdString();
         const bool plain = QString::fromUtf8(name).endsWith(QLatin1String("QDXX"));
-        EXPECT_EQ(GetQDXfileVersion(path(name)), plain ? 40 : 4) << name;
+        EXPECT_EQ(int(GetQDXfileVersion(path(name))), plain ? 40 : 4) << name;
         tCardFile g;
-        ASSERT_TRUE(readInto(g, path(name), plain)) << name;
+        ASSERT_TRUE(readInto(g, path(name))) << name;
         ASSERT_EQ(g.Cards().CardsCount(), 1);
         EXPECT_EQ(g.Cards().GetCard(0)->Title(), "Über & <more>");
         EXPECT_EQ(g.Groups().GetGroup(0)->Members().first(), c->UID());
@@ -141,13 +137,13 @@ TEST_F(ContainerTest, ProtectedFilesAskOnceAndKeepTheirPassword)
 
     // Right password: opened, protection state taken over, saved again with it.
     tCardFile g;
-    ASSERT_TRUE(readInto(g, path("p.qdx"), false, answer(QStringLiteral("pässword"))));
+    ASSERT_TRUE(readInto(g, path("p.qdx"), answer(QStringLiteral("pässword"))));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(g.Password(), "pässword");
     EXPECT_TRUE(g.EncryptOnSave());
     ASSERT_TRUE(WriteContainer(g, path("p2.qdx")));
     tCardFile h;
-    ASSERT_TRUE(readInto(h, path("p2.qdx"), false, answer(QStringLiteral("pässword"))));
+    ASSERT_TRUE(readInto(h, path("p2.qdx"), answer(QStringLiteral("pässword"))));
     EXPECT_EQ(h.Cards().GetCard(0)->Title(), "secret card");
 
     // Cancel and wrong password leave the open file and its protection alone.
@@ -158,7 +154,7 @@ TEST_F(ContainerTest, ProtectedFilesAskOnceAndKeepTheirPassword)
     const Case cases[] = {{std::nullopt, IoResult::PasswordNotEntered},
                           {QStringLiteral("wrong"), IoResult::WrongPasswordOrDamaged}};
     for (const auto& c : cases) {
-        const IoResult r = readInto(h, path("p.qdx"), false, answer(c.password));
+        const IoResult r = readInto(h, path("p.qdx"), answer(c.password));
         EXPECT_FALSE(r);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(h.Password(), "pässword");
@@ -200,7 +196,7 @@ TEST_F(ContainerTest, DamagedDocumentsAreRefusedWithoutHarm)
     tCardFile f;
     f.Cards().AddNewCard(QStringLiteral("still here"));
     for (const char* name : {"bad.qdx", "bad.qdxx"}) {
-        const IoResult r = readInto(f, path(name), QString::fromUtf8(name).endsWith(QLatin1String("qdxx")));
+        const IoResult r = readInto(f, path(name));
         EXPECT_EQ(r.status, IoResult::BadDocument) << name;
         EXPECT_FALSE(r.message.isEmpty()) << name;
     }
@@ -223,21 +219,50 @@ void declareSize(const QString& path, quint32 size)
 
 TEST_F(ContainerTest, ZipBombsStopWhileInflatingWithAReason)
 {
-    // A well-formed document padded with 40 MB of blanks packs a thousand times tighter than
-    // any card file; a package whose entry holds more than it declares lies.
-    makeZip(path("bomb.qdx"), {{"qdxfile4.xml", "<?xml version=\"1.0\"?>\r\n<quiddex version=\"4\">" +
-                                                    std::string(40u << 20, ' ') + "<cards /></quiddex>"}});
+    // A package that claims more than deflate can pack into its bytes, or whose entry holds
+    // more than it declares, lies; both stop before the claimed memory is taken.
+    makeZip(path("claims.qdx"), {{"qdxfile4.xml", kDoc}});
+    declareSize(path("claims.qdx"), 1000000000);
     makeZip(path("liar.qdx"), {{"qdxfile4.xml", kDoc}});
     declareSize(path("liar.qdx"), 10);
     const struct {
         const char* name;
         const char* reason;
-    } cases[] = {{"bomb.qdx", "times its packed size"}, {"liar.qdx", "more than the 10 bytes it declares"}};
+    } cases[] = {{"claims.qdx", "declares 1000000000 bytes, more than its"},
+                 {"liar.qdx", "more than the 10 bytes it declares"}};
     for (const auto& c : cases) {
         const ReadResult r = ReadCompressedDocument(path(c.name), {});
         EXPECT_EQ(r.status, ReadResult::BadDocument) << c.name;
         EXPECT_TRUE(r.message.contains(QLatin1String(c.reason))) << c.name << ": " << r.message.toStdString();
         EXPECT_EQ(r.document, nullptr) << c.name;
+    }
+}
+
+TEST_F(ContainerTest, EveryFileWrittenOpensAgainHoweverTightlyItPacks)
+{
+    // Honest documents pack a thousand times tighter than their text: a padded document made
+    // elsewhere, and cards of separator lines written here, plain and protected.
+    makeZip(path("blanks.qdx"), {{"qdxfile4.xml", "<?xml version=\"1.0\"?>\r\n<quiddex version=\"4\">" +
+                                                      std::string(40u << 20, ' ') + "<cards /></quiddex>"}});
+    EXPECT_TRUE(ReadCardFile(path("blanks.qdx"), {}));
+
+    tCardFile f;
+    std::string lines;
+    for (int i = 0; i < 125000; ++i) lines += "========================================\n";
+    for (int i = 0; i < 4; ++i) {
+        TCard* c = f.Cards().AddNewCard(QStringLiteral("lines %1").arg(i));
+        c->XMLtag()->appendChild("document")->appendChild("text")->setText(lines);
+    }
+    for (const auto& [name, method] : {std::pair{"plain.qdx", std::optional<ProtectionMethod>()},
+                                       {"aes.qdx", ProtectionMethod::Aes256},
+                                       {"zipcrypto.qdx", ProtectionMethod::ZipCrypto}}) {
+        f.setProtection(method ? QStringLiteral("pw") : QString(), method.has_value());
+        if (method) f.setEncryption(*method);
+        ASSERT_TRUE(WriteContainer(f, path(name))) << name;
+        EXPECT_LT(QFileInfo(path(name)).size() * 100, qint64(4 * lines.size())) << name;  // tighter than 100 to 1
+        tCardFile g;
+        ASSERT_TRUE(readInto(g, path(name), [] { return std::optional<QString>(QStringLiteral("pw")); })) << name;
+        EXPECT_EQ(g.XMLTree().toByteArray(), f.XMLTree().toByteArray()) << name;
     }
 }
 
@@ -279,6 +304,84 @@ TEST_F(ContainerTest, AFailedWriteLeavesTheTargetUntouched)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
+TEST_F(ContainerTest, AFileThatTakesOnlyPartOfTheBytesNamesTheCause)
+{
+    // The system takes part of a write and refuses the rest (a full disk, a quota, a size
+    // limit); here a file-size limit, so the cause is "File too large".
+    tCardFile f;
+    QByteArray noise;
+    quint32 x = 987654321;
+    for (int i = 0; i < 400000; ++i) {
+        x = x * 1664525u + 1013904223u;
+        noise.append(char('a' + (x >> 16) % 26));
+    }
+    f.Cards().AddNewCard(QString::fromLatin1(noise));
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+    for (const char* name : {"limited.qdx", "limited.qdxx"}) {
+        writeFile(path(name), "previous content");
+        struct rlimit limit = saved;
+        limit.rlim_cur = 100 * 1024;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const IoResult r = WriteContainer(f, path(name));
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_EQ(r.status, IoResult::CannotWrite) << name;
+        EXPECT_TRUE(r.message.contains(tooLarge)) << name << ": " << r.message.toStdString();
+        EXPECT_EQ(readFile(path(name)), "previous content") << name;
+    }
+    std::signal(SIGXFSZ, oldHandler);
+}
+
+TEST_F(ContainerTest, AFileChangedByAnotherProgramSinceItWasReadIsNotReplaced)
+{
+    tCardFile f;
+    f.Cards().AddNewCard(QStringLiteral("mine"));
+    const QString other = path("other.qdx");
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> change;  // nullptr: nothing happens meanwhile
+    } cases[] = {
+        {"untouched", nullptr},
+        {"replaced by a rename",
+         [&](const QString& name) {
+             QFile::copy(other, name + ".new");
+             QFile::remove(name);
+             QFile::rename(name + ".new", name);
+         }},
+        {"written in place", [](const QString& name) { writeFile(name, "their content"); }},
+        {"removed", [](const QString& name) { QFile::remove(name); }},
+    };
+    for (const char* name : {"card.qdx", "card.qdxx"}) {
+        for (const auto& c : cases) {
+            ASSERT_TRUE(WriteContainer(f, other));
+            ASSERT_TRUE(WriteContainer(f, path(name)));
+            const DiskStamp read = DiskStamp::Of(path(name));
+            if (c.change) c.change(path(name));
+            const QByteArray theirs = readFile(path(name));
+            const bool exists = QFileInfo::exists(path(name));
+            const IoResult r = WriteContainer(f, path(name), read);
+            if (!c.change) {
+                EXPECT_TRUE(r) << name << " " << c.what;
+                continue;
+            }
+            EXPECT_EQ(r.status, IoResult::ChangedOnDisk) << name << " " << c.what;
+            EXPECT_TRUE(r.message.contains(QLatin1String("changed on disk"))) << r.message.toStdString();
+            EXPECT_EQ(QFileInfo::exists(path(name)), exists) << name << " " << c.what;
+            EXPECT_EQ(readFile(path(name)), theirs) << name << " " << c.what;
+        }
+    }
+    // A file that was missing when read must still be missing.
+    const DiskStamp missing = DiskStamp::Of(path("new.qdx"));
+    writeFile(path("new.qdx"), "someone else's");
+    EXPECT_EQ(WriteContainer(f, path("new.qdx"), missing).status, IoResult::ChangedOnDisk);
+    EXPECT_EQ(readFile(path("new.qdx")), "someone else's");
+    // No temporary is left behind.
+    for (const QString& entry : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_FALSE(entry.startsWith(QLatin1Char('.'))) << entry.toStdString();
+}
+
 TEST_F(ContainerTest, ThePackageGoesIntoAnyDevice)
 {
     tCardFile f;
@@ -288,7 +391,7 @@ TEST_F(ContainerTest, ThePackageGoesIntoAnyDevice)
     ASSERT_TRUE(WritePackage(f.XMLTree(), QStringLiteral("pw"), roomy));
     writeFile(path("copy.qdx"), roomy.data());
     tCardFile g;
-    ASSERT_TRUE(readInto(g, path("copy.qdx"), false, [] { return std::optional<QString>(QStringLiteral("pw")); }));
+    ASSERT_TRUE(readInto(g, path("copy.qdx"), [] { return std::optional<QString>(QStringLiteral("pw")); }));
     EXPECT_EQ(g.XMLTree().toByteArray(), f.XMLTree().toByteArray());
 
     // Cut short anywhere, the writer says so with the device's reason.
@@ -398,7 +501,7 @@ TEST_F(ContainerTest, AesPackagesOpenWithTheirPasswordOnly)
     for (const auto& c : cases) {
         makeZip(path(c.name), {{"qdxfile4.xml", kDoc}}, "pässword", c.zipMethod);
         setAesVersion(path(c.name), c.vendorVersion, c.crc);
-        EXPECT_EQ(GetQDXfileVersion(path(c.name)), 4) << c.name;
+        EXPECT_EQ(int(GetQDXfileVersion(path(c.name))), 4) << c.name;
         EXPECT_TRUE(IsFileProtected(path(c.name))) << c.name;
         EXPECT_EQ(PackageProtection(path(c.name)), c.method) << c.name;
 
@@ -452,17 +555,27 @@ TEST_F(ContainerTest, SavingUsesTheFilesMethodAndKeepsIt)
         ASSERT_TRUE(WriteContainer(f, path("p.qdx")));
         EXPECT_EQ(PackageProtection(path("p.qdx")), method);
         EXPECT_EQ(readFile(path("p.qdx")).indexOf("secret card"), -1);
+        // AES entries are AE-2: no CRC of the plain text in either header. The traditional
+        // encryption needs its CRC.
+        const QByteArray zip = readFile(path("p.qdx"));
+        for (const auto& [signature, crcAt] :
+             {std::pair{QByteArray("PK\x03\x04", 4), 14}, {QByteArray("PK\x01\x02", 4), 16}}) {
+            const qsizetype at = zip.indexOf(signature);
+            ASSERT_GE(at, 0);
+            const bool zeroCrc = zip.mid(at + crcAt, 4) == QByteArray(4, '\0');
+            EXPECT_EQ(zeroCrc, method != ProtectionMethod::ZipCrypto) << signature.toHex().toStdString();
+        }
 
         // Opened and saved again, it keeps its method and password.
         tCardFile g;
-        ASSERT_TRUE(readInto(g, path("p.qdx"), false, answer(QStringLiteral("pässword"))));
+        ASSERT_TRUE(readInto(g, path("p.qdx"), answer(QStringLiteral("pässword"))));
         EXPECT_EQ(g.Encryption(), method);
         ASSERT_TRUE(WriteContainer(g, path("again.qdx")));
         EXPECT_EQ(PackageProtection(path("again.qdx")), method);
         tCardFile h;
-        ASSERT_TRUE(readInto(h, path("again.qdx"), false, answer(QStringLiteral("pässword"))));
+        ASSERT_TRUE(readInto(h, path("again.qdx"), answer(QStringLiteral("pässword"))));
         EXPECT_EQ(h.Cards().GetCard(0)->Title(), "secret card");
-        EXPECT_FALSE(readInto(h, path("again.qdx"), false, answer(QStringLiteral("password"))));
+        EXPECT_FALSE(readInto(h, path("again.qdx"), answer(QStringLiteral("password"))));
     }
 
     // An unprotected file says so, whatever method it would get.
@@ -556,7 +669,7 @@ TEST_F(ContainerTest, PackagesProtectedBy7ZipOpen)
     ASSERT_TRUE(p.waitForFinished(30000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 
-    EXPECT_EQ(GetQDXfileVersion(path("made.qdx")), 4);
+    EXPECT_EQ(int(GetQDXfileVersion(path("made.qdx"))), 4);
     EXPECT_TRUE(IsFileProtected(path("made.qdx")));
     ReadResult r = ReadCompressedDocument(path("made.qdx"), answer(QStringLiteral("seven")));
     ASSERT_TRUE(r) << r.message.toStdString();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <cerrno>
 
 using namespace qdx;
 
@@ -166,21 +167,25 @@ TEST(FileAccess, AccessCodesAndTheHeldFile)
     }
     ::chmod(QFile::encodeName(ro).constData(), 0444);
 
-    EXPECT_EQ(TestFileAccess(rw), 0);
+    EXPECT_EQ(TestFileAccess(rw), FileAccessResult::Ok);
     EXPECT_EQ(GetFileSizeOf(rw), 4);
-    EXPECT_EQ(TestFileAccess(ro), 5);  // also after another file was looked at
+    EXPECT_EQ(TestFileAccess(ro), FileAccessResult::ReadOnly);  // also after another file was looked at
     EXPECT_EQ(GetFileSizeOf(dir.filePath(QStringLiteral("none"))), -1);
-    EXPECT_EQ(TestFileAccess(dir.filePath(QStringLiteral("none"))), 2);
+    EXPECT_EQ(TestFileAccess(dir.filePath(QStringLiteral("none"))), FileAccessResult::Missing);
+    // Any other failure keeps its own errno, never mistaken for one of the kinds above.
+    const FileAccessResult folder = TestFileAccess(dir.path());
+    EXPECT_EQ(folder, FileAccessResult::Failed);
+    EXPECT_EQ(folder.errorNumber, EISDIR);
 
     HoldFileOpen(rw);
     EXPECT_EQ(HeldFileName(), rw);
-    EXPECT_EQ(TestFileAccess(rw), 32);                   // held: a writer is refused
+    EXPECT_EQ(TestFileAccess(rw), FileAccessResult::InUse);                   // held: a writer is refused
     HoldFileOpen(dir.filePath(QStringLiteral("none")));  // a failed hold holds nothing
     EXPECT_EQ(HeldFileName(), "");
-    EXPECT_EQ(TestFileAccess(rw), 0);
+    EXPECT_EQ(TestFileAccess(rw), FileAccessResult::Ok);
     HoldFileOpen(rw);
     ReleaseHeldFile();
-    EXPECT_EQ(TestFileAccess(rw), 0);
+    EXPECT_EQ(TestFileAccess(rw), FileAccessResult::Ok);
 }
 
 TEST(FileAccess, TempFolderIsPrivateAndCopiesWork)

@@ -4,11 +4,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
@@ -239,4 +241,50 @@ TEST(SafeFile, SeveralFilesAreWrittenTogetherOrNoneIsReplaced)
     EXPECT_EQ(readFile(b), newContent());
     EXPECT_EQ(readFile(c), "three");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+TEST(SafeFile, APipeOrADeviceIsWrittenIntoAndAFolderIsRefused)
+{
+    QTemporaryDir dir;
+    const auto typeOf = [](const QString& path) {
+        struct stat st {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        return st.st_mode & S_IFMT;
+    };
+    // The writers seek back to fill in headers, which a pipe cannot.
+    const auto writeWithSeek = [](QIODevice& device) {
+        if (device.write("xxxx, then the rest") != 19 || !device.seek(0) || device.write("head") != 4)
+            return WriteFailure(device);
+        return IoResult::success();
+    };
+
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess reader;
+    reader.start(QStringLiteral("cat"), {fifo});
+    ASSERT_TRUE(reader.waitForStarted());
+    const IoResult r = WriteFileSafely(fifo, writeWithSeek);
+    EXPECT_TRUE(r) << r.message.toStdString();
+    if (!reader.waitForFinished(5000)) reader.kill();  // nobody opened the pipe
+    EXPECT_EQ(reader.readAllStandardOutput(), "head, then the rest");
+    EXPECT_EQ(typeOf(fifo), mode_t(S_IFIFO));
+
+    // A device node of our own, like /dev/null (making one needs the privilege).
+    QStringList left{"fifo", "folder"};
+    const QString device = dir.filePath("null");
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        EXPECT_TRUE(WriteFileSafely(device, writeWithSeek));
+        EXPECT_EQ(typeOf(device), mode_t(S_IFCHR));
+        left << "null";
+    }
+
+    const QString folder = dir.filePath("folder");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const IoResult refused = WriteFileSafely(folder, QByteArray("new"));
+    EXPECT_EQ(refused.status, IoResult::CannotWrite);
+    EXPECT_TRUE(refused.message.contains("directory")) << refused.message.toStdString();
+    EXPECT_TRUE(QDir(folder).isEmpty());
+
+    // No temporary beside any of them.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), left);
 }

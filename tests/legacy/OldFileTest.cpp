@@ -157,7 +157,7 @@ TEST_F(OldFileTest, WrittenVersion3ReadsBackWithFormattingAndStamps)
 
     writeFile(path("out.qdx"), "an older file of that name");
     ASSERT_TRUE(Export_qdx_3(cards, path("out.qdx")).ok());
-    EXPECT_EQ(GetQDXfileVersion(path("out.qdx")), 3);
+    EXPECT_EQ(int(GetQDXfileVersion(path("out.qdx"))), 3);
 
     tCardFile back;
     ASSERT_TRUE(LoadCardfile_v1_3(back, path("out.qdx")));

@@ -9,7 +9,6 @@
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/editor/EditorCommands.h"
-#include "mainwindow/files/OpenVersion4.h"
 #include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/window/MainActions.h"
 #include "richtext/BodyText.h"
@@ -102,7 +101,7 @@ TEST_F(CardPaneTest, EditingThenLeavingWritesTheBodyBackWithANewStamp)
     const QString out = path("saved.qdx");
     ASSERT_TRUE(window->Files().SaveFile(out));
     tCardFile reread;
-    ASSERT_TRUE(OpenFile_v4(reread, out).ok);
+    ASSERT_TRUE(OpenInto(reread, out));
     EXPECT_EQ(cardPlainText(reread.Cards().GetCardbyTitle("Alpha")->XMLtag()), "XNew first body");
 }
 
@@ -483,7 +482,7 @@ TEST_F(CardPaneTest, ToolbarFormattingSurvivesLeavingTheCardSavingAndReopening)
     ASSERT_TRUE(WriteContainer(*file, out));
 
     tCardFile reread;
-    ASSERT_TRUE(OpenFile_v4(reread, out).ok);
+    ASSERT_TRUE(OpenInto(reread, out));
     RichDocument d;
     d.loadFromCard(reread.Cards().GetCardbyTitle("Alpha")->XMLtag());
     ASSERT_EQ(d.textDocument()->blockCount(), 10);

@@ -10,7 +10,6 @@
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/editor/CardPane.h"
-#include "mainwindow/files/OpenVersion4.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/navigation/Navigation.h"
 #include "mainwindow/window/MainActions.h"
@@ -104,7 +103,7 @@ protected:
     QStringList savedBookmarks(const QString& fileName)
     {
         tCardFile f;
-        EXPECT_TRUE(OpenFile_v4(f, fileName).ok);
+        EXPECT_TRUE(OpenInto(f, fileName));
         QStringList out;
         const XmlElement* b = f.XMLRoot()->findChild("bookmarks");
         if (!b) return {QStringLiteral("<no bookmarks element>")};
@@ -377,7 +376,7 @@ TEST_F(NavigationTest, StoredBookmarkElementsKeepTheirPlaceAndLoseStaleAttribute
     EXPECT_EQ(savedBookmarks(name), (QStringList{"b_5=" + bobUid, "b_2=" + uidOf("Ann"),
                                                  "b_1=", "b_3=", "b_4=", "b_6=", "b_7=", "b_8=", "b_9=", "b_0="}));
     tCardFile f;
-    ASSERT_TRUE(OpenFile_v4(f, name).ok);
+    ASSERT_TRUE(OpenInto(f, name));
     EXPECT_FALSE(f.XMLRoot()->findChild("bookmarks")->findChild("b_2")->hasAttribute("note"));
 }
 
@@ -407,7 +406,7 @@ TEST_F(NavigationTest, BrowsingLeavesTheFileUnmodifiedAndTheNextSaveKeepsTheRece
     EXPECT_TRUE(window->Files().Modified());
     trigger("ac_File_Save");
     tCardFile f;
-    ASSERT_TRUE(OpenFile_v4(f, name).ok);
+    ASSERT_TRUE(OpenInto(f, name));
     EXPECT_EQ(f.Cards().RecentCard(), uidOf("Cid"));
     EXPECT_FALSE(window->Files().Modified());
     nav().GotoCardInd(0);

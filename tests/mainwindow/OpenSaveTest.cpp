@@ -3,7 +3,6 @@
 #include "core/Container.h"
 #include "core/FileAccess.h"
 #include "mainwindow/editor/CardPane.h"
-#include "mainwindow/files/OpenVersion4.h"
 #include "mainwindow/files/SingleInstance.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/import/ImportArea.h"
@@ -98,8 +97,7 @@ private:
 QStringList TitlesOnDisk(const QString& fileName)
 {
     tCardFile f;
-    const bool plain = fileName.endsWith(QLatin1String(".qdxx"));
-    if (!(plain ? OpenFile_v40(f, fileName) : OpenFile_v4(f, fileName)).ok) return {"(unreadable)"};
+    if (!OpenInto(f, fileName)) return {"(unreadable)"};
     QStringList out;
     for (int i = 0; i < f.Cards().CardsCount(); ++i) out << f.Cards().GetCard(i)->Title();
     return out;
@@ -125,7 +123,7 @@ TEST_F(OpenSaveTest, OpensCompressedAndUncompressedFilesAndHoldsThem)
         EXPECT_NE(window->Groups().GetCardGruopFromTabName("Family"), nullptr);
         // Held: another writer is refused.
         EXPECT_EQ(HeldFileName(), f);
-        EXPECT_EQ(TestFileAccess(f), 32);
+        EXPECT_EQ(TestFileAccess(f), FileAccessResult::InUse);
         EXPECT_TRUE(prompt.messages.empty()) << shownTexts().join('|').toStdString();
         window.reset();
         ReleaseHeldFile();
@@ -193,8 +191,8 @@ TEST_F(OpenSaveTest, OlderVersionsOpenConvertedAndSaveInTheCurrentVersion)
     EXPECT_FALSE(window->Files().Modified());
 
     EXPECT_TRUE(window->Files().SaveFile(old));
-    EXPECT_EQ(GetQDXfileVersion(old), 4);
-    EXPECT_EQ(GetQDXfileVersion(path("old.version1.qdx.bak")), 1);
+    EXPECT_EQ(GetQDXfileVersion(old), FileVersion::Compressed);
+    EXPECT_EQ(GetQDXfileVersion(path("old.version1.qdx.bak")), FileVersion::Version1);
 }
 
 TEST_F(OpenSaveTest, ProtectedFileAsksForThePasswordAndRetryStartsAgain)
@@ -780,7 +778,7 @@ TEST_F(OpenSaveTest, UnsavedChangesQuestionDecidesWhetherNewGoesOn)
         window.reset();
         ReleaseHeldFile();
         tCardFile check;
-        ASSERT_TRUE(OpenFile_v4(check, f).ok);
+        ASSERT_TRUE(OpenInto(check, f));
         EXPECT_EQ(check.Cards().CardsCount(), c.savedOnDisk ? 2 : 1);
         file = std::make_unique<tCardFile>();
         writeCardFile("dirty.qdx", {"Card"});

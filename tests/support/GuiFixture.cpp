@@ -2,6 +2,7 @@
 
 #include "core/Container.h"
 #include "core/FileAccess.h"
+#include "exchange/LoadCardfile.h"
 #include "mainwindow/window/MainActions.h"
 
 #include <QAction>
@@ -39,6 +40,14 @@ QByteArray ReadBytes(const QString& fileName)
 {
     QFile f(fileName);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool OpenInto(tCardFile& f, const QString& fileName)
+{
+    PromptedRead r = ReadCardFileAsking(fileName, ReadPurpose::Open);
+    if (!r.read) return false;
+    Adopt(f, std::move(r.read));
+    return true;
 }
 
 void GuiTest::SetUp()

@@ -60,5 +60,7 @@ private:
 };
 
 QByteArray ReadBytes(const QString& fileName);
+// Reads a card file as the window opens it (its prompts go to the test's prompt) into f.
+bool OpenInto(tCardFile& f, const QString& fileName);
 
 }  // namespace qdx::test

@@ -48,7 +48,7 @@ FileProperties FileProperties::Of(const QString& fileName)
     p.Permissions = PermissionText(fi.permissions());
     p.Owner = fi.owner();
     switch (GetQDXfileVersion(fileName)) {
-    case 4:
+    case FileVersion::Compressed:
         p.Kind = QStringLiteral("compressed card file");
         if (const std::optional<ProtectionMethod> method = PackageProtection(fileName))
             p.Protection = QStringLiteral("protected with a password: %1").arg(ProtectionCaption(*method));
@@ -56,13 +56,13 @@ FileProperties FileProperties::Of(const QString& fileName)
             p.Protection = IsFileProtected(fileName) ? QStringLiteral("protected with a password")
                                                      : QStringLiteral("not protected");
         break;
-    case 40:
+    case FileVersion::Uncompressed:
         p.Kind = QStringLiteral("uncompressed card file");
         p.Protection = QStringLiteral("not protected (plain XML)");
         break;
-    case 1:
-    case 2:
-    case 3:
+    case FileVersion::Version1:
+    case FileVersion::Version2:
+    case FileVersion::Version3:
         p.Kind = QStringLiteral("card file of an older version");
         p.Protection = QStringLiteral("-");
         break;

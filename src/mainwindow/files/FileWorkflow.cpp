@@ -7,10 +7,10 @@
 #include "core/FileAccess.h"
 #include "core/SafeFile.h"
 #include "core/UserPrompt.h"
+#include "exchange/LoadCardfile.h"
 #include "exchange/LoadLegacy.h"
 #include "mainwindow/files/FileProperties.h"
 #include "mainwindow/files/OpenCardFile.h"
-#include "mainwindow/files/OpenVersion4.h"
 #include "mainwindow/files/SingleInstance.h"
 #include "mainwindow/window/AppInfo.h"
 #include "mainwindow/window/MainActions.h"
@@ -126,18 +126,6 @@ FileWorkflow::~FileWorkflow()
     if (m_job) m_job->thread->wait();
 }
 
-FileWorkflow::DiskStamp FileWorkflow::DiskStamp::Of(const QString& fileName)
-{
-    DiskStamp d;
-    d.file = fileName;
-    struct stat st;
-    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0) return d;
-    d.size = st.st_size;
-    d.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    d.inode = st.st_ino;
-    return d;
-}
-
 void FileWorkflow::connectAction(const char* name, void (FileWorkflow::*slot)())
 {
     QAction* a = Action(m_window, QString::fromLatin1(name));
@@ -202,24 +190,25 @@ bool FileWorkflow::OpenFileOnce(const QString& fileName, bool* retry)
 
     bool ok = false;
     if (CheckFileLocked(fileName)) {
-        const int code = GetQDXfileVersion(fileName);
-        switch (code) {
-        case 0:
+        switch (GetQDXfileVersion(fileName)) {
+        case FileVersion::Unknown:
             ShowWarning(QStringLiteral("file ") + fileName + QStringLiteral(" is not ") + kAppName +
                         QStringLiteral(" file"));
             break;
-        case 1:
-        case 2:
-        case 3: ok = m_oldVersions ? m_oldVersions->ReadOldVersion(fileName, code) : Open_v1_3(m_file, fileName); break;
-        case 4: {
-            const OpenResult r = OpenFile_v4(m_file, fileName);
-            ok = r.ok;
+        case FileVersion::Version1:
+        case FileVersion::Version2:
+        case FileVersion::Version3: ok = Open_v1_3(m_file, fileName); break;
+        case FileVersion::Compressed:
+        case FileVersion::Uncompressed: {
+            PromptedRead r = ReadCardFileAsking(fileName, ReadPurpose::Open);
             *retry = r.retry;
+            ok = r.read.ok();
+            if (ok) Adopt(m_file, std::move(r.read));
             break;
         }
-        case 40: ok = OpenFile_v40(m_file, fileName).ok; break;
-        case -1:
-        default: ShowWarning(QStringLiteral("file ") + fileName + QStringLiteral(" not found")); break;
+        case FileVersion::Missing:
+            ShowWarning(QStringLiteral("file ") + fileName + QStringLiteral(" not found"));
+            break;
         }
     }
     if (!ok) {
@@ -227,7 +216,6 @@ bool FileWorkflow::OpenFileOnce(const QString& fileName, bool* retry)
         return false;
     }
     m_open.SetFileName(fileName);
-    Q_EMIT fileNameChanged();
     m_open.Replaced();
     Q_EMIT fileOpened();
     RefreshMRUList();
@@ -255,15 +243,21 @@ bool FileWorkflow::CheckAlreadyOpened(const QString& fileName)
 bool FileWorkflow::CheckFileLocked(const QString& fileName)
 {
     if (fileName == Untitled) return true;
-    const int code = TestFileAccess(fileName);
-    if (code == 0) return true;
+    const FileAccessResult access = TestFileAccess(fileName);
     QString why;
-    if (code == 5) why = QStringLiteral("Read-only File.\rThe cards will be copied to the new file.");
-    else if (code == 32)
+    switch (access.kind) {
+    case FileAccessResult::Ok: return true;
+    case FileAccessResult::ReadOnly:
+        why = QStringLiteral("Read-only File.\rThe cards will be copied to the new file.");
+        break;
+    case FileAccessResult::InUse:
         why = QStringLiteral(
             "File is being used by another User in Network.\rThe cards will be copied to the new "
             "file.");
-    else why = SystemMessage(code);
+        break;
+    case FileAccessResult::Missing: why = SystemMessage(ENOENT); break;
+    case FileAccessResult::Failed: why = SystemMessage(access.errorNumber); break;
+    }
     const QString text = u'"' + QFileInfo(fileName).fileName() + QStringLiteral("\": \r") + why;
     if (AskWarning(text)) {
         if (NewFile()) Q_EMIT copyCardsRequested(fileName);
@@ -387,7 +381,6 @@ bool FileWorkflow::NewFile()
     m_file.XMLTree().setEncoding(QStringLiteral("UTF-8"));
     SetModified(false);
     m_open.Replaced();
-    Q_EMIT fileNameChanged();
     return true;
 }
 
@@ -453,7 +446,6 @@ bool FileWorkflow::SaveAs()
     WaitForSave();
     m_open.SetFileName(name);
     const bool ok = SaveFile(name);
-    Q_EMIT fileNameChanged();
     return ok;
 }
 

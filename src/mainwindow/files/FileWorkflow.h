@@ -5,6 +5,7 @@
 // the question about unsaved changes, one window per file, the access test, backups, the held
 // file, the recently-used lists and autosave.
 
+#include "core/FileAccess.h"
 #include "core/IoResult.h"
 #include "mainwindow/files/OpenCardFile.h"
 
@@ -30,15 +31,6 @@ enum class tStatus { st_Idle, st_Saving, st_Opening };
 // window's thread and the file is compressed, encrypted and written on another; the window
 // goes on meanwhile.
 enum class SaveMode { Wait, Background };
-
-// Reads a card file of versions 1 to 3 into the open card file in place of the usual reader.
-class OldVersionReader {
-public:
-    virtual bool ReadOldVersion(const QString& fileName, int version) = 0;
-
-protected:
-    ~OldVersionReader() = default;
-};
 
 class FileWorkflow : public QObject {
     Q_OBJECT
@@ -105,14 +97,10 @@ public:
     void SetAutoSave(bool on, int minutes);
     SingleInstance& Instance() const { return *m_instance; }
 
-    // No reader of versions 1 to 3 is built in yet: without one such files are refused.
-    void setOldVersionReader(OldVersionReader* reader) { m_oldVersions = reader; }
-
     // Ends this copy of the program when another window took over the file.
     std::function<void()> EndInstance;
 
 Q_SIGNALS:
-    void fileNameChanged();
     // A file was read (after the open card file announced that its cards were replaced).
     void fileOpened();
     void openFailed();
@@ -143,17 +131,7 @@ private:
     SingleInstance* m_instance;
     QTimer* m_autoSave;
     QString m_dialogFolder;
-    OldVersionReader* m_oldVersions = nullptr;
-    // What the file on disk was when we last read or wrote it.
-    struct DiskStamp {
-        QString file;
-        qint64 size = -1;
-        qint64 mtimeNs = 0;
-        quint64 inode = 0;
-        static DiskStamp Of(const QString& fileName);
-        bool operator==(const DiskStamp&) const = default;
-    };
-    DiskStamp m_disk;
+    DiskStamp m_disk;        // what the file on disk was when we last read or wrote it
     QString m_diskPassword;  // what the file on disk was opened or saved with, for its backup
     bool m_saving = false;
     tStatus m_status = tStatus::st_Idle;

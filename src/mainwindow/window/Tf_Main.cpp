@@ -116,7 +116,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     connect(m_open, &OpenCardFile::fileReplaced, this, &Tf_Main::RefreshFromFile);
 
     // ---- the file workflow
-    connect(m_files, &FileWorkflow::fileNameChanged, this, &Tf_Main::UpdateFormCaption);
+    connect(m_open, &OpenCardFile::fileNameChanged, this, &Tf_Main::UpdateFormCaption);
     connect(m_files, &FileWorkflow::fileOpened, this, [this] { ShowFileIsOpen(true); });
     connect(m_files, &FileWorkflow::fileOpened, m_nav, &Navigation::BookmarksFromXML);
     connect(m_files, &FileWorkflow::openFailed, m_cardPane, &CardPane::ForgetMissingCard);

@@ -1,0 +1,651 @@
+// The lenient reader of the card-file XML: one pass over the bytes in place, strings left
+// pointing into the buffer, references decoded where they stand; encodings other than UTF-8
+// converted first.
+
+#include "core/XmlTree.h"
+
+#include "core/AnsiCodePage.h"
+
+#include <QFile>
+#include <QIODevice>
+
+#include <iconv.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace qdx {
+
+namespace {
+
+constexpr int kMaxDepth = 4096;
+
+inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void appendUtf8(char*& out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        *out++ = char(cp);
+    } else if (cp < 0x800) {
+        *out++ = char(0xC0 | (cp >> 6));
+        *out++ = char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out++ = char(0xE0 | (cp >> 12));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = char(0x80 | (cp & 0x3F));
+    } else {
+        *out++ = char(0xF0 | (cp >> 18));
+        *out++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = char(0x80 | (cp & 0x3F));
+    }
+}
+
+// Decodes one reference starting at p (pointing at '&') within [p, end). On success writes
+// the decoded bytes to out, advances p past the ';' and returns true. Unknown or malformed
+// references are left for the caller to copy literally (lenient reading).
+bool decodeReference(const char*& p, const char* end, char*& out)
+{
+    const char* q = p + 1;
+    auto match = [&](const char* word, size_t n) { return size_t(end - q) >= n && std::memcmp(q, word, n) == 0; };
+    if (match("lt;", 3)) {
+        *out++ = '<';
+        p = q + 3;
+        return true;
+    }
+    if (match("gt;", 3)) {
+        *out++ = '>';
+        p = q + 3;
+        return true;
+    }
+    if (match("amp;", 4)) {
+        *out++ = '&';
+        p = q + 4;
+        return true;
+    }
+    if (match("quot;", 5)) {
+        *out++ = '"';
+        p = q + 5;
+        return true;
+    }
+    if (match("apos;", 5)) {
+        *out++ = '\'';
+        p = q + 5;
+        return true;
+    }
+    if (q < end && *q == '#') {
+        ++q;
+        bool hex = false;
+        if (q < end && (*q == 'x' || *q == 'X')) {
+            hex = true;
+            ++q;
+        }
+        uint32_t cp = 0;
+        int digits = 0;
+        while (q < end && digits < 8) {
+            char c = *q;
+            int d;
+            if (c >= '0' && c <= '9') d = c - '0';
+            else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+            else break;
+            cp = cp * (hex ? 16 : 10) + uint32_t(d);
+            ++digits;
+            ++q;
+        }
+        if (digits == 0 || q >= end || *q != ';') return false;
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        appendUtf8(out, cp);
+        p = q + 1;
+        return true;
+    }
+    return false;
+}
+
+// Decodes [begin, end) in place; returns the new end. For attribute values CR LF, CR, LF
+// and TAB become one blank each.
+char* decodeInPlace(char* begin, char* end, bool attribute)
+{
+    const char* p = begin;
+    char* out = begin;
+    while (p < end) {
+        char c = *p;
+        if (c == '&') {
+            if (decodeReference(p, end, out)) continue;
+            *out++ = *p++;
+        } else if (attribute && (c == '\r' || c == '\n' || c == '\t')) {
+            if (c == '\r' && p + 1 < end && p[1] == '\n') ++p;
+            *out++ = ' ';
+            ++p;
+        } else {
+            *out++ = c;
+            ++p;
+        }
+    }
+    return out;
+}
+
+bool needsDecode(const char* begin, const char* end, bool attribute)
+{
+    if (!attribute) return std::memchr(begin, '&', size_t(end - begin)) != nullptr;
+    for (const char* p = begin; p < end; ++p) {
+        char c = *p;
+        if (c == '&' || c == '\r' || c == '\n' || c == '\t') return true;
+    }
+    return false;
+}
+
+// Character classes for the hot loops of the parser.
+struct CharTable {
+    bool nameEnd[256] = {};       // ends an element or attribute name
+    bool valueStop[2][256] = {};  // [0] for "..." values, [1] for '...': quote, '&', CR, LF, TAB
+    constexpr CharTable()
+    {
+        for (unsigned char c : {' ', '\t', '\r', '\n', '>', '/', '<', '='}) nameEnd[c] = true;
+        for (int q = 0; q < 2; ++q)
+            for (unsigned char c : {'&', '\r', '\n', '\t'}) valueStop[q][c] = true;
+        valueStop[0][static_cast<unsigned char>('"')] = true;
+        valueStop[1][static_cast<unsigned char>('\'')] = true;
+    }
+};
+constexpr CharTable kChars;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Parser
+
+class XmlParser {
+public:
+    XmlParser(XmlDocument& doc, char* begin, char* end) : m_doc(doc), m_begin(begin), m_p(begin), m_end(end) {}
+
+    bool parse();
+    QString error;
+    qint64 errorPos = -1;
+    std::string encoding;
+
+private:
+    bool fail(const char* at, const QString& message)
+    {
+        errorPos = at - m_begin;
+        error = message;
+        return false;
+    }
+    bool startsWith(const char* s, size_t n) const { return size_t(m_end - m_p) >= n && std::memcmp(m_p, s, n) == 0; }
+    const char* find(const char* from, const char* needle, size_t n) const
+    {
+        if (size_t(m_end - from) < n) return nullptr;
+        const char* last = m_end - n;
+        for (const char* p = from; p <= last; ++p) {
+            p = static_cast<const char*>(std::memchr(p, needle[0], size_t(last - p) + 1));
+            if (!p) return nullptr;
+            if (std::memcmp(p, needle, n) == 0) return p;
+        }
+        return nullptr;
+    }
+    bool parseDeclaration();
+    bool parseStartTag();
+    bool parseEndTag();
+    bool addText(char* begin, char* end, bool isCData);
+    void flushText();
+
+    XmlDocument& m_doc;
+    char* m_begin;
+    char* m_p;
+    char* m_end;
+    XmlElement* m_current = nullptr;
+    int m_depth = 0;
+    std::vector<XmlAttribute> m_attrs;
+    // An element's text split by comments or CDATA is joined here and stored once, so many
+    // pieces cost their length, not the square of it.
+    XmlElement* m_joining = nullptr;
+    std::string m_joined;
+};
+
+// Each name, value and text is kept with a 31-bit length; the document itself may be larger.
+constexpr size_t kMaxStringSize = 0x7FFFFFFF;
+QString tooLong() { return QStringLiteral("a text or value is larger than 2 GB"); }
+
+bool XmlParser::parse()
+{
+    m_current = &m_doc.m_docNode;
+    if (startsWith("\xEF\xBB\xBF", 3)) m_p += 3;
+    while (m_p < m_end) {
+        if (*m_p != '<') {
+            char* textStart = m_p;
+            char* lt = static_cast<char*>(std::memchr(m_p, '<', size_t(m_end - m_p)));
+            m_p = lt ? lt : m_end;
+            if (m_current != &m_doc.m_docNode) {
+                // Text directly followed by this element's end tag is its text value (even
+                // if only blanks); other runs count only when they hold more than blanks.
+                bool endsElement = m_p + 1 < m_end && m_p[1] == '/' && !m_current->m_first;
+                bool blank = std::all_of(textStart, m_p, isSpace);
+                if ((endsElement || !blank) && !addText(textStart, m_p, false)) return false;
+            }
+            continue;
+        }
+        if (startsWith("<?", 2)) {
+            if (!parseDeclaration()) return false;
+        } else if (startsWith("<!--", 4)) {
+            const char* e = find(m_p + 4, "-->", 3);
+            if (!e) return fail(m_p, QStringLiteral("unterminated comment"));
+            m_p = const_cast<char*>(e) + 3;
+        } else if (startsWith("<![CDATA[", 9)) {
+            const char* e = find(m_p + 9, "]]>", 3);
+            if (!e) return fail(m_p, QStringLiteral("unterminated CDATA section"));
+            if (m_current != &m_doc.m_docNode && !addText(m_p + 9, const_cast<char*>(e), true)) return false;
+            m_p = const_cast<char*>(e) + 3;
+        } else if (startsWith("<!", 2)) {
+            // DOCTYPE and similar: skip, honouring an internal subset in brackets.
+            int brackets = 0;
+            char* q = m_p + 2;
+            for (; q < m_end; ++q) {
+                if (*q == '[') ++brackets;
+                else if (*q == ']') --brackets;
+                else if (*q == '>' && brackets <= 0) break;
+            }
+            if (q >= m_end) return fail(m_p, QStringLiteral("unterminated declaration"));
+            m_p = q + 1;
+        } else if (startsWith("</", 2)) {
+            if (!parseEndTag()) return false;
+        } else {
+            if (!parseStartTag()) return false;
+        }
+    }
+    if (m_current != &m_doc.m_docNode)
+        return fail(m_end,
+                    QStringLiteral("unexpected end of file: element <%1> is not closed").arg(m_current->nameQ()));
+    flushText();
+    return true;
+}
+
+bool XmlParser::addText(char* begin, char* end, bool isCData)
+{
+    const char* at = begin;
+    if (!isCData && needsDecode(begin, end, false)) end = decodeInPlace(begin, end, false);
+    XmlElement* e = m_current;
+    if (!e->hasText() || e->text().empty()) {
+        if (size_t(end - begin) > kMaxStringSize) return fail(at, tooLong());
+        e->setTextStr({begin, uint32_t(end - begin)});
+        return true;
+    }
+    if (m_joining != e) {
+        flushText();
+        m_joining = e;
+        m_joined.assign(e->text());
+    }
+    if (m_joined.size() + size_t(end - begin) > kMaxStringSize) return fail(at, tooLong());
+    m_joined.append(begin, size_t(end - begin));
+    return true;
+}
+
+void XmlParser::flushText()
+{
+    if (!m_joining) return;
+    m_joining->setTextStr(m_doc.store(m_joined));
+    m_joining = nullptr;
+    m_joined.clear();
+}
+
+bool XmlParser::parseDeclaration()
+{
+    const char* start = m_p;
+    const char* e = find(m_p + 2, "?>", 2);
+    if (!e) return fail(start, QStringLiteral("unterminated processing instruction"));
+    std::string_view pi(m_p + 2, size_t(e - (m_p + 2)));
+    if (pi.size() >= 3 && equalsNoCase(pi.substr(0, 3), "xml") && (pi.size() == 3 || isSpace(pi[3]))) {
+        size_t pos = pi.find("encoding");
+        if (pos != std::string_view::npos) {
+            size_t q = pi.find_first_of("\"'", pos);
+            if (q != std::string_view::npos) {
+                size_t q2 = pi.find(pi[q], q + 1);
+                if (q2 != std::string_view::npos) encoding = std::string(pi.substr(q + 1, q2 - q - 1));
+            }
+        }
+    }
+    m_p = const_cast<char*>(e) + 2;
+    return true;
+}
+
+bool XmlParser::parseStartTag()
+{
+    const char* tagStart = m_p;
+    char* p = m_p + 1;
+    char* nameBegin = p;
+    while (p < m_end && !kChars.nameEnd[static_cast<unsigned char>(*p)]) ++p;
+    if (p == nameBegin) return fail(tagStart, QStringLiteral("element name expected"));
+    if (p >= m_end) return fail(tagStart, QStringLiteral("unexpected end of file in a start tag"));
+    if (m_depth >= kMaxDepth) return fail(tagStart, QStringLiteral("elements nested too deeply"));
+
+    if (p - nameBegin > 0xFFFF) return fail(tagStart, QStringLiteral("element name too long"));
+
+    XmlElement* el = m_doc.newElement({nameBegin, uint32_t(p - nameBegin)});
+    m_current->linkLast(el);
+    m_attrs.clear();
+    // The attributes are gathered first, then stored side by side in one exact array.
+    auto commitAttributes = [&]() -> bool {
+        if (m_attrs.empty()) return true;
+        if (m_attrs.size() > 0xFFFF) return fail(tagStart, QStringLiteral("too many attributes"));
+        XmlAttribute* arr = m_doc.newAttributes(m_attrs.size());
+        std::memcpy(static_cast<void*>(arr), m_attrs.data(), sizeof(XmlAttribute) * m_attrs.size());
+        arr[m_attrs.size() - 1].setLast(true);
+        el->m_attrs = arr;
+        el->setAttrCapacity(uint32_t(m_attrs.size()));
+        return true;
+    };
+
+    for (;;) {
+        while (p < m_end && isSpace(*p)) ++p;
+        if (p >= m_end)
+            return fail(tagStart,
+                        QStringLiteral("unexpected end of file: start tag <%1> is not closed").arg(el->nameQ()));
+        if (*p == '>') {
+            if (!commitAttributes()) return false;
+            m_p = p + 1;
+            m_current = el;
+            ++m_depth;
+            return true;
+        }
+        if (*p == '/') {
+            if (p + 1 < m_end && p[1] == '>') {
+                if (!commitAttributes()) return false;
+                m_p = p + 2;
+                return true;
+            }
+            return fail(p, QStringLiteral("'>' expected after '/'"));
+        }
+        char* an = p;
+        while (p < m_end && !kChars.nameEnd[static_cast<unsigned char>(*p)]) ++p;
+        if (p == an) return fail(p, QStringLiteral("attribute name expected"));
+        char* anEnd = p;
+        while (p < m_end && isSpace(*p)) ++p;
+        if (p >= m_end || *p != '=') return fail(p, QStringLiteral("'=' expected after attribute name"));
+        ++p;
+        while (p < m_end && isSpace(*p)) ++p;
+        if (p >= m_end || (*p != '"' && *p != '\'')) return fail(p, QStringLiteral("quoted attribute value expected"));
+        char quote = *p++;
+        char* vb = p;
+        // One pass finds the closing quote and whether anything needs decoding.
+        const bool* stop = kChars.valueStop[quote == '"' ? 0 : 1];
+        char* q = p;
+        while (q < m_end && !stop[static_cast<unsigned char>(*q)]) ++q;
+        char* ve = q;
+        bool decode = false;
+        if (q < m_end && *q != quote) {
+            decode = true;
+            ve = static_cast<char*>(std::memchr(q, quote, size_t(m_end - q)));
+        }
+        if (!ve || ve >= m_end) return fail(vb - 1, QStringLiteral("unterminated attribute value"));
+        p = ve + 1;
+        if (decode) ve = decodeInPlace(vb, ve, true);
+        if (size_t(anEnd - an) > kMaxStringSize || size_t(ve - vb) > kMaxStringSize) return fail(an, tooLong());
+        XmlAttribute a;
+        a.setName({an, uint32_t(anEnd - an)});
+        a.setValue({vb, uint32_t(ve - vb)});
+        m_attrs.push_back(a);
+    }
+}
+
+bool XmlParser::parseEndTag()
+{
+    const char* tagStart = m_p;
+    char* p = m_p + 2;
+    char* nb = p;
+    while (p < m_end && !isSpace(*p) && *p != '>') ++p;
+    std::string_view name(nb, size_t(p - nb));
+    while (p < m_end && isSpace(*p)) ++p;
+    if (p >= m_end || *p != '>') return fail(tagStart, QStringLiteral("unterminated end tag"));
+    if (m_current == &m_doc.m_docNode)
+        return fail(tagStart, QStringLiteral("end tag </%1> without a start tag").arg(qs(name)));
+    if (!equalsNoCase(name, m_current->name()))
+        return fail(tagStart, QStringLiteral("end tag </%1> does not match <%2>").arg(qs(name), m_current->nameQ()));
+    m_current = m_current->m_parent;
+    --m_depth;
+    m_p = p + 1;
+    return true;
+}
+
+namespace {
+
+// Converts a single-byte or other non-UTF-8 document to UTF-8 with iconv.
+bool convertToUtf8(const std::string& encoding, XmlBuffer& data, size_t& size)
+{
+    iconv_t cd = iconv_open("UTF-8", encoding.c_str());
+    if (cd == iconv_t(-1)) return false;
+    size_t outCap = size * 4 + 16;
+    XmlBuffer out = allocateXmlBuffer(outCap);
+    char* in = data.get();
+    size_t inLeft = size;
+    char* o = out.get();
+    size_t outLeft = outCap;
+    bool ok = true;
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &o, &outLeft) == size_t(-1)) {
+            if (errno == EILSEQ || errno == EINVAL) {
+                // Undecodable byte: keep going with a replacement character.
+                if (outLeft < 3) {
+                    ok = false;
+                    break;
+                }
+                std::memcpy(o, "\xEF\xBF\xBD", 3);
+                o += 3;
+                outLeft -= 3;
+                ++in;
+                --inLeft;
+            } else {
+                ok = false;
+                break;
+            }
+        }
+    }
+    iconv_close(cd);
+    if (!ok) return false;
+    size = size_t(o - out.get());
+    out[size] = 0;
+    data = std::move(out);
+    return true;
+}
+
+bool isUtf8Name(const std::string& e) { return e.empty() || equalsNoCase(e, "utf-8") || equalsNoCase(e, "utf8"); }
+
+// An encoding in which "<?xml" cannot be five single bytes.
+bool isWideName(const std::string& e)
+{
+    std::string l(e);
+    for (char& c : l) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return l.rfind("utf-16", 0) == 0 || l.rfind("utf16", 0) == 0 || l.rfind("utf-32", 0) == 0 ||
+           l.rfind("utf32", 0) == 0 || l.rfind("ucs-2", 0) == 0 || l.rfind("ucs2", 0) == 0 ||
+           l.rfind("ucs-4", 0) == 0 || l.rfind("ucs4", 0) == 0 || l == "unicode";
+}
+
+// What the first bytes say the encoding is, whatever the declaration claims: a byte-order mark
+// or "<?" in a wide encoding. Empty when the bytes are single-byte or UTF-8.
+const char* wideEncodingOf(const unsigned char* d, size_t size)
+{
+    if (size >= 4 && d[0] == 0xFF && d[1] == 0xFE && d[2] == 0 && d[3] == 0) return "UTF-32LE";
+    if (size >= 4 && d[0] == 0 && d[1] == 0 && d[2] == 0xFE && d[3] == 0xFF) return "UTF-32BE";
+    if (size >= 2 && d[0] == 0xFF && d[1] == 0xFE) return "UTF-16LE";
+    if (size >= 2 && d[0] == 0xFE && d[1] == 0xFF) return "UTF-16BE";
+    if (size >= 4 && d[0] == '<' && d[1] == 0 && d[2] == 0 && d[3] == 0) return "UTF-32LE";
+    if (size >= 4 && d[0] == 0 && d[1] == 0 && d[2] == 0 && d[3] == '<') return "UTF-32BE";
+    if (size >= 2 && d[0] == '<' && d[1] == 0) return "UTF-16LE";
+    if (size >= 2 && d[0] == 0 && d[1] == '<') return "UTF-16BE";
+    return nullptr;
+}
+
+// Length of the valid UTF-8 sequence at p (1 for ASCII), or 0 when the bytes there are not one.
+size_t utf8SequenceAt(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char c = *p;
+    if (c < 0x80) return 1;
+    size_t n;
+    unsigned min;
+    unsigned cp;
+    if ((c & 0xE0) == 0xC0) n = 2, min = 0x80, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0) n = 3, min = 0x800, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0) n = 4, min = 0x10000, cp = c & 0x07;
+    else return 0;
+    if (size_t(end - p) < n) return 0;
+    for (size_t i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+// Makes a document that claims UTF-8 valid UTF-8, so what we write back every reader takes:
+// a file with no multi-byte sequence at all but stray high bytes was written in the ANSI code
+// page and is converted from it; otherwise each stray byte becomes U+FFFD.
+bool repairUtf8(XmlBuffer& data, size_t& size)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(data.get());
+    const unsigned char* end = b + size;
+    bool invalid = false, multiByte = false;
+    for (const unsigned char* p = b; p < end;) {
+        // Most of a card file is ASCII: skip it eight bytes at a time.
+        if (end - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            if ((w & 0x8080808080808080ULL) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const size_t n = utf8SequenceAt(p, end);
+        if (n == 0) {
+            invalid = true;
+            ++p;
+        } else {
+            multiByte |= n > 1;
+            p += n;
+        }
+    }
+    if (!invalid) return true;
+    if (!multiByte) return convertToUtf8(ansiCodePage().toStdString(), data, size);
+    std::string out;
+    out.reserve(size + size / 8);
+    for (const unsigned char* p = b; p < end;) {
+        const size_t n = utf8SequenceAt(p, end);
+        if (n == 0) {
+            out.append("\xEF\xBF\xBD");
+            ++p;
+        } else {
+            out.append(reinterpret_cast<const char*>(p), n);
+            p += n;
+        }
+    }
+    XmlBuffer fixed = allocateXmlBuffer(out.size());
+    std::memcpy(fixed.get(), out.data(), out.size());
+    fixed[out.size()] = 0;
+    data = std::move(fixed);
+    size = out.size();
+    return true;
+}
+
+}  // namespace
+
+IoResult XmlDocument::loadFromBuffer(XmlBuffer data, size_t size)
+{
+    clear();
+    m_errorOffset = -1;
+    // The bytes decide before the declaration does: a byte-order mark or a wide "<?" names the
+    // encoding, and a declaration of a wide encoding over single-byte "<?xml" is wrong.
+    bool utf8 = true;
+    if (const char* wide = wideEncodingOf(reinterpret_cast<const unsigned char*>(data.get()), size)) {
+        if (!convertToUtf8(wide, data, size)) {
+            m_errorOffset = 0;
+            return IoResult::failure(IoResult::BadDocument, QStringLiteral("unsupported encoding %1").arg(qs(wide)));
+        }
+    } else if (size >= 5 && std::memcmp(data.get(), "<?xml", 5) == 0) {
+        // A declared single-byte encoding is converted first, then parsed.
+        const char* e = static_cast<const char*>(std::memchr(data.get(), '>', size));
+        std::string_view decl(data.get(), e ? size_t(e - data.get()) : size);
+        size_t pos = decl.find("encoding");
+        if (pos != std::string_view::npos) {
+            size_t q = decl.find_first_of("\"'", pos);
+            size_t q2 = q == std::string_view::npos ? q : decl.find(decl[q], q + 1);
+            if (q2 != std::string_view::npos) {
+                std::string enc(decl.substr(q + 1, q2 - q - 1));
+                if (!isUtf8Name(enc) && !isWideName(enc)) {
+                    if (!convertToUtf8(enc, data, size)) {
+                        m_errorOffset = 0;
+                        return IoResult::failure(IoResult::BadDocument,
+                                                 QStringLiteral("unsupported encoding %1").arg(qs(enc)));
+                    }
+                    utf8 = false;
+                }
+            }
+        }
+    }
+    if (utf8 && !repairUtf8(data, size)) {
+        m_errorOffset = 0;
+        return IoResult::failure(IoResult::BadDocument, QStringLiteral("the document is not UTF-8"));
+    }
+    XmlParser parser(*this, data.get(), data.get() + size);
+    m_buffers.push_back(std::move(data));
+    m_bytes += size;
+    if (!parser.parse()) {
+        m_errorOffset = parser.errorPos;
+        clear();
+        return IoResult::failure(IoResult::BadDocument, parser.error);
+    }
+    // Success means a document: a file that yields no element at all is not read as an empty
+    // one, which the next save would write over the real content.
+    if (!documentElement()) {
+        m_errorOffset = 0;
+        clear();
+        return IoResult::failure(IoResult::BadDocument, QStringLiteral("the file holds no XML element"));
+    }
+    m_encoding = QStringLiteral("UTF-8");
+    if (!parser.encoding.empty() && !isWideName(parser.encoding)) m_encoding = qs(parser.encoding);
+    return IoResult::success();
+}
+
+IoResult XmlDocument::loadFromBuffer(QByteArray data)
+{
+    size_t size = size_t(data.size());
+    XmlBuffer buf = allocateXmlBuffer(size);
+    std::memcpy(buf.get(), data.constData(), size);
+    buf[size] = 0;
+    data = QByteArray();
+    return loadFromBuffer(std::move(buf), size);
+}
+
+IoResult XmlDocument::loadFromDevice(QIODevice* device)
+{
+    if (!device->isOpen() && !device->open(QIODevice::ReadOnly)) {
+        clear();
+        return IoResult::failure(IoResult::CannotOpen, device->errorString());
+    }
+    qint64 total = device->isSequential() ? 0 : device->size() - device->pos();
+    if (total > 0) {
+        XmlBuffer buf = allocateXmlBuffer(size_t(total));
+        qint64 got = 0;
+        while (got < total) {
+            qint64 n = device->read(buf.get() + got, total - got);
+            if (n <= 0) break;
+            got += n;
+        }
+        if (got != total) {
+            clear();
+            return IoResult::failure(IoResult::CannotOpen, QStringLiteral("read error: %1").arg(device->errorString()));
+        }
+        buf[size_t(got)] = 0;
+        return loadFromBuffer(std::move(buf), size_t(got));
+    }
+    return loadFromBuffer(device->readAll());
+}
+
+IoResult XmlDocument::loadFromFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        clear();
+        return IoResult::failure(IoResult::CannotOpen, f.errorString());
+    }
+    return loadFromDevice(&f);
+}
+
+}  // namespace qdx
