@@ -525,6 +525,28 @@ TEST_F(CardCommandsTest, RenameOneCardTakesAnyTitleButABlankOne)
     EXPECT_TRUE(modified());
 }
 
+TEST_F(CardCommandsTest, RenameKeepsATitleToOneLineOfBoundedLength)
+{
+    const std::string huge(50'000, 'H');
+    open({{huge.c_str(), "h"}, {"Beta", "b"}});
+    // The box gets the title's one-line form; taken back unchanged, the card keeps its title.
+    list().GotoCard(file->Cards().GetCard(0));
+    ask.texts = {QString(1000, u'H')};
+    trigger("ac_Card_Rename");
+    ASSERT_EQ(ask.asked.size(), 1u);
+    EXPECT_TRUE(ask.asked[0].initial == QString(1000, u'H'));
+    EXPECT_TRUE(file->Cards().GetCard(0)->Title() == QString::fromStdString(huge));
+    EXPECT_FALSE(modified());
+
+    list().GotoCard(card("Beta"));
+    ask.texts = {"Two\r\nlines " + QString(2000, u'x')};
+    trigger("ac_Card_Rename");
+    const QString renamed = "Two lines " + QString(990, u'x');
+    EXPECT_EQ(file->Cards().GetCard(1)->Title().toStdString(), renamed.toStdString());
+    EXPECT_TRUE(current() == renamed);
+    EXPECT_TRUE(modified());
+}
+
 TEST_F(CardCommandsTest, RenameOfSeveralCardsRunsTheBatchRename)
 {
     open({{"Alpha", "a"}, {"beta", "b"}, {"Gamma", "g"}});

@@ -152,3 +152,20 @@ TEST(ImportWizard, DelimiterAndQualifierBoxes)
     child<QComboBox>(w, "cb_TextQualifier")->setCurrentText(QStringLiteral("{none}"));
     EXPECT_TRUE(w.Settings().qualifier.isNull());
 }
+
+TEST(ImportWizard, ThePreviewShowsALongTitleCut)
+{
+    const QString longTitle(1'000'000, u'T');
+    const QStringList lines = {"Name,Phone", longTitle + ",555", "Two\u2028lines,1"};
+    Tf_Import_txt w(lines, defaultsFor(lines));
+    auto* next = child<QPushButton>(w, "b_next");
+    next->click();
+    next->click();
+    auto* titles = child<QListWidget>(w, "lb_titles");
+    ASSERT_EQ(titles->count(), 2);
+    EXPECT_TRUE(titles->item(0)->text() == QString(1000, u'T') + QChar(0x2026));
+    EXPECT_EQ(titles->item(1)->text(), "Two lines");
+    // Painted, the list lays out only what it shows (the body preview is left out here).
+    child<QCheckBox>(w, "chb_IncludeTitleField")->setChecked(false);
+    EXPECT_FALSE(titles->grab().isNull());
+}
