@@ -120,6 +120,8 @@ TEST(CardSearch, BodySearchAgreesWithTheEditor)
         {R"(<text>apple</text><text br="0">pie</text>)", "apple", false, true},
         {R"(<text>apple</text><text>pie</text>)", "apple", false, true},
         {R"(<text>apple</text><tab br="0"/><text br="0">pie</text>)", "pie", false, true},
+        // the letter after the match is the body's last one
+        {R"(<text>apples</text>)", "apple", false, true},
         {R"(<text>x</text><table cols="2"><row><cell><text>apple</text></cell><cell><text>pie</text></cell></row></table><text>applepie</text>)",
          "apple", false, true},
         {R"(<table cols="2"><row><cell><text>app</text></cell><cell><text>le</text></cell></row></table>)", "apple",
@@ -231,6 +233,10 @@ TEST(CardSearch, DayRangesIncludeWholeDays)
     for (int i = 0; i < f.Cards().CardsCount(); ++i)
         f.Cards().GetCard(i)->setModifiedAt(f.Cards().GetCard(i)->CreatedAt());
     EXPECT_EQ(search(f, "", o), QStringList({"after"}));
+    // Edited since: the modification stamp counts, not the creation stamp.
+    f.Cards().GetCard(0)->setModifiedAt(QStringLiteral("2026.03.12 08:00:00:000"));
+    f.Cards().GetCard(4)->setModifiedAt(QStringLiteral("2026.03.10 08:00:00:000"));
+    EXPECT_EQ(search(f, "", o), QStringList({"before"}));
 }
 
 TEST(CardSearch, RegularExpressions)
