@@ -95,6 +95,8 @@ TEST(LinkKindsTest, ClassificationHintsAndClicks)
         {" JavaScript:alert(1)", LinkKind::Other, LinkAction::Refuse},
         {"java\tscript:alert(1)", LinkKind::Other, LinkAction::Refuse},
         {"data:text/html,<b>x</b>", LinkKind::Other, LinkAction::Refuse},
+        {"vbscript:msgbox(1)", LinkKind::Other, LinkAction::Refuse},
+        {"VBScript:MsgBox(1)", LinkKind::Other, LinkAction::Refuse},
         {"ssh://host", LinkKind::Other, LinkAction::AskFirst},
         {"", LinkKind::Other, LinkAction::Refuse},
     };
