@@ -145,6 +145,30 @@ TEST(ScanUrlsTest, SplitsTheItemAroundEachAddress)
     EXPECT_EQ(link.fontName, d.styleSheet().textStyles[0].fontName);
 }
 
+TEST(ScanUrlsTest, EachLinkTakesTheLookOfTheRunItIsIn)
+{
+    RichDocument d;
+    d.setStyleSheet(StyleSheet::factoryTemplates());
+    d.appendParagraph(QStringLiteral("Home www.a.com"), 1, 1);  // Heading: Arial 14 bold
+    d.appendParagraph(QStringLiteral("mail ann@b.org"), 0, 0);  // Default text: Verdana 10
+    EXPECT_EQ(ScanUrls(d), 2);
+    QList<TextStyle> links;
+    for (const RichItem& i : d.items())
+        if (!i.tag.isEmpty()) links << d.styleSheet().textStyles.value(i.styleNo);
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links[0].fontName, QStringLiteral("Arial"));
+    EXPECT_EQ(links[0].size, 14);
+    EXPECT_TRUE(links[0].bold);
+    EXPECT_EQ(links[1].fontName, QStringLiteral("Verdana"));
+    EXPECT_EQ(links[1].size, 10);
+    EXPECT_FALSE(links[1].bold);
+    for (const TextStyle& link : links) {
+        EXPECT_TRUE(link.jump);
+        EXPECT_TRUE(link.underline);
+        EXPECT_EQ(link.color, QColor(0, 0, 255));
+    }
+}
+
 TEST(ScanUrlsTest, ASecondScanChangesNothingAndKeepsLinksTheUserMade)
 {
     RichDocument d;
