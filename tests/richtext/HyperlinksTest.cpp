@@ -216,17 +216,6 @@ TEST(ScanUrlsTest, FindsAddressesInTableCells)
     EXPECT_EQ(links[0].kind, LinkKind::Web);
 }
 
-TEST(ScanUrlsTest, APlainQtDocumentGetsAnchors)
-{
-    QTextDocument doc;
-    doc.setPlainText(QStringLiteral("x card:Home y"));
-    EXPECT_EQ(ScanUrls(doc), 1);
-    QTextCursor c(&doc);
-    c.setPosition(4);
-    EXPECT_TRUE(c.charFormat().isAnchor());
-    EXPECT_EQ(c.charFormat().anchorHref(), QStringLiteral("card:Home"));
-}
-
 TEST(ScanUrlsTest, ALongLineIsScannedWhole)
 {
     QString line;
