@@ -1,6 +1,7 @@
 // quiddex-cli end to end: the real program, its exit codes, output and files.
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -434,6 +435,23 @@ TEST_F(CliTest, WritersTakeTurnsThroughTheLockBesideTheFile)
         EXPECT_EQ(readFile(path("w.qdx")), before);
         // Reading needs no lock.
         EXPECT_EQ(cli({"cards", path("w.qdx")}).code, 0);
+    }
+
+    // Left by another machine minutes ago: its process cannot be asked, so age alone never
+    // makes the lock stale.
+    {
+        QFile left(path(".w.qdx.lock"));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write("4242\nquiddex\nelsewhere.example\n");
+        ASSERT_TRUE(left.flush());
+        ASSERT_TRUE(left.setFileTime(QDateTime::currentDateTime().addSecs(-300), QFileDevice::FileModificationTime));
+        left.close();
+        const CliRun r = cli({"add", path("w.qdx"), "--title", "Late"});
+        EXPECT_EQ(r.code, 5);
+        EXPECT_TRUE(r.err.contains("w.qdx is in use by quiddex (process 4242 on elsewhere.example)"))
+            << r.err.toStdString();
+        EXPECT_EQ(readFile(path("w.qdx")), before);
+        ASSERT_TRUE(QFile::remove(path(".w.qdx.lock")));
     }
 
     // Left by a process that died: taken over.
