@@ -524,6 +524,23 @@ TEST_F(CliTest, WritersTakeTurnsThroughTheLockBesideTheFile)
         EXPECT_EQ(cli({"cards", path("w.qdx")}).code, 0);
     }
 
+    // Left by another machine minutes ago: its process cannot be asked, so age alone never
+    // makes the lock stale.
+    {
+        QFile left(path(".w.qdx.lock"));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write("4242\nquiddex\nelsewhere.example\n");
+        ASSERT_TRUE(left.flush());
+        ASSERT_TRUE(left.setFileTime(QDateTime::currentDateTime().addSecs(-300), QFileDevice::FileModificationTime));
+        left.close();
+        const CliRun r = cli({"add", path("w.qdx"), "--title", "Late"});
+        EXPECT_EQ(r.code, 5);
+        EXPECT_TRUE(r.err.contains("w.qdx is in use by quiddex (process 4242 on elsewhere.example)"))
+            << r.err.toStdString();
+        EXPECT_EQ(readFile(path("w.qdx")), before);
+        ASSERT_TRUE(QFile::remove(path(".w.qdx.lock")));
+    }
+
     // Left by a process that died: taken over.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);

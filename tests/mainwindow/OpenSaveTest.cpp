@@ -505,7 +505,7 @@ TEST_F(OpenSaveTest, SaveIsNotReenteredAndTheWindowDoesNotCloseDuringASave)
 
 TEST_F(OpenSaveTest, SaveWritesInTheBackgroundAndChangesMeanwhileStayUnsaved)
 {
-    for (const QString name : {QStringLiteral("busy.qdx"), QStringLiteral("busy.qdxx")}) {
+    for (const QString& name : {QStringLiteral("busy.qdx"), QStringLiteral("busy.qdxx")}) {
         SCOPED_TRACE(name.toStdString());
         const QString f = writeCardFile(name, {"First"});
         makeWindow({f});
