@@ -179,8 +179,8 @@ TEST(FileAccess, AccessCodesAndTheHeldFile)
 
     HoldFileOpen(rw);
     EXPECT_EQ(HeldFileName(), rw);
-    EXPECT_EQ(TestFileAccess(rw), FileAccessResult::InUse);                   // held: a writer is refused
-    HoldFileOpen(dir.filePath(QStringLiteral("none")));  // a failed hold holds nothing
+    EXPECT_EQ(TestFileAccess(rw), FileAccessResult::InUse);  // held: a writer is refused
+    HoldFileOpen(dir.filePath(QStringLiteral("none")));      // a failed hold holds nothing
     EXPECT_EQ(HeldFileName(), "");
     EXPECT_EQ(TestFileAccess(rw), FileAccessResult::Ok);
     HoldFileOpen(rw);
