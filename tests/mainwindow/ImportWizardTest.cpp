@@ -3,6 +3,7 @@
 #include "exchange/DelimitedText.h"
 #include "mainwindow/import/Tf_Import_txt.h"
 #include "support/ScriptedPrompt.h"
+#include "support/WidgetLookup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,30 +22,7 @@ using namespace qdx;
 
 namespace {
 
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "import_wizard_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-
-[[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-template <class W>
-W* child(const QWidget& parent, const char* name)
-{
-    W* w = parent.findChild<W*>(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
+using qdx::test::child;
 
 TxtImportSettings defaultsFor(const QStringList& lines)
 {

@@ -21,22 +21,6 @@ namespace {
 
 using test::TinyHttpServer;
 
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "tools_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> m_app;
-};
-[[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
 const QByteArray kVersionPage = "/version.htm?version=4.1.15";
 const QByteArray kVersionFile = "/QuiddexVersion.txt";
 
