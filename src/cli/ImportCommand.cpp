@@ -6,6 +6,7 @@
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "exchange/ImportMerge.h"
+#include "exchange/LoadLegacy.h"
 #include "exchange/XmlDatabase.h"
 
 #include <QFileInfo>
@@ -69,8 +70,12 @@ public:
             if (int rc = openCardFile(targetPath, ui, target); rc != kOk) return rc;
         }
         tCardFile scratch;
+        int damaged = 0;  // records of a damaged source left out (each loader names them)
         const int type = ImportTypeOfExtension(sourcePath);
-        if (type == 2) {
+        const int version = type == 2 ? GetQDXfileVersion(sourcePath) : 0;
+        if (version >= 1 && version <= 3) {
+            if (!Open_v1_3(scratch, sourcePath, &damaged)) return kUnreadable;
+        } else if (type == 2) {
             if (int rc = openCardFile(sourcePath, ui, scratch); rc != kOk) return rc;
         } else if (type == 3) {
             if (!QFileInfo::exists(sourcePath)) {
@@ -84,10 +89,13 @@ public:
         } else if (type == 4 || type == 5) {
             if (int rc = loadForeignFile(sourcePath, args, scratch); rc != kOk) return rc;
         } else if (type == 6) {
-            if (const IoResult loaded = ReadXmlDatabase(scratch, sourcePath); !loaded) {
+            const XmlDbReadResult loaded = ReadXmlDatabase(scratch, sourcePath);
+            if (!loaded) {
                 writeErr(QStringLiteral("error: %1: %2").arg(sourcePath, loaded.message));
                 return kUnreadable;
             }
+            damaged = loaded.skippedRows;
+            if (damaged > 0) writeErr(QStringLiteral("warning: ") + XmlDbSkippedMessage(sourcePath, damaged));
         } else {
             writeErr(QStringLiteral("error: %1: this kind of file cannot be imported (use .qdx, .qdxx, .xml, .crd, "
                                     ".txt, .csv or .xmldb)")
@@ -113,6 +121,7 @@ public:
                      .arg(merger.ImportedCount())
                      .arg(scratch.Cards().CardsCount())
                      .arg(targetPath));
+        if (damaged > 0) writeErr(QStringLiteral("%1 damaged records of %2 skipped").arg(damaged).arg(sourcePath));
         return kOk;
     }
 };
