@@ -136,9 +136,7 @@ XmlDbReadResult ReadXmlDatabase(tCardFile& target, const QByteArray& bytes, cons
 QString XmlDbSkippedMessage(const QString& path, int rows)
 {
     return QStringLiteral("file %1: %2 %3 skipped: no Original record to make a card of")
-        .arg(path)
-        .arg(rows)
-        .arg(rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"));
+        .arg(path, QString::number(rows), rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"));
 }
 
 bool LoadCardfile_XMLDB(tCardFile& target, const QString& path, int* skipped)

@@ -185,12 +185,11 @@ QString OldSkippedMessage(const QString& path, const QStringList& titles)
     for (qsizetype i = 0; i < titles.size() && i < kNamed; ++i) named << u'"' + titles[i] + u'"';
     QString list = named.join(QStringLiteral(", "));
     if (titles.size() > kNamed) list += QStringLiteral(" and %1 more").arg(titles.size() - kNamed);
+    const bool one = titles.size() == 1;
+    // One arg() for all, so that a "%1" in a path or title stays as it is.
     return QStringLiteral("%1 is damaged: %2 %3 skipped, %4 beyond the end of its heap: %5.")
-        .arg(path)
-        .arg(titles.size())
-        .arg(titles.size() == 1 ? QStringLiteral("card") : QStringLiteral("cards"))
-        .arg(titles.size() == 1 ? QStringLiteral("its text lies") : QStringLiteral("their texts lie"))
-        .arg(list);
+        .arg(path, QString::number(titles.size()), one ? QStringLiteral("card") : QStringLiteral("cards"),
+             one ? QStringLiteral("its text lies") : QStringLiteral("their texts lie"), list);
 }
 
 tQDXfileSpec GetOldFileSpec(const QString& path)
