@@ -19,6 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     again.loadFromBytes(written);
     if (again.toBytes() != written) std::abort();
 
+    // The section index finds each section under every spelling that compares equal to its
+    // name, and a file names no section twice.
+    const QStringList sections = ini.sections();
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        const QString& name = sections[i];
+        if (!ini.sectionExists(name)) std::abort();
+        for (const QString& other : {name.toUpper(), name.toLower(), name.toCaseFolded()})
+            if (other.compare(name, Qt::CaseInsensitive) == 0 && !ini.sectionExists(other)) std::abort();
+        for (qsizetype k = 0; k < i && sections.size() <= 64; ++k)
+            if (sections[k].compare(name, Qt::CaseInsensitive) == 0) std::abort();
+    }
+
     static const tLocations locations = [] {
         tLocations l;
         l.ProgramFolder = QDir::tempPath() + QStringLiteral("/qdx_fuzz_ini/");

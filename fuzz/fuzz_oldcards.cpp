@@ -1,6 +1,6 @@
 // libFuzzer target for the version 1/2 text reader and the version-3 index and heap: the
-// first byte picks the reader, the rest is its input; every record read must stay inside
-// the heap and convert into cards.
+// first byte picks the reader, the rest is its input; every record kept must lie inside the
+// heap, apart from every other, and convert into cards.
 
 #include "core/CardModel.h"
 #include "legacy/OldCards.h"
@@ -31,6 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         list.heap = cut < 0 ? QByteArray() : input.mid(cut + 1);
         bool wrongVersion = false;
         list.ReadListFromIndex(cut < 0 ? input : input.left(cut), &wrongVersion);
+        // As the file reader does: records outside the heap are left out, shared ones refused.
+        list.TakeCardsOutsideHeap();
+        if (list.SharedRecords()) return 0;
+        qint64 total = 0;
+        for (const qdx::TCrd& c : list.cards) {
+            if (c.ADR < 0 || c.SIZ <= 0 || qint64(c.ADR) + c.SIZ > list.heap.size()) __builtin_trap();
+            total += c.SIZ;
+        }
+        if (total > list.heap.size()) __builtin_trap();
     }
     if (list.cards.size() > 64) return 0;  // conversion time is not what is fuzzed here
     qdx::tCardFile file;

@@ -7,6 +7,7 @@
 #include "core/Container.h"
 #include "core/Helpers.h"
 #include "exchange/ImportMerge.h"
+#include "exchange/LoadLegacy.h"
 #include "exchange/XmlDatabase.h"
 
 #include <QFileInfo>
@@ -72,8 +73,11 @@ public:
             if (int rc = openCardFile(targetPath, ui, target); rc != kOk) return rc;
         }
         tCardFile scratch;
+        int damaged = 0;  // records of a damaged source left out (each loader names them)
         const int type = ImportTypeOfExtension(sourcePath);
-        if (type == 2) {
+        if (type == 2 && IsOlderVersion(GetQDXfileVersion(sourcePath))) {
+            if (!Open_v1_3(scratch, sourcePath, &damaged)) return kUnreadable;
+        } else if (type == 2) {
             if (int rc = openCardFile(sourcePath, ui, scratch); rc != kOk) return rc;
         } else if (type == 3) {
             if (!QFileInfo::exists(sourcePath)) {
@@ -87,10 +91,13 @@ public:
         } else if (type == 4 || type == 5) {
             if (int rc = loadForeignFile(sourcePath, args, scratch); rc != kOk) return rc;
         } else if (type == 6) {
-            if (const IoResult loaded = ReadXmlDatabase(scratch, sourcePath); !loaded) {
+            const XmlDbReadResult loaded = ReadXmlDatabase(scratch, sourcePath);
+            if (!loaded) {
                 writeErr(QStringLiteral("error: %1: %2").arg(sourcePath, loaded.message));
                 return kUnreadable;
             }
+            damaged = loaded.skippedRows;
+            if (damaged > 0) writeErr(QStringLiteral("warning: ") + XmlDbSkippedMessage(sourcePath, damaged));
         } else {
             writeErr(QStringLiteral("error: %1: this kind of file cannot be imported (use .qdx, .qdxx, .xml, .crd, "
                                     ".txt, .csv or .xmldb)")
@@ -123,6 +130,7 @@ public:
             writeErr(QStringLiteral("%1 titles cut to %2 characters; the whole text of each is in its card's body")
                          .arg(merger.TitlesCutCount())
                          .arg(kMaxTitleLength));
+        if (damaged > 0) writeErr(QStringLiteral("%1 damaged records of %2 skipped").arg(damaged).arg(sourcePath));
         return kOk;
     }
 };

@@ -58,7 +58,7 @@ QString ImportDialogFilter()
         "xml files (*.xml);;MS cardfile (*.crd);;text files (*.txt *.csv);;XML database (*.xmldb)");
 }
 
-bool LoadCardfile_QDX(tCardFile& scratch, const QString& path)
+bool LoadCardfile_QDX(tCardFile& scratch, const QString& path, int* skipped)
 {
     const FileVersion version = GetQDXfileVersion(path);
     switch (version) {
@@ -69,7 +69,7 @@ bool LoadCardfile_QDX(tCardFile& scratch, const QString& path)
         return false;
     case FileVersion::Version1:
     case FileVersion::Version2:
-    case FileVersion::Version3: return LoadCardfile_v1_3(scratch, path);
+    case FileVersion::Version3: return LoadCardfile_v1_3(scratch, path, skipped);
     case FileVersion::Compressed:
     case FileVersion::Uncompressed: return LoadCardfile_v4(scratch, path);
     }
@@ -85,14 +85,15 @@ bool HoldsAnything(const tCardFile& scratch)
 
 }  // namespace
 
-bool LoadForImport(tCardFile& scratch, const QString& path, int fileType, const TxtWizard& txtWizard)
+bool LoadForImport(tCardFile& scratch, const QString& path, int fileType, const TxtWizard& txtWizard, int* skipped)
 {
+    if (skipped) *skipped = 0;
     if (fileType == 1) fileType = ImportTypeOfExtension(path);
     try {
         switch (fileType) {
         case 2:
             // What a failing loader read before it stopped is still merged.
-            return LoadCardfile_QDX(scratch, path) || HoldsAnything(scratch);
+            return LoadCardfile_QDX(scratch, path, skipped) || HoldsAnything(scratch);
         case 3: {
             const IoResult r = scratch.LoadFromFile(path);
             if (r) return true;
@@ -101,7 +102,7 @@ bool LoadForImport(tCardFile& scratch, const QString& path, int fileType, const 
         }
         case 4: return LoadCardfile_CRD(scratch, path);
         case 5: return LoadCardfile_TXT(scratch, path, txtWizard);
-        case 6: return LoadCardfile_XMLDB(scratch, path);
+        case 6: return LoadCardfile_XMLDB(scratch, path, skipped);
         default:
             ShowWarning(QStringLiteral("file ") + path + QStringLiteral(": this kind of file cannot be imported"));
             return false;

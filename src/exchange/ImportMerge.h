@@ -49,14 +49,16 @@ int ImportTypeOfExtension(const QString& path);
 QString ImportDialogFilter();
 
 // Reads a file of the program's own formats (any version) into the scratch file. Shows the
-// warning boxes itself; false when it could not read the file.
-bool LoadCardfile_QDX(tCardFile& scratch, const QString& path);
+// warning boxes itself; false when it could not read the file. skipped: as LoadForImport.
+bool LoadCardfile_QDX(tCardFile& scratch, const QString& path, int* skipped = nullptr);
 
 // Runs the loader of the file type (1: by the extension) on the scratch file. Every file type
 // gets its loader here. False when there is nothing to merge because the type has no loader
 // (yet) or the loader failed before it read anything; the user has been told why then.
-// txtWizard asks for the settings of a delimited-text file.
-bool LoadForImport(tCardFile& scratch, const QString& path, int fileType, const TxtWizard& txtWizard = {});
+// txtWizard asks for the settings of a delimited-text file. skipped, when given, gets the
+// number of damaged records the loader left out (and named in a warning).
+bool LoadForImport(tCardFile& scratch, const QString& path, int fileType, const TxtWizard& txtWizard = {},
+                   int* skipped = nullptr);
 
 // Makes a card's title one line of at most kMaxTitleLength characters. When text had to be
 // cut off, the whole title goes first in the body (unless the body holds it already, as a

@@ -40,8 +40,12 @@ OldRead readOld(const QString& path)
         return r.password;
     });
     progress.reset();
-    if (!r.result) ShowError(r.result.message);
-    else if (r.result.wrongIndexVersion) ShowInfo(OldIncorrectVersionMessage());
+    if (!r.result) {
+        ShowError(r.result.message);
+        return r;
+    }
+    if (r.result.wrongIndexVersion) ShowInfo(OldIncorrectVersionMessage());
+    if (!r.result.skippedTitles.isEmpty()) ShowWarning(OldSkippedMessage(path, r.result.skippedTitles));
     return r;
 }
 
@@ -56,16 +60,18 @@ void convert(const TCrdList& list, tCardFile& target, bool forOpen)
 
 }  // namespace
 
-bool LoadCardfile_v1_3(tCardFile& target, const QString& path)
+bool LoadCardfile_v1_3(tCardFile& target, const QString& path, int* skipped)
 {
     const OldRead r = readOld(path);
+    if (skipped) *skipped = int(r.result.skippedTitles.size());
     convert(r.list, target, false);
     return r.result.ok();
 }
 
-bool Open_v1_3(tCardFile& target, const QString& path)
+bool Open_v1_3(tCardFile& target, const QString& path, int* skipped)
 {
     const OldRead r = readOld(path);
+    if (skipped) *skipped = int(r.result.skippedTitles.size());
     if (!r.result) return false;
     target.Reset();
     convert(r.list, target, true);

@@ -55,26 +55,39 @@ std::optional<int> toInt(const QString& text)
 
 }  // namespace
 
-IoResult ReadXmlDatabase(tCardFile& target, const QString& path)
+namespace {
+
+XmlDbReadResult failure(IoResult::Status status, const QString& message)
+{
+    XmlDbReadResult r;
+    r.status = status;
+    r.message = message;
+    return r;
+}
+
+}  // namespace
+
+XmlDbReadResult ReadXmlDatabase(tCardFile& target, const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return IoResult::failure(IoResult::CannotOpen, QStringLiteral("file ") + path + QStringLiteral(" not found"));
+        return failure(IoResult::CannotOpen, QStringLiteral("file ") + path + QStringLiteral(" not found"));
     return ReadXmlDatabase(target, file.readAll(), path);
 }
 
-IoResult ReadXmlDatabase(tCardFile& target, const QByteArray& bytes, const QString& path)
+XmlDbReadResult ReadXmlDatabase(tCardFile& target, const QByteArray& bytes, const QString& path)
 {
     pugi::xml_document doc;
     // The parser keeps no recursion of its own, so deep nesting cannot exhaust the stack.
     const pugi::xml_parse_result parsed =
         doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default, pugi::encoding_auto);
     if (!parsed)
-        return IoResult::failure(IoResult::BadDocument, QStringLiteral("file ") + path + QStringLiteral(": ") +
-                                                            q(parsed.description()) +
-                                                            QStringLiteral(" at byte %1").arg(parsed.offset));
+        return failure(IoResult::BadDocument, QStringLiteral("file ") + path + QStringLiteral(": ") +
+                                                  q(parsed.description()) +
+                                                  QStringLiteral(" at byte %1").arg(parsed.offset));
     const pugi::xml_node rows = firstRowList(doc);
-    if (!rows) return IoResult::failure(IoResult::BadDocument, kNoRecords);
+    if (!rows) return failure(IoResult::BadDocument, kNoRecords);
+    XmlDbReadResult result;
 
     const StyleSheet sheet = StyleSheet::factoryTemplates();
     RichDocument body;
@@ -82,7 +95,11 @@ IoResult ReadXmlDatabase(tCardFile& target, const QByteArray& bytes, const QStri
     for (pugi::xml_node row = rows.child("Row"); row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element) continue;
         const pugi::xml_node o = row.child("Original");
-        if (!o) continue;
+        if (!o) {
+            // A deleted row has nothing to give; any other is a card that cannot be taken.
+            if (std::string_view(row.attribute("RowState").as_string()) != "Deleted") ++result.skippedRows;
+            continue;
+        }
         // Numbers are checked before the card is made, so a bad row adds nothing. The card
         // file's own attributes, as our export writes them, are read as the card file reads
         // them: a number that is not one is no icon, and only 1 locks.
@@ -91,16 +108,16 @@ IoResult ReadXmlDatabase(tCardFile& target, const QByteArray& bytes, const QStri
         if (const pugi::xml_attribute a = o.attribute("IconID")) {
             const QString text = q(a.as_string());
             if (!text.isEmpty() && !(icon = toInt(text)))
-                return IoResult::failure(IoResult::BadDocument,
-                                         QStringLiteral("\"%1\" is not a valid integer value (IconID)").arg(text));
+                return failure(IoResult::BadDocument,
+                               QStringLiteral("\"%1\" is not a valid integer value (IconID)").arg(text));
         } else if (const pugi::xml_attribute own = o.attribute("iconID")) {
             icon = toInt(q(own.as_string())).value_or(-1);
         }
         if (const pugi::xml_attribute a = o.attribute("Locked")) {
             const QString text = q(a.as_string());
             if (!text.isEmpty() && !(locked = toInt(text)))
-                return IoResult::failure(IoResult::BadDocument,
-                                         QStringLiteral("\"%1\" is not a valid integer value (Locked)").arg(text));
+                return failure(IoResult::BadDocument,
+                               QStringLiteral("\"%1\" is not a valid integer value (Locked)").arg(text));
         } else if (const pugi::xml_attribute own = o.attribute("locked")) {
             locked = toInt(q(own.as_string())).value_or(0);
         }
@@ -113,16 +130,29 @@ IoResult ReadXmlDatabase(tCardFile& target, const QByteArray& bytes, const QStri
         if (icon) card->setIconID(*icon);
         if (locked) card->setLocked(*locked == 1);
     }
-    return IoResult::success();
+    return result;
 }
 
-bool LoadCardfile_XMLDB(tCardFile& target, const QString& path)
+QString XmlDbSkippedMessage(const QString& path, int rows)
 {
-    ProgressGuard progress(QStringLiteral("Importing file"), 100);
-    const IoResult r = ReadXmlDatabase(target, path);
-    if (r) return true;
-    ShowError(r.message);
-    return false;
+    return QStringLiteral("file %1: %2 %3 skipped: no Original record to make a card of")
+        .arg(path, QString::number(rows), rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"));
+}
+
+bool LoadCardfile_XMLDB(tCardFile& target, const QString& path, int* skipped)
+{
+    XmlDbReadResult r;
+    {
+        ProgressGuard progress(QStringLiteral("Importing file"), 100);
+        r = ReadXmlDatabase(target, path);
+    }
+    if (skipped) *skipped = r.skippedRows;
+    if (!r) {
+        ShowError(r.message);
+        return false;
+    }
+    if (r.skippedRows > 0) ShowWarning(XmlDbSkippedMessage(path, r.skippedRows));
+    return true;
 }
 
 namespace {

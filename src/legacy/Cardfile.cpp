@@ -2,6 +2,7 @@
 
 #include "core/AnsiCodePage.h"
 
+#include <map>
 #include <optional>
 
 namespace qdx {
@@ -56,13 +57,44 @@ QByteArray upToZero(const QByteArray& b)
     return z < 0 ? b : b.left(z);
 }
 
-CardfileResult damaged(CardfileResult r, int card)
+CardfileResult damaged(CardfileResult r, const QString& why)
 {
     r.status = IoResult::BadDocument;
-    r.message = QStringLiteral("The file is damaged: card %1 lies beyond its end.").arg(card + 1);
+    r.message = QStringLiteral("The file is damaged: ") + why;
     r.cards.clear();
     return r;
 }
+
+CardfileResult damaged(CardfileResult r, int card)
+{
+    return damaged(std::move(r), QStringLiteral("card %1 lies beyond its end.").arg(card + 1));
+}
+
+// The byte ranges already claimed (start -> end and who claimed them: -1 the index, else a
+// card). Each card's data is its own in a file Cardfile wrote; cards sharing bytes would let
+// a small file stand for any number of copies of one long text.
+class Claims {
+public:
+    // The claimant whose range overlaps [start, end), or nullopt after claiming it.
+    std::optional<int> claim(qint64 start, qint64 end, int who)
+    {
+        auto next = m_ranges.lower_bound(start);
+        if (next != m_ranges.end() && next->first < end) return next->second.who;
+        if (next != m_ranges.begin()) {
+            const auto before = std::prev(next);
+            if (before->second.end > start) return before->second.who;
+        }
+        m_ranges.emplace_hint(next, start, Range{end, who});
+        return std::nullopt;
+    }
+
+private:
+    struct Range {
+        qint64 end;
+        int who;
+    };
+    std::map<qint64, Range> m_ranges;
+};
 
 // An OLE 1.0 object as the later kind stores it: skipped, but every length is checked.
 bool skipOleString(Reader& in)
@@ -135,6 +167,8 @@ CardfileResult ReadCardfile(const QByteArray& data)
     const auto count = in.u16();
     if (!count) return damaged(r, 0);
     const qint64 indexStart = in.pos();
+    Claims claims;
+    claims.claim(0, indexStart + qint64(*count) * kIndexEntrySize, -1);
     for (quint32 i = 0; i < *count; ++i) {
         CardfileCard card;
         if (!in.seek(indexStart + qint64(i) * kIndexEntrySize) || !in.skip(6)) return damaged(r, int(i));
@@ -166,6 +200,11 @@ CardfileResult ReadCardfile(const QByteArray& data)
         if (!length) return damaged(r, int(i));
         const auto text = in.bytes(qint64(*length));
         if (!text) return damaged(r, int(i));
+        if (const auto other = claims.claim(qint64(*offset), in.pos(), int(i))) {
+            return damaged(
+                r, *other < 0 ? QStringLiteral("card %1 lies inside the index.").arg(i + 1)
+                              : QStringLiteral("card %1 shares its bytes with card %2.").arg(i + 1).arg(*other + 1));
+        }
         card.text = fromAnsi(upToZero(*text));
         r.cards.push_back(std::move(card));
     }

@@ -9,6 +9,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -217,6 +218,32 @@ void TCrdList::ReadListFromIndex(const QByteArray& index, bool* wrongVersion)
         if (inCard) crd.ParseString(line);
     }
     finish();
+}
+
+std::vector<TCrd> TCrdList::TakeCardsOutsideHeap()
+{
+    std::vector<TCrd> outside;
+    std::vector<TCrd> inside;
+    inside.reserve(cards.size());
+    for (TCrd& c : cards) {
+        const bool fits = c.ADR >= 0 && c.SIZ > 0 && qint64(c.ADR) + c.SIZ <= heap.size();
+        (fits ? inside : outside).push_back(std::move(c));
+    }
+    cards = std::move(inside);
+    return outside;
+}
+
+std::optional<std::pair<size_t, size_t>> TCrdList::SharedRecords() const
+{
+    std::vector<size_t> order(cards.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) { return cards[a].ADR < cards[b].ADR; });
+    for (size_t k = 1; k < order.size(); ++k) {
+        const TCrd& before = cards[order[k - 1]];
+        if (qint64(before.ADR) + std::max(before.SIZ, 0) > cards[order[k]].ADR)
+            return std::make_pair(std::min(order[k - 1], order[k]), std::max(order[k - 1], order[k]));
+    }
+    return std::nullopt;
 }
 
 QByteArray TCrdList::SaveListToIndex() const

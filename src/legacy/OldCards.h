@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -72,6 +74,13 @@ public:
     void ReadListFromIndex(const QByteArray& index, bool* wrongVersion);
     // The index: ANSI code page when every text fits it, else UTF-8 with a byte-order mark.
     QByteArray SaveListToIndex() const;
+
+    // Takes the cards whose record does not lie inside the heap out of the list, in order.
+    std::vector<TCrd> TakeCardsOutsideHeap();
+    // Two cards (list positions) whose records share bytes of the heap, if any. A written heap
+    // holds each record once; records that share would let a small file stand for any number
+    // of copies of one long body.
+    std::optional<std::pair<size_t, size_t>> SharedRecords() const;
 };
 
 // Splits at CR LF, a lone CR or a lone LF; a final line end closes the last line.

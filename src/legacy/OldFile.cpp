@@ -147,8 +147,16 @@ OldReadResult readVersion3(const tQDXfileSpec& old, TCrdList& list, const OldPas
                       OldIndexNotFoundMessage(), 3);
     }
     list.ClearCards();
+    // A heap that is missing or cannot be read leaves every card's body outside it.
     list.heap = entry(old.HeapFile).value_or(QByteArray());
     list.ReadListFromIndex(*index, &r.wrongIndexVersion);
+    for (const TCrd& c : list.TakeCardsOutsideHeap()) r.skippedTitles << c.ID;
+    if (const auto shared = list.SharedRecords()) {
+        const QString message =
+            OldSharedRecordsMessage(old.FileName, list.cards[shared->first].ID, list.cards[shared->second].ID);
+        list.ClearCards();
+        return failed(IoResult::BadDocument, message, 3);
+    }
     return r;
 }
 
@@ -161,6 +169,28 @@ QString OldIndexNotFoundMessage()
     return QStringLiteral("Index not found.\rIf file was protected, probably, you entered wrong password");
 }
 QString OldIncorrectVersionMessage() { return QStringLiteral("incorrect file version"); }
+
+QString OldSharedRecordsMessage(const QString& path, const QString& first, const QString& second)
+{
+    return QStringLiteral(
+               "%1 is damaged: the cards \"%2\" and \"%3\" claim the same bytes of its heap. "
+               "Nothing was read.")
+        .arg(path, first, second);
+}
+
+QString OldSkippedMessage(const QString& path, const QStringList& titles)
+{
+    constexpr int kNamed = 5;
+    QStringList named;
+    for (qsizetype i = 0; i < titles.size() && i < kNamed; ++i) named << u'"' + titles[i] + u'"';
+    QString list = named.join(QStringLiteral(", "));
+    if (titles.size() > kNamed) list += QStringLiteral(" and %1 more").arg(titles.size() - kNamed);
+    const bool one = titles.size() == 1;
+    // One arg() for all, so that a "%1" in a path or title stays as it is.
+    return QStringLiteral("%1 is damaged: %2 %3 skipped, %4 beyond the end of its heap: %5.")
+        .arg(path, QString::number(titles.size()), one ? QStringLiteral("card") : QStringLiteral("cards"),
+             one ? QStringLiteral("its text lies") : QStringLiteral("their texts lie"), list);
+}
 
 tQDXfileSpec GetOldFileSpec(const QString& path)
 {

@@ -7,6 +7,7 @@
 #include "legacy/OldCards.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -35,6 +36,8 @@ struct OldReadResult : IoResult {
     int version = 0;
     bool wasProtected = false;
     bool wrongIndexVersion = false;  // "incorrect file version": the cards were still read
+    // Version 3: cards whose body lies beyond the end of the heap, left out of the list.
+    QStringList skippedTitles;
 };
 
 // Reads the file into list: backup first, then the version's reader. The password is asked
@@ -46,5 +49,8 @@ QString OldNotFoundMessage(const QString& path);
 QString OldNotQuiddexMessage(const QString& path);
 QString OldIndexNotFoundMessage();
 QString OldIncorrectVersionMessage();
+QString OldSharedRecordsMessage(const QString& path, const QString& first, const QString& second);
+// Names the skipped cards (the first few of many).
+QString OldSkippedMessage(const QString& path, const QStringList& titles);
 
 }  // namespace qdx

@@ -65,6 +65,28 @@ QString OneLine(QString value)
 
 bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
+// The key under which SameName names are equal: each code point folded as QString::compare
+// folds it (a lone surrogate stays itself).
+QString FoldedName(const QString& name)
+{
+    QString out;
+    out.reserve(name.size());
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = name[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && name[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), name[++i].unicode());
+        const char32_t f = QChar::toCaseFolded(c);
+        if (QChar::requiresSurrogates(f)) {
+            out.append(QChar(QChar::highSurrogate(f)));
+            out.append(QChar(QChar::lowSurrogate(f)));
+        } else {
+            out.append(QChar(char16_t(f)));
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<qint32> ParseIniInteger(QStringView text)
@@ -108,6 +130,7 @@ bool IniFile::load(const QString& fileName)
     m_fileName = fileName;
     m_error.clear();
     m_sections.clear();
+    m_index.clear();
     m_encoding = Encoding::Ansi;
     QFile f(fileName);
     if (!f.exists()) return true;
@@ -131,6 +154,7 @@ bool IniFile::load(const QString& fileName)
 void IniFile::loadFromBytes(const QByteArray& data)
 {
     m_sections.clear();
+    m_index.clear();
     if (data.startsWith("\xEF\xBB\xBF")) {
         m_encoding = Encoding::Utf8;
         // Only the first mark is the file's: one right after it is text (QString::fromUtf8 would
@@ -173,6 +197,7 @@ void IniFile::parse(const QString& text)
         }
         if (!current) {
             m_sections.prepend(Section{});
+            reindex();
             current = &m_sections.first();
         }
         const qsizetype eq = line.indexOf(u'=');
@@ -236,9 +261,8 @@ bool IniFile::save(const QString& fileName)
 
 const IniFile::Section* IniFile::find(const QString& section) const
 {
-    for (const Section& s : m_sections)
-        if (!s.name.isNull() && SameName(s.name, section)) return &s;
-    return nullptr;
+    const auto it = m_index.constFind(FoldedName(section));
+    return it == m_index.cend() ? nullptr : &m_sections[*it];
 }
 
 IniFile::Section* IniFile::find(const QString& section)
@@ -250,7 +274,15 @@ IniFile::Section& IniFile::findOrAdd(const QString& section)
 {
     if (Section* s = find(section)) return *s;
     m_sections.append(Section{section.isNull() ? QLatin1String("") : section, {}});
+    m_index.insert(FoldedName(m_sections.last().name), m_sections.size() - 1);
     return m_sections.last();
+}
+
+void IniFile::reindex()
+{
+    m_index.clear();
+    for (qsizetype i = 0; i < m_sections.size(); ++i)
+        if (!m_sections[i].name.isNull()) m_index.insert(FoldedName(m_sections[i].name), i);
 }
 
 const IniFile::Line* IniFile::findKey(const Section& s, const QString& key)
@@ -277,7 +309,8 @@ bool IniFile::sectionExists(const QString& section) const { return find(section)
 
 void IniFile::eraseSection(const QString& section)
 {
-    m_sections.removeIf([&](const Section& s) { return !s.name.isNull() && SameName(s.name, section); });
+    if (m_sections.removeIf([&](const Section& s) { return !s.name.isNull() && SameName(s.name, section); }) > 0)
+        reindex();
 }
 
 QStringList IniFile::keys(const QString& section) const

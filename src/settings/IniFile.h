@@ -9,6 +9,7 @@
 // page. Values are the rest of the line after the first '=', unquoted and unescaped.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -91,12 +92,16 @@ private:
     const Section* find(const QString& section) const;
     Section* find(const QString& section);
     Section& findOrAdd(const QString& section);
+    void reindex();
     static const Line* findKey(const Section& s, const QString& key);
     static Line* findKey(Section& s, const QString& key);
     QString toText() const;
     void parse(const QString& text);
 
     QList<Section> m_sections;
+    // Folded section name -> position in m_sections: a file of many sections would otherwise
+    // cost a scan of all of them for each one read.
+    QHash<QString, qsizetype> m_index;
     Encoding m_encoding = Encoding::Ansi;
     QString m_fileName;
     QString m_error;

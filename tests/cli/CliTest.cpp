@@ -1,5 +1,7 @@
 // quiddex-cli end to end: the real program, its exit codes, output and files.
 
+#include "support/ZipFixture.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -1070,4 +1072,36 @@ TEST_F(CliTest, SpellListsMisspelledWordsPerCardHonouringTheCustomDictionary)
     EXPECT_EQ(missing.code, 2);
     EXPECT_TRUE(missing.err.contains("no dictionary \"xx_XX\"")) << missing.err.toStdString();
     EXPECT_EQ(readFile(file), before);
+}
+
+TEST_F(CliTest, ImportAndOpenNameTheDamagedRecordsTheyLeaveOut)
+{
+    // A version-3 file whose second card's text lies beyond its heap, and a dataset with a
+    // row that holds no record: the rest comes in, and standard error says what did not.
+    qdx::fixture::makeZip(path("old.qdx"), {{"c.~i",
+                                             "<~QUIDDEX QDX FILE VERSION~>3\r\n"
+                                             "<~TITLE~>Good\r\n<~ADR~>0\r\n<~SIZ~>5\r\n\r\n"
+                                             "<~TITLE~>Lost\r\n<~ADR~>5\r\n<~SIZ~>90\r\n\r\n"},
+                                            {"c.~h", "abc\r\nde"}});
+    CliRun r = cli({"import", path("t.qdx"), path("old.qdx")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("1 card skipped, its text lies beyond the end of its heap: \"Lost\""))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QByteArray("1 damaged records of " + path("old.qdx").toLocal8Bit() + " skipped")))
+        << r.err.toStdString();
+    EXPECT_EQ(cli({"cat", path("t.qdx"), "Good"}).out, "abc\n");
+    const CliRun cards = cli({"cards", path("old.qdx")});
+    EXPECT_EQ(cards.code, 0);
+    EXPECT_TRUE(cards.err.contains("warning: ") && cards.err.contains("\"Lost\"")) << cards.err.toStdString();
+
+    QFile db(path("rows.xmldb"));
+    ASSERT_TRUE(db.open(QIODevice::WriteOnly));
+    db.write(
+        "<FDBS><Manager><TableList><Table><TableRowList><Row><Original title=\"Row\"/></Row><Row/>"
+        "</TableRowList></Table></TableList></Manager></FDBS>");
+    db.close();
+    r = cli({"import", path("u.qdx"), path("rows.xmldb")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("1 row skipped")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("1 damaged records of")) << r.err.toStdString();
 }

@@ -234,6 +234,33 @@ TEST_F(XmlDatabaseTest, ImportTakesEveryRowOfTheFirstTable)
     EXPECT_TRUE(own->Locked());
 }
 
+TEST_F(XmlDatabaseTest, RowsWithoutARecordAreSkippedAndCounted)
+{
+    // Rows a program wrote without the record the cards come from: an inserted row that has
+    // only its Current values, and an empty one. A deleted row is no card and no damage.
+    const QString in = path("rows.xmldb");
+    ASSERT_TRUE(writeFile(in, R"(<FDBS><Manager><TableList><Table><TableRowList>
+<Row RowState="Unchanged"><Original title="Kept"/></Row>
+<Row RowState="Inserted"><Current title="New"/></Row>
+<Row RowState="Deleted"/>
+<Row/>
+</TableRowList></Table></TableList></Manager></FDBS>)"));
+    tCardFile scratch;
+    const XmlDbReadResult r = ReadXmlDatabase(scratch, in);
+    ASSERT_TRUE(r) << r.message.toStdString();
+    EXPECT_EQ(r.skippedRows, 2);
+    EXPECT_EQ(scratch.Cards().CardsCount(), 1);
+
+    tCardFile imported;
+    int skipped = -1;
+    ASSERT_TRUE(LoadForImport(imported, in, 1, {}, &skipped));
+    EXPECT_EQ(skipped, 2);
+    EXPECT_EQ(imported.Cards().CardsCount(), 1);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, MessageKind::Warning);
+    EXPECT_EQ(ui.messages[0].text, "file " + in + ": 2 rows skipped: no Original record to make a card of");
+}
+
 TEST_F(XmlDatabaseTest, ImportFailuresSayWhyAndLeaveNothingToMerge)
 {
     struct Case {

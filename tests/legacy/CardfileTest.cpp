@@ -192,6 +192,13 @@ TEST(Cardfile, DamagedFilesAreErrorsWithNoCards)
     hugeText[hugeText.size() - 6] = char(0xFF);
     QByteArray badObject = cardfile("RRG", {{"A", "aaaa", oleObject()}});
     badObject[9 + 52 + 2 + 4 + 4] = 9;  // an unknown object format
+    // Index entries naming bytes that are already another's: a small file could stand for any
+    // number of copies of one 64 KB text.
+    QByteArray shared = cardfile("MGC", {{"A", "aaaa", ""}, {"B", "bbbb", ""}, {"C", "cccc", ""}});
+    shared.replace(5 + 2 * 52 + 6, 4, shared.mid(5 + 6, 4));  // card 3 at card 1's data
+    QByteArray inside = shared;
+    inside.replace(5 + 2 * 52 + 6, 4, shared.mid(5 + 52 + 6, 4));
+    inside.replace(5 + 6, 4, QByteArray("\x05\x00\x00\x00", 4));  // card 1 in the index itself
     const struct {
         const char* name;
         QByteArray data;
@@ -206,6 +213,8 @@ TEST(Cardfile, DamagedFilesAreErrorsWithNoCards)
         {"lying count", lyingCount, true},
         {"text longer than the file", hugeText, true},
         {"unknown object", badObject, true},
+        {"shared text", shared, true},
+        {"text inside the index", inside, true},
     };
     for (const auto& c : cases) {
         const CardfileResult r = ReadCardfile(c.data);
@@ -213,6 +222,9 @@ TEST(Cardfile, DamagedFilesAreErrorsWithNoCards)
         EXPECT_EQ(r.recognised, c.recognised) << c.name;
         EXPECT_TRUE(r.cards.empty()) << c.name;
     }
+    EXPECT_EQ(ReadCardfile(shared).message, "The file is damaged: card 3 shares its bytes with card 1.");
+    EXPECT_EQ(ReadCardfile(inside).message, "The file is damaged: card 1 lies inside the index.");
+    EXPECT_EQ(ReadCardfile(lyingOffset).message, "The file is damaged: card 2 lies beyond its end.");
 }
 
 TEST(Cardfile, ObjectsOfTheLaterKindAreSkippedExactly)

@@ -152,6 +152,44 @@ TEST(OldCards, IndexMarkersDefaultsAndDroppedCards)
     EXPECT_NEAR(bare.CreatedAt, DateTimeToDayCount(QDateTime::currentDateTime()), 1e-3);
 }
 
+TEST(OldCards, RecordsOutsideTheHeapAreTakenOutAndSharedBytesFound)
+{
+    struct Record {
+        qint32 adr, siz;
+    };
+    const struct {
+        const char* name;
+        std::vector<Record> records;
+        std::vector<size_t> outside;                      // list positions taken out
+        std::optional<std::pair<size_t, size_t>> shared;  // among those left
+    } cases[] = {
+        {"one after another", {{0, 4}, {4, 4}}, {}, std::nullopt},
+        {"out of order, touching", {{4, 4}, {0, 4}}, {}, std::nullopt},
+        {"past the end", {{0, 4}, {6, 4}, {8, 1}, {-1, 2}, {0x7FFFFFFF, 1}}, {1, 2, 3, 4}, std::nullopt},
+        {"the same record twice", {{0, 4}, {4, 2}, {0, 4}}, {}, std::make_pair(size_t(0), size_t(2))},
+        {"one inside another", {{0, 8}, {2, 2}}, {}, std::make_pair(size_t(0), size_t(1))},
+        {"overlapping by a byte", {{4, 4}, {0, 5}}, {}, std::make_pair(size_t(0), size_t(1))},
+    };
+    for (const auto& c : cases) {
+        TCrdList list;
+        list.heap = "AAAABBBB";
+        for (size_t i = 0; i < c.records.size(); ++i) {
+            TCrd crd;
+            crd.ID = QString::number(i);
+            crd.ADR = c.records[i].adr;
+            crd.SIZ = c.records[i].siz;
+            list.AddCrd(crd);
+        }
+        QStringList outside;
+        for (const TCrd& crd : list.TakeCardsOutsideHeap()) outside << crd.ID;
+        QStringList expected;
+        for (size_t i : c.outside) expected << QString::number(i);
+        EXPECT_EQ(outside, expected) << c.name;
+        EXPECT_EQ(list.cards.size(), c.records.size() - c.outside.size()) << c.name;
+        EXPECT_EQ(list.SharedRecords(), c.shared) << c.name;
+    }
+}
+
 TEST(OldCards, IndexLinesLeaveOutDefaults)
 {
     TCrd c;

@@ -110,6 +110,7 @@ TEST_F(OldFileTest, FailuresSayWhyAndReadNothing)
         QString message;  // after the path, or the whole text for the index
         size_t cards;
         int asks;  // password prompts
+        int skipped = 0;
     } cases[] = {
         {"missing.qdx", std::nullopt, notFound, 0, 0},
         {"text.qdx", std::nullopt, notFound, 0, 0},
@@ -119,8 +120,8 @@ TEST_F(OldFileTest, FailuresSayWhyAndReadNothing)
         {"v2p.qdx", QStringLiteral("pw"), QString(), 2, 1},
         {"v3p.qdx", QStringLiteral("bad"), noIndex, 0, 1},
         {"v3p.qdx", QStringLiteral("pw"), QString(), 2, 1},
-        // Without its heap the cards still arrive, with empty bodies.
-        {"noheap.qdx", std::nullopt, QString(), 2, 0},
+        // Without its heap no card has a body: each is skipped, and said to be.
+        {"noheap.qdx", std::nullopt, QString(), 0, 0, 2},
         {"cut.qdx", QStringLiteral("pw"), notFound, 0, 0},
     };
     for (const auto& c : cases) {
@@ -135,6 +136,7 @@ TEST_F(OldFileTest, FailuresSayWhyAndReadNothing)
         EXPECT_EQ(r.message, expected) << c.file;
         EXPECT_EQ(r.ok(), c.message.isEmpty()) << c.file;
         EXPECT_EQ(list.cards.size(), c.cards) << c.file;
+        EXPECT_EQ(r.skippedTitles.size(), c.skipped) << c.file;
         if (!r.ok()) {
             EXPECT_TRUE(list.heap.isEmpty()) << c.file;
         }
@@ -258,4 +260,64 @@ TEST_F(OldFileTest, ImportTakesOldFilesThroughTheQuiddexLoader)
     ASSERT_TRUE(LoadForImport(scratch, path("old.qdx"), 1));
     EXPECT_EQ(titles(scratch), QStringList({"Alpha", "Beta"}));
     EXPECT_EQ(cardPlainText(scratch.Cards().GetCard(1)->XMLtag()), "second");
+}
+
+TEST_F(OldFileTest, CardsBeyondTheHeapAreSkippedAndNamed)
+{
+    // Of four cards only "Kept" lies inside the heap: one starts past its end, one runs past it
+    // and one has a negative offset.
+    const std::string index =
+        "<~QUIDDEX QDX FILE VERSION~>3\r\n"
+        "<~TITLE~>Kept\r\n<~ADR~>0\r\n<~SIZ~>5\r\n\r\n"
+        "<~TITLE~>Past the end\r\n<~ADR~>40\r\n<~SIZ~>5\r\n\r\n"
+        "<~TITLE~>Running over\r\n<~ADR~>5\r\n<~SIZ~>50\r\n\r\n"
+        "<~TITLE~>Negative\r\n<~ADR~>-3\r\n<~SIZ~>5\r\n\r\n";
+    makeZip(path("v3.qdx"), {{"c.~i", index}, {"c.~h", kHeap}});
+    tCardFile scratch;
+    int skipped = -1;
+    ASSERT_TRUE(LoadForImport(scratch, path("v3.qdx"), 1, {}, &skipped));
+    EXPECT_EQ(titles(scratch), QStringList({"Kept"}));
+    EXPECT_EQ(cardPlainText(scratch.Cards().GetCard(0)->XMLtag()), "aaa");
+    EXPECT_EQ(skipped, 3);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].kind, MessageKind::Warning);
+    EXPECT_EQ(ui.messages[0].text, path("v3.qdx") +
+                                       " is damaged: 3 cards skipped, their texts lie beyond the end of its heap: "
+                                       "\"Past the end\", \"Running over\", \"Negative\".");
+
+    // Opening says the same; many skipped cards are named up to a few.
+    std::string many = "<~QUIDDEX QDX FILE VERSION~>3\r\n";
+    for (int i = 1; i <= 7; ++i) many += "<~TITLE~>C" + std::to_string(i) + "\r\n<~ADR~>100\r\n<~SIZ~>1\r\n\r\n";
+    makeZip(path("many.qdx"), {{"c.~i", many}, {"c.~h", kHeap}});
+    tCardFile open;
+    ASSERT_TRUE(Open_v1_3(open, path("many.qdx"), &skipped));
+    EXPECT_EQ(open.Cards().CardsCount(), 0);
+    EXPECT_EQ(skipped, 7);
+    EXPECT_TRUE(ui.messages.back().text.endsWith(
+        "7 cards skipped, their texts lie beyond the end of its heap: \"C1\", \"C2\", \"C3\", \"C4\", \"C5\" and 2 "
+        "more."))
+        << ui.messages.back().text.toStdString();
+}
+
+TEST_F(OldFileTest, CardsSharingHeapBytesAreRefusedWhole)
+{
+    // A package of a few hundred bytes whose cards all name one record would convert that
+    // record once per card: the file is refused, with nothing read.
+    std::string index = "<~QUIDDEX QDX FILE VERSION~>3\r\n<~TITLE~>Own\r\n<~ADR~>5\r\n<~SIZ~>5\r\n\r\n";
+    for (int i = 0; i < 50; ++i) index += "<~TITLE~>Copy " + std::to_string(i) + "\r\n<~ADR~>0\r\n<~SIZ~>5\r\n\r\n";
+    makeZip(path("shared.qdx"), {{"c.~i", index}, {"c.~h", kHeap}});
+    TCrdList list;
+    const OldReadResult r = ReadOldFile(path("shared.qdx"), list, {});
+    EXPECT_EQ(r.status, IoResult::BadDocument);
+    EXPECT_EQ(r.message, path("shared.qdx") +
+                             " is damaged: the cards \"Copy 0\" and \"Copy 1\" claim the same "
+                             "bytes of its heap. Nothing was read.");
+    EXPECT_TRUE(list.cards.empty());
+
+    tCardFile scratch;
+    EXPECT_FALSE(LoadForImport(scratch, path("shared.qdx"), 1));
+    EXPECT_EQ(scratch.Cards().CardsCount(), 0);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages.back().kind, MessageKind::Error);
+    EXPECT_EQ(ui.messages.back().text, r.message);
 }

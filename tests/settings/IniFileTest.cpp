@@ -139,6 +139,68 @@ TEST(IniFile, RepeatedSectionsJoinAndTheFirstKeyWins)
     EXPECT_FALSE(ini.valueExists("A", "x"));
 }
 
+TEST(IniFile, SectionNamesMatchAsLetterCaseComparesThem)
+{
+    const QString kelvin = QString(QChar(0x212A)) + "elvin";  // KELVIN SIGN folds to k
+    const QString deseretUpper = QString::fromUcs4(U"\U00010400x");
+    const QString deseretLower = QString::fromUcs4(U"\U00010428X");
+    const QString lone1 = QString(QChar(0xD800)) + "a";
+    const QString lone2 = QString(QChar(0xD801)) + "a";
+    const struct {
+        QString written, asked;
+    } cases[] = {
+        {"Kelvin", kelvin},
+        {QString::fromUtf8("\xCF\x83\xCE\xB1\xCF\x82"), QString::fromUtf8("\xCE\xA3\xCE\x91\xCE\xA3")},  // σας, ΣΑΣ
+        {deseretUpper, deseretLower},
+        {QString::fromUtf8("Stra\xC3\x9F"
+                           "e"),
+         "STRASSE"},
+        {lone1, lone2},
+        {lone1, lone1.toUpper()},
+    };
+    for (const auto& c : cases) {
+        IniFile ini;
+        ASSERT_TRUE(ini.writeString(c.written, "k", "v"));
+        const bool same = c.written.compare(c.asked, Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(ini.sectionExists(c.asked), same) << c.asked.toStdString();
+        // Writing under the other spelling goes to the same section exactly when it is one.
+        ini.writeString(c.asked, "k", "w");
+        EXPECT_EQ(ini.sections().size(), same ? 1 : 2) << c.asked.toStdString();
+        EXPECT_EQ(ini.readString(c.written, "k", "?"), same ? "w" : "v") << c.asked.toStdString();
+    }
+}
+
+TEST(IniFile, ManySectionsReadFindAndEraseLikeAFew)
+{
+    // Each section is found without looking at the others: a file of 200,000 reads in one pass.
+    constexpr int kSections = 200000;
+    QByteArray text = "top=1\r\n";
+    for (int i = 0; i < kSections; ++i)
+        text += "[Section " + QByteArray::number(i) + "]\r\nKey=" + QByteArray::number(i) + "\r\n";
+    text += "[SECTION 7]\r\nLater=yes\r\n";
+    IniFile ini;
+    ini.loadFromBytes(text);
+    const QStringList sections = ini.sections();
+    ASSERT_EQ(sections.size(), kSections);
+    EXPECT_EQ(sections.first(), "Section 0");
+    EXPECT_EQ(sections.last(), "Section 199999");
+    EXPECT_EQ(ini.readInteger("section 123456", "key", -1), 123456);
+    EXPECT_EQ(ini.readString("Section 7", "Later", "?"), "yes");  // a repeated name joins the first
+    EXPECT_TRUE(ini.toBytes().startsWith("top=1\r\n[Section 0]\r\nKey=0\r\n"));
+
+    // Erasing moves the later sections up; every one is still found where it now is.
+    ini.eraseSection("SECTION 10");
+    EXPECT_FALSE(ini.sectionExists("Section 10"));
+    EXPECT_EQ(ini.readInteger("Section 11", "Key", -1), 11);
+    EXPECT_EQ(ini.readInteger("Section 199999", "Key", -1), 199999);
+    ini.writeInteger("Section 10", "Key", 10);
+    EXPECT_EQ(ini.sections().last(), "Section 10");
+    EXPECT_EQ(ini.readInteger("section 10", "key", -1), 10);
+    ini.writeString("New", "a", "b");
+    EXPECT_EQ(ini.readString("NEW", "A", "?"), "b");
+    EXPECT_EQ(ini.sections().size(), kSections + 1);
+}
+
 TEST(IniFile, BooleanIsANonZeroInteger)
 {
     IniFile ini = FromText("[S]\na=1\nb=0\nc=2\nd=-1\ne=yes\nf=\ng=$0\n");
