@@ -1,5 +1,7 @@
 #include "core/AnsiCodePage.h"
 
+#include <QStringDecoder>
+
 #include <iconv.h>
 #include <cerrno>
 #include <map>
@@ -155,6 +157,20 @@ bool fitsAnsi(const QString& text, const QString& codePage)
     QByteArray name = iconvName(codePage);
     if (!available(name)) name = "CP1252";
     return convert(name.constData(), "UTF-8", text.toUtf8(), out, QByteArray());
+}
+
+QString DecodeText(const QByteArray& bytes)
+{
+    if (auto enc = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder dec(*enc);
+        QString s = dec(bytes);
+        if (s.startsWith(QChar(0xFEFF))) s.remove(0, 1);
+        return s;
+    }
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString s = utf8(bytes);
+    if (!utf8.hasError()) return s;
+    return fromAnsi(bytes);
 }
 
 }  // namespace qdx

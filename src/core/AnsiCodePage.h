@@ -19,4 +19,9 @@ QByteArray toAnsi(const QString& text, const QString& codePage);
 // True when every character of text exists in the code page.
 bool fitsAnsi(const QString& text, const QString& codePage);
 
+// The text of a file that does not say its encoding: a byte-order mark decides (UTF-8, UTF-16,
+// UTF-32; the mark itself is dropped), else UTF-8 when the bytes are valid UTF-8, else the
+// ANSI code page.
+QString DecodeText(const QByteArray& bytes);
+
 }  // namespace qdx

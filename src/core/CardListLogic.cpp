@@ -57,13 +57,8 @@ GroupFilter GroupFilter::ForTab(const tCardFile& file, const QString& caption)
 {
     if (caption == kAllTab || caption == kNewTab) return {Kind::All, nullptr};
     if (caption == kUngroupedTab) return {Kind::Ungrouped, nullptr};
-    const tCardGroups& groups = file.Groups();
-    for (int i = 0; i < groups.Count(); ++i) {
-        const tCardGroup* g = groups.GetGroup(i);
-        if (g->Title().compare(caption, Qt::CaseInsensitive) == 0) return {Kind::Group, g};
-    }
     // A tab whose group is gone shows nothing rather than everything.
-    return {Kind::Group, nullptr};
+    return {Kind::Group, file.Groups().FindGroup(caption)};
 }
 
 bool PassesGroupFilter(const tCardFile& file, const TCard* card, const GroupFilter& filter)

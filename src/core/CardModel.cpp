@@ -574,6 +574,14 @@ tCardGroup* tCardGroups::GetGroupbyTitle(const QString& aTitle) const
     return nullptr;
 }
 
+tCardGroup* tCardGroups::FindGroup(const QString& title) const
+{
+    if (tCardGroup* g = GetGroupbyTitle(title)) return g;
+    for (const auto& g : fList)
+        if (g->Title().compare(title, Qt::CaseInsensitive) == 0) return g.get();
+    return nullptr;
+}
+
 tCardGroup* tCardGroups::GetGroupbyUID(const QString& aUID) const
 {
     for (const auto& g : fList)

@@ -214,6 +214,9 @@ public:
     tCardGroup* AddNewGroup(const QString& aTitle);
     tCardGroup* GetGroup(int ind) const;
     tCardGroup* GetGroupbyTitle(const QString& aTitle) const;
+    // The group of that title, else the first whose title differs only in letter case: how tabs,
+    // imports and scripts name a group.
+    tCardGroup* FindGroup(const QString& title) const;
     tCardGroup* GetGroupbyUID(const QString& aUID) const;
     int IndexOf(const tCardGroup* aGroup) const;
     bool ContainsCard(const TCard* aCard) const;

@@ -192,6 +192,30 @@ int PosWholeWord(const QString& pattern, const QString& text)
     }
 }
 
+namespace {
+
+template <class Text, class Lines>
+Lines splitLines(const Text& text)
+{
+    Lines out;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        out << text.mid(start, i - start);
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) out << text.mid(start);
+    return out;
+}
+
+}  // namespace
+
+QStringList SplitTextLines(const QString& text) { return splitLines<QString, QStringList>(text); }
+QList<QByteArray> SplitTextLines(const QByteArray& data) { return splitLines<QByteArray, QList<QByteArray>>(data); }
+
 QStringList SplitSearchWords(const QString& text)
 {
     QStringList words;

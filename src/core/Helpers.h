@@ -52,4 +52,9 @@ int PosFrom(const QString& pattern, const QString& text, int start);
 int PosWholeWord(const QString& pattern, const QString& text);
 QStringList SplitSearchWords(const QString& text);
 
+// The lines of a text: a line ends at CR, LF or CR LF, and a line end at the very end starts no
+// further line. Empty lines between are kept.
+QStringList SplitTextLines(const QString& text);
+QList<QByteArray> SplitTextLines(const QByteArray& data);
+
 }  // namespace qdx

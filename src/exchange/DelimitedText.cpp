@@ -3,6 +3,7 @@
 
 #include "core/AnsiCodePage.h"
 #include "core/CardModel.h"
+#include "core/Helpers.h"
 #include "core/UserPrompt.h"
 #include "richtext/RichDocument.h"
 #include "richtext/StyleSheet.h"
@@ -32,25 +33,9 @@ QString trimControls(const QString& s)
 
 QStringList TxtSourceLines(const QByteArray& bytes)
 {
-    QString text;
-    if (auto enc = QStringConverter::encodingForData(bytes)) {
-        QStringDecoder dec(*enc);
-        text = dec(bytes);
-        if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    } else {
-        QStringDecoder utf8(QStringConverter::Utf8);
-        text = utf8(bytes);
-        if (utf8.hasError()) text = fromAnsi(bytes);
-    }
-    QStringList out;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i <= n; ++i) {
-        if (i < n && text[i] != u'\r' && text[i] != u'\n') continue;
-        if (i > start) out << text.mid(start, i - start);
-        if (i < n && text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-        start = i + 1;
-    }
+    // Empty lines hold no record.
+    QStringList out = SplitTextLines(DecodeText(bytes));
+    out.removeAll(QString());
     return out;
 }
 

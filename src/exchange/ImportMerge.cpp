@@ -140,15 +140,7 @@ bool FitTitleToRule(TCard& card)
     return cut;
 }
 
-tCardGroup* FindMergeGroup(tCardFile& target, const QString& title)
-{
-    if (tCardGroup* g = target.Groups().GetGroupbyTitle(title)) return g;
-    for (int i = 0; i < target.Groups().Count(); ++i) {
-        tCardGroup* g = target.Groups().GetGroup(i);
-        if (g->Title().compare(title, Qt::CaseInsensitive) == 0) return g;
-    }
-    return nullptr;
-}
+tCardGroup* FindMergeGroup(tCardFile& target, const QString& title) { return target.Groups().FindGroup(title); }
 
 CardMerger::CardMerger(tCardFile& target, DuplicateAsker asker, tCardGroup* currentGroup,
                        std::function<tCardGroup*(const QString&)> createGroup)

@@ -1,6 +1,7 @@
 #include "legacy/OldCards.h"
 
 #include "core/AnsiCodePage.h"
+#include "core/Helpers.h"
 #include "core/SafeFile.h"
 
 #include <QFileInfo>
@@ -50,34 +51,6 @@ double toDays(const QString& s)
     bool ok = false;
     const double v = s.trimmed().toDouble(&ok);  // "." whatever the locale
     return ok && std::isfinite(v) ? v : 0.0;
-}
-
-// Text of the index: a byte-order mark decides, else the ANSI code page.
-QString decodeIndex(const QByteArray& bytes)
-{
-    if (auto enc = QStringConverter::encodingForData(bytes)) {
-        QStringDecoder dec(*enc);
-        QString s = dec(bytes);
-        if (s.startsWith(QChar(0xFEFF))) s.remove(0, 1);
-        return s;
-    }
-    return fromAnsi(bytes);
-}
-
-QStringList splitTextLines(const QString& text)
-{
-    QStringList out;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n') continue;
-        out << text.mid(start, i - start);
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-        start = i + 1;
-    }
-    if (start < n) out << text.mid(start);
-    return out;
 }
 
 }  // namespace
@@ -199,7 +172,7 @@ void TCrdList::CopyHeap()
 
 void TCrdList::ReadListFromIndex(const QByteArray& index, bool* wrongVersion)
 {
-    const QStringList lines = splitTextLines(decodeIndex(index));
+    const QStringList lines = SplitTextLines(DecodeText(index));
     if (wrongVersion) *wrongVersion = lines.isEmpty() || FirstLineVersion(lines.first()) != 3;
     bool inCard = false;
     TCrd crd;
@@ -257,27 +230,10 @@ QByteArray TCrdList::SaveListToIndex() const
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
-QList<QByteArray> SplitLines(const QByteArray& data)
-{
-    QList<QByteArray> out;
-    qsizetype start = 0;
-    const qsizetype n = data.size();
-    const char* p = data.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = p[i];
-        if (c != '\r' && c != '\n') continue;
-        out << data.mid(start, i - start);
-        if (c == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < n) out << data.mid(start);
-    return out;
-}
-
 bool ReadVersion12Text(const QByteArray& text, TCrdList& list)
 {
     list.ClearCards();
-    const QList<QByteArray> lines = SplitLines(text);
+    const QList<QByteArray> lines = SplitTextLines(text);
     if (lines.isEmpty() || !lines.first().contains("QX4ZR Another cardfile")) return false;
 
     struct OldCard {

@@ -83,9 +83,6 @@ public:
     std::optional<std::pair<size_t, size_t>> SharedRecords() const;
 };
 
-// Splits at CR LF, a lone CR or a lone LF; a final line end closes the last line.
-QList<QByteArray> SplitLines(const QByteArray& data);
-
 // A version-1 text (also the entry of a version-2 package) into the list. Fails when line 1
 // lacks the signature; the list is then left empty.
 bool ReadVersion12Text(const QByteArray& text, TCrdList& list);

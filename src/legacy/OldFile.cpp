@@ -1,6 +1,7 @@
 #include "legacy/OldFile.h"
 
 #include "core/AnsiCodePage.h"
+#include "core/Helpers.h"
 #include "core/SafeFile.h"
 
 #include <QFile>
@@ -199,7 +200,7 @@ tQDXfileSpec GetOldFileSpec(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return old;
     if (f.peek(2) != "PK") {
-        const QByteArray first = SplitLines(f.read(64 * 1024)).value(0);
+        const QByteArray first = SplitTextLines(f.read(64 * 1024)).value(0);
         old.Version = first.contains("QX4ZR Another cardfile") ? 1 : 0;
         return old;
     }

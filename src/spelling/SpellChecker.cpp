@@ -1,6 +1,7 @@
 #include "spelling/SpellChecker.h"
 
 #include "core/AnsiCodePage.h"
+#include "core/Helpers.h"
 #include "core/SafeFile.h"
 #include "settings/tOptions.h"
 #include "spelling/HunspellDictionary.h"
@@ -155,18 +156,7 @@ bool SpellChecker::MergeCustomDictionaries(const QString& fileName)
     QFile f(fileName);
     if (!f.exists() || !f.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = f.readAll();
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF")) text = QString::fromUtf8(bytes.mid(3));
-    else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        auto decode = QStringDecoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-        text = decode(bytes.mid(2));
-    } else {
-        text = fromAnsi(bytes);
-    }
-    for (QString line : text.split(u'\n')) {
-        if (line.endsWith(u'\r')) line.chop(1);
-        addCustomWord(line);
-    }
+    for (const QString& line : SplitTextLines(DecodeText(bytes))) addCustomWord(line);
     (void)saveCustomDictionary();
     return true;
 }

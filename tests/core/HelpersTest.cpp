@@ -155,6 +155,26 @@ TEST(Helpers, TitlesAreOneLineOfBoundedLength)
     }
 }
 
+TEST(Helpers, TextLinesEndAtAnyLineEnd)
+{
+    const struct {
+        const char* text;
+        QStringList lines;
+    } cases[] = {
+        {"", {}},
+        {"one", {"one"}},
+        {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+        {"a\n\nb\n", {"a", "", "b"}},
+        {"\r\n\r", {"", ""}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SplitTextLines(QString::fromLatin1(c.text)), c.lines) << c.text;
+        QList<QByteArray> bytes;
+        for (const QString& l : c.lines) bytes << l.toLatin1();
+        EXPECT_EQ(SplitTextLines(QByteArray(c.text)), bytes) << c.text;
+    }
+}
+
 TEST(FileAccess, AccessCodesAndTheHeldFile)
 {
     QTemporaryDir dir;
@@ -209,6 +229,23 @@ TEST(FileAccess, TempFolderIsPrivateAndCopiesWork)
     EXPECT_TRUE(ShellCopyFiles(src.filePath(QStringLiteral("c.txt")), dst.filePath(QStringLiteral("d.txt"))));
     EXPECT_FALSE(ShellCopyFiles(src.filePath(QStringLiteral("*.none")), dst.path()));
     EXPECT_FALSE(IsOnRemovableDrive(dst.path()));
+}
+
+TEST(AnsiCodePage, UndeclaredTextIsReadByItsMarkThenAsUtf8ThenAsAnsi)
+{
+    const QString text = QStringLiteral("Zürich €");
+    QByteArray utf16le("\xFF\xFE");
+    for (QChar c : text) utf16le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8 mark", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+        {"UTF-16 mark", utf16le},
+        {"UTF-8", text.toUtf8()},
+        {"ANSI", QByteArray("Z\xFCrich \x80")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DecodeText(c.bytes), text) << c.what;
 }
 
 TEST(AnsiCodePage, AsciiTextReadsAsTheConverterReadsIt)

@@ -114,7 +114,7 @@ TEST_F(SpellCheckerTest, UnreadableCustomDictionaries)
     EXPECT_FALSE(checker.isCorrect(QStringLiteral("kept")));
 }
 
-TEST_F(SpellCheckerTest, MergesWordListsByTheirByteOrderMark)
+TEST_F(SpellCheckerTest, MergesWordListsInTheEncodingTheyAreIn)
 {
     struct Case {
         const char* name;
@@ -124,6 +124,7 @@ TEST_F(SpellCheckerTest, MergesWordListsByTheirByteOrderMark)
         {"UTF-8", QByteArray("\xEF\xBB\xBF") + QStringLiteral("café\r\nZürich\n").toUtf8()},
         {"UTF-16LE", QByteArray("\xFF\xFE") + Utf16(QStringLiteral("café\r\nZürich"))},
         {"ANSI", QByteArray("caf\xE9\r\nZ\xFCrich\r\n")},
+        {"UTF-8 without a mark", QStringLiteral("café\nZürich\n").toUtf8()},
     };
     for (const Case& c : cases) {
         SpellChecker fresh;
