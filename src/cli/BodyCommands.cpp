@@ -55,6 +55,11 @@ TCard* findCard(const tCardFile& file, const QString& key)
 
 class AddCommand : public Command {
 public:
+    static inline const QCommandLineOption TitleOption = valueOption(QStringLiteral("title"), QStringLiteral("TITLE"));
+    static inline const QCommandLineOption FromOption =
+        valueOption(QStringLiteral("from"), QStringLiteral("PATH"), QStringLiteral("-"));
+    static inline const QCommandLineOption ScanLinksOption = flagOption(QStringLiteral("scan-links"));
+
     QString name() const override { return QStringLiteral("add"); }
     QString usage() const override
     {
@@ -69,21 +74,19 @@ public:
     }
     QList<QCommandLineOption> options() const override
     {
-        return {valueOption(QStringLiteral("title"), QStringLiteral("TITLE")),
-                valueOption(QStringLiteral("from"), QStringLiteral("PATH"), QStringLiteral("-")),
-                flagOption(QStringLiteral("scan-links")), flagOption(QStringLiteral("password-stdin"))};
+        return {TitleOption, FromOption, ScanLinksOption, PasswordStdinOption};
     }
     int minArgs() const override { return 1; }
     int maxArgs() const override { return 1; }
     int run(const Args& args, CliPrompt& ui) override
     {
         const QString path = args.positional[0];
-        if (!args.isSet(QStringLiteral("title"))) {
+        if (!args.isSet(TitleOption)) {
             writeErr(QStringLiteral("usage: quiddex-cli %1").arg(usage()));
             return kUsage;
         }
-        const QString from = args.value(QStringLiteral("from"));
-        if (args.isSet(QStringLiteral("password-stdin")) && from == QLatin1String("-")) {
+        const QString from = args.value(FromOption);
+        if (args.isSet(PasswordStdinOption) && from == QLatin1String("-")) {
             writeErr(QStringLiteral("error: standard input cannot carry both the password and the body"));
             return kUsage;
         }
@@ -127,7 +130,7 @@ public:
             }
         }
 
-        if (args.isSet(QStringLiteral("scan-links"))) ScanUrls(body);
+        if (args.isSet(ScanLinksOption)) ScanUrls(body);
         if (PackageProtection(path) && ui.canAskPassword()) ui.askPasswordAhead();
 
         CardFileLock lock(path);
@@ -138,7 +141,7 @@ public:
             if (int rc = openCardFile(path, ui, file); rc != kOk) return rc;
         }
 
-        TCard* card = file.Cards().AddNewCard(args.value(QStringLiteral("title")));
+        TCard* card = file.Cards().AddNewCard(args.value(TitleOption));
         body.saveToCard(card->XMLtag());
         card->CleanUp();
 
@@ -151,6 +154,9 @@ public:
 
 class CatCommand : public Command {
 public:
+    static inline const QCommandLineOption FormatOption =
+        valueOption(QStringLiteral("format"), QStringLiteral("FORMAT"), QStringLiteral("txt"));
+
     QString name() const override { return QStringLiteral("cat"); }
     QString usage() const override
     {
@@ -160,16 +166,12 @@ public:
     {
         return QStringLiteral("write one card's body (CARD: a UID, or the first card with that exact title)");
     }
-    QList<QCommandLineOption> options() const override
-    {
-        return {valueOption(QStringLiteral("format"), QStringLiteral("FORMAT"), QStringLiteral("txt")),
-                flagOption(QStringLiteral("password-stdin"))};
-    }
+    QList<QCommandLineOption> options() const override { return {FormatOption, PasswordStdinOption}; }
     int minArgs() const override { return 2; }
     int maxArgs() const override { return 2; }
     int run(const Args& args, CliPrompt& ui) override
     {
-        const QString format = args.value(QStringLiteral("format"));
+        const QString format = args.value(FormatOption);
         if (format != QLatin1String("txt") && format != QLatin1String("rtf") && format != QLatin1String("html")) {
             writeErr(QStringLiteral("error: --format is txt, rtf or html"));
             return kUsage;
@@ -218,7 +220,7 @@ public:
             "list the links of one card (a UID or a title) or of every card: title, kind (web, mail, file, "
             "dial, card, other) and target, tab-separated");
     }
-    QList<QCommandLineOption> options() const override { return {flagOption(QStringLiteral("password-stdin"))}; }
+    QList<QCommandLineOption> options() const override { return {PasswordStdinOption}; }
     int minArgs() const override { return 1; }
     int maxArgs() const override { return 2; }
     int run(const Args& args, CliPrompt& ui) override

@@ -55,10 +55,7 @@ public:
     QString name() const override { return QStringLiteral("cards"); }
     QString usage() const override { return QStringLiteral("cards FILE [--json] [--password-stdin]"); }
     QString summary() const override { return QStringLiteral("list the cards (title TAB UID), or everything as JSON"); }
-    QList<QCommandLineOption> options() const override
-    {
-        return {flagOption(QStringLiteral("json")), flagOption(QStringLiteral("password-stdin"))};
-    }
+    QList<QCommandLineOption> options() const override { return {JsonOption, PasswordStdinOption}; }
     int minArgs() const override { return 1; }
     int maxArgs() const override { return 1; }
     int run(const Args& args, CliPrompt& ui) override
@@ -67,7 +64,7 @@ public:
         FileVersion version = FileVersion::Unknown;
         if (int rc = openCardFile(args.positional[0], ui, file, &version); rc != kOk) return rc;
         const TCards& cards = file.Cards();
-        if (!args.isSet(QStringLiteral("json"))) {
+        if (!args.isSet(JsonOption)) {
             QString out;
             for (int i = 0; i < cards.CardsCount(); ++i) {
                 const TCard* c = cards.GetCard(i);
@@ -107,6 +104,10 @@ public:
 
 class ConvertCommand : public Command {
 public:
+    static inline const QCommandLineOption ProtectOption = flagOption(QStringLiteral("protect"));
+    static inline const QCommandLineOption MethodOption =
+        valueOption(QStringLiteral("method"), QStringLiteral("METHOD"));
+
     QString name() const override { return QStringLiteral("convert"); }
     QString usage() const override
     {
@@ -125,9 +126,7 @@ public:
     }
     QList<QCommandLineOption> options() const override
     {
-        return QList{flagOption(QStringLiteral("protect")), flagOption(QStringLiteral("password-stdin")),
-                     valueOption(QStringLiteral("method"), QStringLiteral("METHOD"))} +
-               textImportOptions();
+        return QList{ProtectOption, PasswordStdinOption, MethodOption} + textImportOptions();
     }
     int minArgs() const override { return 2; }
     int maxArgs() const override { return 2; }
@@ -135,13 +134,12 @@ public:
     {
         const QString in = args.positional[0], out = args.positional[1];
         const bool plainOut = QFileInfo(out).suffix().toLower() == QLatin1String("qdxx");
-        const bool protect = args.isSet(QStringLiteral("protect"));
-        const bool methodGiven = args.isSet(QStringLiteral("method"));
+        const bool protect = args.isSet(ProtectOption);
+        const bool methodGiven = args.isSet(MethodOption);
         const std::optional<ProtectionMethod> method =
-            methodGiven ? OfferedProtectionFromKey(args.value(QStringLiteral("method"))) : kDefaultProtection;
+            methodGiven ? OfferedProtectionFromKey(args.value(MethodOption)) : kDefaultProtection;
         if (!method) {
-            writeErr(QStringLiteral("error: unknown method %1 (aes256 or zipcrypto)")
-                         .arg(args.value(QStringLiteral("method"))));
+            writeErr(QStringLiteral("error: unknown method %1 (aes256 or zipcrypto)").arg(args.value(MethodOption)));
             return kUsage;
         }
         if ((protect || methodGiven) && plainOut) {
@@ -198,7 +196,7 @@ public:
     QString name() const override { return QStringLiteral("info"); }
     QString usage() const override { return QStringLiteral("info FILE [--password-stdin]"); }
     QString summary() const override { return QStringLiteral("a short summary: version, cards, groups, protection"); }
-    QList<QCommandLineOption> options() const override { return {flagOption(QStringLiteral("password-stdin"))}; }
+    QList<QCommandLineOption> options() const override { return {PasswordStdinOption}; }
     int minArgs() const override { return 1; }
     int maxArgs() const override { return 1; }
     int run(const Args& args, CliPrompt& ui) override
