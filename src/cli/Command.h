@@ -19,6 +19,7 @@ namespace qdx {
 enum class FileVersion : int;
 class CardFileLock;
 struct DiskStamp;
+class TCard;
 class tCardFile;
 struct TxtImportSettings;
 }  // namespace qdx
@@ -67,6 +68,9 @@ std::vector<std::unique_ptr<Command>> allCommands();
 // empty, *protectedOut is true and the result kOk.
 int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, FileVersion* versionOut = nullptr,
                  bool* protectedOut = nullptr, bool lockedIsAnAnswer = false);
+
+// The card a user names: by its UID, else the first card with that exact title; null when none.
+TCard* findCard(const tCardFile& file, const QString& key);
 
 // Takes the card-file lock of a file about to be read, changed and written back, waiting a few
 // seconds for another writer. Returns kOk, or kInUse having told the user who holds it.

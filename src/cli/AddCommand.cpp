@@ -1,4 +1,4 @@
-// quiddex-cli add, cat and links: card bodies in and out through the rich-text component.
+// quiddex-cli add: a new card whose body comes from a text, RTF or HTML file.
 
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
@@ -6,12 +6,8 @@
 #include "core/CardFileLock.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
-#include "richtext/HtmlWriter.h"
 #include "richtext/Hyperlinks.h"
-#include "richtext/PlainTextWriter.h"
 #include "richtext/RichDocument.h"
-#include "richtext/RtfWriter.h"
-#include "richtext/ScanUrl.h"
 #include "richtext/StyleSheet.h"
 
 #include <QFile>
@@ -45,12 +41,6 @@ QString decodeText(const QByteArray& bytes)
     const QString s = utf8(bytes);
     if (!utf8.hasError()) return s;
     return fromAnsi(bytes);
-}
-
-TCard* findCard(const tCardFile& file, const QString& key)
-{
-    if (TCard* c = file.Cards().GetCardbyUID(key)) return c;
-    return file.Cards().GetCardbyTitle(key);
 }
 
 class AddCommand : public Command {
@@ -152,108 +142,8 @@ public:
     }
 };
 
-class CatCommand : public Command {
-public:
-    static inline const QCommandLineOption FormatOption =
-        valueOption(QStringLiteral("format"), QStringLiteral("FORMAT"), QStringLiteral("txt"));
-
-    QString name() const override { return QStringLiteral("cat"); }
-    QString usage() const override
-    {
-        return QStringLiteral("cat FILE CARD [--format txt|rtf|html] [--password-stdin]");
-    }
-    QString summary() const override
-    {
-        return QStringLiteral("write one card's body (CARD: a UID, or the first card with that exact title)");
-    }
-    QList<QCommandLineOption> options() const override { return {FormatOption, PasswordStdinOption}; }
-    int minArgs() const override { return 2; }
-    int maxArgs() const override { return 2; }
-    int run(const Args& args, CliPrompt& ui) override
-    {
-        const QString format = args.value(FormatOption);
-        if (format != QLatin1String("txt") && format != QLatin1String("rtf") && format != QLatin1String("html")) {
-            writeErr(QStringLiteral("error: --format is txt, rtf or html"));
-            return kUsage;
-        }
-        tCardFile file;
-        if (int rc = openCardFile(args.positional[0], ui, file); rc != kOk) return rc;
-        const TCard* card = findCard(file, args.positional[1]);
-        if (!card) {
-            writeErr(QStringLiteral("error: no card \"%1\" in %2").arg(args.positional[1], args.positional[0]));
-            return kFailed;
-        }
-        RichDocument body;
-        body.loadFromCard(card->XMLtag());
-        if (format == QLatin1String("rtf")) writeOut(RtfWriter(body).toByteArray());
-        else if (format == QLatin1String("html")) {
-            HtmlWriter html(body);
-            html.setTitle(card->Title());
-            writeOut(html.toByteArray());
-        } else {
-            // The writer separates paragraphs; the last line still gets its line end. Standard
-            // output takes the platform's line ends, as other text tools write them.
-            PlainTextWriter writer(body);
-            writer.setLineEnd(QStringLiteral("\n"));
-            const QString text = writer.toString();
-            writeOut(text.isEmpty() ? text : text + QStringLiteral("\n"));
-        }
-        return kOk;
-    }
-};
-
-// One line per link, tab-separated, so a script can cut the columns.
-QString oneLine(QString s)
-{
-    for (QChar& c : s)
-        if (c == u'\t' || c == u'\r' || c == u'\n' || c == QChar(0x2028)) c = u' ';
-    return s;
-}
-
-class LinksCommand : public Command {
-public:
-    QString name() const override { return QStringLiteral("links"); }
-    QString usage() const override { return QStringLiteral("links FILE [CARD] [--password-stdin]"); }
-    QString summary() const override
-    {
-        return QStringLiteral(
-            "list the links of one card (a UID or a title) or of every card: title, kind (web, mail, file, "
-            "dial, card, other) and target, tab-separated");
-    }
-    QList<QCommandLineOption> options() const override { return {PasswordStdinOption}; }
-    int minArgs() const override { return 1; }
-    int maxArgs() const override { return 2; }
-    int run(const Args& args, CliPrompt& ui) override
-    {
-        tCardFile file;
-        if (int rc = openCardFile(args.positional[0], ui, file); rc != kOk) return rc;
-        QList<TCard*> cards;
-        if (args.positional.size() > 1) {
-            TCard* card = findCard(file, args.positional[1]);
-            if (!card) {
-                writeErr(QStringLiteral("error: no card \"%1\" in %2").arg(args.positional[1], args.positional[0]));
-                return kFailed;
-            }
-            cards << card;
-        } else {
-            for (int i = 0; i < file.Cards().CardsCount(); ++i) cards << file.Cards().GetCard(i);
-        }
-        QString out;
-        RichDocument body;
-        for (const TCard* card : cards) {
-            body.loadFromCard(card->XMLtag());
-            for (const BodyLink& l : LinksOf(body))
-                out += oneLine(card->Title()) + u'\t' + LinkKindName(l.kind) + u'\t' + oneLine(l.target) + u'\n';
-        }
-        writeOut(out);
-        return kOk;
-    }
-};
-
 }  // namespace
 
 std::unique_ptr<Command> makeAddCommand() { return std::make_unique<AddCommand>(); }
-std::unique_ptr<Command> makeCatCommand() { return std::make_unique<CatCommand>(); }
-std::unique_ptr<Command> makeLinksCommand() { return std::make_unique<LinksCommand>(); }
 
 }  // namespace qdx::cli
