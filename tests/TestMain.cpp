@@ -1,13 +1,17 @@
 // Every test program starts pinned: no display, a fixed locale and time zone, and private
 // home and config folders, so it passes the same on every machine (run by ctest or by hand)
-// and never touches the user's real settings. Built with QDX_TEST_GUI_APPLICATION, it also makes
-// the QGuiApplication that programs laying out text without widgets need (QTextDocument asks
-// it for fonts); programs with widgets make their own QApplication instead.
+// and never touches the user's real settings. Built with QDX_TEST_CORE_APPLICATION,
+// QDX_TEST_GUI_APPLICATION or QDX_TEST_WIDGETS_APPLICATION it also makes the application object
+// the program needs: an event loop, fonts for QTextDocument without widgets, or widgets.
 
 #include <QDir>
 #include <QFile>
-#ifdef QDX_TEST_GUI_APPLICATION
+#if defined(QDX_TEST_WIDGETS_APPLICATION)
+#include <QApplication>
+#elif defined(QDX_TEST_GUI_APPLICATION)
 #include <QGuiApplication>
+#elif defined(QDX_TEST_CORE_APPLICATION)
+#include <QCoreApplication>
 #endif
 
 #include <gtest/gtest.h>
@@ -49,8 +53,13 @@ int main(int argc, char** argv)
     QDir().mkpath(QString::fromUtf8(home + "/tmp"));
     QFile::setPermissions(QString::fromUtf8(home + "/run"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-#ifdef QDX_TEST_GUI_APPLICATION
+#if defined(QDX_TEST_WIDGETS_APPLICATION)
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quiddex"));
+#elif defined(QDX_TEST_GUI_APPLICATION)
     QGuiApplication app(argc, argv);
+#elif defined(QDX_TEST_CORE_APPLICATION)
+    QCoreApplication app(argc, argv);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

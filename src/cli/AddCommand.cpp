@@ -6,6 +6,8 @@
 #include "core/CardFileLock.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
+#include "core/Helpers.h"
+#include "exchange/ImportMerge.h"
 #include "richtext/Hyperlinks.h"
 #include "richtext/RichDocument.h"
 #include "richtext/StyleSheet.h"
@@ -60,7 +62,8 @@ public:
         return QStringLiteral(
             "add a card whose body is a .txt, .rtf or .html file (plain text from standard input "
             "when PATH is - or absent); FILE is created when missing; --scan-links turns the body's web, "
-            "mail, file, card and phone addresses into links");
+            "mail, file, card and phone addresses into links; TITLE is made one line of at most 1000 "
+            "characters, a longer one starting the body whole");
     }
     QList<QCommandLineOption> options() const override
     {
@@ -134,6 +137,9 @@ public:
         TCard* card = file.Cards().AddNewCard(args.value(TitleOption));
         body.saveToCard(card->XMLtag());
         card->CleanUp();
+        if (FitTitleToRule(*card))
+            writeErr(QStringLiteral("the title was cut to %1 characters; its whole text is in the card's body")
+                         .arg(kMaxTitleLength));
 
         file.RemoveDeletedCardsFromGroups();
         if (int rc = writeCardFile(file, path, onDisk); rc != kOk) return rc;

@@ -36,8 +36,8 @@ Button CliPrompt::message(MessageKind kind, const QString& text, Buttons buttons
     const char* prefix = kind == MessageKind::Error ? "error: " : kind == MessageKind::Warning ? "warning: " : "";
     std::fprintf(stderr, "%s%s\n", prefix, text.toLocal8Bit().constData());
     // Nobody answers on the command line: questions take the cautious way out.
-    if (buttons & int(Button::Cancel)) return Button::Cancel;
-    if (buttons & int(Button::No)) return Button::No;
+    if (buttons & Button::Cancel) return Button::Cancel;
+    if (buttons & Button::No) return Button::No;
     return Button::Ok;
 }
 

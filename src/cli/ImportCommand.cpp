@@ -5,6 +5,7 @@
 #include "core/CardFileLock.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
+#include "core/Helpers.h"
 #include "exchange/ImportMerge.h"
 #include "exchange/XmlDatabase.h"
 
@@ -32,7 +33,8 @@ public:
     {
         return QStringLiteral(
             "merge the cards and groups of SOURCE (.qdx, .qdxx, .xml, .crd, .txt, .csv or .xmldb) into TARGET "
-            "(created when missing) and save it");
+            "(created when missing) and save it; --duplicates decides for a card whose title TARGET held before, "
+            "cards of SOURCE never replace each other; titles are kept to one line of at most 1000 characters");
     }
     QList<QCommandLineOption> options() const override
     {
@@ -107,10 +109,21 @@ public:
 
         target.RemoveDeletedCardsFromGroups();
         if (int rc = writeCardFile(target, targetPath, onDisk); rc != kOk) return rc;
-        writeErr(QStringLiteral("%1 of %2 cards imported into %3")
+        writeErr(QStringLiteral("%1 of %2 cards imported into %3 (%4 added, %5 replaced, %6 skipped, %7 renamed)")
                      .arg(merger.ImportedCount())
                      .arg(scratch.Cards().CardsCount())
-                     .arg(targetPath));
+                     .arg(targetPath)
+                     .arg(merger.AddedCount())
+                     .arg(merger.ReplacedCount())
+                     .arg(merger.SkippedCount())
+                     .arg(merger.RenamedCount()));
+        if (merger.TitlesCutCount() == 1)
+            writeErr(QStringLiteral("1 title cut to %1 characters; its whole text is in the card's body")
+                         .arg(kMaxTitleLength));
+        else if (merger.TitlesCutCount() > 1)
+            writeErr(QStringLiteral("%1 titles cut to %2 characters; the whole text of each is in its card's body")
+                         .arg(merger.TitlesCutCount())
+                         .arg(kMaxTitleLength));
         return kOk;
     }
 };

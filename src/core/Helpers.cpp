@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace qdx {
 
 QString NewUID(const QString& prefix) { return prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
@@ -33,6 +35,59 @@ QString FormatStampShort(const QString& stamp)
     const QDateTime dt = ParseStamp(stamp);
     if (!dt.isValid()) return QString();
     return dt.toString(QStringLiteral("yyyy.MM.dd HH:mm"));
+}
+
+namespace {
+
+bool IsLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\r':
+    case u'\v':
+    case u'\f':
+    case 0x0085:
+    case 0x2028:
+    case 0x2029: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+QString OneLineTitle(const QString& text, bool* cut)
+{
+    if (cut) *cut = false;
+    if (text.size() <= kMaxTitleLength && std::none_of(text.begin(), text.end(), IsLineBreak)) return text;
+    QString out;
+    out.reserve(std::min(text.size(), kMaxTitleLength));
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    bool space = false;
+    for (; i < n; ++i) {
+        const QChar c = text[i];
+        if (IsLineBreak(c)) {
+            space = !out.isEmpty();
+            continue;
+        }
+        const bool pair = c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate();
+        if (out.size() + (space ? 1 : 0) + (pair ? 2 : 1) > kMaxTitleLength) break;
+        if (space) out += u' ';
+        space = false;
+        out += c;
+        if (pair) out += text[++i];
+    }
+    // Stopped at the limit: only line breaks left over lose nothing.
+    if (cut) *cut = std::any_of(text.begin() + i, text.end(), [](QChar c) { return !IsLineBreak(c); });
+    return out;
+}
+
+QString ShownTitle(const QString& title)
+{
+    bool cut = false;
+    QString shown = OneLineTitle(title, &cut);
+    if (cut) shown += QChar(0x2026);
+    return shown;
 }
 
 QString EncodeAttrText(const QString& text)

@@ -29,6 +29,19 @@ QString DecodeAttrText(const QString& text);
 void SetTagAttr(XmlElement* tag, std::string_view name, const QString& value, const QString& defaultValue = QString());
 QString GetTagAttr(const XmlElement* tag, std::string_view name);
 
+// A title is one line of at most this many characters. The list and the card header lay a
+// title out on every paint and the merge compares titles on every import: a field that was
+// never meant as a title (a whole document in one column) must not reach them whole. No
+// title a person types or reads comes near this length.
+inline constexpr qsizetype kMaxTitleLength = 1000;
+
+// text as a title: each run of line breaks becomes one space (none at either end) and what
+// goes past kMaxTitleLength is cut off, never inside a surrogate pair. cut tells whether text
+// was lost.
+QString OneLineTitle(const QString& text, bool* cut = nullptr);
+// The same, with "…" where text was cut off: what a view shows of a title.
+QString ShownTitle(const QString& title);
+
 // Dialing.
 QString LettersToDigits(const QString& text);
 bool IsPhoneNumberToken(const QString& text, int minLength);

@@ -8,8 +8,8 @@ class SilentPrompt final : public UserPrompt {
 public:
     Button message(MessageKind, const QString&, Buttons buttons, Button) override
     {
-        if (buttons & int(Button::Cancel)) return Button::Cancel;
-        if (buttons & int(Button::No)) return Button::No;
+        if (buttons & Button::Cancel) return Button::Cancel;
+        if (buttons & Button::No) return Button::No;
         return Button::Ok;
     }
     std::optional<QString> password(const QString&, const QString&, const QString&) override { return std::nullopt; }
@@ -31,14 +31,14 @@ UserPrompt* setPrompt(UserPrompt* p)
     return previous;
 }
 
-void ShowInfo(const QString& text) { prompt().message(MessageKind::Info, text, int(Button::Ok), Button::Ok); }
-void ShowWarning(const QString& text) { prompt().message(MessageKind::Warning, text, int(Button::Ok), Button::Ok); }
-void ShowError(const QString& text) { prompt().message(MessageKind::Error, text, int(Button::Ok), Button::Ok); }
-void ShowText(const QString& text) { prompt().message(MessageKind::Text, text, int(Button::Ok), Button::Ok); }
+void ShowInfo(const QString& text) { prompt().message(MessageKind::Info, text, Button::Ok, Button::Ok); }
+void ShowWarning(const QString& text) { prompt().message(MessageKind::Warning, text, Button::Ok, Button::Ok); }
+void ShowError(const QString& text) { prompt().message(MessageKind::Error, text, Button::Ok, Button::Ok); }
+void ShowText(const QString& text) { prompt().message(MessageKind::Text, text, Button::Ok, Button::Ok); }
 
 static bool askOkCancel(MessageKind kind, const QString& text)
 {
-    return prompt().message(kind, text, int(Button::Ok) | int(Button::Cancel), Button::Ok) == Button::Ok;
+    return prompt().message(kind, text, Button::Ok | Button::Cancel, Button::Ok) == Button::Ok;
 }
 
 bool AskWarning(const QString& text) { return askOkCancel(MessageKind::Warning, text); }

@@ -7,6 +7,7 @@
 
 #include "core/Protection.h"
 
+#include <QFlags>
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +19,8 @@ namespace qdx {
 enum class MessageKind { Info, Warning, Error, Confirm, Text };
 
 enum class Button { None = 0, Ok = 1, Cancel = 2, Yes = 4, No = 8, Retry = 16, Overwrite = 32, SaveAs = 64 };
-using Buttons = int;  // a set of Button values or'ed together
+Q_DECLARE_FLAGS(Buttons, Button)
+Q_DECLARE_OPERATORS_FOR_FLAGS(Buttons)
 
 // What a file dialog is asked for.
 struct FileRequest {

@@ -4,9 +4,12 @@
 
 #include "core/CardModel.h"
 #include "core/Container.h"
+#include "core/Helpers.h"
 #include "core/UserPrompt.h"
 #include "exchange/LoadCardfile.h"
 #include "exchange/LoadLegacy.h"
+#include "richtext/BodyText.h"
+#include "richtext/RichDocument.h"
 
 #include <QFileInfo>
 
@@ -111,6 +114,31 @@ bool LoadForImport(tCardFile& scratch, const QString& path, int fileType, const 
     }
 }
 
+bool FitTitleToRule(TCard& card)
+{
+    const QString title = card.Title();
+    bool cut = false;
+    const QString fitted = OneLineTitle(title, &cut);
+    if (fitted == title) return false;
+    if (cut && card.XMLtag()) {
+        QString whole = title;
+        whole.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        whole.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        if (!cardPlainText(card.XMLtag(), QStringLiteral("\n")).contains(whole)) {
+            RichDocument body;
+            body.loadFromCard(card.XMLtag());
+            const bool empty = body.isEmpty();
+            body.cursor().movePosition(QTextCursor::Start);
+            body.insertText(empty ? whole : whole + QLatin1Char('\n'));
+            card.XMLtag()->clearChildren();
+            body.saveToCard(card.XMLtag());
+            card.CleanUp();
+        }
+    }
+    card.setTitle(fitted);
+    return cut;
+}
+
 tCardGroup* FindMergeGroup(tCardFile& target, const QString& title)
 {
     if (tCardGroup* g = target.Groups().GetGroupbyTitle(title)) return g;
@@ -154,6 +182,8 @@ void CardMerger::MergeCards(tCardFile& scratch)
 {
     indexTargetTitles();
     const int n = scratch.Cards().CardsCount();
+    for (int i = 0; i < n; ++i)
+        if (FitTitleToRule(*scratch.Cards().GetCard(i))) ++m_titlesCut;
     ProgressGuard progress(QStringLiteral("Processing Cards"), n - 1, false);
     for (int i = 0; i < n; ++i) {
         SetProgress(i);
@@ -171,7 +201,6 @@ TCard* CardMerger::importCard(TCard* c)
 {
     TCard* copy = m_target.Cards().ImportCard(c);
     if (!copy) return nullptr;  // a card without an element has nothing to copy
-    m_byTitle[copy->Title()].push_back(copy);
     if (m_targetHadCards) copy->MarkForSelection();
     c->sTag = copy->UID();
     if (m_currentGroup) m_currentGroup->AddCard(copy);
@@ -203,6 +232,7 @@ void CardMerger::mergeCard(TCard* c)
     if (d.rename) c->setTitle(d.newTitle);
     TCard* copy = importCard(c);
     if (copy && d.rename) ++m_renamed;
+    if (copy && d.deleteExisting) ++m_replaced;
     if (copy && d.joinGroup) {
         if (tCardGroup* g = groupByTitle(m_choice.groupTitle)) g->AddCard(copy);
     }

@@ -58,6 +58,12 @@ bool LoadCardfile_QDX(tCardFile& scratch, const QString& path);
 // txtWizard asks for the settings of a delimited-text file.
 bool LoadForImport(tCardFile& scratch, const QString& path, int fileType, const TxtWizard& txtWizard = {});
 
+// Makes a card's title one line of at most kMaxTitleLength characters. When text had to be
+// cut off, the whole title goes first in the body (unless the body holds it already, as a
+// delimited-text import that repeats the title field does), so none of it is lost. True when
+// the title was cut.
+bool FitTitleToRule(TCard& card);
+
 // The group of the target that a merged group or the "Add to Group" title lands in: the one
 // with exactly that title, else the one whose tab shows it (tabs ignore letter case), else
 // none.
@@ -71,16 +77,25 @@ public:
     CardMerger(tCardFile& target, DuplicateAsker asker, tCardGroup* currentGroup = nullptr,
                std::function<tCardGroup*(const QString&)> createGroup = {});
 
-    // Merges every scratch card (progress "Processing Cards"), then the scratch groups.
+    // Merges every scratch card (progress "Processing Cards"), then the scratch groups. A
+    // scratch card is a duplicate only of a card the target held before the merge: cards of
+    // one source never replace or skip each other. Scratch titles are fitted to the title
+    // rule first.
     void Merge(tCardFile& scratch);
     void MergeCards(tCardFile& scratch);
     void MergeGroups(tCardFile& scratch);
 
     bool TargetHadCards() const { return m_targetHadCards; }
+    // Copies made: added ones (new titles, renamed and "Add as new card" duplicates) and
+    // those that replaced a card of the target.
     int ImportedCount() const { return m_imported; }
+    int AddedCount() const { return m_imported - m_replaced; }
+    int ReplacedCount() const { return m_replaced; }
     // Duplicates left out, and duplicates that came in under a new title.
     int SkippedCount() const { return m_skipped; }
     int RenamedCount() const { return m_renamed; }
+    // Scratch titles cut to the title rule's length.
+    int TitlesCutCount() const { return m_titlesCut; }
     const DuplicateChoice& Choice() const { return m_choice; }
 
 private:
@@ -99,8 +114,11 @@ private:
     int m_imported = 0;
     int m_skipped = 0;
     int m_renamed = 0;
-    // The target's cards by exact title, in file order: a lookup per scratch card stays cheap
-    // for large files. Kept in step with every copy and deletion of the merge.
+    int m_replaced = 0;
+    int m_titlesCut = 0;
+    // The cards the target held before the merge, by exact title, in file order: a lookup per
+    // scratch card stays cheap for large files. Copies never join it; a card the merge
+    // deletes leaves it.
     QHash<QString, std::vector<TCard*>> m_byTitle;
 };
 

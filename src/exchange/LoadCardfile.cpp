@@ -34,8 +34,7 @@ PromptedRead ReadCardFileAsking(const QString& fileName, ReadPurpose purpose)
         ShowError(msg);
         return out;
     }
-    const Button b =
-        prompt().message(MessageKind::Error, msg, int(Button::Cancel) | int(Button::Retry), Button::Cancel);
+    const Button b = prompt().message(MessageKind::Error, msg, Button::Cancel | Button::Retry, Button::Cancel);
     out.retry = b == Button::Retry;
     return out;
 }

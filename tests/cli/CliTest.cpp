@@ -380,6 +380,71 @@ TEST_F(CliTest, ImportMergesAndSaves)
     EXPECT_EQ(cli({"import", path("u.qdx"), path("nothing.qdx")}).code, 3);
 }
 
+// Rows of one title are all cards of their own: the duplicate policy only meets cards that
+// were in the target before, and the count says what became of each row.
+TEST_F(CliTest, ImportOfRowsSharingATitleKeepsEveryRowAndCountsWhatHappened)
+{
+    QByteArray csv = "Title;Room\n";
+    for (int i = 0; i < 1000; ++i) csv += "Meeting;" + QByteArray::number(i) + "\n";
+    QFile f(path("meetings.csv"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(csv);
+    f.close();
+    const QString target = path("new.qdxx");
+    struct Case {
+        QStringList options;
+        const char* counts;
+    };
+    const Case cases[] = {
+        {{}, "1000 of 1000 cards imported into %1 (1000 added, 0 replaced, 0 skipped, 0 renamed)\n"},
+        // The same rows again, against the cards the first import made.
+        {{"--duplicates", "overwrite"},
+         "1000 of 1000 cards imported into %1 (0 added, 1000 replaced, 0 skipped, 0 renamed)\n"},
+        {{"--duplicates", "skip"}, "0 of 1000 cards imported into %1 (0 added, 0 replaced, 1000 skipped, 0 renamed)\n"},
+    };
+    QByteArray first;
+    for (const Case& c : cases) {
+        const CliRun r = cli(QStringList{"import", target, path("meetings.csv")} + c.options);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err.toStdString(), QString::fromUtf8(c.counts).arg(target).toStdString());
+        const QJsonArray cards = QJsonDocument::fromJson(cli({"cards", target, "--json"}).out)["cards"].toArray();
+        ASSERT_EQ(cards.size(), 1000) << c.options.join(' ').toStdString();
+        // Each row is there once, in the order of the rows.
+        QByteArray rooms;
+        for (int i = 0; i < 1000; i += 250) rooms += cli({"cat", target, cards[i].toObject()["uid"].toString()}).out;
+        EXPECT_EQ(rooms, "Meeting\n0\nMeeting\n250\nMeeting\n500\nMeeting\n750\n");
+    }
+}
+
+TEST_F(CliTest, AddAndImportKeepTitlesToOneLineOfBoundedLength)
+{
+    const QString tail = QStringLiteral("x").repeated(1500);
+    CliRun r = cli({"add", path("t.qdx"), "--title", "Long\n" + tail}, "body\n");
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, "the title was cut to 1000 characters; its whole text is in the card's body\n");
+    r = cli({"add", path("t.qdx"), "--title", "two\r\nlines"}, "text\n");
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, "");
+    const QString fitted = "Long " + tail.left(1000 - 5);
+    const QJsonArray cards = QJsonDocument::fromJson(cli({"cards", path("t.qdx"), "--json"}).out)["cards"].toArray();
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[0].toObject()["title"].toString(), fitted);
+    EXPECT_EQ(cards[1].toObject()["title"].toString(), "two lines");
+    EXPECT_EQ(QString::fromUtf8(cli({"cat", path("t.qdx"), fitted}).out), "Long\n" + tail + "\nbody\n");
+    EXPECT_EQ(cli({"cat", path("t.qdx"), "two lines"}).out, "text\n");
+
+    QFile csv(path("long.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("Title;Note\n" + tail.toUtf8() + ";a\n" + tail.toUtf8() + ";b\n");
+    csv.close();
+    r = cli({"import", path("t.qdx"), path("long.csv"), "--duplicates", "add"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err.toStdString(),
+              "2 of 2 cards imported into " + path("t.qdx").toStdString() +
+                  " (2 added, 0 replaced, 0 skipped, 0 renamed)\n"
+                  "2 titles cut to 1000 characters; the whole text of each is in its card's body\n");
+}
+
 TEST_F(CliTest, AddAndCatCardBodies)
 {
     // A plain-text body from standard input into a file that does not exist yet.
@@ -458,6 +523,23 @@ TEST_F(CliTest, WritersTakeTurnsThroughTheLockBesideTheFile)
         EXPECT_EQ(readFile(path("w.qdx")), before);
         // Reading needs no lock.
         EXPECT_EQ(cli({"cards", path("w.qdx")}).code, 0);
+    }
+
+    // Left by another machine minutes ago: its process cannot be asked, so age alone never
+    // makes the lock stale.
+    {
+        QFile left(path(".w.qdx.lock"));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write("4242\nquiddex\nelsewhere.example\n");
+        ASSERT_TRUE(left.flush());
+        ASSERT_TRUE(left.setFileTime(QDateTime::currentDateTime().addSecs(-300), QFileDevice::FileModificationTime));
+        left.close();
+        const CliRun r = cli({"add", path("w.qdx"), "--title", "Late"});
+        EXPECT_EQ(r.code, 5);
+        EXPECT_TRUE(r.err.contains("w.qdx is in use by quiddex (process 4242 on elsewhere.example)"))
+            << r.err.toStdString();
+        EXPECT_EQ(readFile(path("w.qdx")), before);
+        ASSERT_TRUE(QFile::remove(path(".w.qdx.lock")));
     }
 
     // Left by a process that died: taken over.

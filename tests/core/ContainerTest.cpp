@@ -722,7 +722,9 @@ TEST_F(ContainerTest, APreparedSaveWritesTheSameDocumentAsWriteContainer)
         EXPECT_EQ(r.document->toByteArray(), document);
         if (plain) continue;
         EXPECT_EQ(r.wasProtected, !c.password.isEmpty());
-        if (r.wasProtected) EXPECT_EQ(r.method, c.method);
+        if (r.wasProtected) {
+            EXPECT_EQ(r.method, c.method);
+        }
         // About the size of one pass over the whole document.
         EXPECT_LT(QFile(path(c.name)).size(), QFile(onePass).size() * 101 / 100);
     }

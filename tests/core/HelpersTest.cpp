@@ -124,6 +124,37 @@ TEST(Helpers, SearchWords)
     EXPECT_EQ(PosWholeWord(QStringLiteral("cat"), QStringLiteral("cat")), 1);
 }
 
+TEST(Helpers, TitlesAreOneLineOfBoundedLength)
+{
+    const qsizetype max = kMaxTitleLength;
+    const QString full(max, u'x');
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // one character, two UTF-16 units
+    struct Case {
+        const char* name;
+        QString text, title;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"plain", "Meeting", "Meeting", false},
+        {"each run of breaks is one space", "a\r\nb\n\n\rc\u2028d", "a b c d", false},
+        {"breaks at either end go", "\r\nMeeting\n", "Meeting", false},
+        {"only breaks", "\n\r\n", "", false},
+        {"exactly at the limit", full, full, false},
+        {"breaks after a full title lose nothing", full + "\r\n", full, false},
+        {"one character over", full + "y", full, true},
+        {"a space would go over", full + "\ny", full, true},
+        {"a pair is never split", QString(max - 1, u'x') + emoji, QString(max - 1, u'x'), true},
+        {"a pair that fits stays", QString(max - 2, u'x') + emoji, QString(max - 2, u'x') + emoji, false},
+        {"megabytes", QString(2'000'000, u'z'), QString(max, u'z'), true},
+    };
+    for (const Case& c : cases) {
+        bool cut = !c.cut;
+        EXPECT_EQ(OneLineTitle(c.text, &cut), c.title) << c.name;
+        EXPECT_EQ(cut, c.cut) << c.name;
+        EXPECT_EQ(ShownTitle(c.text), c.cut ? c.title + QChar(0x2026) : c.title) << c.name;
+    }
+}
+
 TEST(FileAccess, AccessCodesAndTheHeldFile)
 {
     QTemporaryDir dir;
@@ -148,8 +179,8 @@ TEST(FileAccess, AccessCodesAndTheHeldFile)
 
     HoldFileOpen(rw);
     EXPECT_EQ(HeldFileName(), rw);
-    EXPECT_EQ(TestFileAccess(rw), FileAccessResult::InUse);                   // held: a writer is refused
-    HoldFileOpen(dir.filePath(QStringLiteral("none")));  // a failed hold holds nothing
+    EXPECT_EQ(TestFileAccess(rw), FileAccessResult::InUse);  // held: a writer is refused
+    HoldFileOpen(dir.filePath(QStringLiteral("none")));      // a failed hold holds nothing
     EXPECT_EQ(HeldFileName(), "");
     EXPECT_EQ(TestFileAccess(rw), FileAccessResult::Ok);
     HoldFileOpen(rw);

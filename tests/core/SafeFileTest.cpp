@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -202,6 +203,37 @@ TEST(SafeFile, AFolderThatCannotTakeTheTemporaryFileFailsCleanly)
     const IoResult missing = WriteFileSafely(dir.filePath("absent/target.txt"), QByteArray("new"));
     EXPECT_EQ(missing.status, IoResult::CannotWrite);
     EXPECT_EQ(missing.message, QString::fromLocal8Bit(std::strerror(ENOENT)));
+}
+
+TEST(SafeFile, AReadOnlyTargetIsRefusedAndKept)
+{
+    // Root writes any file, so the write runs as an ordinary user in a child process. The
+    // folder is open to all: only the check on the file itself stands in the rename's way.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0777);
+    const QString target = dir.filePath("target.txt");
+    writeFile(target, kOld);
+    ::chmod(QFile::encodeName(target).constData(), 0444);
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_TRUE(::geteuid() != 0 || nobody) << "no ordinary user to write as";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)) ::_exit(2);
+        const IoResult r = WriteFileSafely(target, QByteArray("new"));
+        ::_exit(r.status == IoResult::CannotWrite &&
+                        r.message == QStringLiteral("Existing file %1 is not writable").arg(target)
+                    ? 0
+                    : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 2) << "could not become an ordinary user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write was not refused";
+    EXPECT_EQ(readFile(target), kOld);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"target.txt"});
 }
 
 TEST(SafeFile, ALinkStaysALinkAndItsFileIsReplaced)

@@ -33,11 +33,11 @@ std::unique_ptr<ModemDialer> DialerOn(const FakeModem& modem, ModemDialer::Setti
     return std::make_unique<ModemDialer>(std::move(port), std::move(settings));
 }
 
-// Answers the dial command from a list, one answer per attempt; OK to everything else.
-FakeModem::Script DialAnswers(QList<QByteArray> answers)
+// Answers the dial command from a list, one answer per attempt; `others` to everything else.
+FakeModem::Script DialAnswers(QList<QByteArray> answers, QByteArray others = "OK")
 {
-    return [answers, i = 0](const QByteArray& cmd) mutable -> QByteArray {
-        if (!cmd.startsWith("ATDT")) return "OK";
+    return [answers, others, i = 0](const QByteArray& cmd) mutable -> QByteArray {
+        if (!cmd.startsWith("ATDT")) return others;
         return i < answers.size() ? answers[i++] : QByteArray();
     };
 }
@@ -52,6 +52,7 @@ TEST(ModemDialer, RunsTheConversationToItsEnd)
         ModemDialer::Outcome outcome;
         int dialsSent;
         bool hungUp;  // ATH was sent
+        QByteArray initAnswer = "OK";
     };
     using O = ModemDialer::Outcome;
     const Case cases[] = {
@@ -61,9 +62,10 @@ TEST(ModemDialer, RunsTheConversationToItsEnd)
         {"refused dial command", {"ERROR"}, 3, true, O::Error, 1, true},
         {"silent modem while dialing", {""}, 3, false, O::Timeout, 1, true},
         {"numeric answers", {"7", "3", "7"}, 3, false, O::Busy, 3, true},
+        {"refused init command", {"BUSY"}, 1, false, O::Error, 0, false, "ERROR"},
     };
     for (const Case& c : cases) {
-        FakeModem modem(DialAnswers(c.dialAnswers), c.echo);
+        FakeModem modem(DialAnswers(c.dialAnswers, c.initAnswer), c.echo);
         auto dialer = DialerOn(modem, FastSettings(c.attempts));
         ASSERT_TRUE(dialer) << c.name;
         QSignalSpy done(dialer.get(), &ModemDialer::finished);

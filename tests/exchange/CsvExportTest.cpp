@@ -62,9 +62,9 @@ TEST(CsvExport, DialectFromFieldStrings)
         char separator;  // 0: written as typed
         bool alwaysQuote;
     } cases[] = {
-        {"", ",", ',', false},    {"", "\t", '\t', false}, {"", ";", ';', false},
-        {"\"", "\",", ',', true}, {"", "", 0, false},      {"<", ">", 0, false},
-        {"[", "],", 0, false},    {"", " ,", 0, false},    {"\"", ",", 0, false},
+        {"", ",", ',', false}, {"", "\t", '\t', false}, {"", ";", ';', false},    {"\"", "\",", ',', true},
+        {"", "", 0, false},    {"<", ">", 0, false},    {"[", "],", 0, false},    {"", " ,", 0, false},
+        {"\"", ",", 0, false}, {"", "|", '|', false},   {"\"", "\"|", '|', true},
     };
     for (const Case& c : cases) {
         const auto d = DetectCsvDialect(QString::fromUtf8(c.before), QString::fromUtf8(c.after));
@@ -81,6 +81,7 @@ TEST(CsvExport, QuotesOnlyWhatNeedsIt)
 {
     const CsvDialect comma{QLatin1Char(','), false};
     const CsvDialect tab{QLatin1Char('\t'), false};
+    const CsvDialect pipe{QLatin1Char('|'), false};
     struct Case {
         QString in;
         CsvDialect d;
@@ -90,6 +91,8 @@ TEST(CsvExport, QuotesOnlyWhatNeedsIt)
         {QStringLiteral("Tea, green"), comma, QStringLiteral("\"Tea, green\"")},
         {QStringLiteral("Tea, green"), tab, QStringLiteral("Tea, green")},
         {QStringLiteral("a\tb"), tab, QStringLiteral("\"a\tb\"")},
+        {QStringLiteral("a|b"), pipe, QStringLiteral("\"a|b\"")},
+        {QStringLiteral("a|b"), comma, QStringLiteral("a|b")},
         {QStringLiteral("say \"hi\""), comma, QStringLiteral("\"say \"\"hi\"\"\"")},
         {QStringLiteral("two\r\nlines"), comma, QStringLiteral("\"two\r\nlines\"")},
         {QStringLiteral("lf\nonly"), tab, QStringLiteral("\"lf\nonly\"")},

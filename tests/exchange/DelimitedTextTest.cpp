@@ -71,7 +71,7 @@ TEST(DelimitedText, GuessesDelimiterAndQualifierFromTheFirstLine)
 
 TEST(DelimitedText, CardsFromRecords)
 {
-    const QStringList lines = {"Name;Phone", "Ann;555", "Bob;", "Cy;1;extra", "Dee"};
+    const QStringList lines = {"Name;Phone", "Ann;555", "Bob;", "Cy;1;extra", "Dee", "Eve;  "};
     TxtImportSettings s;
     SetDefaults(lines, s);
     RebuildFieldList(lines, s);
@@ -85,6 +85,7 @@ TEST(DelimitedText, CardsFromRecords)
     EXPECT_EQ(card(1), "Ann=Ann\r\n555\r\n");
     EXPECT_EQ(card(2), "Bob=Bob\r\n");
     EXPECT_EQ(card(3), "Cy=Cy\r\n1\r\n");  // a field beyond the header is left out
+    EXPECT_EQ(card(5), "Eve=Eve\r\n");     // blanks alone make an empty field
 
     s.includeTitleField = false;
     s.includeFieldNames = true;

@@ -1,9 +1,18 @@
 #include "core/CardModel.h"
 #include "core/Container.h"
+#include "core/Helpers.h"
 #include "exchange/ImportMerge.h"
+#include "legacy/OldCardsConvert.h"
+#include "richtext/BodyText.h"
+#include "richtext/PlainTextWriter.h"
+#include "richtext/RichDocument.h"
 #include "support/ScriptedPrompt.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <array>
 
 #include <gtest/gtest.h>
 
@@ -94,42 +103,120 @@ TEST(ImportMerge, ExtensionRule)
     for (const auto& c : cases) EXPECT_EQ(ImportTypeOfExtension(QString::fromUtf8(c.path)), c.type) << c.path;
 }
 
-TEST(ImportMerge, DuplicatesUnderEachPolicy)
+// Duplicates are cards the target held before the import: the source's own cards of one
+// title never replace or skip each other, whatever the policy.
+TEST(ImportMerge, DuplicatesAreOnlyTheTargetsCardsUnderEveryPolicy)
 {
     struct Case {
-        const char* name;
-        Answer answer;
+        const char* policy;
+        int inTarget;  // target cards titled A: t1, t2 (stamps of day 3)
+        int inSource;  // source cards titled A: s1 (day 4, newer), s2 (day 2, older)
         const char* expected;
-        int asked;
+        int added, replaced, skipped;
     };
-    Answer overwriteAll;
-    overwriteAll.solution = DuplicateChoice::Overwrite;
-    overwriteAll.doTheSame = true;
-    Answer overwriteEach = overwriteAll;
-    overwriteEach.doTheSame = false;
-    Answer renameAll;
-    renameAll.rename = true;
-    renameAll.doTheSame = true;
-    Answer keep;
     const Case cases[] = {
-        // Two scratch cards titled A against one open A: the second replaces the first copy.
-        {"overwrite, same for all", overwriteAll, "b(open) A(second) a(lower) ", 1},
-        {"overwrite, asked each time", overwriteEach, "b(open) A(second) a(lower) ", 2},
-        {"rename all", renameAll, "A(open) b(open) A 1(first) A 1(second) a(lower) ", 1},
-        {"keep most recent", keep, "b(open) A(second) a(lower) ", 2},
+        {"keep-recent", 1, 1, "b(open) A(s1) ", 0, 1, 0},
+        {"keep-recent", 1, 2, "b(open) A(s1) A(s2) ", 1, 1, 0},
+        {"keep-recent", 2, 1, "b(open) A(t2) A(s1) ", 0, 1, 0},
+        {"keep-recent", 2, 2, "b(open) A(t2) A(s1) ", 0, 1, 1},
+        {"overwrite", 1, 1, "b(open) A(s1) ", 0, 1, 0},
+        {"overwrite", 1, 2, "b(open) A(s1) A(s2) ", 1, 1, 0},
+        {"overwrite", 2, 1, "b(open) A(t2) A(s1) ", 0, 1, 0},
+        {"overwrite", 2, 2, "b(open) A(s1) A(s2) ", 0, 2, 0},
+        {"skip", 1, 1, "b(open) A(t1) ", 0, 0, 1},
+        {"skip", 1, 2, "b(open) A(t1) ", 0, 0, 2},
+        {"skip", 2, 2, "b(open) A(t1) A(t2) ", 0, 0, 2},
+        {"add", 1, 2, "b(open) A(t1) A(s1) A(s2) ", 2, 0, 0},
+        {"add", 2, 2, "b(open) A(t1) A(t2) A(s1) A(s2) ", 2, 0, 0},
+        {"rename", 1, 2, "b(open) A(t1) A 1(s1) A 1(s2) ", 2, 0, 0},
+        {"rename", 2, 1, "b(open) A(t1) A(t2) A 1(s1) ", 1, 0, 0},
+        // Nothing of that title in the target: every source card comes in, nobody is asked.
+        {"keep-recent", 0, 2, "b(open) A(s1) A(s2) ", 2, 0, 0},
+        {"overwrite", 0, 2, "b(open) A(s1) A(s2) ", 2, 0, 0},
+        {"skip", 0, 2, "b(open) A(s1) A(s2) ", 2, 0, 0},
+        {"rename", 0, 2, "b(open) A(s1) A(s2) ", 2, 0, 0},
     };
-    for (auto c : cases) {
-        tCardFile open, scratch;
-        add(open, "A", 3, "open");
-        add(open, "b", 3, "open");
-        add(scratch, "A", 2, "first");   // older than the open card
-        add(scratch, "A", 4, "second");  // newer
-        add(scratch, "a", 1, "lower");   // letter case makes a different title
-        CardMerger m(open, c.answer.asker());
-        m.Merge(scratch);
-        EXPECT_EQ(titles(open), c.expected) << c.name;
-        EXPECT_EQ(c.answer.asked, c.asked) << c.name;
+    for (const Case& c : cases) {
+        for (const bool doTheSame : {true, false}) {
+            const std::string name = std::string(c.policy) + " target " + std::to_string(c.inTarget) + " source " +
+                                     std::to_string(c.inSource) + (doTheSame ? " same for all" : " asked each");
+            Answer answer;
+            answer.doTheSame = doTheSame;
+            const std::string policy = c.policy;
+            if (policy == "overwrite") answer.solution = DuplicateChoice::Overwrite;
+            if (policy == "skip") answer.solution = DuplicateChoice::Skip;
+            if (policy == "add") answer.solution = DuplicateChoice::AddAsNewCard;
+            answer.rename = policy == "rename";
+            tCardFile open, scratch;
+            add(open, "b", 3, "open");
+            if (c.inTarget >= 1) add(open, "A", 3, "t1");
+            if (c.inTarget >= 2) add(open, "A", 3, "t2");
+            add(scratch, "A", 4, "s1");
+            if (c.inSource >= 2) add(scratch, "A", 2, "s2");
+            add(scratch, "a", 1, "lower");  // letter case makes another title
+            CardMerger m(open, answer.asker());
+            m.Merge(scratch);
+
+            EXPECT_EQ(titles(open), std::string(c.expected) + "a(lower) ") << name;
+            EXPECT_EQ(m.AddedCount(), c.added + 1) << name;
+            EXPECT_EQ(m.ReplacedCount(), c.replaced) << name;
+            EXPECT_EQ(m.SkippedCount(), c.skipped) << name;
+            EXPECT_EQ(m.ImportedCount(), c.added + 1 + c.replaced) << name;
+            // Source cards that met a target card: asked about each, or once for all.
+            const int clashes =
+                c.inTarget == 0 ? 0 : c.replaced + c.skipped + (policy == "add" || policy == "rename" ? c.added : 0);
+            EXPECT_EQ(m.RenamedCount(), policy == "rename" ? clashes : 0) << name;
+            EXPECT_EQ(answer.asked, doTheSame ? std::min(clashes, 1) : clashes) << name;
+        }
     }
+}
+
+// The same rows, read twice from the same delimited text, give the same cards: nothing
+// depends on the stamps the rows get while they are read.
+TEST(ImportMerge, OneSourceImportedTwiceGivesTheSameCards)
+{
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("meetings.csv"));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Title;Room\n");
+    for (int i = 0; i < 300; ++i) f.write(QStringLiteral("Meeting;%1\n").arg(i).toUtf8());
+    f.close();
+    ScriptedPrompt ui;
+    PromptScope scope(&ui);
+    const auto run = [&](tCardFile& target, DuplicateChoice::Solution solution) {
+        tCardFile scratch;
+        EXPECT_TRUE(LoadForImport(scratch, csv, 1, [](const QStringList&, TxtImportSettings&) { return true; }));
+        Answer answer;
+        answer.solution = solution;
+        answer.doTheSame = true;
+        CardMerger m(target, answer.asker());
+        m.Merge(scratch);
+        return std::array{m.AddedCount(), m.ReplacedCount(), m.SkippedCount()};
+    };
+    const auto bodies = [](const tCardFile& target) {
+        QStringList all;
+        for (int i = 0; i < target.Cards().CardsCount(); ++i) {
+            RichDocument body;
+            body.loadFromCard(target.Cards().GetCard(i)->XMLtag());
+            all << target.Cards().GetCard(i)->Title() + u'|' + PlainTextWriter(body).toString();
+        }
+        return all;
+    };
+    for (const auto solution : {DuplicateChoice::KeepMostRecent, DuplicateChoice::Overwrite, DuplicateChoice::Skip}) {
+        SCOPED_TRACE(int(solution));
+        tCardFile first, second;
+        EXPECT_EQ(run(first, solution), (std::array{300, 0, 0}));
+        EXPECT_EQ(run(second, solution), (std::array{300, 0, 0}));
+        EXPECT_EQ(bodies(first), bodies(second));
+        EXPECT_EQ(first.Cards().CardsCount(), 300);
+    }
+    // Overwriting with the same source again leaves as many cards as it has rows.
+    tCardFile target;
+    run(target, DuplicateChoice::Overwrite);
+    const QStringList once = bodies(target);
+    EXPECT_EQ(run(target, DuplicateChoice::Overwrite), (std::array{0, 300, 0}));
+    EXPECT_EQ(bodies(target), once);
 }
 
 TEST(ImportMerge, SelectionMarksGroupsAndTheCurrentTab)
@@ -298,4 +385,94 @@ TEST(ImportMerge, GroupsDifferingOnlyInLetterCaseAreOne)
     EXPECT_EQ(open.Groups().Count(), 2);
     EXPECT_EQ(work->Members(), QStringList({a->sTag, b->sTag}));
     EXPECT_EQ(dup->Members(), QStringList{a->sTag});
+}
+
+// Every importer's titles come in as one line of bounded length; a cut title's whole text
+// is kept in the body, once.
+TEST(ImportMerge, LongAndMultiLineTitlesAreFittedAndKeptInTheBody)
+{
+    QTemporaryDir dir;
+    ScriptedPrompt ui;
+    PromptScope scope(&ui);
+    const QString longTitle = QStringLiteral("0123456789").repeated(500);
+    const QString fitted = longTitle.left(kMaxTitleLength);
+    const auto write = [&](const char* name, const QString& text) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        return f.fileName();
+    };
+    const auto cardFile = [&](const char* name, const QString& title, const QString& body) {
+        tCardFile f;
+        TCard* c = f.Cards().AddNewCard(title);
+        RichDocument d;
+        d.loadPlainText(body);
+        d.saveToCard(c->XMLtag());
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        EXPECT_TRUE(WriteContainer(f, path));
+        return path;
+    };
+    const auto version3 = [&](const char* name) {
+        tCardFile f;
+        TCard* c = f.Cards().AddNewCard(longTitle);
+        RichDocument d;
+        d.loadPlainText(QStringLiteral("old"));
+        d.saveToCard(c->XMLtag());
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        EXPECT_TRUE(Export_qdx_3({c}, path));
+        return path;
+    };
+    const TxtWizard withTitleField = [](const QStringList&, TxtImportSettings&) { return true; };
+    const TxtWizard withoutTitleField = [](const QStringList&, TxtImportSettings& s) {
+        s.includeTitleField = false;
+        return true;
+    };
+    struct Case {
+        const char* name;
+        QString path;
+        TxtWizard wizard;
+        QString title, body;
+        int cut;
+    };
+    const Case cases[] = {
+        {"delimited text that repeats the title field", write("a.csv", "Title;Note\n" + longTitle + ";n\n"),
+         withTitleField, fitted, longTitle + "\nn", 1},
+        {"delimited text without the title field", write("b.csv", "Title;Note\n" + longTitle + ";n\n"),
+         withoutTitleField, fitted, longTitle + "\nn", 1},
+        {"XML database",
+         write("c.xmldb", "<FDBS><Manager><TableList><Table><TableRowList><Row><Original title=\"" + longTitle +
+                              "\" CardT=\"text\"/></Row></TableRowList></Table>"
+                              "</TableList></Manager></FDBS>"),
+         {},
+         fitted,
+         longTitle + "\ntext",
+         1},
+        {"own file, long title of two lines",
+         cardFile("d.qdxx", "head\r\n" + longTitle, "body"),
+         {},
+         "head " + longTitle.left(kMaxTitleLength - 5),
+         "head\n" + longTitle + "\nbody",
+         1},
+        {"version-3 file", version3("g.qdx"), {}, fitted, longTitle + "\nold", 1},
+        {"own file, empty body", cardFile("e.qdx", longTitle, ""), {}, fitted, longTitle, 1},
+        {"own file, short title of two lines",
+         cardFile("f.qdx", "first\nsecond", "body"),
+         {},
+         "first second",
+         "body",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tCardFile scratch, target;
+        ASSERT_TRUE(LoadForImport(scratch, c.path, 1, c.wizard));
+        CardMerger m(target, {});
+        m.Merge(scratch);
+        ASSERT_EQ(target.Cards().CardsCount(), 1);
+        const TCard* card = target.Cards().GetCard(0);
+        EXPECT_EQ(card->Title().toStdString(), c.title.toStdString());
+        EXPECT_EQ(cardPlainText(card->XMLtag(), QStringLiteral("\n")).toStdString(), c.body.toStdString());
+        EXPECT_EQ(m.TitlesCutCount(), c.cut);
+    }
+    EXPECT_TRUE(ui.messages.empty());
 }

@@ -53,7 +53,8 @@ TEST_F(LoadCardfileTest, ImportReadingUsesItsOwnMessagesAndPassword)
         {"p.qdx", QStringLiteral("pw"), ""},
         {"p.qdx", std::nullopt, "password not entered"},
         {"p.qdx", QStringLiteral("bad"), "wrong password"},
-        {"damaged.qdx", std::nullopt, "The card file is damaged: its document entry cannot be read (its data fails its CRC check)"},
+        {"damaged.qdx", std::nullopt,
+         "The card file is damaged: its document entry cannot be read (its data fails its CRC check)"},
     };
     for (const auto& c : cases) {
         ui.messages.clear();
@@ -125,7 +126,7 @@ TEST_F(LoadCardfileTest, ProtectedFilesAskOnceAndKeepTheirPassword)
         EXPECT_TRUE(r.retry);
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].text, c.message);
-        EXPECT_EQ(ui.messages[0].buttons, int(Button::Cancel) | int(Button::Retry));
+        EXPECT_EQ(ui.messages[0].buttons, Button::Cancel | Button::Retry);
         EXPECT_EQ(h.Password(), "pässword");
         EXPECT_EQ(h.Cards().GetCard(0)->Title(), "secret card");
     }

@@ -163,7 +163,9 @@ TEST_F(XmlDatabaseTest, AnUnusableTemplateWritesNothing)
         SCOPED_TRACE(c.name);
         const QString tpl = path("template.xml");
         QFile::remove(tpl);
-        if (!c.content.isEmpty()) ASSERT_TRUE(writeFile(tpl, c.content));
+        if (!c.content.isEmpty()) {
+            ASSERT_TRUE(writeFile(tpl, c.content));
+        }
         const IoResult r = WriteXmlDatabase(file, tpl, out);
         EXPECT_FALSE(r);
         EXPECT_TRUE(r.message.contains(tpl));

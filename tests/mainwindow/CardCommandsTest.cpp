@@ -267,7 +267,7 @@ TEST_F(CardCommandsTest, DeleteAsksThenSelectsWhatNowStandsAtTheSamePositions)
         trigger("ac_Card_Delete");
         ASSERT_EQ(ask.messages.size(), 1u);
         EXPECT_EQ(ask.messages[0].text, "Delete selected cards?");
-        EXPECT_EQ(ask.messages[0].buttons, int(Button::Yes) | int(Button::No));
+        EXPECT_EQ(ask.messages[0].buttons, Button::Yes | Button::No);
         EXPECT_EQ(titlesOf(*file), c.left);
         EXPECT_EQ(listed(), c.left);
         EXPECT_EQ(selectedTitles(), c.selected);
@@ -522,6 +522,28 @@ TEST_F(CardCommandsTest, RenameOneCardTakesAnyTitleButABlankOne)
     EXPECT_EQ(listed(), (QStringList{" 1st ", "Alpha"}));
     EXPECT_EQ(current(), " 1st ");
     EXPECT_EQ(selectedTitles(), QStringList{" 1st "});
+    EXPECT_TRUE(modified());
+}
+
+TEST_F(CardCommandsTest, RenameKeepsATitleToOneLineOfBoundedLength)
+{
+    const std::string huge(50'000, 'H');
+    open({{huge.c_str(), "h"}, {"Beta", "b"}});
+    // The box gets the title's one-line form; taken back unchanged, the card keeps its title.
+    list().GotoCard(file->Cards().GetCard(0));
+    ask.texts = {QString(1000, u'H')};
+    trigger("ac_Card_Rename");
+    ASSERT_EQ(ask.asked.size(), 1u);
+    EXPECT_TRUE(ask.asked[0].initial == QString(1000, u'H'));
+    EXPECT_TRUE(file->Cards().GetCard(0)->Title() == QString::fromStdString(huge));
+    EXPECT_FALSE(modified());
+
+    list().GotoCard(card("Beta"));
+    ask.texts = {"Two\r\nlines " + QString(2000, u'x')};
+    trigger("ac_Card_Rename");
+    const QString renamed = "Two lines " + QString(990, u'x');
+    EXPECT_EQ(file->Cards().GetCard(1)->Title().toStdString(), renamed.toStdString());
+    EXPECT_TRUE(current() == renamed);
     EXPECT_TRUE(modified());
 }
 

@@ -11,6 +11,7 @@
 #include "mainwindow/groups/Tdlg_Group_Properties.h"
 #include "mainwindow/import/Tdlg_Merge.h"
 #include "support/ScriptedPrompt.h"
+#include "support/WidgetLookup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,30 +38,7 @@ using namespace qdx;
 
 namespace {
 
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "card_dialog_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-
-[[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-template <class W>
-W* child(const QWidget& parent, const char* name)
-{
-    W* w = parent.findChild<W*>(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
+using qdx::test::child;
 
 // Acts on the next modal dialog as soon as it is shown (act must close it).
 void onNextModal(std::function<void(QDialog&)> act, int triesLeft = 500)

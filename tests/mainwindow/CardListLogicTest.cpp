@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace qdx::test {
@@ -180,6 +182,25 @@ TEST_F(CardListSortTest, KeysTieBreaksAndOrder)
         {3, 1, {"Cherry", "banana", "Apple", "apple"}},
     };
     for (const auto& c : cases) EXPECT_EQ(order(c.sortBy, c.sortOrder), c.expected) << c.sortBy << "/" << c.sortOrder;
+
+    // A card added last that ties with banana on every stamp and the icon: the title puts it
+    // first, not the order the cards came in.
+    add({"avocado", "2020.01.01 10:00:00:000", "2023.05.01 10:00:00:000", 2});
+    list.Rebuild({}, {});
+    const struct {
+        int sortBy;
+        QStringList expected;
+    } ties[] = {
+        {1, {"apple", "Cherry", "avocado", "banana", "Apple"}},
+        {2, {"Cherry", "Apple", "avocado", "banana", "apple"}},
+        {3, {"apple", "Apple", "avocado", "banana", "Cherry"}},
+    };
+    for (const auto& c : ties) {
+        EXPECT_EQ(order(c.sortBy, 0), c.expected) << c.sortBy;
+        QStringList descending = c.expected;
+        std::reverse(descending.begin(), descending.end());
+        EXPECT_EQ(order(c.sortBy, 1), descending) << c.sortBy;
+    }
 
     // Any other key leaves the order as it stands.
     const QStringList before = order(2, 0);

@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTest>
+#include <QTextEdit>
 
 #include <cstdlib>
 
@@ -161,7 +162,7 @@ TEST_F(CardListTest, EnterInTheFilterBox)
     prompt.answers = {Button::No};
     QTest::keyClick(filter, Qt::Key_Return);
     ASSERT_EQ(shownTexts(), QStringList{"Add Card \"zzz\"?"});
-    EXPECT_EQ(prompt.messages.back().buttons, int(Button::Yes) | int(Button::No));
+    EXPECT_EQ(prompt.messages.back().buttons, Button::Yes | Button::No);
     EXPECT_EQ(filter->text(), "zzz");
     EXPECT_EQ(listed(), QStringList{});
     EXPECT_EQ(file->Cards().CardsCount(), 2);
@@ -399,6 +400,51 @@ TEST_F(CardListTest, TypeAheadAndInPlaceTitleEdits)
     // Dragged rows carry the card UIDs.
     std::unique_ptr<QMimeData> mime(view->model()->mimeData({view->model()->index(0, 0)}));
     EXPECT_EQ(QString::fromUtf8(mime->data(CardListModel::UidMimeType)), file->Cards().GetCard(0)->UID());
+}
+
+// A file may hold a title of megabytes (written by an older version or another program): it
+// opens, and the list and the header show the title cut, with an ellipsis, on one line.
+TEST_F(CardListTest, AHugeTitleIsShownCutWithAnEllipsis)
+{
+    const std::string huge = std::string(1'000'000, 'W') + "\n" + std::string(1'000'000, 'W');
+    open({{huge.c_str(), "2020.01.01 00:00:00:000"}, {"Short", "2020.01.01 00:00:00:000"}});
+    const QString hugeTitle = QString::fromStdString(huge);
+    ASSERT_TRUE(file->Cards().GetCard(0)->Title() == hugeTitle);
+    const QString ellipsis(QChar(0x2026));
+    const QStringList rows = listed();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], "Short");
+    EXPECT_EQ(rows[1].size(), 1001);
+    EXPECT_TRUE(rows[1] == QString(1000, u'W') + ellipsis);
+    const QModelIndex row = view->model()->index(1, 0);
+    EXPECT_EQ(row.data(Qt::EditRole).toString().size(), 1000);
+    EXPECT_FALSE(view->viewport()->grab().isNull());  // paints through the delegate
+
+    QTextEdit* header = window->Card().Header();
+    list().GotoCard(file->Cards().GetCard(1));
+    ASSERT_EQ(current(), "Short");
+    EXPECT_EQ(header->toPlainText(), "Short");
+    const int oneLine = header->height();
+    list().GotoCard(file->Cards().GetCard(0));
+    ASSERT_EQ(window->Card().CurrentCard(), file->Cards().GetCard(0));
+    const QString shown = header->toPlainText();
+    EXPECT_TRUE(shown.endsWith(ellipsis)) << shown.size();
+    EXPECT_LT(shown.size(), 1000);
+    EXPECT_TRUE(shown.startsWith(u'W'));
+    EXPECT_EQ(header->height(), oneLine);
+    // A wider header shows more of it.
+    window->resize(window->width() + 300, window->height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header->toPlainText().size() > shown.size(); }, 2000));
+    EXPECT_TRUE(header->toPlainText().endsWith(ellipsis));
+
+    // Taking the one-line form back from the in-place editor unchanged cuts nothing; an edit
+    // of several lines is one line.
+    ASSERT_TRUE(view->model()->setData(row, row.data(Qt::EditRole)));
+    QTest::qWait(50);
+    EXPECT_TRUE(file->Cards().GetCard(0)->Title() == hugeTitle);
+    EXPECT_FALSE(window->Files().Modified());
+    ASSERT_TRUE(view->model()->setData(row, QStringLiteral("Two\nlines")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->Cards().GetCard(0)->Title() == "Two lines"; }, 2000));
 }
 
 }  // namespace

@@ -108,9 +108,15 @@ TEST_F(ExportPrintTest, EveryTypeOfTheSampleFromTheExportDialog)
         const QByteArray bytes = read(out);
         SCOPED_TRACE(f.cliName.toStdString());
         ASSERT_FALSE(bytes.isEmpty());
-        if (f.cliName == QLatin1String("rtf")) EXPECT_TRUE(bytes.startsWith("{\\rtf1"));
-        if (f.cliName == QLatin1String("html")) EXPECT_TRUE(bytes.contains("<title>Quiddex</title>"));
-        if (f.cliName == QLatin1String("pdf")) EXPECT_TRUE(bytes.startsWith("%PDF"));
+        if (f.cliName == QLatin1String("rtf")) {
+            EXPECT_TRUE(bytes.startsWith("{\\rtf1"));
+        }
+        if (f.cliName == QLatin1String("html")) {
+            EXPECT_TRUE(bytes.contains("<title>Quiddex</title>"));
+        }
+        if (f.cliName == QLatin1String("pdf")) {
+            EXPECT_TRUE(bytes.startsWith("%PDF"));
+        }
         if (f.cliName == QLatin1String("xmldb")) {
             // Every card, whatever the card set, and the box that says so.
             EXPECT_EQ(bytes.count("<Row RowState=\"Unchanged\">"), cards);
@@ -136,11 +142,12 @@ TEST_F(ExportPrintTest, EveryTypeOfTheSampleFromTheExportDialog)
             }
             EXPECT_EQ(exported, sorted);
         }
-        if (f.cliName == QLatin1String("txt") || f.cliName == QLatin1String("html"))
+        if (f.cliName == QLatin1String("txt") || f.cliName == QLatin1String("html")) {
             for (const QString& t : titles())
                 EXPECT_TRUE(
                     QString::fromUtf8(bytes).contains(f.cliName == QLatin1String("html") ? t.toHtmlEscaped() : t))
                     << t.toStdString();
+        }
     }
     ASSERT_FALSE(dialogs.exports.requests.empty());
     QStringList filters;

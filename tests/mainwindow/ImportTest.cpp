@@ -217,31 +217,31 @@ TEST_F(ImportTest, DuplicatesFollowTheAnswerOfTheDialogForBothKindsOfCardFile)
          "A(open) B(open) C(c)",
          {"C"},
          {"<no group>"},
-         "1 card imported, 1 skipped, 0 renamed"},
+         "1 card imported (1 added, 0 replaced), 1 skipped, 0 renamed"},
         {"overwrite",
          S::pick("rb_Overwrite"),
          "B(open) A(old) C(c)",
          {"A", "C"},
          {"<no group>"},
-         "2 cards imported, 0 skipped, 0 renamed"},
+         "2 cards imported (1 added, 1 replaced), 0 skipped, 0 renamed"},
         {"skip",
          S::pick("rb_Skip"),
          "A(open) B(open) C(c)",
          {"C"},
          {"<no group>"},
-         "1 card imported, 1 skipped, 0 renamed"},
+         "1 card imported (1 added, 0 replaced), 1 skipped, 0 renamed"},
         {"add as new card, to a group",
          S::pick("rb_AddAsNewCard", [](Tdlg_Merge& d) { S::check(d, "chb_AddToGroup"); }),
          "A(open) B(open) A(old) C(c)",
          {"A", "C"},
          {"A"},
-         "2 cards imported, 0 skipped, 0 renamed"},
+         "2 cards imported (2 added, 0 replaced), 0 skipped, 0 renamed"},
         {"rename",
          [](Tdlg_Merge& d) { S::check(d, "chb_Rename"); },
          "A(open) B(open) A 1(old) C(c)",
          {"A 1", "C"},
          {"<no group>"},
-         "2 cards imported, 0 skipped, 1 renamed"},
+         "2 cards imported (2 added, 0 replaced), 0 skipped, 1 renamed"},
     };
     for (const char* ext : {"qdx", "qdxx"}) {
         const QString source = write(QStringLiteral("source.") + QLatin1String(ext), {{"A", 2, "old"}, {"C", 1, "c"}});
@@ -567,6 +567,42 @@ TEST_F(ImportTest, TextAndCardfileFilesComeInThroughTheMerge)
     import(crdPath);
     EXPECT_EQ(cards(), "Ann(old Ann) Ann(555) Bob(777) Cy(x)");
     EXPECT_FALSE(dialogs.textImport.pending());
+}
+
+// Rows of one title never replace each other; only the card the file held before is a
+// duplicate. The summary says what became of every row, and of a title that was too long.
+TEST_F(ImportTest, RowsSharingATitleAllComeInAndTheSummarySaysHow)
+{
+    const QString open = write(QStringLiteral("open.qdx"), {{"B", 1, "b"}, {"Meeting", 1, "old"}});
+    const QString longTitle = QStringLiteral("0123456789").repeated(120);
+    const QString csv = path(QStringLiteral("rows.csv"));
+    QFile t(csv);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write("Title;Room\nMeeting;1\nMeeting;2\n" + longTitle.toUtf8() + ";3\n");
+    t.close();
+    makeWindow();
+    showAndStart();
+    ASSERT_TRUE(window->Files().OpenFile(open));
+    dialogs.textImport.answerWith(
+        [](const ScriptedDialogs::TextImportAsked& asked) { return std::optional(asked.defaults); });
+    int asked = 0;
+    dialogs.duplicates.answerWith([&](const DuplicateChoice& c) {
+        ++asked;
+        EXPECT_EQ(c.title, "Meeting");
+        DuplicateChoice answer = c;
+        answer.solution = DuplicateChoice::Overwrite;
+        return answer;
+    });
+    prompt.messages.clear();
+    import(csv);
+    EXPECT_EQ(asked, 1);
+    const QString expected =
+        "B(b) Meeting(Meeting\r\n1) Meeting(Meeting\r\n2) " + longTitle.left(1000) + u'(' + longTitle + "\r\n3)";
+    EXPECT_EQ(cards().toStdString(), expected.toStdString());
+    EXPECT_EQ(selectedTitles(), (QStringList{longTitle.left(1000), "Meeting", "Meeting"}));  // in list order
+    EXPECT_EQ(shownTexts(), QStringList{"Import from \"rows.csv\" finished: 3 cards imported (2 added, 1 replaced), 0 "
+                                        "skipped, 0 renamed. 1 title was cut to 1000 characters; its whole text is in "
+                                        "the card."});
 }
 
 TEST_F(ImportTest, FilesThatCannotBeImportedSayWhyAndLeaveTheOpenFileAlone)

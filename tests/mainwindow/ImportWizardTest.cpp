@@ -3,6 +3,7 @@
 #include "exchange/DelimitedText.h"
 #include "mainwindow/import/Tf_Import_txt.h"
 #include "support/ScriptedPrompt.h"
+#include "support/WidgetLookup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,30 +22,7 @@ using namespace qdx;
 
 namespace {
 
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "import_wizard_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-
-[[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-template <class W>
-W* child(const QWidget& parent, const char* name)
-{
-    W* w = parent.findChild<W*>(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
+using qdx::test::child;
 
 TxtImportSettings defaultsFor(const QStringList& lines)
 {
@@ -151,4 +129,21 @@ TEST(ImportWizard, DelimiterAndQualifierBoxes)
     EXPECT_EQ(w.Settings().delimiter, u'\t');
     child<QComboBox>(w, "cb_TextQualifier")->setCurrentText(QStringLiteral("{none}"));
     EXPECT_TRUE(w.Settings().qualifier.isNull());
+}
+
+TEST(ImportWizard, ThePreviewShowsALongTitleCut)
+{
+    const QString longTitle(1'000'000, u'T');
+    const QStringList lines = {"Name,Phone", longTitle + ",555", "Two\u2028lines,1"};
+    Tf_Import_txt w(lines, defaultsFor(lines));
+    auto* next = child<QPushButton>(w, "b_next");
+    next->click();
+    next->click();
+    auto* titles = child<QListWidget>(w, "lb_titles");
+    ASSERT_EQ(titles->count(), 2);
+    EXPECT_TRUE(titles->item(0)->text() == QString(1000, u'T') + QChar(0x2026));
+    EXPECT_EQ(titles->item(1)->text(), "Two lines");
+    // Painted, the list lays out only what it shows (the body preview is left out here).
+    child<QCheckBox>(w, "chb_IncludeTitleField")->setChecked(false);
+    EXPECT_FALSE(titles->grab().isNull());
 }

@@ -150,11 +150,11 @@ TEST_F(OpenSaveTest, FilesThatCannotBeOpenedLeaveThePreviousFileOpen)
         Buttons buttons;
     };
     const Case cases[] = {
-        {junk, "file " + junk + " is not Quiddex file", int(Button::Ok)},
-        {v2, v2 + " is not Quiddex file.", int(Button::Ok)},
-        {v3, "Index not found.\rIf file was protected, probably, you entered wrong password", int(Button::Ok)},
+        {junk, "file " + junk + " is not Quiddex file", Button::Ok},
+        {v2, v2 + " is not Quiddex file.", Button::Ok},
+        {v3, "Index not found.\rIf file was protected, probably, you entered wrong password", Button::Ok},
         // The access test runs first and gives the system's reason.
-        {missing, "\"missing.qdx\": \rNo such file or directory", int(Button::Ok) | int(Button::Cancel)},
+        {missing, "\"missing.qdx\": \rNo such file or directory", Button::Ok | Button::Cancel},
     };
     makeWindow({good});
     showAndStart();
@@ -206,7 +206,7 @@ TEST_F(OpenSaveTest, ProtectedFileAsksForThePasswordAndRetryStartsAgain)
     EXPECT_TRUE(window->Files().OpenFile(f));
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_EQ(prompt.messages[0].text, "password not entered");
-    EXPECT_EQ(prompt.messages[0].buttons, int(Button::Cancel) | int(Button::Retry));
+    EXPECT_EQ(prompt.messages[0].buttons, Button::Cancel | Button::Retry);
     EXPECT_EQ(titlesOf(*file), QStringList{"Hidden"});
     EXPECT_EQ(file->Password(), "pw1");
     EXPECT_TRUE(file->EncryptOnSave());
@@ -505,7 +505,7 @@ TEST_F(OpenSaveTest, SaveIsNotReenteredAndTheWindowDoesNotCloseDuringASave)
 
 TEST_F(OpenSaveTest, SaveWritesInTheBackgroundAndChangesMeanwhileStayUnsaved)
 {
-    for (const QString name : {QStringLiteral("busy.qdx"), QStringLiteral("busy.qdxx")}) {
+    for (const QString& name : {QStringLiteral("busy.qdx"), QStringLiteral("busy.qdxx")}) {
         SCOPED_TRACE(name.toStdString());
         const QString f = writeCardFile(name, {"First"});
         makeWindow({f});
@@ -773,7 +773,7 @@ TEST_F(OpenSaveTest, UnsavedChangesQuestionDecidesWhetherNewGoesOn)
         trigger("ac_File_New");
         ASSERT_EQ(prompt.messages.size(), 1u);
         EXPECT_EQ(prompt.messages[0].text, "Save changes to \"" + f + "\" ?");
-        EXPECT_EQ(prompt.messages[0].buttons, int(Button::Yes) | int(Button::No) | int(Button::Cancel));
+        EXPECT_EQ(prompt.messages[0].buttons, Button::Yes | Button::No | Button::Cancel);
         EXPECT_EQ(window->Files().FileName(), c.fileAfter);
         window.reset();
         ReleaseHeldFile();

@@ -789,7 +789,7 @@ TEST_F(OptionsWindowTest, RestoreDefaults)
     // Cancel: nothing happens.
     restore(Button::Cancel);
     EXPECT_EQ(prompt.messages.back().text, QStringLiteral("All Settings settings will be changed to Default"));
-    EXPECT_EQ(prompt.messages.back().buttons, int(Button::Ok) | int(Button::Cancel));
+    EXPECT_EQ(prompt.messages.back().buttons, Button::Ok | Button::Cancel);
     EXPECT_EQ(prompt.messages.size(), 1u);
 
     tOptions installed(loc);

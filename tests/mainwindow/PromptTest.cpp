@@ -58,10 +58,10 @@ TEST_F(PromptTest, MessageBoxesShowTheTextAndReturnTheButtonClicked)
         QStringList shown;
     };
     const Case cases[] = {
-        {int(Button::Ok), "OK", Button::Ok, {"OK"}},
-        {int(Button::Ok) | int(Button::Cancel), "Cancel", Button::Cancel, {"OK", "Cancel"}},
-        {int(Button::Yes) | int(Button::No) | int(Button::Cancel), "No", Button::No, {"Yes", "No", "Cancel"}},
-        {int(Button::Cancel) | int(Button::Retry), "Retry", Button::Retry, {"Retry", "Cancel"}},
+        {Button::Ok, "OK", Button::Ok, {"OK"}},
+        {Button::Ok | Button::Cancel, "Cancel", Button::Cancel, {"OK", "Cancel"}},
+        {Button::Yes | Button::No | Button::Cancel, "No", Button::No, {"Yes", "No", "Cancel"}},
+        {Button::Cancel | Button::Retry, "Retry", Button::Retry, {"Retry", "Cancel"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.click.toStdString());

@@ -126,7 +126,7 @@ TEST_F(StartCloseTest, ClosingWritesTheSettingsAndAsksAboutTheSharedClipboard)
         EXPECT_FALSE(window->isVisible());
         ASSERT_EQ(prompt.messages.size(), 1u);
         EXPECT_EQ(prompt.messages[0].text, "Leave contents of the Clipboard to other Quiddex applications?");
-        EXPECT_EQ(prompt.messages[0].buttons, int(Button::Yes) | int(Button::No));
+        EXPECT_EQ(prompt.messages[0].buttons, Button::Yes | Button::No);
         EXPECT_EQ(QFile::exists(clip), answer == Button::Yes);
         IniFile ini;
         ASSERT_TRUE(ini.load(settingsFile()));

@@ -120,6 +120,8 @@ TEST(CardSearch, BodySearchAgreesWithTheEditor)
         {R"(<text>apple</text><text br="0">pie</text>)", "apple", false, true},
         {R"(<text>apple</text><text>pie</text>)", "apple", false, true},
         {R"(<text>apple</text><tab br="0"/><text br="0">pie</text>)", "pie", false, true},
+        // the letter after the match is the body's last one
+        {R"(<text>apples</text>)", "apple", false, true},
         {R"(<text>x</text><table cols="2"><row><cell><text>apple</text></cell><cell><text>pie</text></cell></row></table><text>applepie</text>)",
          "apple", false, true},
         {R"(<table cols="2"><row><cell><text>app</text></cell><cell><text>le</text></cell></row></table>)", "apple",
@@ -130,7 +132,12 @@ TEST(CardSearch, BodySearchAgreesWithTheEditor)
         {R"(<text>Straße STRASSE</text>)", "straße", false, false},
         {R"(<text>ΣΊΣΥΦΟΣ</text>)", "σίσυφος", false, false},
         {R"(<text>İstanbul ISTANBUL</text>)", "istanbul", false, false},
-        {"<text>\xF0\x90\x90\x80bc</text>", "\xF0\x90\x90\xA8BC", false, false},
+        // U+10400 folds to U+10428: a pair of surrogates on both sides
+        {"<text>\xF0\x90\x90\x80"
+         "bc</text>",
+         "\xF0\x90\x90\xA8"
+         "BC",
+         false, false},
         // a term inside a link
         {R"(<text>see </text><text br="0" tag="https://example.org">the home page</text>)", "home", false, true},
         // a no-break space stands for a blank; a line break inside a run ends the line
@@ -163,6 +170,11 @@ TEST(CardSearch, BodySearchAgreesWithTheEditor)
     EXPECT_EQ(ourMatches(add(f, "t", R"(<text>xa-a-</text>)"), "a-", false, true), QStringList());
     EXPECT_EQ(ourMatches(add(f, "t", R"(<text>L'ÉTÉ est là; été</text>)"), "été", false, false),
               QStringList({"ÉTÉ", "été"}));
+    // Only case folding makes the two sides of the row outside the BMP meet.
+    const QString capital = QString::fromUcs4(U"\U00010400bc"), small = QString::fromUcs4(U"\U00010428BC");
+    TCard* deseret = add(f, "t", QByteArray("<text>" + capital.toUtf8() + "</text>").constData());
+    EXPECT_EQ(ourMatches(deseret, small, false, false), QStringList{capital});
+    EXPECT_EQ(ourMatches(deseret, small, true, false), QStringList());
 }
 
 TEST(CardSearch, QueryStepsOverCards)
@@ -221,6 +233,10 @@ TEST(CardSearch, DayRangesIncludeWholeDays)
     for (int i = 0; i < f.Cards().CardsCount(); ++i)
         f.Cards().GetCard(i)->setModifiedAt(f.Cards().GetCard(i)->CreatedAt());
     EXPECT_EQ(search(f, "", o), QStringList({"after"}));
+    // Edited since: the modification stamp counts, not the creation stamp.
+    f.Cards().GetCard(0)->setModifiedAt(QStringLiteral("2026.03.12 08:00:00:000"));
+    f.Cards().GetCard(4)->setModifiedAt(QStringLiteral("2026.03.10 08:00:00:000"));
+    EXPECT_EQ(search(f, "", o), QStringList({"before"}));
 }
 
 TEST(CardSearch, RegularExpressions)

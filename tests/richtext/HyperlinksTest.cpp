@@ -95,6 +95,8 @@ TEST(LinkKindsTest, ClassificationHintsAndClicks)
         {" JavaScript:alert(1)", LinkKind::Other, LinkAction::Refuse},
         {"java\tscript:alert(1)", LinkKind::Other, LinkAction::Refuse},
         {"data:text/html,<b>x</b>", LinkKind::Other, LinkAction::Refuse},
+        {"vbscript:msgbox(1)", LinkKind::Other, LinkAction::Refuse},
+        {"VBScript:MsgBox(1)", LinkKind::Other, LinkAction::Refuse},
         {"ssh://host", LinkKind::Other, LinkAction::AskFirst},
         {"", LinkKind::Other, LinkAction::Refuse},
     };
@@ -143,6 +145,30 @@ TEST(ScanUrlsTest, SplitsTheItemAroundEachAddress)
     EXPECT_EQ(link.fontName, d.styleSheet().textStyles[0].fontName);
 }
 
+TEST(ScanUrlsTest, EachLinkTakesTheLookOfTheRunItIsIn)
+{
+    RichDocument d;
+    d.setStyleSheet(StyleSheet::factoryTemplates());
+    d.appendParagraph(QStringLiteral("Home www.a.com"), 1, 1);  // Heading: Arial 14 bold
+    d.appendParagraph(QStringLiteral("mail ann@b.org"), 0, 0);  // Default text: Verdana 10
+    EXPECT_EQ(ScanUrls(d), 2);
+    QList<TextStyle> links;
+    for (const RichItem& i : d.items())
+        if (!i.tag.isEmpty()) links << d.styleSheet().textStyles.value(i.styleNo);
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links[0].fontName, QStringLiteral("Arial"));
+    EXPECT_EQ(links[0].size, 14);
+    EXPECT_TRUE(links[0].bold);
+    EXPECT_EQ(links[1].fontName, QStringLiteral("Verdana"));
+    EXPECT_EQ(links[1].size, 10);
+    EXPECT_FALSE(links[1].bold);
+    for (const TextStyle& link : links) {
+        EXPECT_TRUE(link.jump);
+        EXPECT_TRUE(link.underline);
+        EXPECT_EQ(link.color, QColor(0, 0, 255));
+    }
+}
+
 TEST(ScanUrlsTest, ASecondScanChangesNothingAndKeepsLinksTheUserMade)
 {
     RichDocument d;
@@ -188,17 +214,6 @@ TEST(ScanUrlsTest, FindsAddressesInTableCells)
     ASSERT_EQ(links.size(), 1);
     EXPECT_EQ(links[0].target, QStringLiteral("www.cell.org"));
     EXPECT_EQ(links[0].kind, LinkKind::Web);
-}
-
-TEST(ScanUrlsTest, APlainQtDocumentGetsAnchors)
-{
-    QTextDocument doc;
-    doc.setPlainText(QStringLiteral("x card:Home y"));
-    EXPECT_EQ(ScanUrls(doc), 1);
-    QTextCursor c(&doc);
-    c.setPosition(4);
-    EXPECT_TRUE(c.charFormat().isAnchor());
-    EXPECT_EQ(c.charFormat().anchorHref(), QStringLiteral("card:Home"));
 }
 
 TEST(ScanUrlsTest, ALongLineIsScannedWhole)

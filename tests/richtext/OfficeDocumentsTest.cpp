@@ -105,8 +105,9 @@ TEST(OfficeHtml, TransparentBackgroundsAreNoColour)
     for (const RichItem& i : doc.items()) {
         if (i.kind != ItemKind::Text || i.text.isEmpty()) continue;
         EXPECT_FALSE(s.paraStyles[i.paraNo].backgroundColor.isValid()) << i.text.toStdString();
-        if (i.text != QLatin1String("marked"))
+        if (i.text != QLatin1String("marked")) {
             EXPECT_FALSE(s.textStyles[i.styleNo].backColor.isValid()) << i.text.toStdString();
+        }
     }
     EXPECT_EQ(s.textStyles[itemWithText(doc, QStringLiteral("marked")).styleNo].backColor, QColor(255, 255, 0));
 }

@@ -126,7 +126,9 @@ TEST(RewriteSheetTest, WhichStylesTheTemplateOverwrites)
         EXPECT_EQ(textNames(sheet), c.texts) << c.what;
         EXPECT_EQ(paraNames(sheet), c.paras) << c.what;
         // What was overwritten is the template, every property of it.
-        if (c.texts[0] == QLatin1String("Heading")) EXPECT_TRUE(identicalTextStyle(sheet.textStyles[0], tmplText));
+        if (c.texts[0] == QLatin1String("Heading")) {
+            EXPECT_TRUE(identicalTextStyle(sheet.textStyles[0], tmplText));
+        }
         EXPECT_EQ(sheet.textStyles[2].size, 14) << c.what;
         EXPECT_FALSE(sheet.textStyles[2].bold) << c.what;
     }

@@ -31,6 +31,8 @@ TEST(SpellWords, ChecksWordsWholeAndLeavesAddressesAndNumbersOut)
         {"don't l’été café naïve", {"don't", "l’été", "café", "naïve"}},
         {QStringLiteral("cafe\u0301 ok"), {QStringLiteral("cafe\u0301"), "ok"}},  // a combining accent
         {"'quoted' rock'n'roll", {"quoted", "rock'n'roll"}},
+        // an apostrophe joins only when a letter follows it
+        {"James'. l'2 o''k", {"James", "l", "o", "k"}},
         {"see www.exampel.com/pagge and http://wrng.org/x?q=teh now", {"see", "and", "now"}},
         {"mail bob@exampel.com or bob@ too", {"mail", "or", "too"}},
         {"R2D2 2nd 100 3.14 abc_def x-ray", {"x", "ray"}},

@@ -13,29 +13,6 @@
 
 namespace qdx::test {
 
-namespace {
-
-// The widgets need an application object; one for the whole test program.
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "mainwindow_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("Quiddex"));
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-
-[[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-}  // namespace
-
 QByteArray ReadBytes(const QString& fileName)
 {
     QFile f(fileName);

@@ -43,8 +43,8 @@ public:
             answers.pop_front();
             return b;
         }
-        if (buttons & int(Button::Cancel)) return Button::Cancel;
-        if (buttons & int(Button::No)) return Button::No;
+        if (buttons & Button::Cancel) return Button::Cancel;
+        if (buttons & Button::No) return Button::No;
         return Button::Ok;
     }
     std::optional<QString> password(const QString&, const QString&, const QString& fileName) override

@@ -48,6 +48,7 @@ TEST(SynchRowsTest, DirectionAndCheckFollowTheActionAndTheTimes)
         {A::RestoreToComputer, false, T1, NF, "", false},
         {A::RestoreToComputer, true, T1, T2, "<--", true},
         {A::RestoreToComputer, true, T2, T1, "<--", false},
+        {A::RestoreToComputer, true, T1, T1, "<--", false},
         {A::RestoreToComputer, true, NF, T1, "<--", false},
     };
     for (const Case& c : cases) {
@@ -99,6 +100,11 @@ protected:
         f.write(data);
         f.flush();
         f.setFileTime(QDateTime::currentDateTime().addDays(-daysOld).addSecs(-60), QFileDevice::FileModificationTime);
+    }
+    bool setModified(const QString& name, const QDateTime& time)
+    {
+        QFile f(at(name));
+        return f.open(QIODevice::ReadWrite) && f.setFileTime(time, QFileDevice::FileModificationTime);
     }
     QByteArray read(const QString& name) const
     {
@@ -225,9 +231,14 @@ TEST_F(FlashCopyTest, NewerFileIsReplacedOnlyWhenTheUserSaysSo)
 {
     put("comp/a.qdx", "older", 3);
     put("drive/a.qdx", "newer", 1);
+    // A copy of the same age is not newer: replaced without a question.
+    put("comp/same.qdx", "from computer", 2);
+    put("drive/same.qdx", "from drive", 2);
+    ASSERT_TRUE(setModified("drive/same.qdx", QFileInfo(at("comp/same.qdx")).lastModified()));
     // "Copy to USB flash drive" sends every computer file, the older one too.
     FlashCopyRequest r = request(SynchAction::CopyToDrive, at("drive"));
     QStringList lines = run(r);
+    EXPECT_EQ(read("drive/same.qdx"), "from computer");
     EXPECT_EQ(read("drive/a.qdx"), "newer");
     ASSERT_EQ(questions.size(), 1);
     EXPECT_TRUE(questions[0].startsWith("\"a.qdx\" in " + at("drive") + " is newer")) << questions[0].toStdString();

@@ -21,22 +21,6 @@ namespace {
 
 using test::TinyHttpServer;
 
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "tools_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> m_app;
-};
-[[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
 const QByteArray kVersionPage = "/version.htm?version=4.1.15";
 const QByteArray kVersionFile = "/QuiddexVersion.txt";
 
@@ -132,7 +116,7 @@ TEST_F(VersionCheckTest, VersionFileDecidesWhatTheUserIsTold)
         EXPECT_EQ(prompt.messages[0].text, c.message);
         // The download page is offered only for another version, and opened on OK.
         if (c.outcome == VersionCheck::Outcome::Newer) {
-            EXPECT_EQ(prompt.messages[0].buttons, int(Button::Ok) | int(Button::Cancel));
+            EXPECT_EQ(prompt.messages[0].buttons, Button::Ok | Button::Cancel);
             EXPECT_EQ(opened, QStringList{server.address() + "/download.htm"});
         } else {
             EXPECT_TRUE(opened.isEmpty());

@@ -3,6 +3,7 @@
 #include "mainwindow/widgets/WaitCursor.h"
 
 #include "core/CardModel.h"
+#include "core/Helpers.h"
 #include "core/UserPrompt.h"
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
@@ -386,10 +387,12 @@ void CardListArea::UpdateStatusBar()
     for (int i = 0; i < 5; ++i) panels[i]->setText(texts[size_t(i)]);
 }
 
-void CardListArea::TitleEdited(TCard* card, const QString& title)
+void CardListArea::TitleEdited(TCard* card, const QString& edited)
 {
-    // The card may have gone while the edit was queued.
-    if (m_list.IndexOf(card) < 0 || card->Title() == title) return;
+    const QString title = OneLineTitle(edited);
+    // The card may have gone while the edit was queued. The editor got the title in its
+    // one-line form: taking that back unchanged is no rename (and cuts nothing).
+    if (m_list.IndexOf(card) < 0 || title == OneLineTitle(card->Title())) return;
     card->setTitle(title);
     UpdateList();
     GotoCard(card);
@@ -433,7 +436,7 @@ void CardListArea::FilterEnter()
     }
     const Button b =
         prompt().message(MessageKind::Confirm, QStringLiteral("Add Card \"") + text + QStringLiteral("\"?"),
-                         int(Button::Yes) | int(Button::No), Button::Yes);
+                         Button::Yes | Button::No, Button::Yes);
     if (b != Button::Yes) return;
     Action(m_window, "ac_ClearFilter")->trigger();
     AddNewCard(text);

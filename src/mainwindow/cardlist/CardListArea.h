@@ -106,7 +106,7 @@ private:
     void FilterEnter();
     void MatchFilterPalette();
     void SelectionChanged();
-    void TitleEdited(TCard* card, const QString& title);
+    void TitleEdited(TCard* card, const QString& edited);
     void StepTab(int delta);
     int CheckedSortKey() const;
     struct HeldSelection {

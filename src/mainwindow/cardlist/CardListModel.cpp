@@ -2,6 +2,7 @@
 
 #include "core/CardListLogic.h"
 #include "core/CardModel.h"
+#include "core/Helpers.h"
 
 #include <QMimeData>
 
@@ -22,8 +23,10 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const
     TCard* card = index.isValid() ? m_list.Card(index.row()) : nullptr;
     if (!card) return {};
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole: return card->Title();
+    // Cut before the view lays the text out: a title of megabytes would take the view's text
+    // layout minutes, or all memory.
+    case Qt::DisplayRole: return ShownTitle(card->Title());
+    case Qt::EditRole: return OneLineTitle(card->Title());
     case CardRole: return QVariant::fromValue(static_cast<void*>(card));
     case Qt::DecorationRole: {
         if (!m_showIcons) return {};

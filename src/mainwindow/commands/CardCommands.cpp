@@ -1,6 +1,7 @@
 #include "mainwindow/commands/CardCommands.h"
 
 #include "core/CardModel.h"
+#include "core/Helpers.h"
 #include "core/UserPrompt.h"
 #include "core/XmlTree.h"
 #include "exchange/ClipboardFile.h"
@@ -173,7 +174,7 @@ void CardCommands::DeleteCards()
 {
     if (!m_pane.CurrentCard() || m_list.SelectedCount() == 0) return;
     const Button b = prompt().message(MessageKind::Confirm, QStringLiteral("Delete selected cards?"),
-                                      int(Button::Yes) | int(Button::No), Button::No);
+                                      Button::Yes | Button::No, Button::No);
     if (b != Button::Yes) return;
     const WaitCursor wait;
     std::vector<TCard*> cards;
@@ -256,10 +257,14 @@ void CardCommands::RenameCard()
     }
     TCard* card = m_list.GetCurrentCard();
     if (!card) return;
+    // The box holds one line: a long title's one-line form taken back unchanged cuts nothing.
+    const QString shown = OneLineTitle(card->Title());
     const std::optional<QString> title =
-        prompt().inputText(QStringLiteral("Rename Card"), QStringLiteral("Enter new Title"), card->Title());
+        prompt().inputText(QStringLiteral("Rename Card"), QStringLiteral("Enter new Title"), shown);
     if (!title || title->trimmed().isEmpty()) return;
-    card->setTitle(*title);
+    const QString renamed = OneLineTitle(*title);
+    if (renamed == shown && shown != card->Title()) return;
+    card->setTitle(renamed);
     m_list.UpdateList();
     m_list.GotoCard(card);
     m_open.SetModified(true);

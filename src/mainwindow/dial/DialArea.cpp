@@ -225,7 +225,7 @@ void DialArea::CallEnded(bool placed)
     if (prompt().message(MessageKind::Confirm,
                          QStringLiteral("Set ") + m_callNumber + QStringLiteral(" as default phone number for card ") +
                              card->Title() + QStringLiteral("?"),
-                         int(Button::Yes) | int(Button::No), Button::Yes) != Button::Yes)
+                         Button::Yes | Button::No, Button::Yes) != Button::Yes)
         return;
     card->setPhoneNr(m_callNumber);
     m_open.SetModified(true);

@@ -101,7 +101,7 @@ Button QtPrompt::message(MessageKind kind, const QString& text, Buttons buttons,
     QMessageBox box(IconOf(kind), QStringLiteral("Quiddex"), DisplayText(text), QMessageBox::NoButton, m_parent);
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setTextFormat(Qt::PlainText);
-    if (buttons == int(Button::None)) buttons = int(Button::Ok);
+    if (buttons == Button::None) buttons = Button::Ok;
     for (const ButtonMap& b : kButtons) {
         if (!(buttons & int(b.ours))) continue;
         QPushButton* pb = box.addButton(b.qt);
@@ -109,14 +109,14 @@ Button QtPrompt::message(MessageKind kind, const QString& text, Buttons buttons,
         if (b.ours == defaultButton) box.setDefaultButton(pb);
     }
     // Escape and the close button answer the "no" side of the question.
-    if (buttons & int(Button::Cancel)) box.setEscapeButton(QMessageBox::Cancel);
-    else if (buttons & int(Button::No)) box.setEscapeButton(QMessageBox::No);
-    else if (buttons & int(Button::Ok)) box.setEscapeButton(QMessageBox::Ok);
+    if (buttons & Button::Cancel) box.setEscapeButton(QMessageBox::Cancel);
+    else if (buttons & Button::No) box.setEscapeButton(QMessageBox::No);
+    else if (buttons & Button::Ok) box.setEscapeButton(QMessageBox::Ok);
     box.exec();
     const auto chosen = box.standardButton(box.clickedButton());
     for (const ButtonMap& b : kButtons)
         if (b.qt == chosen) return b.ours;
-    return (buttons & int(Button::Cancel)) ? Button::Cancel : (buttons & int(Button::No)) ? Button::No : Button::Ok;
+    return (buttons & Button::Cancel) ? Button::Cancel : (buttons & Button::No) ? Button::No : Button::Ok;
 }
 
 std::optional<QString> QtPrompt::password(const QString& caption, const QString& label, const QString& fileName)

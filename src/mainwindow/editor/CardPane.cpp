@@ -1,6 +1,7 @@
 #include "mainwindow/editor/CardPane.h"
 
 #include "core/CardModel.h"
+#include "core/Helpers.h"
 #include "core/UserPrompt.h"
 #include "core/XmlTree.h"
 #include "mainwindow/cardlist/CardListArea.h"
@@ -26,6 +27,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -225,6 +227,9 @@ CardPane::CardPane(Tf_Main& window, OpenCardFile& open, CardListArea& list, tOpt
     m_header->setFrameShape(QFrame::NoFrame);
     m_header->setDocument(m_headerDoc.textDocument());
     m_header->setFocusPolicy(Qt::NoFocus);
+    // The viewport: its new width is known when it gets the event, the frame's is not yet.
+    m_header->viewport()->installEventFilter(this);
+    m_headerViewport = m_header->viewport();
     // The header is exactly as tall as its one line and never scrolls.
     connect(m_headerDoc.textDocument()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, m_header,
             [this](const QSizeF& s) {
@@ -394,8 +399,9 @@ void CardPane::UpdateXML(TCard* aCard)
 void CardPane::UpdateHeader(TCard* aCard)
 {
     if (!(m_headerDoc.styleSheet() == m_options.HeaderSheet)) m_headerDoc.setStyleSheet(m_options.HeaderSheet);
-    m_headerDoc.clear();
-    m_headerDoc.appendParagraph(aCard ? aCard->Title() : QStringLiteral("no card selected"), 0, 0);
+    m_headerTitle = aCard ? ShownTitle(aCard->Title()) : QStringLiteral("no card selected");
+    m_headerShown.clear();
+    ElideHeader();
     // Without a card there is no title to change: the box takes the look of a read-only field.
     const QColor bg = !aCard                                  ? QApplication::palette().color(QPalette::Window)
                       : m_options.HeaderSheet.color.isValid() ? m_options.HeaderSheet.color
@@ -406,6 +412,23 @@ void CardPane::UpdateHeader(TCard* aCard)
         m_header->setPalette(p);
     }
     m_header->verticalScrollBar()->setValue(0);
+}
+
+void CardPane::ElideHeader()
+{
+    // One line: a title wider than the header ends in an ellipsis. Measured on the title's
+    // one-line form, which is short, before the document lays anything out; a few pixels are
+    // left spare, as the layout may round otherwise than the metrics.
+    QString text = m_headerTitle;
+    const qreal width = m_header->viewport()->width() - 2 * m_headerDoc.textDocument()->documentMargin() - 4;
+    if (m_header->isVisible() && width > 0) {
+        const QFontMetricsF metrics(m_headerDoc.charFormatFor(0).font(), m_header->viewport());
+        text = metrics.elidedText(text, Qt::ElideRight, width);
+    }
+    if (text == m_headerShown && !m_headerShown.isEmpty()) return;
+    m_headerShown = text;
+    m_headerDoc.clear();
+    m_headerDoc.appendParagraph(text, 0, 0);
 }
 
 void CardPane::UpdateCardActions()
@@ -526,6 +549,7 @@ void CardPane::RVChange()
 bool CardPane::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == m_editor && e->type() == QEvent::KeyPress && EditorKey(static_cast<QKeyEvent*>(e))) return true;
+    if (watched == m_headerViewport && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) ElideHeader();
     return QObject::eventFilter(watched, e);
 }
 

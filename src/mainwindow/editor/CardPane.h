@@ -142,6 +142,7 @@ private:
     bool EditorKey(QKeyEvent* e);
     void PlaceholderClicked();
     void ShowPlaceholder();
+    void ElideHeader();
 
     Tf_Main& m_window;
     OpenCardFile& m_open;
@@ -152,6 +153,9 @@ private:
     RichDocument m_buffer;
     RichDocument m_headerDoc;
     QTextEdit* m_header = nullptr;
+    const QObject* m_headerViewport = nullptr;  // only compared with, never reached through
+    QString m_headerTitle;                      // what the header shows before it is cut to its width
+    QString m_headerShown;
     CardEditor* m_editor = nullptr;
     QTextEdit* m_bufferView = nullptr;
     LinkLabel* m_placeholder = nullptr;

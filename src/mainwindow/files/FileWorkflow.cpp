@@ -161,7 +161,7 @@ bool FileWorkflow::CheckDirty()
     if (!Modified()) return true;
     const Button b = prompt().message(MessageKind::Confirm,
                                       QStringLiteral("Save changes to \"") + m_open.FileName() + QStringLiteral("\" ?"),
-                                      int(Button::Yes) | int(Button::No) | int(Button::Cancel), Button::Yes);
+                                      Button::Yes | Button::No | Button::Cancel, Button::Yes);
     // Going on after a failed or declined save would lose the cards.
     if (b == Button::Yes) return Save(SaveMode::Wait);
     if (b == Button::No) {
@@ -289,7 +289,7 @@ bool FileWorkflow::SaveFile(const QString& fileName, SaveMode mode)
             QStringLiteral("\"%1\" was changed on disk since it was opened here.\rOverwrite it with these cards, save "
                            "them under another name, or cancel?")
                 .arg(QFileInfo(fileName).fileName()),
-            int(Button::Overwrite) | int(Button::SaveAs) | int(Button::Cancel), Button::Cancel);
+            Button::Overwrite | Button::SaveAs | Button::Cancel, Button::Cancel);
         if (b == Button::SaveAs) return SaveAs();
         if (b != Button::Overwrite) return false;
     }

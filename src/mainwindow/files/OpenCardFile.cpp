@@ -21,10 +21,26 @@ void OpenCardFile::SetModified(bool on)
     Q_EMIT modifiedChanged(on);
 }
 
-void OpenCardFile::BeginCardChange(Edits edits) { Q_EMIT aboutToChangeCards(edits == Edits::Keep); }
+void OpenCardFile::BeginCardChange(Edits edits)
+{
+    // The areas drop their card pointers once and rebuild once: changes do not nest.
+    Q_ASSERT_X(!m_changing, "OpenCardFile::BeginCardChange", "a card change is already under way");
+    m_changing = true;
+    Q_EMIT aboutToChangeCards(edits == Edits::Keep);
+}
 
-void OpenCardFile::EndCardChange(const QList<TCard*>& cards) { Q_EMIT cardsChanged(cards); }
+void OpenCardFile::EndCardChange(const QList<TCard*>& cards)
+{
+    Q_ASSERT_X(m_changing, "OpenCardFile::EndCardChange", "no card change was begun");
+    m_changing = false;
+    Q_EMIT cardsChanged(cards);
+}
 
-void OpenCardFile::Replaced() { Q_EMIT fileReplaced(); }
+void OpenCardFile::Replaced()
+{
+    // Everything is rebuilt from the file: that ends a change begun before it too.
+    m_changing = false;
+    Q_EMIT fileReplaced();
+}
 
 }  // namespace qdx

@@ -35,10 +35,12 @@ public:
     quint64 Changes() const { return m_changes; }
 
     // Starts an operation that frees or replaces cards: every area drops its card pointers.
+    // Changes do not nest; each ends with EndCardChange or Replaced.
     void BeginCardChange(Edits edits);
     // Ends it: the cards added, changed or deleted (empty when not known one by one).
     void EndCardChange(const QList<TCard*>& cards = {});
-    // The whole file was loaded or emptied: no old card pointer is valid.
+    // The whole file was loaded or emptied: no old card pointer is valid. Ends a change begun
+    // with BeginCardChange as well (the areas rebuild from the file).
     void Replaced();
 
 Q_SIGNALS:
@@ -54,6 +56,7 @@ private:
     QString m_fileName = Untitled;
     bool m_modified = false;
     quint64 m_changes = 0;
+    bool m_changing = false;  // between BeginCardChange and EndCardChange
 };
 
 }  // namespace qdx

@@ -1,6 +1,7 @@
 #include "mainwindow/import/ImportArea.h"
 
 #include "core/CardModel.h"
+#include "core/Helpers.h"
 #include "core/UserPrompt.h"
 #include "exchange/ClipboardFile.h"
 #include "mainwindow/cardlist/CardListArea.h"
@@ -88,12 +89,24 @@ void ImportArea::ImportCommand()
 
 QString ImportSummary(const QString& fileName, const ImportCounts& counts)
 {
-    return QStringLiteral("Import from \"%1\" finished: %2 %3 imported, %4 skipped, %5 renamed.")
-        .arg(fileName)
-        .arg(counts.imported)
-        .arg(counts.imported == 1 ? QStringLiteral("card") : QStringLiteral("cards"))
-        .arg(counts.skipped)
-        .arg(counts.renamed);
+    QString text = QStringLiteral(
+                       "Import from \"%1\" finished: %2 %3 imported (%4 added, %5 replaced), %6 skipped, "
+                       "%7 renamed.")
+                       .arg(fileName)
+                       .arg(counts.imported)
+                       .arg(counts.imported == 1 ? QStringLiteral("card") : QStringLiteral("cards"))
+                       .arg(counts.imported - counts.replaced)
+                       .arg(counts.replaced)
+                       .arg(counts.skipped)
+                       .arg(counts.renamed);
+    if (counts.titlesCut == 1)
+        text +=
+            QStringLiteral(" 1 title was cut to %1 characters; its whole text is in the card.").arg(kMaxTitleLength);
+    else if (counts.titlesCut > 1)
+        text += QStringLiteral(" %1 titles were cut to %2 characters; the whole text of each is in its card.")
+                    .arg(counts.titlesCut)
+                    .arg(kMaxTitleLength);
+    return text;
 }
 
 void ImportArea::PasteCommand()
@@ -161,7 +174,8 @@ bool ImportArea::Merge(tCardFile& scratch)
     {
         CardMerger merger(m_file, askInSight, currentGroup);
         merger.Merge(scratch);
-        m_counts = {merger.ImportedCount(), merger.SkippedCount(), merger.RenamedCount()};
+        m_counts = {merger.ImportedCount(), merger.SkippedCount(), merger.RenamedCount(), merger.ReplacedCount(),
+                    merger.TitlesCutCount()};
     }
 
     m_groups.AddTabsFromCardfileGroups();

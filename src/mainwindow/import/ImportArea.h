@@ -24,9 +24,11 @@ class tCardFile;
 
 // What an import did with the cards it read.
 struct ImportCounts {
-    int imported = 0;  // came in, renamed ones included
-    int skipped = 0;   // duplicates left out
-    int renamed = 0;   // duplicates that came in under a new title
+    int imported = 0;   // came in, renamed ones included
+    int skipped = 0;    // duplicates left out
+    int renamed = 0;    // duplicates that came in under a new title
+    int replaced = 0;   // of the imported: took the place of a card of the file
+    int titlesCut = 0;  // titles cut to the title rule's length
 };
 
 // The message that ends an import, for the file of that name.

@@ -1,5 +1,6 @@
 #include "mainwindow/import/Tf_Import_txt.h"
 
+#include "core/Helpers.h"
 #include "core/UserPrompt.h"
 #include "mainwindow/widgets/DialogButtons.h"
 
@@ -243,7 +244,8 @@ void Tf_Import_txt::enterPage3()
     readPage3();
     const QSignalBlocker block(lb_titles);
     lb_titles->clear();
-    for (int i = m_s.firstRow ? 1 : 0; i < m_lines.size(); ++i) lb_titles->addItem(GetCard(m_lines, i, m_s).title);
+    for (int i = m_s.firstRow ? 1 : 0; i < m_lines.size(); ++i)
+        lb_titles->addItem(ShownTitle(GetCard(m_lines, i, m_s).title));
     lb_titles->setCurrentRow(lb_titles->count() > 0 ? 0 : -1);
     ShowSelectedCard();
 }

@@ -291,7 +291,7 @@ void Tf_Main::FormClose()
     } else if (clip.exists()) {
         const Button b = prompt().message(
             MessageKind::Confirm, QStringLiteral("Leave contents of the Clipboard to other Quiddex applications?"),
-            int(Button::Yes) | int(Button::No), Button::Yes);
+            Button::Yes | Button::No, Button::Yes);
         if (b != Button::Yes) clip.remove();
     }
     QApplication::restoreOverrideCursor();
