@@ -105,6 +105,12 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, FileVersio
     return kUnreadable;
 }
 
+TCard* findCard(const tCardFile& file, const QString& key)
+{
+    if (TCard* c = file.Cards().GetCardbyUID(key)) return c;
+    return file.Cards().GetCardbyTitle(key);
+}
+
 int writeCardFile(tCardFile& file, const QString& path, const DiskStamp& onDisk)
 {
     const IoResult written = WriteContainer(file, path, onDisk);

@@ -3,6 +3,8 @@
 // quiddex-cli commands: each declares its options and runs on parsed arguments. Opening a
 // card file is one shared step so every command reports failures and exit codes alike.
 
+#include "cli/CommonOptions.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QList>
@@ -10,12 +12,14 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace qdx {
 enum class FileVersion : int;
 class CardFileLock;
 struct DiskStamp;
+class TCard;
 class tCardFile;
 struct TxtImportSettings;
 }  // namespace qdx
@@ -26,24 +30,23 @@ class CliPrompt;
 
 enum ExitCode { kOk = 0, kFailed = 1, kUsage = 2, kUnreadable = 3, kPassword = 4, kInUse = 5 };
 
-// A command's arguments, parsed against the options it declares. Options go by their names
-// without dashes ("json", "title").
-struct Args {
+// A command's arguments, parsed against the options it declares. Options are read through
+// the objects the command declared, never by a name.
+class Args {
+public:
+    Args(QStringList positionalArgs, const QCommandLineParser& parser)
+        : positional(std::move(positionalArgs)), m_parser(parser)
+    {
+    }
+
     QStringList positional;
-    const QCommandLineParser& parser;
 
-    bool isSet(const QString& option) const { return parser.isSet(option); }
-    QString value(const QString& option) const { return parser.value(option); }  // the last one given
+    bool isSet(const QCommandLineOption& option) const { return m_parser.isSet(option); }
+    QString value(const QCommandLineOption& option) const { return m_parser.value(option); }  // the last one given
+
+private:
+    const QCommandLineParser& m_parser;
 };
-
-inline QCommandLineOption flagOption(const QString& name) { return QCommandLineOption(name); }
-
-// Taken as --name VALUE or --name=VALUE; defaultValue stands in when the option is absent.
-inline QCommandLineOption valueOption(const QString& name, const QString& valueName,
-                                      const QString& defaultValue = QString())
-{
-    return QCommandLineOption(name, QString(), valueName, defaultValue);
-}
 
 class Command {
 public:
@@ -66,6 +69,9 @@ std::vector<std::unique_ptr<Command>> allCommands();
 int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, FileVersion* versionOut = nullptr,
                  bool* protectedOut = nullptr, bool lockedIsAnAnswer = false);
 
+// The card a user names: by its UID, else the first card with that exact title; null when none.
+TCard* findCard(const tCardFile& file, const QString& key);
+
 // Takes the card-file lock of a file about to be read, changed and written back, waiting a few
 // seconds for another writer. Returns kOk, or kInUse having told the user who holds it.
 int lockForWriting(CardFileLock& lock);
@@ -73,8 +79,7 @@ int lockForWriting(CardFileLock& lock);
 // what it was when the lock was taken (onDisk). Returns kOk, kFailed or kInUse, having told
 // the user why.
 int writeCardFile(tCardFile& file, const QString& path, const DiskStamp& onDisk);
-// The options of the delimited-text wizard, and the settings they give for the file's lines.
-QList<QCommandLineOption> textImportOptions();
+// The settings the delimited-text options give for the file's lines.
 bool applyTextImportOptions(const Args& args, const QStringList& lines, TxtImportSettings& s, QString* error);
 // Reads a file of any importable kind (by its extension) into scratch, as the Import command
 // does; delimited text takes the wizard's choices from the options. Returns the exit code.

@@ -73,6 +73,31 @@ std::optional<QList<TCard*>> chooseCards(tCardFile& file, const QString& choice,
 
 class ExportCommand : public Command {
 public:
+    static inline const QCommandLineOption FormatOption =
+        valueOption(QStringLiteral("format"), QStringLiteral("FORMAT"));
+    static inline const QCommandLineOption OutputOption{
+        {QStringLiteral("o"), QStringLiteral("output")}, QString(), QStringLiteral("OUT")};
+    static inline const QCommandLineOption CardsOption =
+        valueOption(QStringLiteral("cards"), QStringLiteral("SET"), QStringLiteral("all"));
+    static inline const QCommandLineOption ListOnlyOption = flagOption(QStringLiteral("list-only"));
+    static inline const QCommandLineOption PageBreaksOption = flagOption(QStringLiteral("page-breaks"));
+    static inline const QCommandLineOption SortOption =
+        valueOption(QStringLiteral("sort"), QStringLiteral("KEY"), QStringLiteral("title"));
+    static inline const QCommandLineOption FieldsOption =
+        valueOption(QStringLiteral("fields"), QStringLiteral("FIELDS"), QStringLiteral("title,text"));
+    static inline const QCommandLineOption SingleLineOption = flagOption(QStringLiteral("single-line"));
+    static inline const QCommandLineOption MultiLineOption = flagOption(QStringLiteral("multi-line"));
+    static inline const QCommandLineOption SeparatorOption =
+        valueOption(QStringLiteral("separator"), QStringLiteral("SEP"), QStringLiteral(","));
+    // The default, taken so that a script may say so.
+    static inline const QCommandLineOption HeaderOption = flagOption(QStringLiteral("header"));
+    static inline const QCommandLineOption NoHeaderOption = flagOption(QStringLiteral("no-header"));
+    static inline const QCommandLineOption LineBetweenOption =
+        valueOption(QStringLiteral("line-between"), QStringLiteral("TEXT"));
+    static inline const QCommandLineOption BomOption = flagOption(QStringLiteral("bom"));
+    static inline const QCommandLineOption TemplateOption =
+        valueOption(QStringLiteral("template"), QStringLiteral("FILE"));
+
     QString name() const override { return QStringLiteral("export"); }
     QString usage() const override
     {
@@ -92,29 +117,17 @@ public:
     }
     QList<QCommandLineOption> options() const override
     {
-        return {valueOption(QStringLiteral("format"), QStringLiteral("FORMAT")),
-                QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")}, QString(), QStringLiteral("OUT")),
-                valueOption(QStringLiteral("cards"), QStringLiteral("SET"), QStringLiteral("all")),
-                flagOption(QStringLiteral("list-only")),
-                flagOption(QStringLiteral("page-breaks")),
-                valueOption(QStringLiteral("sort"), QStringLiteral("KEY"), QStringLiteral("title")),
-                valueOption(QStringLiteral("fields"), QStringLiteral("FIELDS"), QStringLiteral("title,text")),
-                flagOption(QStringLiteral("single-line")),
-                flagOption(QStringLiteral("multi-line")),
-                valueOption(QStringLiteral("separator"), QStringLiteral("SEP"), QStringLiteral(",")),
-                flagOption(QStringLiteral("header")),
-                flagOption(QStringLiteral("no-header")),
-                valueOption(QStringLiteral("line-between"), QStringLiteral("TEXT")),
-                flagOption(QStringLiteral("bom")),
-                valueOption(QStringLiteral("template"), QStringLiteral("FILE")),
-                flagOption(QStringLiteral("password-stdin"))};
+        return {FormatOption,      OutputOption,    CardsOption,    ListOnlyOption,
+                PageBreaksOption,  SortOption,      FieldsOption,   SingleLineOption,
+                MultiLineOption,   SeparatorOption, HeaderOption,   NoHeaderOption,
+                LineBetweenOption, BomOption,       TemplateOption, PasswordStdinOption};
     }
     int minArgs() const override { return 1; }
     int maxArgs() const override { return 1; }
     int run(const Args& args, CliPrompt& ui) override
     {
-        const ExportFormat* format = ExportFormatNamed(args.value(QStringLiteral("format")));
-        const QString out = args.value(QStringLiteral("o"));
+        const ExportFormat* format = ExportFormatNamed(args.value(FormatOption));
+        const QString out = args.value(OutputOption);
         if (!format || out.isEmpty()) {
             writeErr(QStringLiteral("usage: quiddex-cli %1").arg(usage()));
             return kUsage;
@@ -123,7 +136,7 @@ public:
             writeErr(QStringLiteral("error: %1 cannot go to standard output").arg(format->cliName));
             return kUsage;
         }
-        const int sortBy = int(kSortKeys.indexOf(args.value(QStringLiteral("sort"))));
+        const int sortBy = int(kSortKeys.indexOf(args.value(SortOption)));
         if (sortBy < 0) {
             writeErr(QStringLiteral("error: --sort is title, created, modified or icon"));
             return kUsage;
@@ -133,22 +146,22 @@ public:
 
         tCardFile file;
         if (int rc = openCardFile(args.positional[0], ui, file); rc != kOk) return rc;
-        const auto cards = chooseCards(file, args.value(QStringLiteral("cards")), sortBy);
+        const auto cards = chooseCards(file, args.value(CardsOption), sortBy);
         if (!cards) return kUsage;
 
         const StyleSheet base = StyleSheet::factoryTemplates();
         const StyleSheet header = StyleSheet::factoryHeader();
         ExportJob job;
         job.cards = *cards;
-        job.listOnly = args.isSet(QStringLiteral("list-only"));
-        job.pageBreaks = args.isSet(QStringLiteral("page-breaks"));
+        job.listOnly = args.isSet(ListOnlyOption);
+        job.pageBreaks = args.isSet(PageBreaksOption);
         job.baseSheet = &base;
         job.headerSheet = &header;
         job.csv = csv;
         job.page = PageLayoutFor(20, 20, 20, 20);
         job.file = &file;
-        job.xmlDbTemplate = args.isSet(QStringLiteral("template")) ? args.value(QStringLiteral("template"))
-                                                                   : tLocations::System().GetXmlDbTemplatePath();
+        job.xmlDbTemplate =
+            args.isSet(TemplateOption) ? args.value(TemplateOption) : tLocations::System().GetXmlDbTemplatePath();
 
         IoResult r;
         const bool toStdout = out == QLatin1String("-");
@@ -172,7 +185,7 @@ public:
 private:
     static int csvOptions(const Args& args, CsvOptions& csv)
     {
-        const QStringList fields = args.value(QStringLiteral("fields")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const QStringList fields = args.value(FieldsOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const QString& f : fields)
             if (!kFields.contains(f.trimmed())) {
                 writeErr(QStringLiteral("error: --fields takes title, created, modified, phone and text"));
@@ -184,20 +197,20 @@ private:
         csv.modifiedAt = has("modified");
         csv.phoneNr = has("phone");
         csv.cardText = has("text");
-        if (args.isSet(QStringLiteral("multi-line")) && args.isSet(QStringLiteral("single-line"))) {
+        if (args.isSet(MultiLineOption) && args.isSet(SingleLineOption)) {
             writeErr(QStringLiteral("error: --single-line and --multi-line exclude each other"));
             return kUsage;
         }
-        csv.singleLine = !args.isSet(QStringLiteral("multi-line"));
-        csv.firstLine = !args.isSet(QStringLiteral("no-header"));
-        QString sep = args.value(QStringLiteral("separator"));
+        csv.singleLine = !args.isSet(MultiLineOption);
+        csv.firstLine = !args.isSet(NoHeaderOption);
+        QString sep = args.value(SeparatorOption);
         if (sep == QLatin1String("\\t") || sep == QLatin1String("tab")) sep = QStringLiteral("\t");
         csv.afterField = sep;
-        if (args.isSet(QStringLiteral("line-between"))) {
+        if (args.isSet(LineBetweenOption)) {
             csv.lineBetween = true;
-            csv.lineText = args.value(QStringLiteral("line-between"));
+            csv.lineText = args.value(LineBetweenOption);
         }
-        csv.byteOrderMark = args.isSet(QStringLiteral("bom"));
+        csv.byteOrderMark = args.isSet(BomOption);
         return kOk;
     }
 };

@@ -18,6 +18,10 @@ namespace {
 
 class ImportCommand : public Command {
 public:
+    static inline const QCommandLineOption DuplicatesOption =
+        valueOption(QStringLiteral("duplicates"), QStringLiteral("POLICY"), QStringLiteral("keep-recent"));
+    static inline const QCommandLineOption GroupOption = valueOption(QStringLiteral("group"), QStringLiteral("TITLE"));
+
     QString name() const override { return QStringLiteral("import"); }
     QString usage() const override
     {
@@ -35,10 +39,7 @@ public:
     }
     QList<QCommandLineOption> options() const override
     {
-        return QList{valueOption(QStringLiteral("duplicates"), QStringLiteral("POLICY"), QStringLiteral("keep-recent")),
-                     valueOption(QStringLiteral("group"), QStringLiteral("TITLE")),
-                     flagOption(QStringLiteral("password-stdin"))} +
-               textImportOptions();
+        return QList{DuplicatesOption, GroupOption, PasswordStdinOption} + textImportOptions();
     }
     int minArgs() const override { return 2; }
     int maxArgs() const override { return 2; }
@@ -49,7 +50,7 @@ public:
         // The policy applies to every duplicate, as "Do the same with other duplicated cards".
         DuplicateChoice policy;
         policy.doTheSame = true;
-        const QString dup = args.value(QStringLiteral("duplicates"));
+        const QString dup = args.value(DuplicatesOption);
         if (dup == QLatin1String("keep-recent")) policy.solution = DuplicateChoice::KeepMostRecent;
         else if (dup == QLatin1String("overwrite")) policy.solution = DuplicateChoice::Overwrite;
         else if (dup == QLatin1String("skip")) policy.solution = DuplicateChoice::Skip;
@@ -60,9 +61,9 @@ public:
                 QStringLiteral("error: unknown --duplicates value \"%1\"\nusage: quiddex-cli %2").arg(dup, usage()));
             return kUsage;
         }
-        if (args.isSet(QStringLiteral("group"))) {
+        if (args.isSet(GroupOption)) {
             policy.addToGroup = true;
-            policy.groupTitle = args.value(QStringLiteral("group"));
+            policy.groupTitle = args.value(GroupOption);
         }
 
         CardFileLock lock(targetPath);

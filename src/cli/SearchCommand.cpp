@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <utility>
+
 namespace qdx::cli {
 
 namespace {
@@ -50,6 +52,15 @@ QJsonArray snippets(const QString& body, const QList<TextMatch>& matches)
 
 class SearchCommand : public Command {
 public:
+    static inline const QCommandLineOption NoTitlesOption = flagOption(QStringLiteral("no-titles"));
+    static inline const QCommandLineOption MatchCaseOption = flagOption(QStringLiteral("match-case"));
+    static inline const QCommandLineOption WholeWordsOption = flagOption(QStringLiteral("whole-words"));
+    static inline const QCommandLineOption RegexOption = flagOption(QStringLiteral("regex"));
+    static inline const QCommandLineOption CreatedOption =
+        valueOption(QStringLiteral("created"), QStringLiteral("FROM..TO"));
+    static inline const QCommandLineOption ModifiedOption =
+        valueOption(QStringLiteral("modified"), QStringLiteral("FROM..TO"));
+
     QString name() const override { return QStringLiteral("search"); }
     QString usage() const override
     {
@@ -66,32 +77,28 @@ public:
     }
     QList<QCommandLineOption> options() const override
     {
-        return {flagOption(QStringLiteral("no-titles")),
-                flagOption(QStringLiteral("match-case")),
-                flagOption(QStringLiteral("whole-words")),
-                flagOption(QStringLiteral("regex")),
-                valueOption(QStringLiteral("created"), QStringLiteral("FROM..TO")),
-                valueOption(QStringLiteral("modified"), QStringLiteral("FROM..TO")),
-                flagOption(QStringLiteral("json")),
-                flagOption(QStringLiteral("password-stdin"))};
+        return {NoTitlesOption, MatchCaseOption, WholeWordsOption, RegexOption,
+                CreatedOption,  ModifiedOption,  JsonOption,       PasswordStdinOption};
     }
     int minArgs() const override { return 2; }
     int maxArgs() const override { return 2; }
     int run(const Args& args, CliPrompt& ui) override
     {
         CardSearchOptions o;
-        o.includeTitles = !args.isSet(QStringLiteral("no-titles"));
-        o.matchCase = args.isSet(QStringLiteral("match-case"));
-        o.wholeWords = args.isSet(QStringLiteral("whole-words"));
-        o.regex = args.isSet(QStringLiteral("regex"));
-        for (const QString& which : {QStringLiteral("created"), QStringLiteral("modified")}) {
-            if (!args.isSet(which)) continue;
-            const std::optional<DayRange> r = parseRange(args.value(which));
-            if (!r) {
-                writeErr(QStringLiteral("error: --%1 takes FROM..TO with dates as YYYY-MM-DD").arg(which));
+        o.includeTitles = !args.isSet(NoTitlesOption);
+        o.matchCase = args.isSet(MatchCaseOption);
+        o.wholeWords = args.isSet(WholeWordsOption);
+        o.regex = args.isSet(RegexOption);
+        const std::pair<const QCommandLineOption&, std::optional<DayRange>&> ranges[] = {{CreatedOption, o.created},
+                                                                                         {ModifiedOption, o.modified}};
+        for (const auto& [option, range] : ranges) {
+            if (!args.isSet(option)) continue;
+            range = parseRange(args.value(option));
+            if (!range) {
+                writeErr(QStringLiteral("error: --%1 takes FROM..TO with dates as YYYY-MM-DD")
+                             .arg(option.names().constFirst()));
                 return kUsage;
             }
-            (which == QLatin1String("created") ? o.created : o.modified) = r;
         }
         const CardMatcher matcher(args.positional[1], o);
         if (!matcher.error().isEmpty()) {
@@ -102,7 +109,7 @@ public:
         tCardFile file;
         if (int rc = openCardFile(args.positional[0], ui, file); rc != kOk) return rc;
         const std::vector<TCard*> found = *SearchCards(file, matcher);
-        if (!args.isSet(QStringLiteral("json"))) {
+        if (!args.isSet(JsonOption)) {
             QString out;
             for (const TCard* c : found) out += c->Title() + QLatin1Char('\t') + c->UID() + QLatin1Char('\n');
             writeOut(out);

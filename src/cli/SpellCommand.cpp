@@ -56,6 +56,9 @@ QString oneLine(QString s)
 
 class SpellCommand : public Command {
 public:
+    static inline const QCommandLineOption LangOption =
+        valueOption(QStringLiteral("lang"), QStringLiteral("LANGUAGES"));
+
     QString name() const override { return QStringLiteral("spell"); }
     QString usage() const override
     {
@@ -68,11 +71,7 @@ public:
             "first suggestions, tab-separated, or JSON; the dictionaries are those of --lang, else the active "
             "ones of the settings, and the custom dictionary counts; exit 1 when a word is misspelled");
     }
-    QList<QCommandLineOption> options() const override
-    {
-        return {valueOption(QStringLiteral("lang"), QStringLiteral("LANGUAGES")), flagOption(QStringLiteral("json")),
-                flagOption(QStringLiteral("password-stdin"))};
-    }
+    QList<QCommandLineOption> options() const override { return {LangOption, JsonOption, PasswordStdinOption}; }
     int minArgs() const override { return 1; }
     int maxArgs() const override { return 2; }
     int run(const Args& args, CliPrompt& ui) override
@@ -81,8 +80,7 @@ public:
         options.ReadFromINI(false);
         // The one-time merge of an old word list is the window's to do: it records that it did.
         options.RunOnce_AppendOldCustomDictionary = false;
-        if (args.isSet(QStringLiteral("lang")))
-            options.Dictionaries = args.value(QStringLiteral("lang")).split(u',', Qt::SkipEmptyParts);
+        if (args.isSet(LangOption)) options.Dictionaries = args.value(LangOption).split(u',', Qt::SkipEmptyParts);
         SpellChecker checker;
         InitRVSpell(checker, options);
         if (checker.activeLanguages().isEmpty()) {
@@ -134,7 +132,7 @@ public:
                                     {QStringLiteral("title"), card->Title()},
                                     {QStringLiteral("words"), jsonWords}});
         }
-        if (args.isSet(QStringLiteral("json")))
+        if (args.isSet(JsonOption))
             writeOut(QJsonDocument(QJsonObject{{QStringLiteral("cards"), list}})
                          .toJson(QJsonDocument::Compact)
                          .append('\n'));

@@ -8,18 +8,6 @@
 
 namespace qdx::cli {
 
-QList<QCommandLineOption> textImportOptions()
-{
-    return {valueOption(QStringLiteral("delimiter"), QStringLiteral("C")),
-            valueOption(QStringLiteral("qualifier"), QStringLiteral("C")),
-            flagOption(QStringLiteral("no-header")),
-            valueOption(QStringLiteral("title-field"), QStringLiteral("FIELD")),
-            valueOption(QStringLiteral("fields"), QStringLiteral("LIST")),
-            flagOption(QStringLiteral("include-field-names")),
-            flagOption(QStringLiteral("no-title-field")),
-            flagOption(QStringLiteral("keep-empty"))};
-}
-
 namespace {
 
 // A field by its name in the header, else by its number from 1; -1 when there is none.
@@ -35,8 +23,9 @@ int fieldIndex(const QString& key, const QStringList& names)
 
 bool applyTextImportOptions(const Args& args, const QStringList& lines, TxtImportSettings& s, QString* error)
 {
-    if (args.isSet(QStringLiteral("delimiter"))) {
-        QString d = args.value(QStringLiteral("delimiter"));
+    using namespace textimport;
+    if (args.isSet(DelimiterOption)) {
+        QString d = args.value(DelimiterOption);
         if (d == QLatin1String("tab") || d == QLatin1String("\\t")) d = QStringLiteral("\t");
         if (d.size() != 1) {
             *error = QStringLiteral("--delimiter takes one character (or \"tab\")");
@@ -44,8 +33,8 @@ bool applyTextImportOptions(const Args& args, const QStringList& lines, TxtImpor
         }
         s.delimiter = d[0];
     }
-    if (args.isSet(QStringLiteral("qualifier"))) {
-        const QString q = args.value(QStringLiteral("qualifier"));
+    if (args.isSet(QualifierOption)) {
+        const QString q = args.value(QualifierOption);
         if (q == QLatin1String("none")) s.qualifier = QChar();
         else if (q.size() == 1) s.qualifier = q[0];
         else {
@@ -53,16 +42,16 @@ bool applyTextImportOptions(const Args& args, const QStringList& lines, TxtImpor
             return false;
         }
     }
-    s.firstRow = !args.isSet(QStringLiteral("no-header"));
+    s.firstRow = !args.isSet(NoHeaderOption);
     RebuildFieldList(lines, s);
-    const bool chooseFields = args.isSet(QStringLiteral("fields")) || args.isSet(QStringLiteral("title-field"));
+    const bool chooseFields = args.isSet(FieldsOption) || args.isSet(TitleFieldOption);
     if (chooseFields && !s.firstRow) {
         *error = QStringLiteral("--fields and --title-field need a header line (leave out --no-header)");
         return false;
     }
-    if (args.isSet(QStringLiteral("fields"))) {
+    if (args.isSet(FieldsOption)) {
         s.checked = QList<bool>(s.fieldNames.size(), false);
-        for (const QString& key : args.value(QStringLiteral("fields")).split(QLatin1Char(','))) {
+        for (const QString& key : args.value(FieldsOption).split(QLatin1Char(','))) {
             const int i = fieldIndex(key, s.fieldNames);
             if (i < 0) {
                 *error = QStringLiteral("no field \"%1\" in the header").arg(key);
@@ -71,18 +60,18 @@ bool applyTextImportOptions(const Args& args, const QStringList& lines, TxtImpor
             s.checked[i] = true;
         }
     }
-    if (args.isSet(QStringLiteral("title-field"))) {
-        const int i = fieldIndex(args.value(QStringLiteral("title-field")), s.fieldNames);
+    if (args.isSet(TitleFieldOption)) {
+        const int i = fieldIndex(args.value(TitleFieldOption), s.fieldNames);
         if (i < 0) {
-            *error = QStringLiteral("no field \"%1\" in the header").arg(args.value(QStringLiteral("title-field")));
+            *error = QStringLiteral("no field \"%1\" in the header").arg(args.value(TitleFieldOption));
             return false;
         }
         s.titleField = i;
     }
     CheckTitleField(s);
-    s.includeFieldNames = s.firstRow && args.isSet(QStringLiteral("include-field-names"));
-    s.includeTitleField = !args.isSet(QStringLiteral("no-title-field"));
-    s.ignoreEmptyLines = !args.isSet(QStringLiteral("keep-empty"));
+    s.includeFieldNames = s.firstRow && args.isSet(IncludeFieldNamesOption);
+    s.includeTitleField = !args.isSet(NoTitleFieldOption);
+    s.ignoreEmptyLines = !args.isSet(KeepEmptyOption);
     return true;
 }
 

@@ -73,6 +73,8 @@ int wrongUsage(const QCommandLineParser& parser, const QList<QCommandLineOption>
     return kUsage;
 }
 
+const QCommandLineOption HelpOption = flagOption(QStringLiteral("help"));
+
 // Output that did not arrive makes a failed command, whatever the command itself said.
 int finished(int rc) { return finishOutput() || rc != kOk ? rc : kFailed; }
 
@@ -102,21 +104,21 @@ int main(int argc, char** argv)
         return kUsage;
     }
     QCommandLineParser parser;
-    const QList<QCommandLineOption> options = cmd->options() + QList{flagOption(QStringLiteral("help"))};
+    const QList<QCommandLineOption> options = cmd->options() + QList{HelpOption};
     parser.addOptions(options);
     // The command's name stands where parse() expects the program's.
     if (!parser.parse(argsIn)) return wrongUsage(parser, options, argsIn, *cmd);
-    if (parser.isSet(QStringLiteral("help"))) {
+    if (parser.isSet(HelpOption)) {
         writeOut(QStringLiteral("usage: quiddex-cli %1\n  %2\n").arg(cmd->usage(), cmd->summary()));
         return finished(kOk);
     }
-    const Args args{parser.positionalArguments(), parser};
+    const Args args(parser.positionalArguments(), parser);
     if (args.positional.size() < cmd->minArgs() || args.positional.size() > cmd->maxArgs()) {
         writeErr(QStringLiteral("usage: quiddex-cli %1").arg(cmd->usage()));
         return kUsage;
     }
-    // Not every command declares the option, so it is looked up rather than asked for.
-    CliPrompt ui(parser.optionNames().contains(QStringLiteral("password-stdin")));
+    // Not every command declares the option, so it is looked up among those given rather than asked for.
+    CliPrompt ui(parser.optionNames().contains(PasswordStdinOption.names().constFirst()));
     qdx::setPrompt(&ui);
     const int rc = cmd->run(args, ui);
     qdx::setPrompt(nullptr);

@@ -26,6 +26,7 @@
 #include <csignal>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -844,6 +845,24 @@ TEST_F(CliTest, ExportWritesTheChosenCardsInEachFormat)
              "--sort", "created"});
     EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("\"Tab and \"\"quote\"\" a>b\"\r\nLocked one\r\n"));
 
+    // The CSV layout options, on a card whose text has two lines.
+    ASSERT_EQ(cli({"add", path("lines.qdx"), "--title", "T"}, "one\ntwo\n").code, 0);
+    const struct {
+        QStringList options;
+        QByteArray csv;
+    } layouts[] = {
+        {{}, "Title,Card Text\r\nT,one two\r\n"},
+        {{"--header", "--single-line"}, "Title,Card Text\r\nT,one two\r\n"},
+        {{"--multi-line"}, "Title,Card Text\r\nT,\"one\r\ntwo\"\r\n"},
+        {{"--line-between", "~~"}, "Title,Card Text\r\nT,one two\r\n~~\r\n"},
+        {{"--bom", "--no-header"}, QByteArray("\xEF\xBB\xBF") + "T,one two\r\n"},
+    };
+    for (const auto& l : layouts) {
+        r = cli(QStringList{"export", path("lines.qdx"), "--format", "csv", "-o", "-"} + l.options);
+        EXPECT_EQ(r.code, 0) << l.options.join(' ').toStdString() << r.err.toStdString();
+        EXPECT_EQ(r.out, l.csv) << l.options.join(' ').toStdString();
+    }
+
     struct Case {
         QStringList options;
         QString text;  // of a --format txt --list-only export
@@ -875,6 +894,7 @@ TEST_F(CliTest, ExportWritesTheChosenCardsInEachFormat)
         cli({"export", file, "--format", "txt", "-o", "-", "--cards", "some"}),
         cli({"export", file, "--format", "txt", "-o", "-", "--sort", "size"}),
         cli({"export", file, "--format", "csv", "-o", "-", "--fields", "title,colour"}),
+        cli({"export", file, "--format", "csv", "-o", "-", "--single-line", "--multi-line"}),
     };
     for (const CliRun& u : usage) {
         EXPECT_EQ(u.code, 2) << u.err.toStdString();
@@ -967,6 +987,16 @@ TEST_F(CliTest, OlderAndForeignFilesConvertImportAndExport)
         EXPECT_EQ(titles(path("t.qdx")), c.titles) << c.options.join(' ').toStdString();
         EXPECT_EQ(cli({"cat", path("t.qdx"), c.titles.first()}).out, c.firstBody) << c.options.join(' ').toStdString();
     }
+    // Another qualifier, or none: a delimiter inside it stays in the field, else it splits.
+    write(path("quoted.csv"), "Name;Town\r\n'Ann;Bo';Oslo\r\n");
+    const std::pair<const char*, const char*> qualifiers[] = {{"'", "Ann;Bo"}, {"none", "'Ann"}};
+    for (const auto& [qualifier, title] : qualifiers) {
+        QFile::remove(path("t.qdx"));
+        const CliRun r = cli({"import", path("t.qdx"), path("quoted.csv"), "--qualifier", qualifier});
+        ASSERT_EQ(r.code, 0) << qualifier << r.err.toStdString();
+        EXPECT_EQ(titles(path("t.qdx")), QStringList{title}) << qualifier;
+    }
+    EXPECT_EQ(cli({"import", path("t.qdx"), path("quoted.csv"), "--qualifier", "''"}).code, 2);
     EXPECT_EQ(cli({"import", path("t.qdx"), path("people.csv"), "--fields", "Age"}).code, 2);
     EXPECT_EQ(cli({"import", path("t.qdx"), path("people.csv"), "--no-header", "--title-field", "2"}).code, 2);
 

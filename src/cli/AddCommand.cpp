@@ -1,0 +1,155 @@
+// quiddex-cli add: a new card whose body comes from a text, RTF or HTML file.
+
+#include "cli/CliPrompt.h"
+#include "cli/Command.h"
+#include "core/AnsiCodePage.h"
+#include "core/CardFileLock.h"
+#include "core/CardModel.h"
+#include "core/Container.h"
+#include "core/Helpers.h"
+#include "exchange/ImportMerge.h"
+#include "richtext/Hyperlinks.h"
+#include "richtext/RichDocument.h"
+#include "richtext/StyleSheet.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <cstdio>
+
+namespace qdx::cli {
+
+namespace {
+
+QByteArray readAllStdin()
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) return QByteArray();
+    return in.readAll();
+}
+
+// Text files: a byte-order mark decides; otherwise UTF-8 when the bytes are valid UTF-8,
+// else the ANSI code page.
+QString decodeText(const QByteArray& bytes)
+{
+    if (auto enc = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder dec(*enc);
+        QString s = dec(bytes);
+        if (!s.isEmpty() && s.front() == QChar(0xFEFF)) s.remove(0, 1);
+        return s;
+    }
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString s = utf8(bytes);
+    if (!utf8.hasError()) return s;
+    return fromAnsi(bytes);
+}
+
+class AddCommand : public Command {
+public:
+    static inline const QCommandLineOption TitleOption = valueOption(QStringLiteral("title"), QStringLiteral("TITLE"));
+    static inline const QCommandLineOption FromOption =
+        valueOption(QStringLiteral("from"), QStringLiteral("PATH"), QStringLiteral("-"));
+    static inline const QCommandLineOption ScanLinksOption = flagOption(QStringLiteral("scan-links"));
+
+    QString name() const override { return QStringLiteral("add"); }
+    QString usage() const override
+    {
+        return QStringLiteral("add FILE --title TITLE [--from PATH] [--scan-links] [--password-stdin]");
+    }
+    QString summary() const override
+    {
+        return QStringLiteral(
+            "add a card whose body is a .txt, .rtf or .html file (plain text from standard input "
+            "when PATH is - or absent); FILE is created when missing; --scan-links turns the body's web, "
+            "mail, file, card and phone addresses into links; TITLE is made one line of at most 1000 "
+            "characters, a longer one starting the body whole");
+    }
+    QList<QCommandLineOption> options() const override
+    {
+        return {TitleOption, FromOption, ScanLinksOption, PasswordStdinOption};
+    }
+    int minArgs() const override { return 1; }
+    int maxArgs() const override { return 1; }
+    int run(const Args& args, CliPrompt& ui) override
+    {
+        const QString path = args.positional[0];
+        if (!args.isSet(TitleOption)) {
+            writeErr(QStringLiteral("usage: quiddex-cli %1").arg(usage()));
+            return kUsage;
+        }
+        const QString from = args.value(FromOption);
+        if (args.isSet(PasswordStdinOption) && from == QLatin1String("-")) {
+            writeErr(QStringLiteral("error: standard input cannot carry both the password and the body"));
+            return kUsage;
+        }
+
+        // The body and the password are read before the lock is taken: a writer waiting for
+        // its input must not keep every other writer out.
+        RichDocument body;
+        body.setStyleSheet(StyleSheet::factoryTemplates());
+        body.clear();
+        if (from == QLatin1String("-")) {
+            // The final line end closes the last line; it does not start another paragraph.
+            QString text = decodeText(readAllStdin());
+            if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+            if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
+            body.loadPlainText(text);
+        } else {
+            QFile f(from);
+            if (!f.open(QIODevice::ReadOnly)) {
+                writeErr(QStringLiteral("error: %1: %2").arg(from, f.errorString()));
+                return kUnreadable;
+            }
+            const QByteArray bytes = f.readAll();
+            const QString ext = QFileInfo(from).suffix().toLower();
+            if (ext == QLatin1String("rtf")) {
+                QString error;
+                if (!body.loadRtf(bytes, &error)) {
+                    writeErr(QStringLiteral("error: %1: not readable as RTF: %2").arg(from, error));
+                    return kUnreadable;
+                }
+            } else if (ext == QLatin1String("html") || ext == QLatin1String("htm")) {
+                QString error;
+                if (!body.loadHtml(decodeText(bytes), &error, QFileInfo(from).absolutePath())) {
+                    writeErr(QStringLiteral("error: %1: %2").arg(from, error));
+                    return kUnreadable;
+                }
+            } else if (ext == QLatin1String("txt") || ext.isEmpty()) {
+                body.loadPlainText(decodeText(bytes));
+            } else {
+                writeErr(QStringLiteral("error: %1: a body comes from a .txt, .rtf or .html file").arg(from));
+                return kUsage;
+            }
+        }
+
+        if (args.isSet(ScanLinksOption)) ScanUrls(body);
+        if (PackageProtection(path) && ui.canAskPassword()) ui.askPasswordAhead();
+
+        CardFileLock lock(path);
+        if (int rc = lockForWriting(lock); rc != kOk) return rc;
+        const DiskStamp onDisk = DiskStamp::Of(path);
+        tCardFile file;
+        if (QFileInfo::exists(path)) {
+            if (int rc = openCardFile(path, ui, file); rc != kOk) return rc;
+        }
+
+        TCard* card = file.Cards().AddNewCard(args.value(TitleOption));
+        body.saveToCard(card->XMLtag());
+        card->CleanUp();
+        if (FitTitleToRule(*card))
+            writeErr(QStringLiteral("the title was cut to %1 characters; its whole text is in the card's body")
+                         .arg(kMaxTitleLength));
+
+        file.RemoveDeletedCardsFromGroups();
+        if (int rc = writeCardFile(file, path, onDisk); rc != kOk) return rc;
+        writeOut(card->UID() + QLatin1Char('\n'));
+        return kOk;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeAddCommand() { return std::make_unique<AddCommand>(); }
+
+}  // namespace qdx::cli

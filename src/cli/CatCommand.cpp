@@ -1,0 +1,68 @@
+// quiddex-cli cat: one card's body as plain text, RTF or HTML.
+
+#include "cli/Command.h"
+#include "core/CardModel.h"
+#include "richtext/HtmlWriter.h"
+#include "richtext/PlainTextWriter.h"
+#include "richtext/RichDocument.h"
+#include "richtext/RtfWriter.h"
+
+namespace qdx::cli {
+
+namespace {
+
+class CatCommand : public Command {
+public:
+    static inline const QCommandLineOption FormatOption =
+        valueOption(QStringLiteral("format"), QStringLiteral("FORMAT"), QStringLiteral("txt"));
+
+    QString name() const override { return QStringLiteral("cat"); }
+    QString usage() const override
+    {
+        return QStringLiteral("cat FILE CARD [--format txt|rtf|html] [--password-stdin]");
+    }
+    QString summary() const override
+    {
+        return QStringLiteral("write one card's body (CARD: a UID, or the first card with that exact title)");
+    }
+    QList<QCommandLineOption> options() const override { return {FormatOption, PasswordStdinOption}; }
+    int minArgs() const override { return 2; }
+    int maxArgs() const override { return 2; }
+    int run(const Args& args, CliPrompt& ui) override
+    {
+        const QString format = args.value(FormatOption);
+        if (format != QLatin1String("txt") && format != QLatin1String("rtf") && format != QLatin1String("html")) {
+            writeErr(QStringLiteral("error: --format is txt, rtf or html"));
+            return kUsage;
+        }
+        tCardFile file;
+        if (int rc = openCardFile(args.positional[0], ui, file); rc != kOk) return rc;
+        const TCard* card = findCard(file, args.positional[1]);
+        if (!card) {
+            writeErr(QStringLiteral("error: no card \"%1\" in %2").arg(args.positional[1], args.positional[0]));
+            return kFailed;
+        }
+        RichDocument body;
+        body.loadFromCard(card->XMLtag());
+        if (format == QLatin1String("rtf")) writeOut(RtfWriter(body).toByteArray());
+        else if (format == QLatin1String("html")) {
+            HtmlWriter html(body);
+            html.setTitle(card->Title());
+            writeOut(html.toByteArray());
+        } else {
+            // The writer separates paragraphs; the last line still gets its line end. Standard
+            // output takes the platform's line ends, as other text tools write them.
+            PlainTextWriter writer(body);
+            writer.setLineEnd(QStringLiteral("\n"));
+            const QString text = writer.toString();
+            writeOut(text.isEmpty() ? text : text + QStringLiteral("\n"));
+        }
+        return kOk;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeCatCommand() { return std::make_unique<CatCommand>(); }
+
+}  // namespace qdx::cli

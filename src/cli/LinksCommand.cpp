@@ -1,0 +1,64 @@
+// quiddex-cli links: the links of the cards' bodies, one a line.
+
+#include "cli/Command.h"
+#include "core/CardModel.h"
+#include "richtext/Hyperlinks.h"
+#include "richtext/RichDocument.h"
+
+namespace qdx::cli {
+
+namespace {
+
+// One line per link, tab-separated, so a script can cut the columns.
+QString oneLine(QString s)
+{
+    for (QChar& c : s)
+        if (c == u'\t' || c == u'\r' || c == u'\n' || c == QChar(0x2028)) c = u' ';
+    return s;
+}
+
+class LinksCommand : public Command {
+public:
+    QString name() const override { return QStringLiteral("links"); }
+    QString usage() const override { return QStringLiteral("links FILE [CARD] [--password-stdin]"); }
+    QString summary() const override
+    {
+        return QStringLiteral(
+            "list the links of one card (a UID or a title) or of every card: title, kind (web, mail, file, "
+            "dial, card, other) and target, tab-separated");
+    }
+    QList<QCommandLineOption> options() const override { return {PasswordStdinOption}; }
+    int minArgs() const override { return 1; }
+    int maxArgs() const override { return 2; }
+    int run(const Args& args, CliPrompt& ui) override
+    {
+        tCardFile file;
+        if (int rc = openCardFile(args.positional[0], ui, file); rc != kOk) return rc;
+        QList<TCard*> cards;
+        if (args.positional.size() > 1) {
+            TCard* card = findCard(file, args.positional[1]);
+            if (!card) {
+                writeErr(QStringLiteral("error: no card \"%1\" in %2").arg(args.positional[1], args.positional[0]));
+                return kFailed;
+            }
+            cards << card;
+        } else {
+            for (int i = 0; i < file.Cards().CardsCount(); ++i) cards << file.Cards().GetCard(i);
+        }
+        QString out;
+        RichDocument body;
+        for (const TCard* card : cards) {
+            body.loadFromCard(card->XMLtag());
+            for (const BodyLink& l : LinksOf(body))
+                out += oneLine(card->Title()) + u'\t' + LinkKindName(l.kind) + u'\t' + oneLine(l.target) + u'\n';
+        }
+        writeOut(out);
+        return kOk;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeLinksCommand() { return std::make_unique<LinksCommand>(); }
+
+}  // namespace qdx::cli
