@@ -165,6 +165,9 @@ private:
     void text(const QString& t);
     static QString hyperlinkTarget(const QString& inst);
 
+    // The control words read in the text, each with what it does.
+    struct Words;
+
     // What was read, made into the document (RtfStructure.cpp).
     struct Placed {
         int column = 0, span = 1;

@@ -6,8 +6,11 @@
 #include "richtext/RtfParser.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace qdx {
 
@@ -172,6 +175,351 @@ bool Parser::controlSymbol(char c)
 
 // ------------------------------------------------------------ words
 
+// The control words of the text (and of a field's instruction, read like it), each with what
+// it does: one table, written grouped by meaning, sorted by name when compiled.
+struct Parser::Words {
+    using WordAction = void (*)(Parser& p, State& s, int n, bool hasParam);
+    struct Keyword {
+        std::string_view name;
+        WordAction act;
+        // A destination, or a word that starts one: it acts after \* too.
+        bool destination = false;
+    };
+
+    // The class a member pointer points into.
+    template <typename M>
+    struct MemberOf;
+    template <typename C, typename V>
+    struct MemberOf<V C::*> {
+        using Class = C;
+    };
+
+    // The record a property word sets: the group's character or paragraph properties, the
+    // group itself, the cell being defined, or the parser.
+    template <auto Member>
+    static auto& owner(Parser& p, State& s)
+    {
+        using C = typename MemberOf<decltype(Member)>::Class;
+        if constexpr (std::is_same_v<C, CharProps>) return s.chr;
+        else if constexpr (std::is_same_v<C, ParaProps>) return s.para;
+        else if constexpr (std::is_same_v<C, State>) return s;
+        else if constexpr (std::is_same_v<C, CellDef>) return p.m_pendingDef;
+        else return p;
+    }
+
+    template <Dest D>
+    static void to(Parser&, State& s, int, bool)
+    {
+        s.dest = D;
+    }
+
+    // On unless the parameter is 0.
+    template <auto Member>
+    static void flag(Parser& p, State& s, int n, bool hasParam)
+    {
+        owner<Member>(p, s).*Member = !hasParam || n != 0;
+    }
+
+    template <auto Member, auto Value>
+    static void set(Parser& p, State& s, int, bool)
+    {
+        owner<Member>(p, s).*Member = Value;
+    }
+
+    // The parameter (Default without one), bounded.
+    template <auto Member, int Low = INT_MIN, int High = INT_MAX, int Default = 0>
+    static void value(Parser& p, State& s, int n, bool hasParam)
+    {
+        owner<Member>(p, s).*Member = std::clamp(hasParam ? n : Default, Low, High);
+    }
+
+    template <char16_t C>
+    static void symbol(Parser& p, State&, int, bool)
+    {
+        p.text(QString(QChar(C)));
+    }
+
+    template <char16_t C>
+    static void leader(Parser&, State& s, int, bool)
+    {
+        s.para.tabLeader = QString(QChar(C));
+    }
+
+    static void ignore(Parser&, State&, int, bool) {}
+
+    template <size_t N>
+    static constexpr std::array<Keyword, N> byName(std::array<Keyword, N> table)
+    {
+        std::sort(table.begin(), table.end(), [](const Keyword& a, const Keyword& b) { return a.name < b.name; });
+        return table;
+    }
+
+    static const Keyword* find(std::string_view w)
+    {
+        static constexpr auto kWords = byName(std::to_array<Keyword>({
+            // Destinations.
+            {"fonttbl", to<Dest::FontTable>, true},
+            {"colortbl",
+             [](Parser& p, State& s, int, bool) {
+                 p.m_colors.clear();
+                 p.m_colorStarted = false;
+                 s.dest = Dest::ColorTable;
+             },
+             true},
+            {"pict",
+             [](Parser& p, State& s, int, bool) {
+                 p.m_pict = Pict();
+                 s.dest = Dest::Pict;
+             },
+             true},
+            {"shp",
+             [](Parser& p, State& s, int, bool) {
+                 p.m_shape = Shape();
+                 s.dest = Dest::Shape;
+             },
+             true},
+            {"shpgrp",
+             [](Parser& p, State& s, int, bool) {
+                 p.m_shape = Shape();
+                 s.dest = Dest::Shape;
+             },
+             true},
+            {"footnote",
+             [](Parser& p, State& s, int, bool) {
+                 if (s.note) s.dest = Dest::Skip;
+                 else p.startNote();
+             },
+             true},
+            {"chftn",
+             [](Parser& p, State& s, int, bool) {
+                 if (!s.note) ++p.m_noteNo;
+                 p.text(QString::number(std::max(1, p.m_noteNo)));
+             },
+             true},
+            {"field",
+             [](Parser& p, State& s, int, bool) {
+                 p.m_fields.append(QString());
+                 s.field = int(p.m_fields.size() - 1);
+             },
+             true},
+            {"fldinst", to<Dest::FldInst>, true},
+            {"fldrslt",
+             [](Parser& p, State& s, int, bool) {
+                 s.dest = Dest::Normal;
+                 if (s.field >= 0) s.tag = hyperlinkTarget(p.m_fields[s.field]);
+             },
+             true},
+            {"listtable", to<Dest::ListTable>, true},
+            {"stylesheet",
+             [](Parser& p, State& s, int, bool) {
+                 p.m_sheetStyle = 0;
+                 s.dest = Dest::StyleSheet;
+             },
+             true},
+            {"listoverridetable", to<Dest::ListOverride>, true},
+            {"pn", to<Dest::Pn>, true},
+            {"object", to<Dest::Object>, true},
+            // Containers whose content we read.
+            {"shppict", ignore, true},
+            {"shprslt", ignore, true},
+            // Destinations skipped whole.
+            {"info", to<Dest::Skip>, true},
+            {"header", to<Dest::Skip>, true},
+            {"headerl", to<Dest::Skip>, true},
+            {"headerr", to<Dest::Skip>, true},
+            {"headerf", to<Dest::Skip>, true},
+            {"footer", to<Dest::Skip>, true},
+            {"footerl", to<Dest::Skip>, true},
+            {"footerr", to<Dest::Skip>, true},
+            {"footerf", to<Dest::Skip>, true},
+            {"annotation", to<Dest::Skip>, true},
+            {"pntext", to<Dest::Skip>, true},
+            {"listtext", to<Dest::Skip>, true},
+            {"nonshppict", to<Dest::Skip>, true},
+            {"xe", to<Dest::Skip>, true},
+            {"tc", to<Dest::Skip>, true},
+            {"themedata", to<Dest::Skip>, true},
+            {"colorschememapping", to<Dest::Skip>, true},
+            {"latentstyles", to<Dest::Skip>, true},
+            {"datastore", to<Dest::Skip>, true},
+            {"rsidtbl", to<Dest::Skip>, true},
+            {"generator", to<Dest::Skip>, true},
+            {"pgdsctbl", to<Dest::Skip>, true},
+            {"filetbl", to<Dest::Skip>, true},
+            {"revtbl", to<Dest::Skip>, true},
+            {"fchars", to<Dest::Skip>, true},
+            {"lchars", to<Dest::Skip>, true},
+            {"private", to<Dest::Skip>, true},
+            {"userprops", to<Dest::Skip>, true},
+            {"docvar", to<Dest::Skip>, true},
+            {"bkmkstart", to<Dest::Skip>, true},
+            {"bkmkend", to<Dest::Skip>, true},
+            {"atnid", to<Dest::Skip>, true},
+            {"atnauthor", to<Dest::Skip>, true},
+            {"template", to<Dest::Skip>, true},
+            {"mmathPr", to<Dest::Skip>, true},
+            {"xmlnstbl", to<Dest::Skip>, true},
+            {"wgrffmtfilter", to<Dest::Skip>, true},
+            {"pnseclvl", to<Dest::Skip>, true},
+            {"listpicture", to<Dest::Skip>, true},
+            {"objdata", to<Dest::Skip>, true},
+            {"do", to<Dest::Skip>, true},
+            {"nesttableprops", to<Dest::Skip>, true},
+            {"sp", to<Dest::Skip>, true},
+            {"pntxta", to<Dest::Skip>, true},
+            {"pntxtb", to<Dest::Skip>, true},
+
+            // Character formatting.
+            {"plain",
+             [](Parser& p, State& s, int, bool) {
+                 s.chr = CharProps();
+                 s.chr.font = p.m_defaultFont;
+             }},
+            {"f", value<&CharProps::font>},
+            {"fs", value<&CharProps::halfPoints, 2, 3276>},
+            {"b", flag<&CharProps::bold>},
+            {"i", flag<&CharProps::italic>},
+            {"ul", flag<&CharProps::underline>},
+            {"uld", flag<&CharProps::underline>},
+            {"uldb", flag<&CharProps::underline>},
+            {"uldash", flag<&CharProps::underline>},
+            {"ulw", flag<&CharProps::underline>},
+            {"ulth", flag<&CharProps::underline>},
+            {"ulwave", flag<&CharProps::underline>},
+            {"ulnone", set<&CharProps::underline, false>},
+            {"strike", flag<&CharProps::strike>},
+            {"striked", flag<&CharProps::strike>},
+            {"v", flag<&CharProps::hidden>},
+            {"super", set<&CharProps::script, ScriptType::Superscript>},
+            {"sub", set<&CharProps::script, ScriptType::Subscript>},
+            {"nosupersub",
+             [](Parser&, State& s, int, bool) {
+                 s.chr.script = ScriptType::Normal;
+                 s.chr.up = 0;
+             }},
+            // Bounded before anything scales them: beyond these no text is readable anyway.
+            {"up", value<&CharProps::up, -32767, 32767, 6>},
+            {"dn", [](Parser&, State& s, int n, bool hasParam) { s.chr.up = -(hasParam ? std::clamp(n, -32767, 32767) : 6); }},
+            {"cf", value<&CharProps::fg>},
+            {"cb", value<&CharProps::bg>},
+            {"highlight", value<&CharProps::bg>},
+            {"chcbpat", value<&CharProps::bg>},
+            {"expndtw", value<&CharProps::spacing>},
+            {"expnd", [](Parser&, State& s, int n, bool) { s.chr.spacing = std::clamp(n, -100000, 100000) * 5; }},
+            {"charscalex", value<&CharProps::scale, 1, 600>},
+
+            // Paragraph formatting.
+            {"pard", [](Parser&, State& s, int, bool) { s.para = ParaProps(); }},
+            {"ql", set<&ParaProps::align, int(ParaAlignment::Left)>},
+            {"qr", set<&ParaProps::align, int(ParaAlignment::Right)>},
+            {"qc", set<&ParaProps::align, int(ParaAlignment::Center)>},
+            {"qj", set<&ParaProps::align, int(ParaAlignment::Justify)>},
+            {"qd", set<&ParaProps::align, int(ParaAlignment::Justify)>},
+            {"li", value<&ParaProps::li>},
+            {"ri", value<&ParaProps::ri>},
+            {"fi", value<&ParaProps::fi>},
+            {"sb", value<&ParaProps::sb>},
+            {"sa", value<&ParaProps::sa>},
+            {"sl", value<&ParaProps::sl, -1000000, 1000000>},
+            {"slmult", [](Parser&, State& s, int n, bool) { s.para.slmult = n != 0; }},
+            {"keep", set<&ParaProps::keep, true>},
+            {"keepn", set<&ParaProps::keepn, true>},
+            {"pagebb", set<&ParaProps::pagebb, true>},
+            {"intbl", set<&ParaProps::intbl, true>},
+            {"ls", value<&ParaProps::ls>},
+            {"ilvl", value<&ParaProps::ilvl, 0, 8>},
+            {"cbpat", value<&ParaProps::cbpat>},
+            {"outlinelevel", value<&ParaProps::outline>},
+            {"s", value<&ParaProps::style>},
+            {"tqr", set<&ParaProps::tabAlign, 1>},
+            {"tqc", set<&ParaProps::tabAlign, 2>},
+            {"tqdec", set<&ParaProps::tabAlign, 3>},
+            {"tldot", leader<u'.'>},
+            {"tlmdot", leader<u'\u00B7'>},
+            {"tlhyph", leader<u'-'>},
+            {"tlul", leader<u'_'>},
+            {"tlth", leader<u'_'>},
+            {"tleq", leader<u'='>},
+            {"tx",
+             [](Parser&, State& s, int n, bool) {
+                 // A list's own stop at 0 places no text.
+                 if (n > 0 && s.para.tabs.size() < 64) s.para.tabs.append({n / 20.0, s.para.tabAlign, s.para.tabLeader});
+                 s.para.tabAlign = 0;
+                 s.para.tabLeader.clear();
+             }},
+            {"tb",
+             [](Parser&, State& s, int, bool) {
+                 // Bar tabs place no text either.
+                 s.para.tabAlign = 0;
+                 s.para.tabLeader.clear();
+             }},
+
+            // Document.
+            {"ansicpg",
+             [](Parser& p, State&, int n, bool) {
+                 if (n > 0) p.m_codePage = QStringLiteral("CP%1").arg(n);
+             }},
+            {"deff", value<&Parser::m_defaultFont>},
+            {"uc", value<&State::uc, 0, 10>},
+            {"u",
+             [](Parser& p, State& s, int n, bool) {
+                 p.text(QString(QChar(char16_t(n < 0 ? n + 65536 : n))));
+                 p.m_skip = s.uc;
+             }},
+
+            // Breaks and special characters.
+            {"par", [](Parser& p, State&, int, bool) { p.endParagraph(); }},
+            {"sect", [](Parser& p, State&, int, bool) { p.endParagraph(); }},
+            {"line", symbol<QChar::LineSeparator>},
+            {"tab", symbol<u'\t'>},
+            {"page",
+             [](Parser& p, State&, int, bool) {
+                 if (!p.m_para.runs.isEmpty()) p.endParagraph();
+                 p.m_pageBreak = true;
+             }},
+            {"cell", [](Parser& p, State&, int, bool) { p.endCell(); }},
+            {"nestcell", [](Parser& p, State&, int, bool) { p.endParagraph(); }},
+            {"row", [](Parser& p, State&, int, bool) { p.endRow(); }},
+            {"trowd",
+             [](Parser& p, State&, int, bool) {
+                 p.m_defs.clear();
+                 p.m_pendingDef = CellDef();
+                 p.m_rowLeft = 0;
+             }},
+            {"trleft", value<&Parser::m_rowLeft>},
+            {"clcbpat", value<&CellDef::background>},
+            {"clcfpat", value<&CellDef::pattern>},
+            {"clshdng", value<&CellDef::shading, 0, 10000>},
+            {"clmgf", set<&CellDef::hMergeFirst, true>},
+            {"clmrg", set<&CellDef::hMerge, true>},
+            {"clvmgf", set<&CellDef::vMergeFirst, true>},
+            {"clvmrg", set<&CellDef::vMerge, true>},
+            {"cellx",
+             [](Parser& p, State&, int n, bool) {
+                 p.m_pendingDef.right = n;
+                 if (p.m_defs.size() < kMaxColumns) p.m_defs.append(p.m_pendingDef);
+                 p.m_pendingDef = CellDef();
+             }},
+            {"emdash", symbol<0x2014>},
+            {"endash", symbol<0x2013>},
+            {"bullet", symbol<0x2022>},
+            {"lquote", symbol<0x2018>},
+            {"rquote", symbol<0x2019>},
+            {"ldblquote", symbol<0x201C>},
+            {"rdblquote", symbol<0x201D>},
+            {"emspace", symbol<0x2003>},
+            {"enspace", symbol<0x2002>},
+        }));
+        static_assert(
+            std::adjacent_find(kWords.begin(), kWords.end(),
+                               [](const Keyword& a, const Keyword& b) { return a.name == b.name; }) == kWords.end(),
+            "a control word is in the table twice");
+        const auto it = std::lower_bound(kWords.begin(), kWords.end(), w,
+                                         [](const Keyword& k, std::string_view name) { return k.name < name; });
+        return it != kWords.end() && it->name == w ? &*it : nullptr;
+    }
+};
+
 bool Parser::handleWord(std::string_view w, bool hasParam, int n)
 {
     if (m_stack.isEmpty()) return true;
@@ -207,215 +555,10 @@ bool Parser::handleWord(std::string_view w, bool hasParam, int n)
     }
     if (s.dest == Dest::Pn) return pnWord(w, n, star);
 
-    // Destinations.
-    if (w == "fonttbl") return dest(Dest::FontTable);
-    if (w == "colortbl") {
-        m_colors.clear();
-        m_colorStarted = false;
-        return dest(Dest::ColorTable);
-    }
-    if (w == "pict") {
-        m_pict = Pict();
-        return dest(Dest::Pict);
-    }
-    if (w == "shp" || w == "shpgrp") {
-        m_shape = Shape();
-        return dest(Dest::Shape);
-    }
-    if (w == "footnote") {
-        if (s.note) return dest(Dest::Skip);
-        startNote();
-        return true;
-    }
-    if (w == "chftn") {
-        if (!s.note) ++m_noteNo;
-        text(QString::number(std::max(1, m_noteNo)));
-        return true;
-    }
-    if (w == "field") {
-        m_fields.append(QString());
-        s.field = int(m_fields.size() - 1);
-        return true;
-    }
-    if (w == "fldinst") return dest(Dest::FldInst);
-    if (w == "fldrslt") {
-        s.dest = Dest::Normal;
-        if (s.field >= 0) s.tag = hyperlinkTarget(m_fields[s.field]);
-        return true;
-    }
-    if (w == "listtable") return dest(Dest::ListTable);
-    if (w == "stylesheet") {
-        m_sheetStyle = 0;
-        return dest(Dest::StyleSheet);
-    }
-    if (w == "listoverridetable") return dest(Dest::ListOverride);
-    if (w == "pn") return dest(Dest::Pn);
-    if (w == "object") return dest(Dest::Object);
-    if (w == "shppict" || w == "shprslt") return true;  // containers whose content we read
-    static constexpr std::string_view skipped[] = {
-        "info",
-        "header",
-        "headerl",
-        "headerr",
-        "headerf",
-        "footer",
-        "footerl",
-        "footerr",
-        "footerf",
-        "annotation",
-        "pntext",
-        "listtext",
-        "nonshppict",
-        "shp",
-        "xe",
-        "tc",
-        "themedata",
-        "colorschememapping",
-        "latentstyles",
-        "datastore",
-        "rsidtbl",
-        "generator",
-        "pgdsctbl",
-        "filetbl",
-        "revtbl",
-        "fchars",
-        "lchars",
-        "private",
-        "userprops",
-        "docvar",
-        "bkmkstart",
-        "bkmkend",
-        "atnid",
-        "atnauthor",
-        "template",
-        "mmathPr",
-        "xmlnstbl",
-        "wgrffmtfilter",
-        "pnseclvl",
-        "listpicture",
-        "objdata",
-        "do",
-        "nesttableprops",
-        "sp",
-        "pntxta",
-        "pntxtb",
-    };
-    for (std::string_view d : skipped)
-        if (w == d) return dest(Dest::Skip);
-    if (star) return dest(Dest::Skip);
-
-    // Character formatting.
-    CharProps& c = s.chr;
-    const bool on = !hasParam || n != 0;
-    if (w == "plain") {
-        c = CharProps();
-        c.font = m_defaultFont;
-    } else if (w == "f") c.font = n;
-    else if (w == "fs") c.halfPoints = std::clamp(n, 2, 3276);
-    else if (w == "b") c.bold = on;
-    else if (w == "i") c.italic = on;
-    else if (w == "ul" || w == "uld" || w == "uldb" || w == "uldash" || w == "ulw" || w == "ulth" || w == "ulwave")
-        c.underline = on;
-    else if (w == "ulnone") c.underline = false;
-    else if (w == "strike" || w == "striked") c.strike = on;
-    else if (w == "v") c.hidden = on;
-    else if (w == "super") c.script = ScriptType::Superscript;
-    else if (w == "sub") c.script = ScriptType::Subscript;
-    else if (w == "nosupersub") c.script = ScriptType::Normal, c.up = 0;
-    // Bounded before anything scales them: beyond these no text is readable anyway.
-    else if (w == "up") c.up = hasParam ? std::clamp(n, -32767, 32767) : 6;
-    else if (w == "dn") c.up = -(hasParam ? std::clamp(n, -32767, 32767) : 6);
-    else if (w == "cf") c.fg = n;
-    else if (w == "cb" || w == "highlight" || w == "chcbpat") c.bg = n;
-    else if (w == "expndtw") c.spacing = n;
-    else if (w == "expnd") c.spacing = std::clamp(n, -100000, 100000) * 5;
-    else if (w == "charscalex") c.scale = std::clamp(n, 1, 600);
-    // Paragraph formatting.
-    else if (w == "pard") {
-        const ParaProps old = s.para;
-        s.para = ParaProps();
-        Q_UNUSED(old);
-    } else if (w == "ql") s.para.align = int(ParaAlignment::Left);
-    else if (w == "qr") s.para.align = int(ParaAlignment::Right);
-    else if (w == "qc") s.para.align = int(ParaAlignment::Center);
-    else if (w == "qj" || w == "qd") s.para.align = int(ParaAlignment::Justify);
-    else if (w == "li") s.para.li = n;
-    else if (w == "ri") s.para.ri = n;
-    else if (w == "fi") s.para.fi = n;
-    else if (w == "sb") s.para.sb = n;
-    else if (w == "sa") s.para.sa = n;
-    else if (w == "sl") s.para.sl = std::clamp(n, -1000000, 1000000);
-    else if (w == "slmult") s.para.slmult = n != 0;
-    else if (w == "keep") s.para.keep = true;
-    else if (w == "keepn") s.para.keepn = true;
-    else if (w == "pagebb") s.para.pagebb = true;
-    else if (w == "intbl") s.para.intbl = true;
-    else if (w == "ls") s.para.ls = n;
-    else if (w == "ilvl") s.para.ilvl = std::clamp(n, 0, 8);
-    else if (w == "cbpat") s.para.cbpat = n;
-    else if (w == "outlinelevel") s.para.outline = n;
-    else if (w == "s") s.para.style = n;
-    else if (w == "tqr") s.para.tabAlign = 1;
-    else if (w == "tqc") s.para.tabAlign = 2;
-    else if (w == "tqdec") s.para.tabAlign = 3;
-    else if (w == "tldot") s.para.tabLeader = QStringLiteral(".");
-    else if (w == "tlmdot") s.para.tabLeader = QStringLiteral("\u00B7");
-    else if (w == "tlhyph") s.para.tabLeader = QStringLiteral("-");
-    else if (w == "tlul" || w == "tlth") s.para.tabLeader = QStringLiteral("_");
-    else if (w == "tleq") s.para.tabLeader = QStringLiteral("=");
-    else if (w == "tx" || w == "tb") {
-        // A list's own stop at 0 and bar tabs place no text.
-        if (w == "tx" && n > 0 && s.para.tabs.size() < 64)
-            s.para.tabs.append({n / 20.0, s.para.tabAlign, s.para.tabLeader});
-        s.para.tabAlign = 0;
-        s.para.tabLeader.clear();
-    }
-    // Document.
-    else if (w == "ansicpg") {
-        if (n > 0) m_codePage = QStringLiteral("CP%1").arg(n);
-    } else if (w == "deff") m_defaultFont = n;
-    else if (w == "uc") s.uc = std::clamp(n, 0, 10);
-    else if (w == "u") {
-        text(QString(QChar(char16_t(n < 0 ? n + 65536 : n))));
-        m_skip = s.uc;
-    }
-    // Breaks and special characters.
-    else if (w == "par" || w == "sect")
-        endParagraph();
-    else if (w == "line") text(QString(QChar::LineSeparator));
-    else if (w == "tab") text(QStringLiteral("\t"));
-    else if (w == "page") {
-        if (!m_para.runs.isEmpty()) endParagraph();
-        m_pageBreak = true;
-    } else if (w == "cell" || w == "nestcell") {
-        if (w == "cell") endCell();
-        else endParagraph();
-    } else if (w == "row") endRow();
-    else if (w == "trowd") {
-        m_defs.clear();
-        m_pendingDef = CellDef();
-        m_rowLeft = 0;
-    } else if (w == "trleft") m_rowLeft = n;
-    else if (w == "clcbpat") m_pendingDef.background = n;
-    else if (w == "clcfpat") m_pendingDef.pattern = n;
-    else if (w == "clshdng") m_pendingDef.shading = std::clamp(n, 0, 10000);
-    else if (w == "clmgf") m_pendingDef.hMergeFirst = true;
-    else if (w == "clmrg") m_pendingDef.hMerge = true;
-    else if (w == "clvmgf") m_pendingDef.vMergeFirst = true;
-    else if (w == "clvmrg") m_pendingDef.vMerge = true;
-    else if (w == "cellx") {
-        m_pendingDef.right = n;
-        if (m_defs.size() < kMaxColumns) m_defs.append(m_pendingDef);
-        m_pendingDef = CellDef();
-    } else if (w == "emdash") text(QString(QChar(0x2014)));
-    else if (w == "endash") text(QString(QChar(0x2013)));
-    else if (w == "bullet") text(QString(QChar(0x2022)));
-    else if (w == "lquote") text(QString(QChar(0x2018)));
-    else if (w == "rquote") text(QString(QChar(0x2019)));
-    else if (w == "ldblquote") text(QString(QChar(0x201C)));
-    else if (w == "rdblquote") text(QString(QChar(0x201D)));
-    else if (w == "emspace") text(QString(QChar(0x2003)));
-    else if (w == "enspace") text(QString(QChar(0x2002)));
+    const Words::Keyword* k = Words::find(w);
+    // After \*, a word that names no destination we know makes its group one to skip.
+    if (star && !(k && k->destination)) return dest(Dest::Skip);
+    if (k) k->act(*this, s, n, hasParam);
     return true;
 }
 
