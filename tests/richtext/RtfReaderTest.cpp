@@ -104,6 +104,8 @@ TEST(RtfReader, UnicodeSkipsItsFallbackAndCodePagesApply)
         {"{\\rtf1\\ansi\\ansicpg1252 \\'93q\\'94 \\'e9}", QStringLiteral("\u201cq\u201d \u00e9")},
         {"{\\rtf1 a\\~b\\emdash c\\{\\}\\\\}", QStringLiteral("a\u00a0b\u2014c{}\\")},
         {"{\\rtf1 {\\*\\unknowndest hidden}{\\info{\\title t}}shown{\\v invisible}}", QStringLiteral("shown")},
+        // After \*, a word that names no destination skips its group; one that does is read.
+        {"{\\rtf1 a{\\*\\b x}{\\*\\shppict b}{\\*\\tab y}{\\*\\fldinst z}\\tab c}", QStringLiteral("ab\tc")},
     };
     for (const Case& c : cases) {
         RichDocument doc;
@@ -161,4 +163,52 @@ TEST(RtfReader, HugeSpacingsAndShiftsKeepTheirDirection)
     EXPECT_GT(t.charSpacing, 0);
     const ParaStyle& p = doc.styleSheet().paraStyles.value(x.paraNo);
     EXPECT_EQ(p.lineSpacing, 1000);
+}
+
+TEST(RtfReader, ControlWordsTakeTheirParameterOrTheirDefault)
+{
+    // A flag is on unless its parameter is 0; a value without one takes its default and keeps
+    // to its bounds; a word that sets a property ignores its parameter.
+    struct Case {
+        const char* words;
+        double (*property)(const TextStyle&, const ParaStyle&);
+        double want;
+    } cases[] = {
+        {"\\b", [](const TextStyle& t, const ParaStyle&) { return double(t.bold); }, 1},
+        {"\\b\\b0", [](const TextStyle& t, const ParaStyle&) { return double(t.bold); }, 0},
+        {"\\b\\plain", [](const TextStyle& t, const ParaStyle&) { return double(t.bold); }, 0},
+        {"\\uldb", [](const TextStyle& t, const ParaStyle&) { return double(t.underline); }, 1},
+        {"\\ul\\ulnone", [](const TextStyle& t, const ParaStyle&) { return double(t.underline); }, 0},
+        {"\\strike\\striked0", [](const TextStyle& t, const ParaStyle&) { return double(t.strikeout); }, 0},
+        {"\\fs30", [](const TextStyle& t, const ParaStyle&) { return t.size; }, 15},
+        {"\\fs", [](const TextStyle& t, const ParaStyle&) { return t.size; }, 1},
+        {"\\fs24\\up", [](const TextStyle& t, const ParaStyle&) { return double(t.vshift); }, 25},
+        {"\\fs24\\dn12", [](const TextStyle& t, const ParaStyle&) { return double(t.vshift); }, -50},
+        {"\\super", [](const TextStyle& t, const ParaStyle&) { return double(t.scriptType); }, 1},
+        {"\\sub\\nosupersub", [](const TextStyle& t, const ParaStyle&) { return double(t.scriptType); }, 0},
+        {"\\charscalex", [](const TextStyle& t, const ParaStyle&) { return double(t.charScale); }, 1},
+        {"\\charscalex900", [](const TextStyle& t, const ParaStyle&) { return double(t.charScale); }, 600},
+        {"\\expnd3", [](const TextStyle& t, const ParaStyle&) { return double(t.charSpacing); }, 15},
+        {"\\expndtw7", [](const TextStyle& t, const ParaStyle&) { return double(t.charSpacing); }, 7},
+        {"\\qc", [](const TextStyle&, const ParaStyle& p) { return double(p.alignment); }, 2},
+        {"\\qd7", [](const TextStyle&, const ParaStyle& p) { return double(p.alignment); }, 3},
+        {"\\qr\\pard", [](const TextStyle&, const ParaStyle& p) { return double(p.alignment); }, 0},
+        {"\\li400\\fi-200", [](const TextStyle&, const ParaStyle& p) { return p.leftIndent + p.firstIndent; }, 10},
+        {"\\sl480\\slmult1", [](const TextStyle&, const ParaStyle& p) { return double(p.lineSpacing); }, 200},
+        // \slmult without a parameter is not "on": the spacing stays in points.
+        {"\\sl480\\slmult", [](const TextStyle&, const ParaStyle& p) { return double(p.lineSpacing); }, 24},
+        {"\\keepn", [](const TextStyle&, const ParaStyle& p) { return double(p.keepWithNext); }, 1},
+        {"\\tqc\\tldot\\tx1440", [](const TextStyle&, const ParaStyle& p) { return p.tabs.value(0).position; }, 72},
+        {"\\tqc\\tldot\\tx1440", [](const TextStyle&, const ParaStyle& p) { return double(p.tabs.value(0).align); }, 2},
+        {"\\tqr\\tb720\\tx1440", [](const TextStyle&, const ParaStyle& p) { return double(p.tabs.value(0).align); }, 0},
+    };
+    for (const Case& c : cases) {
+        RichDocument doc;
+        const QByteArray rtf = QByteArray("{\\rtf1 ") + c.words + " x\\par}";
+        ASSERT_TRUE(doc.loadRtf(rtf)) << rtf.constData();
+        const RichItem x = itemWithText(doc, QStringLiteral("x"));
+        ASSERT_EQ(x.kind, ItemKind::Text) << rtf.constData();
+        const StyleSheet& s = doc.styleSheet();
+        EXPECT_EQ(c.property(s.textStyles.value(x.styleNo), s.paraStyles.value(x.paraNo)), c.want) << rtf.constData();
+    }
 }
