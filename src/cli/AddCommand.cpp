@@ -14,7 +14,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <cstdio>
 
@@ -27,22 +26,6 @@ QByteArray readAllStdin()
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly)) return QByteArray();
     return in.readAll();
-}
-
-// Text files: a byte-order mark decides; otherwise UTF-8 when the bytes are valid UTF-8,
-// else the ANSI code page.
-QString decodeText(const QByteArray& bytes)
-{
-    if (auto enc = QStringConverter::encodingForData(bytes)) {
-        QStringDecoder dec(*enc);
-        QString s = dec(bytes);
-        if (!s.isEmpty() && s.front() == QChar(0xFEFF)) s.remove(0, 1);
-        return s;
-    }
-    QStringDecoder utf8(QStringConverter::Utf8);
-    const QString s = utf8(bytes);
-    if (!utf8.hasError()) return s;
-    return fromAnsi(bytes);
 }
 
 class AddCommand : public Command {
@@ -91,7 +74,7 @@ public:
         body.clear();
         if (from == QLatin1String("-")) {
             // The final line end closes the last line; it does not start another paragraph.
-            QString text = decodeText(readAllStdin());
+            QString text = DecodeText(readAllStdin());
             if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
             if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
             body.loadPlainText(text);
@@ -111,12 +94,12 @@ public:
                 }
             } else if (ext == QLatin1String("html") || ext == QLatin1String("htm")) {
                 QString error;
-                if (!body.loadHtml(decodeText(bytes), &error, QFileInfo(from).absolutePath())) {
+                if (!body.loadHtml(DecodeText(bytes), &error, QFileInfo(from).absolutePath())) {
                     writeErr(QStringLiteral("error: %1: %2").arg(from, error));
                     return kUnreadable;
                 }
             } else if (ext == QLatin1String("txt") || ext.isEmpty()) {
-                body.loadPlainText(decodeText(bytes));
+                body.loadPlainText(DecodeText(bytes));
             } else {
                 writeErr(QStringLiteral("error: %1: a body comes from a .txt, .rtf or .html file").arg(from));
                 return kUsage;

@@ -105,6 +105,13 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, FileVersio
     return kUnreadable;
 }
 
+QString oneLine(QString s)
+{
+    for (QChar& c : s)
+        if (c == u'\t' || c == u'\r' || c == u'\n' || c == QChar(0x2028) || c == QChar(0x2029)) c = u' ';
+    return s;
+}
+
 TCard* findCard(const tCardFile& file, const QString& key)
 {
     if (TCard* c = file.Cards().GetCardbyUID(key)) return c;

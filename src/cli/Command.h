@@ -71,6 +71,9 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, FileVersio
 
 // The card a user names: by its UID, else the first card with that exact title; null when none.
 TCard* findCard(const tCardFile& file, const QString& key);
+// A field of a tab-separated line: tabs and line breaks become spaces, so a script can cut the
+// columns.
+QString oneLine(QString s);
 
 // Takes the card-file lock of a file about to be read, changed and written back, waiting a few
 // seconds for another writer. Returns kOk, or kInUse having told the user who holds it.

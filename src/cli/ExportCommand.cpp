@@ -40,10 +40,7 @@ std::optional<QList<TCard*>> chooseCards(tCardFile& file, const QString& choice,
     DisplayedList list(file);
     list.setSortBy(sortBy);
     if (kind == QLatin1String("group")) {
-        const tCardGroup* g = nullptr;
-        for (int i = 0; i < file.Groups().Count() && !g; ++i)
-            if (file.Groups().GetGroup(i)->Title().compare(value, Qt::CaseInsensitive) == 0)
-                g = file.Groups().GetGroup(i);
+        const tCardGroup* g = file.Groups().FindGroup(value);
         if (!g) {
             writeErr(QStringLiteral("error: no group \"%1\"").arg(value));
             return std::nullopt;

@@ -9,14 +9,6 @@ namespace qdx::cli {
 
 namespace {
 
-// One line per link, tab-separated, so a script can cut the columns.
-QString oneLine(QString s)
-{
-    for (QChar& c : s)
-        if (c == u'\t' || c == u'\r' || c == u'\n' || c == QChar(0x2028)) c = u' ';
-    return s;
-}
-
 class LinksCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("links"); }

@@ -47,13 +47,6 @@ QList<Misspelled> misspelledIn(const RichDocument& body, const SpellChecker& che
     return out;
 }
 
-QString oneLine(QString s)
-{
-    for (QChar& c : s)
-        if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
-    return s;
-}
-
 class SpellCommand : public Command {
 public:
     static inline const QCommandLineOption LangOption =
@@ -99,8 +92,7 @@ public:
         if (int rc = openCardFile(args.positional[0], ui, file); rc != kOk) return rc;
         QList<TCard*> cards;
         if (args.positional.size() > 1) {
-            TCard* card = file.Cards().GetCardbyUID(args.positional[1]);
-            if (!card) card = file.Cards().GetCardbyTitle(args.positional[1]);
+            TCard* card = findCard(file, args.positional[1]);
             if (!card) {
                 writeErr(QStringLiteral("error: no card \"%1\" in %2").arg(args.positional[1], args.positional[0]));
                 return kFailed;
