@@ -69,8 +69,8 @@ public:
         const DiskStamp onDisk = DiskStamp::Of(out);
         tCardFile file;
         bool wasProtected = false;
-        const int type = ImportTypeOfExtension(in);
-        if (type == 4 || type == 5) {
+        const ImportType type = ImportTypeOfExtension(in);
+        if (type == ImportType::Cardfile || type == ImportType::DelimitedText) {
             if (int rc = loadForeignFile(in, args, file); rc != kOk) return rc;
         } else if (int rc = openCardFile(in, ui, file, nullptr, &wasProtected); rc != kOk) {
             return rc;

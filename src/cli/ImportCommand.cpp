@@ -75,12 +75,12 @@ public:
         }
         tCardFile scratch;
         int damaged = 0;  // records of a damaged source left out (each loader names them)
-        const int type = ImportTypeOfExtension(sourcePath);
-        if (type == 2 && IsOlderVersion(GetQDXfileVersion(sourcePath))) {
+        const ImportType type = ImportTypeOfExtension(sourcePath);
+        if (type == ImportType::CardFile && IsOlderVersion(GetQDXfileVersion(sourcePath))) {
             if (!Open_v1_3(scratch, sourcePath, &damaged)) return kUnreadable;
-        } else if (type == 2) {
+        } else if (type == ImportType::CardFile) {
             if (int rc = openCardFile(sourcePath, ui, scratch); rc != kOk) return rc;
-        } else if (type == 3) {
+        } else if (type == ImportType::CardXml) {
             if (!QFileInfo::exists(sourcePath)) {
                 writeErr(QStringLiteral("error: %1: the file does not exist").arg(sourcePath));
                 return kUnreadable;
@@ -89,9 +89,9 @@ public:
                 writeErr(QStringLiteral("error: %1: %2").arg(sourcePath, loaded.message));
                 return kUnreadable;
             }
-        } else if (type == 4 || type == 5) {
+        } else if (type == ImportType::Cardfile || type == ImportType::DelimitedText) {
             if (int rc = loadForeignFile(sourcePath, args, scratch); rc != kOk) return rc;
-        } else if (type == 6) {
+        } else if (type == ImportType::XmlDatabase) {
             const XmlDbReadResult loaded = ReadXmlDatabase(scratch, sourcePath);
             if (!loaded) {
                 writeErr(QStringLiteral("error: %1: %2").arg(sourcePath, loaded.message));

@@ -82,9 +82,10 @@ int loadForeignFile(const QString& path, const Args& args, tCardFile& scratch)
         return kUnreadable;
     }
     QString usageError;
-    const bool loaded = LoadForImport(scratch, path, 1, [&](const QStringList& lines, TxtImportSettings& s) {
-        return applyTextImportOptions(args, lines, s, &usageError);
-    });
+    const bool loaded =
+        LoadForImport(scratch, path, ImportType::ByExtension, [&](const QStringList& lines, TxtImportSettings& s) {
+            return applyTextImportOptions(args, lines, s, &usageError);
+        });
     if (!usageError.isEmpty()) {
         writeErr(QStringLiteral("error: ") + usageError);
         return kUsage;

@@ -40,15 +40,22 @@ DuplicateDecision DecideDuplicate(const DuplicateChoice& choice, const QString& 
     return d;
 }
 
-int ImportTypeOfExtension(const QString& path)
+ImportType ImportTypeOfExtension(const QString& path)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == QLatin1String("qdx") || ext == QLatin1String("qdxx")) return 2;
-    if (ext == QLatin1String("crd")) return 4;
-    if (ext == QLatin1String("txt") || ext == QLatin1String("csv")) return 5;
-    if (ext == QLatin1String("xml")) return 3;
-    if (ext == QLatin1String("xmldb")) return 6;
-    return 0;
+    if (ext == QLatin1String("qdx") || ext == QLatin1String("qdxx")) return ImportType::CardFile;
+    if (ext == QLatin1String("crd")) return ImportType::Cardfile;
+    if (ext == QLatin1String("txt") || ext == QLatin1String("csv")) return ImportType::DelimitedText;
+    if (ext == QLatin1String("xml")) return ImportType::CardXml;
+    if (ext == QLatin1String("xmldb")) return ImportType::XmlDatabase;
+    return ImportType::None;
+}
+
+ImportType ImportTypeOfFilter(int filterIndex)
+{
+    const int kind = filterIndex + 1;
+    return kind >= int(ImportType::ByExtension) && kind <= int(ImportType::XmlDatabase) ? ImportType(kind)
+                                                                                        : ImportType::None;
 }
 
 QString ImportDialogFilter()
@@ -85,25 +92,27 @@ bool HoldsAnything(const tCardFile& scratch)
 
 }  // namespace
 
-bool LoadForImport(tCardFile& scratch, const QString& path, int fileType, const TxtWizard& txtWizard, int* skipped)
+bool LoadForImport(tCardFile& scratch, const QString& path, ImportType fileType, const TxtWizard& txtWizard,
+                   int* skipped)
 {
     if (skipped) *skipped = 0;
-    if (fileType == 1) fileType = ImportTypeOfExtension(path);
+    if (fileType == ImportType::ByExtension) fileType = ImportTypeOfExtension(path);
     try {
         switch (fileType) {
-        case 2:
+        case ImportType::CardFile:
             // What a failing loader read before it stopped is still merged.
             return LoadCardfile_QDX(scratch, path, skipped) || HoldsAnything(scratch);
-        case 3: {
+        case ImportType::CardXml: {
             const IoResult r = scratch.LoadFromFile(path);
             if (r) return true;
             ShowError(QStringLiteral("file ") + path + QStringLiteral(": ") + r.message);
             return HoldsAnything(scratch);
         }
-        case 4: return LoadCardfile_CRD(scratch, path);
-        case 5: return LoadCardfile_TXT(scratch, path, txtWizard);
-        case 6: return LoadCardfile_XMLDB(scratch, path, skipped);
-        default:
+        case ImportType::Cardfile: return LoadCardfile_CRD(scratch, path);
+        case ImportType::DelimitedText: return LoadCardfile_TXT(scratch, path, txtWizard);
+        case ImportType::XmlDatabase: return LoadCardfile_XMLDB(scratch, path, skipped);
+        case ImportType::None:
+        case ImportType::ByExtension:
             ShowWarning(QStringLiteral("file ") + path + QStringLiteral(": this kind of file cannot be imported"));
             return false;
         }

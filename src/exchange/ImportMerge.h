@@ -44,8 +44,21 @@ struct DuplicateDecision {
 DuplicateDecision DecideDuplicate(const DuplicateChoice& choice, const QString& scratchModified,
                                   const QString& existingModified);
 
-// File types of the import dialog (its filter index); 0 loads nothing.
-int ImportTypeOfExtension(const QString& path);
+// The kinds of file an import reads. The numbers are the import dialog's filters counted from
+// 1: the first filter (every importable file) leaves the kind to the extension.
+enum class ImportType : int {
+    None = 0,  // nothing the import reads
+    ByExtension = 1,
+    CardFile = 2,  // .qdx, .qdxx: any version
+    CardXml = 3,   // a card file's .xml document
+    Cardfile = 4,  // Microsoft Cardfile .crd
+    DelimitedText = 5,
+    XmlDatabase = 6,
+};
+// The kind a file's extension names; None when it names none.
+ImportType ImportTypeOfExtension(const QString& path);
+// The kind the import dialog's filter (counted from 0) chooses.
+ImportType ImportTypeOfFilter(int filterIndex);
 QString ImportDialogFilter();
 
 // Reads a file of the program's own formats (any version) into the scratch file. Shows the
@@ -57,7 +70,7 @@ bool LoadCardfile_QDX(tCardFile& scratch, const QString& path, int* skipped = nu
 // (yet) or the loader failed before it read anything; the user has been told why then.
 // txtWizard asks for the settings of a delimited-text file. skipped, when given, gets the
 // number of damaged records the loader left out (and named in a warning).
-bool LoadForImport(tCardFile& scratch, const QString& path, int fileType, const TxtWizard& txtWizard = {},
+bool LoadForImport(tCardFile& scratch, const QString& path, ImportType fileType, const TxtWizard& txtWizard = {},
                    int* skipped = nullptr);
 
 // Makes a card's title one line of at most kMaxTitleLength characters. When text had to be

@@ -143,22 +143,24 @@ TEST(DelimitedText, ImportRunsTheWizardAndAddsNothingWhenCancelled)
 
     tCardFile scratch;
     QStringList seen;
-    EXPECT_FALSE(LoadForImport(scratch, csv, 1, [&](const QStringList& lines, TxtImportSettings& s) {
-        seen = lines;
-        EXPECT_EQ(s.delimiter, u',');
-        return false;
-    }));
+    EXPECT_FALSE(
+        LoadForImport(scratch, csv, ImportType::ByExtension, [&](const QStringList& lines, TxtImportSettings& s) {
+            seen = lines;
+            EXPECT_EQ(s.delimiter, u',');
+            return false;
+        }));
     EXPECT_EQ(seen, QStringList({"Name,Phone", "Ann,555", "Bob,"}));
     EXPECT_EQ(scratch.Cards().CardsCount(), 0);
 
-    ASSERT_TRUE(LoadForImport(scratch, csv, 5, [](const QStringList&, TxtImportSettings&) { return true; }));
+    ASSERT_TRUE(LoadForImport(scratch, csv, ImportType::DelimitedText,
+                              [](const QStringList&, TxtImportSettings&) { return true; }));
     ASSERT_EQ(scratch.Cards().CardsCount(), 2);
     EXPECT_EQ(scratch.Cards().GetCard(0)->Title(), "Ann");
     EXPECT_EQ(cardPlainText(scratch.Cards().GetCard(0)->XMLtag(), QStringLiteral("|")), "Ann|555");
     EXPECT_EQ(cardPlainText(scratch.Cards().GetCard(1)->XMLtag(), QStringLiteral("|")), "Bob");
     EXPECT_TRUE(ui.messages.empty());
 
-    EXPECT_FALSE(LoadForImport(scratch, dir.filePath(QStringLiteral("gone.txt")), 5,
+    EXPECT_FALSE(LoadForImport(scratch, dir.filePath(QStringLiteral("gone.txt")), ImportType::DelimitedText,
                                [](const QStringList&, TxtImportSettings&) { return true; }));
     EXPECT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(scratch.Cards().CardsCount(), 2);

@@ -96,11 +96,18 @@ TEST(ImportMerge, ExtensionRule)
 {
     struct Case {
         const char* path;
-        int type;
+        ImportType type;
     };
-    const Case cases[] = {{"a.qdx", 2}, {"a.QDXX", 2},  {"a.crd", 4}, {"a.txt", 5}, {"a.CSV", 5},
-                          {"a.xml", 3}, {"a.xmldb", 6}, {"a.doc", 0}, {"noext", 0}};
+    using T = ImportType;
+    const Case cases[] = {{"a.qdx", T::CardFile},      {"a.QDXX", T::CardFile},     {"a.crd", T::Cardfile},
+                          {"a.txt", T::DelimitedText}, {"a.CSV", T::DelimitedText}, {"a.xml", T::CardXml},
+                          {"a.xmldb", T::XmlDatabase}, {"a.doc", T::None},          {"noext", T::None}};
     for (const auto& c : cases) EXPECT_EQ(ImportTypeOfExtension(QString::fromUtf8(c.path)), c.type) << c.path;
+    // The dialog's filters, counted from 0, in the order of ImportDialogFilter().
+    EXPECT_EQ(ImportTypeOfFilter(0), T::ByExtension);
+    EXPECT_EQ(ImportTypeOfFilter(5), T::XmlDatabase);
+    EXPECT_EQ(ImportTypeOfFilter(6), T::None);
+    EXPECT_EQ(ImportDialogFilter().count(QLatin1String(";;")) + 1, 6);
 }
 
 // Duplicates are cards the target held before the import: the source's own cards of one
@@ -186,7 +193,8 @@ TEST(ImportMerge, OneSourceImportedTwiceGivesTheSameCards)
     PromptScope scope(&ui);
     const auto run = [&](tCardFile& target, DuplicateChoice::Solution solution) {
         tCardFile scratch;
-        EXPECT_TRUE(LoadForImport(scratch, csv, 1, [](const QStringList&, TxtImportSettings&) { return true; }));
+        EXPECT_TRUE(LoadForImport(scratch, csv, ImportType::ByExtension,
+                                  [](const QStringList&, TxtImportSettings&) { return true; }));
         Answer answer;
         answer.solution = solution;
         answer.doTheSame = true;
@@ -294,7 +302,7 @@ TEST(ImportMerge, ImportingAFileIntoItselfWithSkipChangesNothing)
     ScriptedPrompt ui;
     PromptScope scope(&ui);
     tCardFile scratch;
-    ASSERT_TRUE(LoadForImport(scratch, path, 1));
+    ASSERT_TRUE(LoadForImport(scratch, path, ImportType::ByExtension));
     Answer skip;
     skip.solution = DuplicateChoice::Skip;
     skip.doTheSame = true;
@@ -317,7 +325,7 @@ TEST(ImportMerge, OwnFormatMessages)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("nothing here");
     f.close();
-    EXPECT_FALSE(LoadForImport(scratch, junk, 1));  // nothing read, nothing to merge
+    EXPECT_FALSE(LoadForImport(scratch, junk, ImportType::ByExtension));  // nothing read, nothing to merge
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text, "file " + missing + " not found");
     EXPECT_EQ(ui.messages[1].text, "file " + junk + " is not Quiddex file");
@@ -332,12 +340,12 @@ TEST(ImportMerge, KindsWithoutALoaderSayWhyAndReadNothing)
     PromptScope scope(&ui);
     struct Case {
         const char* name;
-        int fileType;
+        ImportType fileType;
         const char* why;
     };
     const Case cases[] = {
-        {"a.doc", 1, ": this kind of file cannot be imported"},
-        {"a.qdx", 9, ": this kind of file cannot be imported"},
+        {"a.doc", ImportType::ByExtension, ": this kind of file cannot be imported"},
+        {"a.qdx", ImportType::None, ": this kind of file cannot be imported"},
     };
     for (const Case& c : cases) {
         ui.messages.clear();
@@ -465,7 +473,7 @@ TEST(ImportMerge, LongAndMultiLineTitlesAreFittedAndKeptInTheBody)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tCardFile scratch, target;
-        ASSERT_TRUE(LoadForImport(scratch, c.path, 1, c.wizard));
+        ASSERT_TRUE(LoadForImport(scratch, c.path, ImportType::ByExtension, c.wizard));
         CardMerger m(target, {});
         m.Merge(scratch);
         ASSERT_EQ(target.Cards().CardsCount(), 1);

@@ -195,7 +195,7 @@ TEST_F(XmlDatabaseTest, ImportTakesEveryRowOfTheFirstTable)
     const QString in = path("db.xmldb");
     ASSERT_TRUE(writeFile(in, kDataset));
     tCardFile scratch;
-    ASSERT_TRUE(LoadForImport(scratch, in, 1));
+    ASSERT_TRUE(LoadForImport(scratch, in, ImportType::ByExtension));
     EXPECT_TRUE(ui.messages.empty());
     ASSERT_EQ(scratch.Cards().CardsCount(), 4);
 
@@ -253,7 +253,7 @@ TEST_F(XmlDatabaseTest, RowsWithoutARecordAreSkippedAndCounted)
 
     tCardFile imported;
     int skipped = -1;
-    ASSERT_TRUE(LoadForImport(imported, in, 1, {}, &skipped));
+    ASSERT_TRUE(LoadForImport(imported, in, ImportType::ByExtension, {}, &skipped));
     EXPECT_EQ(skipped, 2);
     EXPECT_EQ(imported.Cards().CardsCount(), 1);
     ASSERT_EQ(ui.messages.size(), 1u);
@@ -289,7 +289,7 @@ TEST_F(XmlDatabaseTest, ImportFailuresSayWhyAndLeaveNothingToMerge)
         const QString in = path("bad.xmldb");
         ASSERT_TRUE(writeFile(in, c.content));
         tCardFile scratch;
-        EXPECT_FALSE(LoadForImport(scratch, in, 6));
+        EXPECT_FALSE(LoadForImport(scratch, in, ImportType::XmlDatabase));
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].kind, MessageKind::Error);
         const QString expected = QString::fromUtf8(c.message);
@@ -322,7 +322,7 @@ TEST_F(XmlDatabaseTest, TheSampleComesBackFromItsExport)
     const QString out = path("sample.xmldb");
     ASSERT_TRUE(WriteXmlDatabase(file, kTemplate, out));
     tCardFile back;
-    ASSERT_TRUE(LoadForImport(back, out, 6));
+    ASSERT_TRUE(LoadForImport(back, out, ImportType::XmlDatabase));
     ASSERT_EQ(back.Cards().CardsCount(), file.Cards().CardsCount());
     for (int i = 0; i < file.Cards().CardsCount(); ++i) {
         const TCard* a = file.Cards().GetCard(i);

@@ -305,7 +305,7 @@ TEST(Cardfile, ImportMakesParagraphsAndNotesPictures)
     const QString crd = dir.filePath(QStringLiteral("old.crd"));
     writeFile(crd, cardfile("MGC", {{"A", "one\r\ntwo", ""}, {"B", "text", "PPPP"}}));
     tCardFile scratch;
-    ASSERT_TRUE(LoadForImport(scratch, crd, 1));
+    ASSERT_TRUE(LoadForImport(scratch, crd, ImportType::ByExtension));
     ASSERT_EQ(scratch.Cards().CardsCount(), 2);
     EXPECT_EQ(cardPlainText(scratch.Cards().GetCard(0)->XMLtag(), QStringLiteral("|")), "one|two");
     EXPECT_EQ(cardPlainText(scratch.Cards().GetCard(1)->XMLtag(), QStringLiteral("|")),
@@ -316,7 +316,7 @@ TEST(Cardfile, ImportMakesParagraphsAndNotesPictures)
     // A card of the later kind that holds only an object keeps the note alone.
     writeFile(crd, cardfile("RRG", {{"Obj", "", oleObject()}, {"Text", "words", oleObject()}}));
     tCardFile later;
-    ASSERT_TRUE(LoadForImport(later, crd, 1));
+    ASSERT_TRUE(LoadForImport(later, crd, ImportType::ByExtension));
     ASSERT_EQ(later.Cards().CardsCount(), 2);
     EXPECT_EQ(cardPlainText(later.Cards().GetCard(0)->XMLtag(), QStringLiteral("|")), CardfilePictureNote());
     EXPECT_EQ(cardPlainText(later.Cards().GetCard(1)->XMLtag(), QStringLiteral("|")), "words|" + CardfilePictureNote());
@@ -324,11 +324,11 @@ TEST(Cardfile, ImportMakesParagraphsAndNotesPictures)
     const QString bad = dir.filePath(QStringLiteral("bad.crd"));
     writeFile(bad, "not a cardfile");
     tCardFile other;
-    EXPECT_FALSE(LoadForImport(other, bad, 4));
+    EXPECT_FALSE(LoadForImport(other, bad, ImportType::Cardfile));
     EXPECT_EQ(ui.shownTexts().value(0),
               QStringLiteral("Probably ") + bad + QStringLiteral(" is not Microsoft CRD file."));
     writeFile(bad, cardfile("MGC", {{"A", "aaaa", ""}}).left(62));
-    EXPECT_FALSE(LoadForImport(other, bad, 4));
+    EXPECT_FALSE(LoadForImport(other, bad, ImportType::Cardfile));
     EXPECT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(other.Cards().CardsCount(), 0);
 }

@@ -257,7 +257,7 @@ TEST_F(OldFileTest, ImportTakesOldFilesThroughTheQuiddexLoader)
 {
     makeZip(path("old.qdx"), {{"cards.tmp", kV1}});
     tCardFile scratch;
-    ASSERT_TRUE(LoadForImport(scratch, path("old.qdx"), 1));
+    ASSERT_TRUE(LoadForImport(scratch, path("old.qdx"), ImportType::ByExtension));
     EXPECT_EQ(titles(scratch), QStringList({"Alpha", "Beta"}));
     EXPECT_EQ(cardPlainText(scratch.Cards().GetCard(1)->XMLtag()), "second");
 }
@@ -275,7 +275,7 @@ TEST_F(OldFileTest, CardsBeyondTheHeapAreSkippedAndNamed)
     makeZip(path("v3.qdx"), {{"c.~i", index}, {"c.~h", kHeap}});
     tCardFile scratch;
     int skipped = -1;
-    ASSERT_TRUE(LoadForImport(scratch, path("v3.qdx"), 1, {}, &skipped));
+    ASSERT_TRUE(LoadForImport(scratch, path("v3.qdx"), ImportType::ByExtension, {}, &skipped));
     EXPECT_EQ(titles(scratch), QStringList({"Kept"}));
     EXPECT_EQ(cardPlainText(scratch.Cards().GetCard(0)->XMLtag()), "aaa");
     EXPECT_EQ(skipped, 3);
@@ -315,7 +315,7 @@ TEST_F(OldFileTest, CardsSharingHeapBytesAreRefusedWhole)
     EXPECT_TRUE(list.cards.empty());
 
     tCardFile scratch;
-    EXPECT_FALSE(LoadForImport(scratch, path("shared.qdx"), 1));
+    EXPECT_FALSE(LoadForImport(scratch, path("shared.qdx"), ImportType::ByExtension));
     EXPECT_EQ(scratch.Cards().CardsCount(), 0);
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages.back().kind, MessageKind::Error);

@@ -81,7 +81,7 @@ void ImportArea::ImportCommand()
     {
         const WaitCursor wait;
         // The file types count from 1, in the order of the dialog's filters.
-        merged = Import(choice->path, choice->filterIndex + 1);
+        merged = Import(choice->path, ImportTypeOfFilter(choice->filterIndex));
     }
     // One word at the end, so skipped and renamed duplicates are not a surprise later.
     if (merged) ShowInfo(ImportSummary(QFileInfo(choice->path).fileName(), m_counts));
@@ -125,7 +125,7 @@ void ImportArea::PasteCommand()
     Merge(scratch);
 }
 
-bool ImportArea::Import(const QString& path, int fileType)
+bool ImportArea::Import(const QString& path, ImportType fileType)
 {
     m_counts = {};
     // The progress window lets events run: a second import meanwhile would merge into a file

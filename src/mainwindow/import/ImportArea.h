@@ -43,14 +43,13 @@ public:
                GroupTabArea& groups, FileWorkflow& files, const QString& clipboardFile);
     ~ImportArea() override;
 
-    // Merges the cards and groups of the file at path; fileType is the import dialog's filter
-    // index (1: by the extension, 2: the program's own card files, 3: a card-file XML
-    // document). A path that is no file does nothing. False when nothing was merged (the
-    // loader has said why); else LastCounts() tells what came in.
-    bool Import(const QString& path, int fileType);
+    // Merges the cards and groups of the file at path, read as fileType says (ByExtension: as
+    // its extension says). A path that is no file does nothing. False when nothing was merged
+    // (the loader has said why); else LastCounts() tells what came in.
+    bool Import(const QString& path, ImportType fileType);
     const ImportCounts& LastCounts() const { return m_counts; }
     // The cards of a file that cannot be opened, copied into the new untitled file.
-    void CopyCardsOf(const QString& fileName) { Import(fileName, 2); }
+    void CopyCardsOf(const QString& fileName) { Import(fileName, ImportType::CardFile); }
     void ImportCommand();
     void PasteCommand();
     // Selects exactly the list rows whose cards are marked and takes every mark away.
