@@ -86,7 +86,9 @@ std::string groupsText(const tCardFile& f)
     std::string out;
     for (int i = 0; i < f.Groups().Count(); ++i) {
         const tCardGroup* g = f.Groups().GetGroup(i);
-        out += (out.empty() ? "" : " ") + g->Title().toStdString() + "[";
+        out += (out.empty() ? "" : " ") + g->Title().toStdString();
+        if (!g->Description().isEmpty()) out += "{" + g->Description().toStdString() + "}";
+        out += "[";
         for (int m = 0; m < g->Count(); ++m) {
             const TCard* c = f.Cards().GetCardbyUID(g->Members()[m]);
             out += (m ? "," : "") + (c ? c->Title().toStdString() : "?" + g->Members()[m].toStdString());
@@ -204,7 +206,7 @@ TEST(SyncMerge, WhatCountsAsAChange)
     for (const Field& field : fields) {
         SCOPED_TRACE(field.name);
         tCardFile base;
-        addCard(base, "cX", "Card", "base");
+        addCard(base, "cX", "Card", "base")->GetDocumentTag()->setAttribute("backcolor", "clWhite");
         std::unique_ptr<tCardFile> remote = copyOf(base);
         field.changeThere(*remote->Cards().GetCardbyUID("cX"));
         const QString there = field.read(*remote->Cards().GetCardbyUID("cX"));
@@ -287,6 +289,9 @@ TEST(SyncMerge, GroupMatrix)
     auto create = [](const char* title, QStringList members) {
         return [=](tCardFile& f) { addGroup(f, title, members); };
     };
+    auto describe = [group](const char* g, const char* text) {
+        return [=](tCardFile& f) { group(f, g)->setDescription(text); };
+    };
     auto drop = [group](const char* g) { return [=](tCardFile& f) { f.DeleteGroup(group(f, g)); }; };
     auto deleteCard = [](const char* uid) { return [=](tCardFile& f) { f.DeleteCard(f.Cards().GetCardbyUID(uid)); }; };
     auto edit = [](const char* uid) { return [=](tCardFile& f) { setBody(*f.Cards().GetCardbyUID(uid), "edited"); }; };
@@ -320,6 +325,8 @@ TEST(SyncMerge, GroupMatrix)
         {"renamed differently", rename("G", "X"), rename("G", "Y"), "X[a,b] Plain[c] Y[a,b]"},
         {"renamed here, member added there", rename("G", "X"), join("G", "cc"), "X[a,b,c] Plain[c]"},
         {"renamed there, member removed here", leave("G", "cb"), rename("G", "Y"), "Y[a] Plain[c]"},
+        {"described there", none, describe("G", "there"), "G{there}[a,b] Plain[c]"},
+        {"described on both", describe("G", "here"), describe("G", "there"), "G{here}[a,b] Plain[c]"},
         {"new groups on both", create("N1", {"ca"}), create("N2", {"cb"}), "G[a,b] Plain[c] N1[a] N2[b]"},
         {"new group of one title on both", create("N", {"ca"}), create("N", {"cb"}), "G[a,b] Plain[c] N[a,b]"},
         {"deleted here, unchanged there", drop("G"), none, "Plain[c]"},
