@@ -9,7 +9,8 @@
 //   1. write the editor's pending edits into the local card file;
 //   2. load the remote copy and the base (the remote copy itself, or an empty file, when there
 //      is no base yet) into their own tCardFile objects;
-//   3. MergeSync(base, local, remote, host, date): the local file now holds the result;
+//   3. MergeSync(base, local, remote, host, date): the local file now holds the result. It
+//      frees and replaces cards, so the window runs it inside BeginCardChange/EndCardChange;
 //   4. save it, send it to the other side, and keep it as the next base.
 // Bookmarks, the recent card, the default group and the history belong to this machine: the
 // merge leaves them as the local file has them.
