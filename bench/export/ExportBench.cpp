@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     for (const char* name : {"html", "txt", "csv"}) {
         const ExportFormat* format = ExportFormatNamed(QString::fromLatin1(name));
         ExportJob job;
-        job.cards = CreateCardsFromJoinType(AllCards, {&file, 0, {}, {}, nullptr});
+        job.cards = CreateCardsFromJoinType(AllCards, {&file, SortKey::Title, {}, {}, nullptr});
         job.baseSheet = &base;
         job.headerSheet = &header;
         job.csv.ApplyQuickSetting(0);

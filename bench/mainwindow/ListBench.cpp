@@ -99,19 +99,19 @@ void measure(int n, Tf_Main& window)
         report(n, "first rebuild, no filter (keys every card)", once([&] { list.Rebuild({}, none); }));
         report(n, "rebuild for filter \"a\" (best of 5)", bestOf(5, [&] { list.Rebuild({}, a); }), true);
         std::printf("    (%d of %d cards pass)\n", list.Count(), n);
-        report(n, "sort key -> created, cold", once([&] { list.setSortBy(1); }), true);
-        report(n, "sort key -> modified, cold", once([&] { list.setSortBy(2); }), true);
+        report(n, "sort key -> created, cold", once([&] { list.setSortBy(SortKey::Created); }), true);
+        report(n, "sort key -> modified, cold", once([&] { list.setSortBy(SortKey::Modified); }), true);
         report(n, "sort key -> title, warm (best of 5)",
                bestOf(
                    5,
                    [&] {
-                       list.setSortBy(2);
-                       list.setSortBy(0);
+                       list.setSortBy(SortKey::Modified);
+                       list.setSortBy(SortKey::Title);
                    },
                    2),
                true);
         report(n, "rebuild for filter \"a\" by modified (best of 5)", bestOf(5, [&] {
-                   list.setSortBy(2);
+                   list.setSortBy(SortKey::Modified);
                    list.Rebuild({}, a);
                }));
     }

@@ -32,7 +32,7 @@ QString formatNames()
 }
 
 // The cards --cards names, in the list's order; nullopt (having said why) when it names none.
-std::optional<QList<TCard*>> chooseCards(tCardFile& file, const QString& choice, int sortBy)
+std::optional<QList<TCard*>> chooseCards(tCardFile& file, const QString& choice, SortKey sortBy)
 {
     if (choice == QLatin1String("all")) return CreateCardsFromJoinType(AllCards, {&file, sortBy, {}, {}, nullptr});
     const QString kind = choice.section(QLatin1Char(':'), 0, 0);
@@ -133,8 +133,8 @@ public:
             writeErr(QStringLiteral("error: %1 cannot go to standard output").arg(format->cliName));
             return kUsage;
         }
-        const int sortBy = int(kSortKeys.indexOf(args.value(SortOption)));
-        if (sortBy < 0) {
+        const SortKey sortBy = SortKey(kSortKeys.indexOf(args.value(SortOption)));
+        if (!IsSortKey(sortBy)) {
             writeErr(QStringLiteral("error: --sort is title, created, modified or icon"));
             return kUsage;
         }

@@ -171,7 +171,7 @@ const QCollatorSortKey& DisplayedList::key(Keys& k, int which)
 void DisplayedList::rankFile()
 {
     const TCards& cards = m_file.Cards();
-    const int* pair = kKeyPairs[m_sortBy];
+    const int* pair = kKeyPairs[size_t(m_sortBy)];
     // Every card gets its slot first: adding slots moves the table.
     std::vector<size_t> slots;
     slots.reserve(size_t(cards.CardsCount()));
@@ -244,7 +244,7 @@ void DisplayedList::takePlaced()
     else std::for_each(m_byRank.begin(), m_byRank.end(), take);
 }
 
-void DisplayedList::setSortBy(int key)
+void DisplayedList::setSortBy(SortKey key)
 {
     m_sortBy = key;
     Sort();

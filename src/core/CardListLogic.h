@@ -3,6 +3,8 @@
 // The rules of the card list that need no window: the title filter, the group test, the
 // displayed list with its sort order, type-ahead matching and the status bar texts.
 
+#include "core/SortKey.h"
+
 #include <QCollatorSortKey>
 #include <QString>
 #include <QStringList>
@@ -70,11 +72,11 @@ public:
     }
     int IndexOf(const TCard* card) const;
 
-    int SortBy() const { return m_sortBy; }
+    SortKey SortBy() const { return m_sortBy; }
     int SortOrder() const { return m_sortOrder; }
     void setSortOrder(int order) { m_sortOrder = order; }
     // Stores the key and sorts at once.
-    void setSortBy(int key);
+    void setSortBy(SortKey key);
     void Sort();
 
     // Empties the list and refills it from the file, in the file's order, then sorts.
@@ -101,7 +103,7 @@ private:
     Keys& keysOf(const TCard* card);
     const QCollatorSortKey& key(Keys& k, int which);
     void rankFile();
-    bool sorted() const { return m_sortBy >= 0 && m_sortBy <= 3; }
+    bool sorted() const { return IsSortKey(m_sortBy); }
     bool ranked(const Keys& k) const
     {
         return k.rankGeneration[size_t(m_sortBy)] == m_rankGeneration[size_t(m_sortBy)];
@@ -118,7 +120,7 @@ private:
     std::vector<TCard*> m_pending;
     std::unique_ptr<class QCollator> m_collator;
     std::vector<Keys> m_keys;
-    int m_sortBy = 0;
+    SortKey m_sortBy = SortKey::Title;
     int m_sortOrder = 0;
     std::array<int, 4> m_rankGeneration{};
     std::array<size_t, 4> m_rankedCount{};  // cards in the file when it was last ranked

@@ -359,15 +359,15 @@ void TCards::LoadFromXMLtree()
     for (XmlElement* c = fXMLtag->firstChild(); c; c = c->nextSibling()) AddCard(TCard::CreateFromXMLtag(c));
 }
 
-void TCards::setSortBy(int v)
+void TCards::setSortBy(SortKey key)
 {
-    fSortBy = v;
+    fSortBy = key;
     Sort();
 }
 
 void TCards::Sort()
 {
-    if (fSortBy < 0 || fSortBy > 3 || fList.size() < 2) return;
+    if (!IsSortKey(fSortBy) || fList.size() < 2) return;
     // Collation keys are built once per card rather than comparing with the locale per step.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -381,19 +381,20 @@ void TCards::Sort()
         const TCard* c = fList[i].card;
         QString k1, k2;
         switch (fSortBy) {
-        case 0:
+        case SortKey::Title:
             k1 = c->Title();
             k2 = c->CreatedAt();
             break;
-        case 1:
+        case SortKey::Created:
             k1 = c->CreatedAt();
             k2 = c->Title();
             break;
-        case 2:
+        case SortKey::Modified:
             k1 = c->ModifiedAt();
             k2 = c->Title();
             break;
-        default:
+        case SortKey::None:
+        case SortKey::Icon:
             k1 = QString::number(c->IconID());
             k2 = c->Title();
             break;

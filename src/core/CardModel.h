@@ -3,6 +3,8 @@
 // The card-file object model: a thin layer over the XML element tree. Every property that
 // must persist writes through to its element at once; the tree is what gets saved.
 
+#include "core/SortKey.h"
+
 #include "core/IoResult.h"
 #include "core/Protection.h"
 #include "core/XmlTree.h"
@@ -133,8 +135,8 @@ public:
     void LoadFromXMLtree();
     void Sort();
 
-    int SortBy() const { return fSortBy; }
-    void setSortBy(int v);
+    SortKey SortBy() const { return fSortBy; }
+    void setSortBy(SortKey key);
     int SortOrder() const { return fSortOrder; }
     void setSortOrder(int v) { fSortOrder = v; }
     QString RecentCard() const;
@@ -149,7 +151,7 @@ private:
     void invalidateIndex() { fIndexValid = false; }
     std::vector<Entry> fList;
     XmlElement* fXMLtag = nullptr;
-    int fSortBy = 0;
+    SortKey fSortBy = SortKey::Title;
     int fSortOrder = 0;
     bool fOwning = true;
     mutable QHash<QString, TCard*> fIndex;  // upper-cased UID -> first card with it

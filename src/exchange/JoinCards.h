@@ -4,6 +4,8 @@
 // each card's title as a header paragraph, then its body, optionally a page break before every
 // card after the first; or just the titles, one per paragraph.
 
+#include "core/SortKey.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,9 +24,9 @@ QStringList CardSetChoiceNames();
 // What the window shows at the moment of the choice.
 struct CardSetContext {
     tCardFile* file = nullptr;
-    int sortBy = 0;          // the displayed list's sort key (0 title, 1 created, 2 modified, 3 icon)
-    QList<TCard*> listed;    // the cards of the list, in list order
-    QList<TCard*> selected;  // the selected rows' cards, in list order
+    SortKey sortBy = SortKey::Title;  // the displayed list's sort key
+    QList<TCard*> listed;             // the cards of the list, in list order
+    QList<TCard*> selected;           // the selected rows' cards, in list order
     TCard* current = nullptr;
 };
 

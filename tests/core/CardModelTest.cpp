@@ -284,22 +284,25 @@ TEST(CardModel, SortingByEachKey)
         return s;
     };
     struct Case {
-        int by, order;
+        SortKey by;
+        int order;
         const char* expected;
     };
     const Case cases[] = {
-        {0, 0, "apple Apple banana cherry "},                                        // ties on title broken by created
-        {0, 1, "cherry banana Apple apple "}, {0, 2, "apple Apple banana cherry "},  // only 1 means descending
-        {1, 0, "apple cherry banana Apple "}, {2, 0, "apple Apple cherry banana "},
-        {3, 0, "cherry banana apple Apple "},  // "-1" < "10" < "2": icons sort as text
+        {SortKey::Title, 0, "apple Apple banana cherry "},  // ties on title broken by created
+        {SortKey::Title, 1, "cherry banana Apple apple "},
+        {SortKey::Title, 2, "apple Apple banana cherry "},  // only 1 means descending
+        {SortKey::Created, 0, "apple cherry banana Apple "},
+        {SortKey::Modified, 0, "apple Apple cherry banana "},
+        {SortKey::Icon, 0, "cherry banana apple Apple "},  // "-1" < "10" < "2": icons sort as text
     };
     for (const auto& c : cases) {
         f.Cards().setSortOrder(c.order);
         f.Cards().setSortBy(c.by);
-        EXPECT_EQ(order(), c.expected) << c.by << "/" << c.order;
+        EXPECT_EQ(order(), c.expected) << int(c.by) << "/" << c.order;
     }
     const std::string before = order();
-    f.Cards().setSortBy(7);  // no sorting at all
+    f.Cards().setSortBy(SortKey::None);  // no sorting at all
     EXPECT_EQ(order(), before);
 }
 

@@ -153,7 +153,7 @@ TEST_F(ExportTest, CardSetChoices)
     TCard* a = add(QStringLiteral("A"), {}, 3);
     TCard* b = add(QStringLiteral("B"), {}, 1);
     TCard* c = add(QStringLiteral("C"), {}, 2);
-    CardSetContext ctx{&file, 2, {c, a}, {a}, b};
+    CardSetContext ctx{&file, SortKey::Modified, {c, a}, {a}, b};
     EXPECT_EQ(CreateCardsFromJoinType(AllCards, ctx), (QList<TCard*>{b, c, a}));  // by modification
     EXPECT_EQ(CreateCardsFromJoinType(-1, ctx), (QList<TCard*>{b, c, a}));
     EXPECT_EQ(CreateCardsFromJoinType(AllGroup, ctx), (QList<TCard*>{c, a}));
@@ -161,7 +161,7 @@ TEST_F(ExportTest, CardSetChoices)
     EXPECT_EQ(CreateCardsFromJoinType(SelectedCards, ctx), (QList<TCard*>{a}));
     EXPECT_EQ(CreateCardsFromJoinType(SelectedText, ctx), (QList<TCard*>{b}));
     EXPECT_TRUE(CreateCardsFromJoinType(5, ctx).isEmpty());
-    ctx.sortBy = 0;
+    ctx.sortBy = SortKey::Title;
     EXPECT_EQ(CreateCardsFromJoinType(AllCards, ctx), (QList<TCard*>{a, b, c}));
 }
 

@@ -146,7 +146,7 @@ protected:
         c->setModifiedAt(QString::fromLatin1(s.modified));
         c->setIconID(s.icon);
     }
-    QStringList order(int sortBy, int sortOrder)
+    QStringList order(SortKey sortBy, int sortOrder)
     {
         list.setSortOrder(sortOrder);
         list.setSortBy(sortBy);
@@ -167,45 +167,47 @@ TEST_F(CardListSortTest, KeysTieBreaksAndOrder)
     list.Rebuild({}, {});
 
     const struct {
-        int sortBy, sortOrder;
+        SortKey sortBy;
+        int sortOrder;
         QStringList expected;
     } cases[] = {
         // Titles ignore letter case; equal titles go by creation stamp.
-        {0, 0, {"apple", "Apple", "banana", "Cherry"}},
-        {0, 1, {"Cherry", "banana", "Apple", "apple"}},
-        {0, 2, {"apple", "Apple", "banana", "Cherry"}},  // only 1 means descending
-        {1, 0, {"apple", "Cherry", "banana", "Apple"}},
-        {2, 0, {"Cherry", "Apple", "banana", "apple"}},
-        {2, 1, {"apple", "banana", "Apple", "Cherry"}},
+        {SortKey::Title, 0, {"apple", "Apple", "banana", "Cherry"}},
+        {SortKey::Title, 1, {"Cherry", "banana", "Apple", "apple"}},
+        {SortKey::Title, 2, {"apple", "Apple", "banana", "Cherry"}},  // only 1 means descending
+        {SortKey::Created, 0, {"apple", "Cherry", "banana", "Apple"}},
+        {SortKey::Modified, 0, {"Cherry", "Apple", "banana", "apple"}},
+        {SortKey::Modified, 1, {"apple", "banana", "Apple", "Cherry"}},
         // Icons compare as decimal texts: "-1" < "10" < "2"; equal icons go by title.
-        {3, 0, {"apple", "Apple", "banana", "Cherry"}},
-        {3, 1, {"Cherry", "banana", "Apple", "apple"}},
+        {SortKey::Icon, 0, {"apple", "Apple", "banana", "Cherry"}},
+        {SortKey::Icon, 1, {"Cherry", "banana", "Apple", "apple"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(order(c.sortBy, c.sortOrder), c.expected) << c.sortBy << "/" << c.sortOrder;
+    for (const auto& c : cases)
+        EXPECT_EQ(order(c.sortBy, c.sortOrder), c.expected) << int(c.sortBy) << "/" << c.sortOrder;
 
     // A card added last that ties with banana on every stamp and the icon: the title puts it
     // first, not the order the cards came in.
     add({"avocado", "2020.01.01 10:00:00:000", "2023.05.01 10:00:00:000", 2});
     list.Rebuild({}, {});
     const struct {
-        int sortBy;
+        SortKey sortBy;
         QStringList expected;
     } ties[] = {
-        {1, {"apple", "Cherry", "avocado", "banana", "Apple"}},
-        {2, {"Cherry", "Apple", "avocado", "banana", "apple"}},
-        {3, {"apple", "Apple", "avocado", "banana", "Cherry"}},
+        {SortKey::Created, {"apple", "Cherry", "avocado", "banana", "Apple"}},
+        {SortKey::Modified, {"Cherry", "Apple", "avocado", "banana", "apple"}},
+        {SortKey::Icon, {"apple", "Apple", "avocado", "banana", "Cherry"}},
     };
     for (const auto& c : ties) {
-        EXPECT_EQ(order(c.sortBy, 0), c.expected) << c.sortBy;
+        EXPECT_EQ(order(c.sortBy, 0), c.expected) << int(c.sortBy);
         QStringList descending = c.expected;
         std::reverse(descending.begin(), descending.end());
-        EXPECT_EQ(order(c.sortBy, 1), descending) << c.sortBy;
+        EXPECT_EQ(order(c.sortBy, 1), descending) << int(c.sortBy);
     }
 
     // Any other key leaves the order as it stands.
-    const QStringList before = order(2, 0);
-    EXPECT_EQ(order(7, 0), before);
-    EXPECT_EQ(order(-1, 1), before);
+    const QStringList before = order(SortKey::Modified, 0);
+    EXPECT_EQ(order(SortKey(7), 0), before);
+    EXPECT_EQ(order(SortKey::None, 1), before);
 }
 
 TEST_F(CardListSortTest, ChangedTitlesAndStampsAreKeyedAfresh)
@@ -214,21 +216,21 @@ TEST_F(CardListSortTest, ChangedTitlesAndStampsAreKeyedAfresh)
     add({"c", "2021.01.01 00:00:00:000", "2021.01.01 00:00:00:000", 0});
     add({"d", "2022.01.01 00:00:00:000", "2022.01.01 00:00:00:000", 0});
     list.Rebuild({}, {});
-    ASSERT_EQ(order(0, 0), (QStringList{"b", "c", "d"}));
-    ASSERT_EQ(order(2, 0), (QStringList{"b", "c", "d"}));
+    ASSERT_EQ(order(SortKey::Title, 0), (QStringList{"b", "c", "d"}));
+    ASSERT_EQ(order(SortKey::Modified, 0), (QStringList{"b", "c", "d"}));
 
     file.Cards().GetCard(2)->setTitle(QStringLiteral("a"));
     file.Cards().GetCard(0)->setModifiedAt(QStringLiteral("2030.01.01 00:00:00:000"));
-    EXPECT_EQ(order(0, 0), (QStringList{"a", "b", "c"}));
-    EXPECT_EQ(order(2, 0), (QStringList{"c", "a", "b"}));
+    EXPECT_EQ(order(SortKey::Title, 0), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(order(SortKey::Modified, 0), (QStringList{"c", "a", "b"}));
 
     // A card added later takes its place among the ranked ones, also in a filtered rebuild.
     add({"bb", "2019.01.01 00:00:00:000", "2025.01.01 00:00:00:000", 0});
-    list.setSortBy(0);
+    list.setSortBy(SortKey::Title);
     list.Rebuild({}, {FilterUpper("b"), false, false});
-    EXPECT_EQ(order(0, 0), (QStringList{"b", "bb"}));
+    EXPECT_EQ(order(SortKey::Title, 0), (QStringList{"b", "bb"}));
     list.Rebuild({}, {});
-    EXPECT_EQ(order(0, 1), (QStringList{"c", "bb", "b", "a"}));
+    EXPECT_EQ(order(SortKey::Title, 1), (QStringList{"c", "bb", "b", "a"}));
     // The filter sees a changed title too.
     file.Cards().GetCard(1)->setTitle(QStringLiteral("zebra"));
     list.Rebuild({}, {FilterUpper("zeb"), false, false});
@@ -242,15 +244,15 @@ TEST_F(CardListSortTest, StampsInAnotherFormSortAsText)
     add({"w", "2021.01.01 00:00:00:000", "2020.12.31 23:59:59:999", 0});
     add({"x", "2020.01.01 00:00:00:000", "2021.01.01 00:00:00:000", 0});
     list.Rebuild({}, {});
-    EXPECT_EQ(order(2, 0), (QStringList{"w", "x"}));
-    EXPECT_EQ(order(1, 1), (QStringList{"w", "x"}));
+    EXPECT_EQ(order(SortKey::Modified, 0), (QStringList{"w", "x"}));
+    EXPECT_EQ(order(SortKey::Created, 1), (QStringList{"w", "x"}));
 
     add({"y", "2020.6.1 00:00", "abc", 0});
     add({"z", "2020.01.01 00:00:00:000", "", 0});
     list.Rebuild({}, {});
-    EXPECT_EQ(order(2, 0), (QStringList{"z", "w", "x", "y"}));
+    EXPECT_EQ(order(SortKey::Modified, 0), (QStringList{"z", "w", "x", "y"}));
     // Equal creation stamps fall back on the title; "2020.6.1" sorts after "2020.01...".
-    EXPECT_EQ(order(1, 0), (QStringList{"x", "z", "y", "w"}));
+    EXPECT_EQ(order(SortKey::Created, 0), (QStringList{"x", "z", "y", "w"}));
 }
 
 TEST_F(CardListSortTest, TwoListsOverOneFileKeepTheirOwnOrder)
@@ -262,12 +264,12 @@ TEST_F(CardListSortTest, TwoListsOverOneFileKeepTheirOwnOrder)
     list.Rebuild({}, {});
     other.Rebuild({}, {});
     for (int round = 0; round < 3; ++round) {
-        other.setSortBy(1);
-        EXPECT_EQ(order(0, 0), (QStringList{"a", "b", "c"}));
+        other.setSortBy(SortKey::Created);
+        EXPECT_EQ(order(SortKey::Title, 0), (QStringList{"a", "b", "c"}));
         QStringList byCreated;
         for (int i = 0; i < other.Count(); ++i) byCreated << other.Card(i)->Title();
         EXPECT_EQ(byCreated, (QStringList{"c", "a", "b"}));
-        EXPECT_EQ(order(2, 0), (QStringList{"b", "c", "a"}));
+        EXPECT_EQ(order(SortKey::Modified, 0), (QStringList{"b", "c", "a"}));
         // A deleted card leaves both lists at the next rebuild.
         if (round == 1) {
             file.Cards().DeleteCard(file.Cards().GetCard(0));

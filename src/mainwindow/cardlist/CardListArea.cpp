@@ -125,7 +125,7 @@ CardListArea::CardListArea(QWidget* window, OpenCardFile& open, tOptions& option
     if (Action(m_window, "ac_ClearFilter")->icon().isNull())
         Action(m_window, "ac_ClearFilter")->setIcon(m_filter->style()->standardIcon(QStyle::SP_LineEditClearButton));
     Action(m_window, "ac_ClearFilter")->setEnabled(false);
-    for (int i = 0; i < 4; ++i) enable(kSortKeys[i], [this, i] { SortList(i); });
+    for (int i = 0; i < kSortKeyCount; ++i) enable(kSortKeys[i], [this, i] { SortList(SortKey(i)); });
     enable("ac_SortAscending", [this] {
         m_options.cb_SortOrder__ItemIndex = 0;
         SortList(CheckedSortKey());
@@ -229,7 +229,7 @@ void CardListArea::CardsChanged()
     Rebuild(keep);
 }
 
-void CardListArea::SortList(int Order)
+void CardListArea::SortList(SortKey Order)
 {
     const WaitCursor wait;
     m_view->setUpdatesEnabled(false);
@@ -243,10 +243,10 @@ void CardListArea::SortList(int Order)
     if (m_view->currentIndex().isValid()) m_view->scrollTo(m_view->currentIndex());
 }
 
-int CardListArea::CheckedSortKey() const
+SortKey CardListArea::CheckedSortKey() const
 {
-    for (int i = 0; i < 4; ++i)
-        if (Action(m_window, kSortKeys[i])->isChecked()) return i;
+    for (int i = 0; i < kSortKeyCount; ++i)
+        if (Action(m_window, kSortKeys[i])->isChecked()) return SortKey(i);
     return m_list.SortBy();
 }
 

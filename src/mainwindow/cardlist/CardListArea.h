@@ -55,7 +55,7 @@ public:
     // Selected positions, lowest first.
     QList<int> SelectedRows() const;
     int SelectedCount() const;
-    void SortList(int Order);
+    void SortList(SortKey Order);
     void UpdateStatusBar();
     void ClearFilter();
     void FocusFilter();
@@ -108,7 +108,7 @@ private:
     void SelectionChanged();
     void TitleEdited(TCard* card, const QString& edited);
     void StepTab(int delta);
-    int CheckedSortKey() const;
+    SortKey CheckedSortKey() const;
     struct HeldSelection {
         std::vector<std::pair<int, int>> ranges;
         int focused = -1;
