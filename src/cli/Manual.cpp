@@ -367,7 +367,7 @@ QString manualPage(const Commands& commands, const QString& version)
         ".fi\n.RE\n.PP\n"
         "Write a protected copy, the password coming from a script:\n"
         ".PP\n.RS\n.nf\n"
-        "printf '%s\\en%s\\en' \"$pw\" \"$pw\" | quiddex\\-cli convert notes.qdxx notes.qdx \\-\\-protect \\-\\-password\\-stdin\n"
+        "printf '%s\\en' \"$pw\" | quiddex\\-cli convert notes.qdxx notes.qdx \\-\\-protect \\-\\-password\\-stdin\n"
         ".fi\n.RE\n.PP\n"
         "Add a card from standard input and export the file as HTML:\n"
         ".PP\n.RS\n.nf\n"

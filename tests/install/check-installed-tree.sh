@@ -65,11 +65,11 @@ help=$(nodisplay "$prefix/bin/quiddex" --help) || fail "quiddex --help failed"
 
 # Manual pages: clean under groff's warnings, and the CLI's page names every command.
 for page in quiddex quiddex-cli; do
-  file=$share/man/man1/$page.1
+  file=$share/man/man1/$page.1.gz
   warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $page: $warnings"
 done
-manual=$(MANWIDTH=80 man -l "$share/man/man1/quiddex-cli.1" 2>/dev/null)
+manual=$(MANWIDTH=80 man -l "$share/man/man1/quiddex-cli.1.gz" 2>/dev/null)
 for cmd in $("$prefix/bin/quiddex-cli" --help | sed -n 's/^  \([a-z]\+\) .*/\1/p'); do
   grep -q "^       $cmd " <<<"$manual" || fail "quiddex-cli(1) lacks the command $cmd"
 done
