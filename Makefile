@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build run test bench interop fuzz kill-test clean
+.PHONY: deps configure build run test bench interop fuzz kill-test package clean
 
 deps:
 	@bash scripts/install-deps
@@ -35,6 +35,10 @@ kill-test: build
 interop: build
 	cmake --build $(BUILD) --target interop_tests -j$(JOBS)
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen bin/interop_tests
+
+# The Debian package, checked with lintian (scripts/package).
+package: build
+	JOBS=$(JOBS) bash scripts/package $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -15,9 +15,45 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const kUsage =
+    "usage: quiddex [FILE [FILTER [GROUP]]]\n"
+    "       quiddex --help | --version\n"
+    "\n"
+    "Opens the card file FILE (.qdx or .qdxx), or the most recent one, in the window; a file\n"
+    "already open in a running Quiddex is handed to that window. FILTER is put into the filter\n"
+    "box and GROUP names the group tab to select, even when FILE does not exist.\n"
+    "\n"
+    "  -h, --help     show this text and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "See quiddex(1), and quiddex-cli(1) for the command-line companion.\n";
+
+// Answered before the toolkit starts, so they need no display and open no window.
+bool answeredWithoutWindow(int argc, char** argv, int* code)
+{
+    if (argc != 2) return false;
+    const char* a = argv[1];
+    const char* text = nullptr;
+    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+        text = kUsage;
+    } else if (std::strcmp(a, "--version") == 0) {
+        text = "Quiddex " QDX_VERSION "\n";
+    } else {
+        return false;
+    }
+    *code = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    if (int code = 0; answeredWithoutWindow(argc, argv, &code)) return code;
     QElapsedTimer sinceStart;
     sinceStart.start();
     QApplication app(argc, argv);

@@ -2,6 +2,7 @@
 
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
+#include "cli/Manual.h"
 #include "core/AnsiCodePage.h"
 #include "core/UserPrompt.h"
 
@@ -12,24 +13,6 @@
 using namespace qdx::cli;
 
 namespace {
-
-void printHelp(const std::vector<std::unique_ptr<Command>>& commands)
-{
-    QString out = QStringLiteral("usage: quiddex-cli COMMAND ARGUMENTS\n\ncommands:\n");
-    for (const auto& c : commands) out += QStringLiteral("  %1\n      %2\n").arg(c->usage(), c->summary());
-    out += QStringLiteral(
-        "\nPasswords are read from the terminal without echo, or with --password-stdin one per line\n"
-        "from standard input; never from an argument.\n"
-        "Exit codes: 0 success, 1 failure, 2 wrong usage, 3 not readable or not a card file,\n"
-        "4 wrong or missing password, 5 the card file is in use (another writer holds its lock\n"
-        "file .NAME.lock beside it; writers wait up to 5 seconds for it, and one that cannot be\n"
-        "read is taken over 10 seconds after it was written; or the file was changed on disk by\n"
-        "another program since it was read, and is left as it is). Output lost on standard output\n"
-        "(a full disk, a closed pipe) fails the command with exit 1.\n"
-        "OUT of convert and export -o: a regular file is replaced whole through a temporary;\n"
-        "a device, named pipe or terminal is written straight into; a folder is refused.\n");
-    writeOut(out);
-}
 
 // Tells what is wrong with the options, naming the argument as it was typed (the parser gives
 // back only option names), and returns the exit code for wrong usage.
@@ -93,8 +76,26 @@ int main(int argc, char** argv)
     auto commands = allCommands();
     if (argsIn.isEmpty() || argsIn[0] == QLatin1String("--help") || argsIn[0] == QLatin1String("-h") ||
         argsIn[0] == QLatin1String("help")) {
-        printHelp(commands);
+        writeOut(helpText(commands));
         return finished(argsIn.isEmpty() ? kUsage : kOk);
+    }
+    if (argsIn[0] == QLatin1String("--version")) {
+        writeOut(QStringLiteral("quiddex-cli " QDX_VERSION "\n"));
+        return finished(kOk);
+    }
+    // For the build: the manual page and the shell completions come from the command table.
+    if (argsIn[0] == QLatin1String("--help-man")) {
+        writeOut(manualPage(commands, QStringLiteral(QDX_VERSION)));
+        return finished(kOk);
+    }
+    if (argsIn[0] == QLatin1String("--completion")) {
+        const QString script = completionScript(commands, argsIn.value(1));
+        if (script.isEmpty()) {
+            writeErr(QStringLiteral("usage: quiddex-cli --completion bash|zsh|fish"));
+            return kUsage;
+        }
+        writeOut(script);
+        return finished(kOk);
     }
     Command* cmd = nullptr;
     for (const auto& c : commands)

@@ -22,6 +22,26 @@ QString ProgramFolderOfThisProcess()
     return WithSlash(dir.isEmpty() ? QDir::currentPath() : dir);
 }
 
+// Moves what lies in the old folder into the new one and removes the old folder once empty.
+// A name the new folder already has stays behind rather than be overwritten.
+void MoveFolderContents(const QString& from, const QString& to)
+{
+    QDir old(from);
+    if (!old.exists()) return;
+    QDir().mkpath(to);
+    const QDir::Filters all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    for (const QFileInfo& entry : old.entryInfoList(all)) {
+        const QString target = to + u'/' + entry.fileName();
+        if (QFileInfo::exists(target)) continue;
+        if (entry.isDir() && !entry.isSymLink()) {
+            QDir().rename(entry.filePath(), target);
+        } else {
+            QFile::rename(entry.filePath(), target);  // copies when the folders are on different drives
+        }
+    }
+    QDir().rmdir(from);
+}
+
 }  // namespace
 
 bool tLocations::IsPortableProgramFolder(const QString& programFolder)
@@ -35,6 +55,7 @@ tLocations tLocations::System()
     l.ProgramFolder = ProgramFolderOfThisProcess();
     l.Portable = IsPortableProgramFolder(l.ProgramFolder);
     l.AppDataFolder = GetAppDataFolder();
+    l.DataHomeFolder = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     l.CommonAppDataFolder = GetCommonAppDataFolder();
     l.DocumentsFolder = GetDocumentsFolder();
     // Installed: <prefix>/bin beside <prefix>/share/quiddex; in the build tree the data is
@@ -92,8 +113,13 @@ QString tLocations::GetDefaultCardFolder() const
 
 QString tLocations::GetDictionariesFolder(bool createIfMissing) const
 {
-    const QString path = Portable ? QString(ProgramFolder + QStringLiteral("dictionaries"))
-                                  : QString(AppDataFolder + QStringLiteral("/Quiddex/dictionaries"));
+    if (Portable) {
+        const QString path = ProgramFolder + QStringLiteral("dictionaries");
+        if (createIfMissing) QDir().mkpath(path);
+        return path;
+    }
+    const QString path = DataHomeFolder + QStringLiteral("/Quiddex/dictionaries");
+    MoveFolderContents(AppDataFolder + QStringLiteral("/Quiddex/dictionaries"), path);
     if (createIfMissing) QDir().mkpath(path);
     return path;
 }

@@ -17,6 +17,7 @@ struct tLocations {
     QString ProgramFolder;  // ends in '/'
     bool Portable = false;
     QString AppDataFolder;        // per-user settings base, no trailing '/'
+    QString DataHomeFolder;       // per-user data base ($XDG_DATA_HOME), no trailing '/'
     QString CommonAppDataFolder;  // all-users base, no trailing '/'
     QString DocumentsFolder;      // no trailing '/'
     // Folders of the installed read-only data, searched after the program folder for the
@@ -42,6 +43,8 @@ struct tLocations {
     // The XML database template: the all-users copy when there is one, else beside the
     // program, else the installed one; when there is none, the path beside the program.
     QString GetXmlDbTemplatePath() const;
+    // Downloaded dictionaries are data, kept under the data base; what an older version left
+    // in the settings folder is moved here the first time the folder is asked for.
     QString GetDictionariesFolder(bool createIfMissing) const;
 };
 

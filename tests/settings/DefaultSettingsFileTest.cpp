@@ -34,6 +34,7 @@ TEST(DefaultSettingsFile, RestoringItGivesBackTheInitialValues)
     tLocations loc;
     loc.ProgramFolder = dir.filePath("prog/");
     loc.AppDataFolder = dir.filePath("config");
+    loc.DataHomeFolder = dir.filePath("data");
     loc.CommonAppDataFolder = dir.filePath("common");
     loc.DocumentsFolder = dir.filePath("docs");
     const tOptions initial(loc);

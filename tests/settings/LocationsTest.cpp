@@ -18,6 +18,7 @@ tLocations Installed(const QTemporaryDir& dir, bool portable)
     l.ProgramFolder = dir.filePath("stick/quiddex") + '/';
     l.Portable = portable;
     l.AppDataFolder = dir.filePath("home/.config");
+    l.DataHomeFolder = dir.filePath("home/.local/share");
     l.CommonAppDataFolder = dir.filePath("etc/xdg");
     l.DocumentsFolder = dir.filePath("home/Documents");
     l.DataFolders = {dir.filePath("share/quiddex") + '/'};
@@ -38,13 +39,50 @@ TEST(Locations, FollowPortableMode)
     EXPECT_EQ(portable.GetSettingsFilePath(false), prog + "Quiddex Settings.ini");
     EXPECT_EQ(normal.GetDefaultCardFolder(), dir.filePath("home/Documents/Quiddex Files"));
     EXPECT_EQ(portable.GetDefaultCardFolder(), prog);
-    // Per user: the all-users folder (/etc/xdg) is not writable, and the custom dictionary lives there.
-    EXPECT_EQ(normal.GetDictionariesFolder(false), dir.filePath("home/.config/Quiddex/dictionaries"));
+    // Per user, as data: the all-users folder (/etc/xdg) is not writable, and downloads are no settings.
+    EXPECT_EQ(normal.GetDictionariesFolder(false), dir.filePath("home/.local/share/Quiddex/dictionaries"));
     EXPECT_EQ(portable.GetDictionariesFolder(false), prog + "dictionaries");
     for (const QString& p :
          {normal.GetSettingsFilePath(false), normal.GetDictionariesFolder(false), portable.GetSettingsFilePath(false)})
         EXPECT_FALSE(p.contains('\\')) << p.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("home")));  // asking creates nothing
+}
+
+TEST(Locations, DictionariesLeftInTheSettingsFolderMoveToTheDataFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const tLocations normal = Installed(dir, false);
+    const QString old = dir.filePath("home/.config/Quiddex/dictionaries");
+    const QString now = dir.filePath("home/.local/share/Quiddex/dictionaries");
+    const auto write = [](const QString& path, const QByteArray& data) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    write(old + "/de_DE.dic", "old dic");
+    write(old + "/de_DE.aff", "old aff");
+    write(old + "/Custom Dictionary.txt", "old words");
+    write(now + "/Custom Dictionary.txt", "new words");  // already in the new place: kept
+
+    EXPECT_EQ(normal.GetDictionariesFolder(false), now);
+    EXPECT_EQ(read(now + "/de_DE.dic"), "old dic");
+    EXPECT_EQ(read(now + "/de_DE.aff"), "old aff");
+    EXPECT_EQ(read(now + "/Custom Dictionary.txt"), "new words");
+    // Nothing is lost: the file that could not move stays where it was.
+    EXPECT_EQ(read(old + "/Custom Dictionary.txt"), "old words");
+    EXPECT_FALSE(QFileInfo::exists(old + "/de_DE.dic"));
+
+    QFile::remove(old + "/Custom Dictionary.txt");
+    normal.GetDictionariesFolder(false);
+    EXPECT_FALSE(QFileInfo::exists(old));  // the emptied old folder goes
+    // The settings folder itself stays untouched.
+    EXPECT_TRUE(QFileInfo(dir.filePath("home/.config/Quiddex")).isDir());
 }
 
 TEST(Locations, FoldersAndSettingsFileAreCreatedWhenAsked)

@@ -33,13 +33,14 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         loc.ProgramFolder = m_dir.filePath("prog") + '/';
         loc.AppDataFolder = m_dir.filePath("config");
+        loc.DataHomeFolder = m_dir.filePath("data");
         loc.CommonAppDataFolder = m_dir.filePath("common");
         loc.DocumentsFolder = m_dir.filePath("docs");
         QDir().mkpath(loc.ProgramFolder);
     }
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QString settingsFile() const { return loc.AppDataFolder + "/Quiddex/Quiddex Settings.ini"; }
-    QString dictionaries() const { return loc.AppDataFolder + "/Quiddex/dictionaries"; }
+    QString dictionaries() const { return loc.DataHomeFolder + "/Quiddex/dictionaries"; }
 
     tLocations loc;
 

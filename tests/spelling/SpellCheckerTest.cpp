@@ -144,6 +144,7 @@ TEST_F(SpellCheckerTest, PreparingMergesTheOldWordListOnceAndKeepsTheCurrentOne)
 {
     tLocations loc;
     loc.AppDataFolder = m_dir.filePath(QStringLiteral("config"));
+    loc.DataHomeFolder = m_dir.filePath(QStringLiteral("data"));
     loc.CommonAppDataFolder = m_dir.filePath(QStringLiteral("common"));
     loc.SystemDictionaryFolders = {folder()};
     tOptions options(loc);

@@ -32,6 +32,7 @@ void GuiTest::SetUp()
     ASSERT_TRUE(m_dir.isValid());
     loc.ProgramFolder = m_dir.filePath(QStringLiteral("prog")) + u'/';
     loc.AppDataFolder = m_dir.filePath(QStringLiteral("config"));
+    loc.DataHomeFolder = m_dir.filePath(QStringLiteral("data"));
     loc.CommonAppDataFolder = m_dir.filePath(QStringLiteral("common"));
     loc.DocumentsFolder = m_dir.filePath(QStringLiteral("docs"));
     QDir().mkpath(loc.ProgramFolder);
