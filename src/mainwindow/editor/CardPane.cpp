@@ -465,11 +465,11 @@ void CardPane::UpdateCardActions()
         }
     }
     for (const char* name : {"rvActionFillColor", "rvActionParaBorder"})
-        if (QAction* a = Action(&m_window, name)) a->setEnabled(n > 0 && !R);
+        if (QAction* a = FindAction(&m_window, name)) a->setEnabled(n > 0 && !R);
     Q_EMIT cardActionsUpdated(n, R);
     if (!Action(&m_window, "ac_Card_ShowIcons")->isChecked())
         Action(&m_window, "ac_Card_RemoveIcon")->setEnabled(false);
-    if (QAction* assign = Action(&m_window, "mi_Card_AssignToGroup"))
+    if (QAction* assign = FindAction(&m_window, "mi_Card_AssignToGroup"))
         assign->setEnabled(n >= 1 && m_file.Groups().Count() > 0 && !R);
 }
 

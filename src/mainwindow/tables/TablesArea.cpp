@@ -215,7 +215,7 @@ TablesArea::TablesArea(Tf_Main& window, WindowDialogs& dialogs, CardPane& pane)
 
 QAction* TablesArea::make(const char* name)
 {
-    if (QAction* a = Action(&m_window, name)) return a;
+    if (QAction* a = FindAction(&m_window, name)) return a;
     for (const TableActionSpec& s : TableActionSpecs()) {
         if (!s.Name || qstrcmp(s.Name, name) != 0) continue;
         auto* a = new QAction(QString::fromUtf8(s.Caption), &m_window);

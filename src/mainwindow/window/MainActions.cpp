@@ -194,10 +194,19 @@ void CreateMainActions(QWidget* window)
     }
 }
 
-QAction* Action(const QWidget* window, const QString& name)
+QAction* FindAction(const QWidget* window, const QString& name)
 {
     const ActionIndex* index = ActionIndex::of(window);
     return index ? index->byName.value(name) : nullptr;
+}
+
+QAction* FindAction(const QWidget* window, const char* name) { return FindAction(window, QString::fromLatin1(name)); }
+
+QAction* Action(const QWidget* window, const QString& name)
+{
+    QAction* a = FindAction(window, name);
+    Q_ASSERT_X(a, "Action", qPrintable(QStringLiteral("unknown command %1").arg(name)));
+    return a;
 }
 
 QAction* Action(const QWidget* window, const char* name) { return Action(window, QString::fromLatin1(name)); }

@@ -29,10 +29,13 @@ std::span<const MainActionSpec> ViewToggleSpecs();
 // areas enable what they implement.
 void CreateMainActions(QWidget* window);
 
-// The command of that name on the window: one of the table, or one an area registered;
-// nullptr when there is none.
+// The command of that name on the window: one of the table, or one an area registered. An
+// unknown name is a programming error (asserted). FindAction is for the places that ask
+// whether a command exists: nullptr when there is none.
 QAction* Action(const QWidget* window, const QString& name);
 QAction* Action(const QWidget* window, const char* name);
+QAction* FindAction(const QWidget* window, const QString& name);
+QAction* FindAction(const QWidget* window, const char* name);
 // Adds a command made by an area (a child of the window, named) to the window's commands.
 void RegisterAction(QWidget* window, QAction* action);
 

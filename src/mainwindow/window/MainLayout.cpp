@@ -262,9 +262,9 @@ void Tf_Main::FinishToolbarIcons()
                                                    {"rvActionInsertPageBreak", Drawn::PageBreak},
                                                    {"rvActionFillColor", Drawn::Fill}};
     for (const auto& [name, icon] : icons)
-        if (QAction* a = Action(this, name); a && a->icon().isNull()) a->setIcon(icon);
+        if (QAction* a = FindAction(this, name); a && a->icon().isNull()) a->setIcon(icon);
     for (const auto& [name, kind] : drawn)
-        if (QAction* a = Action(this, name); a && a->icon().isNull()) a->setIcon(DrawnIcon(kind));
+        if (QAction* a = FindAction(this, name); a && a->icon().isNull()) a->setIcon(DrawnIcon(kind));
     for (QToolBar* tb : m_toolbars)
         for (QAction* a : tb->actions())
             if (!a->icon().isNull()) a->setIcon(WithFadedDisabled(a->icon()));
