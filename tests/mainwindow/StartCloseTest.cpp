@@ -276,7 +276,7 @@ TEST_F(StartCloseTest, ALayoutHidingEveryToolbarIsTakenAsDamaged)
 TEST_F(StartCloseTest, SettingsReachTheWindowAndComeBackUnchanged)
 {
     const QString ini =
-        "[Window]\nf_Main__Left=30\nf_Main__Top=40\nf_Main__Width=900\nf_Main__Height=650\n"
+        "[Window]\nf_Main__Left=30\nf_Main__Top=40\nf_Main__Width=760\nf_Main__Height=650\n"
         "rv_Header__Visible=0\nRVRuler__Visible=1\nStatusBar__Visible=0\nchb_SystemTray__checked=1\n"
         "chb_stayOnTop__checked=1\n"
         "[General]\ncb_SortCards__ItemIndex=2\ncb_SortOrder__ItemIndex=1\ne_MRU__value=3\n"
@@ -289,7 +289,7 @@ TEST_F(StartCloseTest, SettingsReachTheWindowAndComeBackUnchanged)
     makeWindow();
     showAndStart();
 
-    EXPECT_EQ(window->geometry().size(), QSize(900, 650));
+    EXPECT_EQ(window->geometry().size(), QSize(760, 650));
     EXPECT_TRUE(window->findChild<QWidget*>("RV_header")->isHidden());
     EXPECT_FALSE(window->findChild<QWidget*>("RVRuler")->isHidden());
     EXPECT_TRUE(window->statusBar()->isHidden());
