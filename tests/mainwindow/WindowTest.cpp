@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -27,6 +29,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -158,6 +161,28 @@ TEST_F(WindowTest, TasksPanelLeavesOutHiddenPagesAndRemembersTheLastOne)
     prompt.messages.clear();
     window->Help().showTopic("no_such_topic");
     EXPECT_EQ(shownTexts(), QStringList{"Help topic \"no_such_topic\" not found"});
+}
+
+TEST_F(WindowTest, EveryTaskPageFitsThePanelOrScrolls)
+{
+    openWindowOn(writeCardFile("pages.qdx", {"One"}));
+    const auto* scroller = window->TaskPanel()->findChild<QScrollArea*>(QStringLiteral("sb_Tasks"));
+    ASSERT_NE(scroller, nullptr);
+    QComboBox* chooser = window->Tasks().chooser();
+    const QStackedWidget* pages = window->Tasks().pages();
+    for (int i = 0; i < chooser->count(); ++i) {
+        chooser->setCurrentIndex(i);
+        QTest::qWait(20);
+        SCOPED_TRACE(chooser->currentText().toStdString());
+        const QWidget* page = pages->currentWidget();
+        const QSize view = scroller->viewport()->size();
+        EXPECT_TRUE(pages->width() <= view.width() || scroller->horizontalScrollBar()->isVisible())
+            << pages->width() << " in " << view.width() << " without a scroll bar";
+        EXPECT_TRUE(pages->height() <= view.height() || scroller->verticalScrollBar()->isVisible())
+            << pages->height() << " in " << view.height() << " without a scroll bar";
+        // Only the page shown decides the size, not the widest of all.
+        EXPECT_LE(pages->width(), std::max(view.width(), page->minimumSizeHint().width()));
+    }
 }
 
 TEST_F(WindowTest, StayOnTopFollowsTheCommand)

@@ -47,13 +47,12 @@ TasksPanel::TasksPanel(QWidget* window, tOptions& options, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(m_chooser);
-    // A short window scrolls the page up and down instead of cutting it off; the panel's own
-    // width is the user's to set.
+    // A page that does not fit scrolls instead of being cut off; the panel's own width is the
+    // user's to set.
     auto* scroller = new QScrollArea(this);
     scroller->setObjectName(QStringLiteral("sb_Tasks"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidget(m_pages);
     layout->addWidget(scroller, 1);
 
@@ -114,6 +113,9 @@ void TasksPanel::addPage(QWidget* page, const QString& caption, int tag)
 {
     page->setWindowTitle(caption);
     page->setProperty("tag", tag);
+    // Only the page shown counts for the size: the widest or longest page would otherwise
+    // make every page as wide and as long as itself, cut off at the panel's edge.
+    if (m_pages->count() > 0) page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_pages->addWidget(page);
     m_allPages << page;
 }
@@ -141,7 +143,12 @@ void TasksPanel::cb_TasksChange()
 {
     QWidget* p = page(m_chooser->currentText());
     if (!p) return;
-    m_pages->setCurrentWidget(p);
+    if (QWidget* before = m_pages->currentWidget(); before != p) {
+        if (before) before->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        p->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        m_pages->setCurrentWidget(p);
+        m_pages->updateGeometry();
+    }
     if (m_options.chb_LastUsedTaskPanel__checked) m_options.d_cb_Tasks_ItemIndex = m_chooser->currentIndex();
 }
 
