@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -125,6 +126,17 @@ QWidget* TasksPanel::page(const QString& caption) const
     for (QWidget* p : m_allPages)
         if (p->windowTitle() == caption) return p;
     return nullptr;
+}
+
+void TasksPanel::ShowPage(const QString& caption)
+{
+    if (auto* dock = qobject_cast<QDockWidget*>(parentWidget())) {
+        dock->show();
+        dock->raise();
+    }
+    const int i = m_chooser->findText(caption);
+    if (i >= 0) m_chooser->setCurrentIndex(i);
+    cb_TasksChange();
 }
 
 void TasksPanel::PrepareTasksPanel()

@@ -28,6 +28,9 @@ public:
     void addPage(QWidget* page, const QString& caption, int tag = 0);
     QWidget* page(const QString& caption) const;
 
+    // Shows the panel with the page of that caption.
+    void ShowPage(const QString& caption);
+
     void PrepareTasksPanel();
     void cb_TasksChange();
     QComboBox* chooser() const { return m_chooser; }
