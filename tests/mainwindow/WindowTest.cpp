@@ -12,11 +12,15 @@
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/groups/GroupTabArea.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -28,6 +32,7 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <array>
@@ -182,6 +187,45 @@ TEST_F(WindowTest, EveryTaskPageFitsThePanelOrScrolls)
             << pages->height() << " in " << view.height() << " without a scroll bar";
         // Only the page shown decides the size, not the widest of all.
         EXPECT_LE(pages->width(), std::max(view.width(), page->minimumSizeHint().width()));
+    }
+}
+
+TEST_F(WindowTest, TheWheelChangesATaskPageBoxOnlyOnceItHasTheFocus)
+{
+    openWindowOn(writeCardFile("wheel.qdx", {"One"}));
+    window->findChild<QCheckBox*>(QStringLiteral("chb_AdvSearch_Created"))->setChecked(true);
+    const auto turnWheel = [](QWidget* w) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent down(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &down);
+    };
+    struct Box {
+        const char* page;
+        const char* name;
+        std::function<QString(QWidget*)> value;
+    };
+    const Box boxes[] = {
+        {"Styles and Formatting", "cb_StyleApplyCards",
+         [](QWidget* w) { return static_cast<QComboBox*>(w)->currentText(); }},
+        {"Styles and Formatting", "cb_StyleApplyObject",
+         [](QWidget* w) { return static_cast<QComboBox*>(w)->currentText(); }},
+        {"Advanced Search", "e_AdvSearch_CreatedFrom",
+         [](QWidget* w) { return static_cast<QAbstractSpinBox*>(w)->text(); }},
+    };
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.name);
+        window->Tasks().ShowPage(QString::fromLatin1(b.page));
+        auto* w = window->findChild<QWidget*>(QString::fromLatin1(b.name));
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isEnabled());
+        window->FilterBox()->setFocus();
+        const QString before = b.value(w);
+        turnWheel(w);
+        EXPECT_EQ(b.value(w), before) << "scrolled past";
+        w->setFocus();
+        turnWheel(w);
+        EXPECT_NE(b.value(w), before) << "clicked into";
     }
 }
 

@@ -4,9 +4,11 @@
 #include "mainwindow/window/MainActions.h"
 #include "settings/tOptions.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -117,8 +119,25 @@ void TasksPanel::addPage(QWidget* page, const QString& caption, int tag)
     // Only the page shown counts for the size: the widest or longest page would otherwise
     // make every page as wide and as long as itself, cut off at the panel's edge.
     if (m_pages->count() > 0) page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    // The wheel scrolls the page; a choice box or number box takes it only once clicked into,
+    // so scrolling past one does not change a setting.
+    const auto takeWheelWithFocusOnly = [this](QWidget* w) {
+        w->setFocusPolicy(Qt::StrongFocus);
+        w->installEventFilter(this);
+    };
+    for (QComboBox* box : page->findChildren<QComboBox*>()) takeWheelWithFocusOnly(box);
+    for (QAbstractSpinBox* box : page->findChildren<QAbstractSpinBox*>()) takeWheelWithFocusOnly(box);
     m_pages->addWidget(page);
     m_allPages << page;
+}
+
+bool TasksPanel::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::Wheel && !static_cast<QWidget*>(watched)->hasFocus()) {
+        e->ignore();  // unhandled, the wheel goes on to the page's scroll area
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 QWidget* TasksPanel::page(const QString& caption) const

@@ -47,6 +47,9 @@ Q_SIGNALS:
     void mruClicked(int index);
     void helpTopicRequested(const QString& topic);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     QWidget* buildGettingStarted();
 
