@@ -4,6 +4,8 @@
 #include "core/FileAccess.h"
 #include "mainwindow/files/FileProperties.h"
 #include "mainwindow/help/HelpBrowser.h"
+#include "mainwindow/options/OptionsArea.h"
+#include "mainwindow/options/Tf_Options.h"
 #include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
@@ -166,6 +168,33 @@ TEST_F(WindowTest, TasksPanelLeavesOutHiddenPagesAndRemembersTheLastOne)
     prompt.messages.clear();
     window->Help().showTopic("no_such_topic");
     EXPECT_EQ(shownTexts(), QStringList{"Help topic \"no_such_topic\" not found"});
+}
+
+TEST_F(WindowTest, HelpAskedFromTheModalOptionsDialogOpensUsableAboveIt)
+{
+    openWindowOn(writeCardFile("help.qdx", {"One"}));
+    Tf_Options& options = window->OptionsDialog().Dialog();
+    options.setWindowModality(Qt::ApplicationModal);
+    options.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &options);
+    QTest::mouseClick(options.findChild<LinkLabel*>(QStringLiteral("lbl_MoreDictionaries")), Qt::LeftButton);
+    HelpBrowser* help = window->Help().browser();
+    ASSERT_NE(help, nullptr);
+    const auto ownedBy = [](const QWidget* w, const QWidget* owner) {
+        for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (p == owner) return true;
+        return false;
+    };
+    EXPECT_EQ(help->currentTopic(), "howto_SpellCheck");
+    EXPECT_TRUE(help->isVisible());
+    // A modal dialog blocks every window but its own.
+    EXPECT_TRUE(ownedBy(help, &options)) << "blocked behind the dialog";
+
+    options.hide();
+    window->Help().showTopic("search");
+    ASSERT_EQ(window->Help().browser(), help);
+    EXPECT_FALSE(ownedBy(help, &options)) << "would go with the dialog";
+    EXPECT_TRUE(help->isVisible());
 }
 
 TEST_F(WindowTest, EveryTaskPageFitsThePanelOrScrolls)
