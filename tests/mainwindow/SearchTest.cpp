@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTest>
 
 // Readable failure messages.
@@ -328,6 +329,7 @@ TEST_F(SearchTest, ReplaceOneAtATimeSkipsLockedCards)
     auto* replace = d->findChild<QPushButton*>("b_Replace");
     QTest::mouseClick(replace, Qt::LeftButton);
     EXPECT_EQ(shown(), "Open");
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Skipped 1 locked card that holds the text");
     EXPECT_EQ(window->Card().Editor()->toPlainText(), "dog cat");
     QTest::mouseClick(replace, Qt::LeftButton);
     EXPECT_EQ(window->Card().Editor()->toPlainText(), "dog dog");
