@@ -99,6 +99,7 @@ QTextDocument* CopyPart(const QTextDocument& d, int from, int to)
 struct PrintPages::Job {
     QList<QTextDocument*> parts;
     std::atomic<int> done{0};
+    std::atomic<bool> abandoned{false};
     bool overflow = false;
     QSemaphore laidOut;
     QSemaphore released;
@@ -125,6 +126,7 @@ PrintPages::PrintPages(const QTextDocument& document, const QPagedPaintDevice& p
 
     QThread* worker = QThread::create([job = m_job, page, margin] {
         for (QTextDocument* part : job->parts) {
+            if (job->abandoned) break;     // the rest is laid out for no one
             ShowObjectPlaceholders(part);  // as the editor shows objects of other programs
             part->setDocumentMargin(margin);
             part->setPageSize(page);
@@ -149,7 +151,11 @@ PrintPages::PrintPages(const QTextDocument& document, const QPagedPaintDevice& p
     worker->start();
 }
 
-PrintPages::~PrintPages() { m_job->released.release(); }
+PrintPages::~PrintPages()
+{
+    m_job->abandoned = true;
+    m_job->released.release();
+}
 
 bool PrintPages::Wait(const std::function<bool(int, int)>& waiting)
 {

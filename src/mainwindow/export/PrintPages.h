@@ -22,7 +22,7 @@ class PrintPages {
 public:
     // Copies the document in parts and starts laying them out in pages of the printer's size.
     PrintPages(const QTextDocument& document, const QPagedPaintDevice& printer);
-    // An unfinished layout is left to end on its own; its copies go with it.
+    // An unfinished layout stops after the part it is in; its copies go with it.
     ~PrintPages();
     PrintPages(const PrintPages&) = delete;
     PrintPages& operator=(const PrintPages&) = delete;
