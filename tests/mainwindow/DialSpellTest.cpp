@@ -7,9 +7,12 @@
 #include "mainwindow/dial/DialArea.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/links/LinksArea.h"
+#include "mainwindow/options/OptionsArea.h"
+#include "mainwindow/options/Tf_Options.h"
 #include "mainwindow/spelling/SpellDialog.h"
 #include "mainwindow/spelling/SpellHighlighter.h"
 #include "mainwindow/spelling/SpellingArea.h"
+#include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/window/MainActions.h"
 #include "richtext/RichDocument.h"
 #include "spelling/SpellChecker.h"
@@ -17,6 +20,9 @@
 #include "support/GuiFixture.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -284,6 +290,32 @@ TEST_F(LiveSpellTest, ContextMenuOffersSuggestionsAndAddToDictionary)
     end.insertText(QStringLiteral(" qzxqzxqzv"));
     std::unique_ptr<QMenu> none(pane().Editor()->makeContextMenu(pointOf(QStringLiteral("qzxqzxqzv"))));
     EXPECT_TRUE(texts(none.get()).contains(QStringLiteral("(No Spelling Suggestions)")));
+}
+
+TEST_F(LiveSpellTest, TheOfficeLinkOfTheOptionsMergesOfficesCustomDictionary)
+{
+    openWindowOn(writeCards({"Words|plain words"}));
+    auto* link = window->OptionsDialog().Dialog().findChild<LinkLabel*>(QStringLiteral("lbl_OfficeDictionary"));
+    ASSERT_NE(link, nullptr);
+    const QString office = loc.AppDataFolder + QStringLiteral("/Microsoft/UProof/CUSTOM.DIC");
+
+    Q_EMIT link->clicked();
+    EXPECT_EQ(shownTexts(), QStringList{"Microsoft Office Custom Dictionary file not found"});
+    EXPECT_TRUE(window->Spelling().Checker().customWords().isEmpty());
+
+    // Office writes UTF-16 with a byte-order mark, one word a line.
+    prompt.messages.clear();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(office).path()));
+    QFile f(office);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\xFF\xFE", 2) + QByteArray("Q\0u\0i\0d\0d\0e\0x\0\r\0\n\0z\0y\0z\0z\0y\0v\0a\0\r\0\n\0", 34));
+    f.close();
+    Q_EMIT link->clicked();
+    EXPECT_EQ(shownTexts(), QStringList{"Microsoft Office Custom Dictionary added"});
+    EXPECT_EQ(window->Spelling().Checker().customWords(), (QStringList{"Quiddex", "zyzzyva"}));
+    const QByteArray saved =
+        ReadBytes(options->GetDictionariesFolder(false) + QStringLiteral("/Custom Dictionary.txt"));
+    EXPECT_TRUE(saved.contains(QByteArray("z\0y\0z\0z\0y\0v\0a\0", 14))) << saved.toHex().toStdString();
 }
 
 TEST_F(LiveSpellTest, SpellingDialogWalksTheCard)

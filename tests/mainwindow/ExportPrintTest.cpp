@@ -8,11 +8,13 @@
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/export/PrintArea.h"
+#include "mainwindow/export/PrintPages.h"
 #include "mainwindow/export/Tf_Export.h"
 #include "mainwindow/export/Tf_Export_csv.h"
 #include "mainwindow/window/MainActions.h"
 #include "support/GuiFixture.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,10 +22,12 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrinter>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <memory>
 
 namespace qdx::test {
 namespace {
@@ -323,6 +327,72 @@ TEST_F(ExportPrintTest, PrintJoinsTheChosenCardsWithAPagePerCard)
                     ->findChild<QAction*>(QStringLiteral("mi_print_SelectedCards"))
                     ->isChecked());
     EXPECT_EQ(dialogs.prints.requests[2].text, window->CardList().GetCardFromList(1)->Title());
+}
+
+// More pages than the layout's coordinates hold at the printer's 1200 dpi (about 2,400), cut
+// into parts on page breaks where it has them.
+TEST_F(ExportPrintTest, ThousandsOfPagesAreLaidOutDrawnAndCanBeStopped)
+{
+    constexpr int kPages = 3000;
+    const auto makeDoc = [](QTextDocument& doc, bool pageBreaks) {
+        QTextCursor c(&doc);
+        QTextBlockFormat newPage;
+        newPage.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        for (int i = 0; i < kPages; ++i) {
+            if (i > 0) c.insertBlock(pageBreaks ? newPage : QTextBlockFormat());
+            c.insertText(QStringLiteral("Card %1").arg(i + 1));
+        }
+    };
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageLayout(PageLayoutFor(20, 20, 20, 20));
+    const auto printed = [&](PrintPages& job, const QString& name) {
+        const QString pdf = path(name);
+        printer.setOutputFileName(pdf);
+        int reported = -1;
+        EXPECT_TRUE(job.Paint(printer, [&](int page, int count) {
+            EXPECT_EQ(count, job.PageCount());
+            reported = page;
+            return true;
+        }));
+        EXPECT_EQ(reported, job.PageCount() - 1);
+        return ReadBytes(pdf);
+    };
+
+    QTextDocument broken;
+    makeDoc(broken, true);
+    auto job = std::make_unique<PrintPages>(broken, printer);
+    int calls = 0;
+    ASSERT_TRUE(job->Wait([&](int done, int parts) {
+        EXPECT_LE(done, parts);
+        return ++calls > 0;
+    }));
+    EXPECT_GT(job->Parts(), 1);
+    EXPECT_EQ(job->PageCount(), kPages);
+    const QByteArray pdf = printed(*job, QStringLiteral("pages.pdf"));
+    EXPECT_EQ(pdf.count("/Type /Page\n"), kPages);
+    EXPECT_EQ(broken.pageSize(), QSizeF(-1, -1)) << "the document itself is left as it was";
+
+    // Without page breaks: a few lines per page, the parts cut between paragraphs.
+    {
+        QTextDocument running;
+        makeDoc(running, false);
+        PrintPages flowing(running, printer);
+        ASSERT_TRUE(flowing.Wait({}));
+        EXPECT_GT(flowing.PageCount(), 10);
+        EXPECT_LT(flowing.PageCount(), kPages / 10);
+    }
+
+    // Stopped after some pages, or while laying out.
+    printer.setOutputFileName(path(QStringLiteral("stopped.pdf")));
+    EXPECT_FALSE(job->Paint(printer, [](int page, int) { return page < 10; }));
+    {
+        PrintPages stopped(broken, printer);
+        EXPECT_FALSE(stopped.Wait([](int, int) { return false; }));
+        EXPECT_EQ(stopped.PageCount(), 0);
+    }
+    job.reset();
+    PrintPages::WaitForAbandoned();
 }
 
 TEST_F(ExportPrintTest, PageSetupKeepsTheMargins)

@@ -36,6 +36,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <climits>
 #include <functional>
 #include <memory>
 
@@ -101,6 +102,43 @@ TEST_F(LayoutTest, FirstStartTakesMostOfTheScreenCentredLaterStartsTheSavedPlace
     ASSERT_TRUE(ini.save(settingsFile()));
     makeWindow();
     EXPECT_EQ(QRect(window->pos(), window->size()), QRect(30, 40, 700, 500));
+}
+
+TEST_F(LayoutTest, AWindowPlaceFromTheSettingsIsKeptOnTheScreen)
+{
+    struct Case {
+        const char* what;
+        int left, top, width, height;
+        bool sizeKept;
+    };
+    const Case cases[] = {
+        {"a thousand million pixels", 0, 0, 1000000000, 1000000000, false},
+        {"negative sizes", 10, 10, -500, -1, false},
+        {"far off to the left and below", -100000, 5000000, 700, 500, true},
+        {"at the ends of the numbers", INT_MAX, INT_MIN, INT_MAX, INT_MAX, false},
+        {"partly over the right edge", 700, 20, 650, 480, true},
+    };
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsFile()).path()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IniFile ini;
+        ini.writeInteger("Window", "f_Main__Left", c.left);
+        ini.writeInteger("Window", "f_Main__Top", c.top);
+        ini.writeInteger("Window", "f_Main__Width", c.width);
+        ini.writeInteger("Window", "f_Main__Height", c.height);
+        ASSERT_TRUE(ini.save(settingsFile()));
+        options = std::make_unique<tOptions>(loc);
+        makeWindow();
+        const QRect avail = window->screen()->availableGeometry();
+        const QRect placed(window->pos(), window->size());
+        EXPECT_TRUE(avail.contains(placed)) << Text(placed) << " on " << Text(avail);
+        EXPECT_GE(placed.width(), window->minimumWidth());
+        EXPECT_GE(placed.height(), window->minimumHeight());
+        if (c.sizeKept) {
+            EXPECT_EQ(placed.size(), QSize(c.width, c.height));
+        }
+        window.reset();
+    }
 }
 
 TEST_F(LayoutTest, EveryToolbarFitsAtTheFirstStartSizeOfAWideScreen)

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTest>
 
 // Readable failure messages.
@@ -169,15 +170,38 @@ TEST_F(SearchTest, ResultsNamedAfterExistingTabs)
     searchFor("pear");
     EXPECT_EQ(window->Groups().GetCurrentTab(), "all");
     EXPECT_EQ(window->CardFile().Groups().Count(), 1);
+}
 
-    // An ordinary group is cleared first, as any results group, with no question asked.
-    search().ResultsBox()->setText("work");
-    searchFor("pear");
-    EXPECT_EQ(window->Groups().GetCurrentTab(), "work");
-    EXPECT_EQ(listed(), QStringList({"Two"}));
-    search().DeleteResultsGroup();
-    EXPECT_EQ(window->CardFile().Groups().Count(), 0);
-    EXPECT_TRUE(shownTexts().isEmpty());
+TEST_F(SearchTest, AGroupOfTheUsersIsNotClearedForResultsWithoutAsking)
+{
+    struct Case {
+        Button answer;
+        QStringList held;  // by the group afterwards
+    };
+    const Case cases[] = {
+        {Button::Yes, {"Two"}},
+        {Button::No, {"One", "Two"}},
+        {Button::Cancel, {"One"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        open({{"One", "apple", "2026.03.10 12:00:00:000", false, {"Work"}}, {"Two", "pear"}});
+        search().ResultsBox()->setText("work");
+        prompt.answers = {c.answer};
+        searchFor("pear");
+        EXPECT_EQ(shownTexts(), QStringList{"Group Work holds 1 card. Replace its cards with the results?"});
+        QStringList held;
+        for (const QString& uid : group("Work")->Members())
+            held << window->CardFile().Cards().GetCardbyUID(uid)->Title();
+        EXPECT_EQ(held, c.held);
+        if (c.answer == Button::Cancel) continue;
+        EXPECT_EQ(window->Groups().GetCurrentTab(), "Work");
+        // Now the results group of a search, it is replaced without a question.
+        prompt.messages.clear();
+        searchFor("apple");
+        EXPECT_TRUE(shownTexts().isEmpty());
+        EXPECT_EQ(listed(), QStringList({"One"}));
+    }
 }
 
 TEST_F(SearchTest, DatesCountWholeDays)
@@ -328,6 +352,7 @@ TEST_F(SearchTest, ReplaceOneAtATimeSkipsLockedCards)
     auto* replace = d->findChild<QPushButton*>("b_Replace");
     QTest::mouseClick(replace, Qt::LeftButton);
     EXPECT_EQ(shown(), "Open");
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Skipped 1 locked card that holds the text");
     EXPECT_EQ(window->Card().Editor()->toPlainText(), "dog cat");
     QTest::mouseClick(replace, Qt::LeftButton);
     EXPECT_EQ(window->Card().Editor()->toPlainText(), "dog dog");

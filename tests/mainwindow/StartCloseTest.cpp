@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <functional>
+
 namespace qdx::test {
 namespace {
 
@@ -189,6 +191,71 @@ TEST_F(StartCloseTest, ToolbarLayoutAndLockSurviveARestart)
     for (QToolBar* tb : window->Toolbars()) EXPECT_TRUE(tb->isMovable());
 }
 
+// The Tables toolbar is hidden until the caret enters a table, so it often goes through
+// restarts without ever being on screen.
+TEST_F(StartCloseTest, AHiddenToolbarShownAfterRestartsComesBackInItsOwnRowOrWhereItWasShown)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> firstRun;  // with the window shown, before it exits
+        std::function<void(IniFile&)> editSettings;
+        Qt::ToolBarArea area;
+    };
+    const auto moveTablesLeft = [this] {
+        QToolBar* tables = window->Toolbar("tb_Tables");
+        window->addToolBar(Qt::LeftToolBarArea, tables);
+        tables->show();
+        QTest::qWait(20);
+        tables->hide();
+    };
+    // Written before hidden toolbars kept their place: the corner, the menu bar's spot.
+    const auto savedAtTheCorner = [](IniFile& ini) {
+        for (const char* key : {"Layout_Row", "Layout_Pos"})
+            ini.writeInteger("tb_Tables", key, ini.readInteger("tb_Menu", key, -1));
+        ini.writeString("tb_Tables", "Layout_Dock", ini.readString("tb_Menu", "Layout_Dock", {}));
+    };
+    const Case cases[] = {
+        {"never shown", [] {}, {}, Qt::TopToolBarArea},
+        {"saved at the menu bar's place", [] {}, savedAtTheCorner, Qt::TopToolBarArea},
+        {"last shown on the left", moveTablesLeft, {}, Qt::LeftToolBarArea},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(settingsFile());
+        makeWindow();
+        showAndStart();
+        c.firstRun();
+        trigger("ac_File_Exit");
+        if (c.editSettings) {
+            IniFile ini;
+            ASSERT_TRUE(ini.load(settingsFile()));
+            c.editSettings(ini);
+            ASSERT_TRUE(ini.save(settingsFile()));
+        }
+        // A start that leaves it hidden must not lose its place either.
+        makeWindow();
+        showAndStart();
+        trigger("ac_File_Exit");
+
+        makeWindow();
+        showAndStart();
+        QToolBar* tables = window->Toolbar("tb_Tables");
+        ASSERT_TRUE(tables->isHidden());
+        tables->show();
+        QTest::qWait(50);
+        EXPECT_EQ(window->toolBarArea(tables), c.area);
+        if (c.area == Qt::TopToolBarArea) {
+            EXPECT_GT(tables->y(), window->Toolbar("TB_Paragraph")->y()) << "under the formatting";
+            for (QToolBar* tb : window->Toolbars()) {
+                if (tb != tables && tb->isVisible() && window->toolBarArea(tb) == Qt::TopToolBarArea) {
+                    EXPECT_NE(tb->y(), tables->y()) << "shares its row with " << tb->objectName().toStdString();
+                }
+            }
+        }
+        window.reset();
+    }
+}
+
 TEST_F(StartCloseTest, ALayoutHidingEveryToolbarIsTakenAsDamaged)
 {
     makeWindow();
@@ -211,7 +278,7 @@ TEST_F(StartCloseTest, ALayoutHidingEveryToolbarIsTakenAsDamaged)
 TEST_F(StartCloseTest, SettingsReachTheWindowAndComeBackUnchanged)
 {
     const QString ini =
-        "[Window]\nf_Main__Left=30\nf_Main__Top=40\nf_Main__Width=900\nf_Main__Height=650\n"
+        "[Window]\nf_Main__Left=30\nf_Main__Top=40\nf_Main__Width=760\nf_Main__Height=650\n"
         "rv_Header__Visible=0\nRVRuler__Visible=1\nStatusBar__Visible=0\nchb_SystemTray__checked=1\n"
         "chb_stayOnTop__checked=1\n"
         "[General]\ncb_SortCards__ItemIndex=2\ncb_SortOrder__ItemIndex=1\ne_MRU__value=3\n"
@@ -224,7 +291,7 @@ TEST_F(StartCloseTest, SettingsReachTheWindowAndComeBackUnchanged)
     makeWindow();
     showAndStart();
 
-    EXPECT_EQ(window->geometry().size(), QSize(900, 650));
+    EXPECT_EQ(window->geometry().size(), QSize(760, 650));
     EXPECT_TRUE(window->findChild<QWidget*>("RV_header")->isHidden());
     EXPECT_FALSE(window->findChild<QWidget*>("RVRuler")->isHidden());
     EXPECT_TRUE(window->statusBar()->isHidden());

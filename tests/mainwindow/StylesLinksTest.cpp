@@ -7,6 +7,7 @@
 #include "mainwindow/styles/StylesArea.h"
 #include "mainwindow/styles/Tf_StylesOptions.h"
 #include "mainwindow/window/MainActions.h"
+#include "mainwindow/window/TasksPanel.h"
 #include "richtext/BodyText.h"
 #include "richtext/Hyperlinks.h"
 #include "richtext/RichDocument.h"
@@ -19,8 +20,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QListWidget>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -485,6 +488,23 @@ TEST_F(StylesLinksTest, RestoreDefaultStylesNeedsTheDefaultSettingsFile)
 
 namespace qdx::test {
 namespace {
+
+TEST_F(StylesLinksTest, FormatMenuOpensTheStylePagesOfTheTaskPanel)
+{
+    open(writeStyled("menu.qdx", {"One:Body"}));
+    const std::pair<const char*, const char*> commands[] = {{"ac_Format_Styles", "ts_Styles"},
+                                                            {"ac_Format_Default", "ts_DefaultFormatting"}};
+    for (const auto& [command, page] : commands) {
+        SCOPED_TRACE(command);
+        window->Tasks().chooser()->setCurrentText(QStringLiteral("Getting Started"));
+        window->TaskPanel()->hide();
+        ASSERT_TRUE(action(command)->isEnabled());
+        trigger(command);
+        EXPECT_TRUE(window->TaskPanel()->isVisible());
+        EXPECT_EQ(window->Tasks().pages()->currentWidget()->objectName(), page);
+        EXPECT_EQ(window->Tasks().chooser()->currentText(), window->Tasks().pages()->currentWidget()->windowTitle());
+    }
+}
 
 TEST_F(StylesLinksTest, TablesToolbarFollowsTheCaretWhenAsked)
 {

@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QMenu>
+#include <QTest>
 #include <QTextTable>
 #include <QToolBar>
 
@@ -61,6 +62,51 @@ protected:
                                                 "rvActionTableMergeCells",      "rvActionTableCellAllBorders",
                                                 "rvActionTableCellColor",       "rvActionTableProperties"};
 };
+
+TEST_F(TablesTest, ANewTableIsPageWideAndTabMovesBetweenItsCells)
+{
+    openCards({QStringLiteral("Grid")});
+    pane().ShowCard(card(QStringLiteral("Grid")));
+    caretAt(rv()->document()->characterCount() - 1);
+    dialogs.insertTables.answer(TableSize{2, 2});
+    trigger("rvActionInsertTable");
+    QTextTable* t = tableInEditor();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->format().width(), QTextLength(QTextLength::PercentageLength, 100));
+    rv()->setFocus();
+    const auto at = [this, t] {
+        const QTextTableCell cell = t->cellAt(rv()->textCursor());
+        return std::pair(cell.row(), cell.column());
+    };
+    struct Step {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::pair<int, int> cell;
+    };
+    const Step steps[] = {
+        {Qt::Key_Tab, Qt::NoModifier, {0, 1}},
+        {Qt::Key_Tab, Qt::NoModifier, {1, 0}},
+        {Qt::Key_Backtab, Qt::ShiftModifier, {0, 1}},
+        {Qt::Key_Tab, Qt::NoModifier, {1, 0}},
+        {Qt::Key_Tab, Qt::NoModifier, {1, 1}},
+        // Tab in the last cell adds a row.
+        {Qt::Key_Tab, Qt::NoModifier, {2, 0}},
+    };
+    for (const Step& s : steps) {
+        QTest::keyClick(rv(), Qt::Key(s.key), s.modifiers);
+        EXPECT_EQ(at(), s.cell) << s.key;
+    }
+    EXPECT_EQ(t->rows(), 3);
+    EXPECT_FALSE(rv()->toPlainText().contains(u'\t'));
+    // Ctrl+Tab types a tab in the cell.
+    QTest::keyClick(rv(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(at(), std::pair(2, 0));
+    EXPECT_EQ(t->cellAt(2, 0).firstCursorPosition().block().text(), QStringLiteral("\t"));
+
+    const XmlElement* saved = savedTable(QStringLiteral("Grid"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->attribute("width"), "100%");
+}
 
 TEST_F(TablesTest, TableCommandsEditTheCardEndToEnd)
 {

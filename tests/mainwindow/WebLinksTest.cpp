@@ -141,5 +141,32 @@ TEST_F(WebLinksTest, HomePageAndSampleFile)
     EXPECT_EQ(titlesOf(*file), QStringList({"First steps", "Links"}));
 }
 
+TEST_F(WebLinksTest, OnAFreshProfileTheSampleFileIsACopyOfTheInstalledOne)
+{
+    // Installed where the program's data lives, read-only as a package leaves it.
+    ASSERT_TRUE(QDir().mkpath(path("share")));
+    const QString installed = writeCardFile("share/Sample.qdx", {"Welcome", "Recipes"});
+    ASSERT_TRUE(QFile::setPermissions(installed, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    loc.DataFolders = {QFileInfo(installed).path() + u'/'};
+    options = std::make_unique<tOptions>(loc);
+    start();
+    const QString folder = options->e_DefaultLocation__Text;
+    const QString own = QDir(folder.isEmpty() ? cardFolder() : folder).filePath("Sample.qdx");
+    ASSERT_FALSE(QFile::exists(own));
+
+    trigger("ac_Help_OpenSampleFile");
+    EXPECT_TRUE(shownTexts().isEmpty()) << shownTexts().join('|').toStdString();
+    EXPECT_EQ(window->Files().FileName(), own);
+    EXPECT_EQ(titlesOf(*file), QStringList({"Welcome", "Recipes"}));
+    EXPECT_TRUE(QFileInfo(own).isWritable());
+
+    // Once there, the user's own copy is what opens, changes and all.
+    trigger("ac_File_New");
+    const QString changed = writeCardFile("changed.qdx", {"Mine"});
+    ASSERT_TRUE(QFile::remove(own) && QFile::copy(changed, own));
+    trigger("ac_Help_OpenSampleFile");
+    EXPECT_EQ(titlesOf(*file), QStringList({"Mine"}));
+}
+
 }  // namespace
 }  // namespace qdx::test

@@ -4,6 +4,8 @@
 #include "core/FileAccess.h"
 #include "mainwindow/files/FileProperties.h"
 #include "mainwindow/help/HelpBrowser.h"
+#include "mainwindow/options/OptionsArea.h"
+#include "mainwindow/options/Tf_Options.h"
 #include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/window/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
@@ -12,13 +14,19 @@
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/groups/GroupTabArea.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -26,7 +34,9 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -158,6 +168,94 @@ TEST_F(WindowTest, TasksPanelLeavesOutHiddenPagesAndRemembersTheLastOne)
     prompt.messages.clear();
     window->Help().showTopic("no_such_topic");
     EXPECT_EQ(shownTexts(), QStringList{"Help topic \"no_such_topic\" not found"});
+}
+
+TEST_F(WindowTest, HelpAskedFromTheModalOptionsDialogOpensUsableAboveIt)
+{
+    openWindowOn(writeCardFile("help.qdx", {"One"}));
+    Tf_Options& options = window->OptionsDialog().Dialog();
+    options.setWindowModality(Qt::ApplicationModal);
+    options.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &options);
+    QTest::mouseClick(options.findChild<LinkLabel*>(QStringLiteral("lbl_MoreDictionaries")), Qt::LeftButton);
+    HelpBrowser* help = window->Help().browser();
+    ASSERT_NE(help, nullptr);
+    const auto ownedBy = [](const QWidget* w, const QWidget* owner) {
+        for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (p == owner) return true;
+        return false;
+    };
+    EXPECT_EQ(help->currentTopic(), "howto_SpellCheck");
+    EXPECT_TRUE(help->isVisible());
+    // A modal dialog blocks every window but its own.
+    EXPECT_TRUE(ownedBy(help, &options)) << "blocked behind the dialog";
+
+    options.hide();
+    window->Help().showTopic("search");
+    ASSERT_EQ(window->Help().browser(), help);
+    EXPECT_FALSE(ownedBy(help, &options)) << "would go with the dialog";
+    EXPECT_TRUE(help->isVisible());
+}
+
+TEST_F(WindowTest, EveryTaskPageFitsThePanelOrScrolls)
+{
+    openWindowOn(writeCardFile("pages.qdx", {"One"}));
+    const auto* scroller = window->TaskPanel()->findChild<QScrollArea*>(QStringLiteral("sb_Tasks"));
+    ASSERT_NE(scroller, nullptr);
+    QComboBox* chooser = window->Tasks().chooser();
+    const QStackedWidget* pages = window->Tasks().pages();
+    for (int i = 0; i < chooser->count(); ++i) {
+        chooser->setCurrentIndex(i);
+        QTest::qWait(20);
+        SCOPED_TRACE(chooser->currentText().toStdString());
+        const QWidget* page = pages->currentWidget();
+        const QSize view = scroller->viewport()->size();
+        EXPECT_TRUE(pages->width() <= view.width() || scroller->horizontalScrollBar()->isVisible())
+            << pages->width() << " in " << view.width() << " without a scroll bar";
+        EXPECT_TRUE(pages->height() <= view.height() || scroller->verticalScrollBar()->isVisible())
+            << pages->height() << " in " << view.height() << " without a scroll bar";
+        // Only the page shown decides the size, not the widest of all.
+        EXPECT_LE(pages->width(), std::max(view.width(), page->minimumSizeHint().width()));
+    }
+}
+
+TEST_F(WindowTest, TheWheelChangesATaskPageBoxOnlyOnceItHasTheFocus)
+{
+    openWindowOn(writeCardFile("wheel.qdx", {"One"}));
+    window->findChild<QCheckBox*>(QStringLiteral("chb_AdvSearch_Created"))->setChecked(true);
+    const auto turnWheel = [](QWidget* w) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        QWheelEvent down(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &down);
+    };
+    struct Box {
+        const char* page;
+        const char* name;
+        std::function<QString(QWidget*)> value;
+    };
+    const Box boxes[] = {
+        {"Styles and Formatting", "cb_StyleApplyCards",
+         [](QWidget* w) { return static_cast<QComboBox*>(w)->currentText(); }},
+        {"Styles and Formatting", "cb_StyleApplyObject",
+         [](QWidget* w) { return static_cast<QComboBox*>(w)->currentText(); }},
+        {"Advanced Search", "e_AdvSearch_CreatedFrom",
+         [](QWidget* w) { return static_cast<QAbstractSpinBox*>(w)->text(); }},
+    };
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.name);
+        window->Tasks().ShowPage(QString::fromLatin1(b.page));
+        auto* w = window->findChild<QWidget*>(QString::fromLatin1(b.name));
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->isEnabled());
+        window->FilterBox()->setFocus();
+        const QString before = b.value(w);
+        turnWheel(w);
+        EXPECT_EQ(b.value(w), before) << "scrolled past";
+        w->setFocus();
+        turnWheel(w);
+        EXPECT_NE(b.value(w), before) << "clicked into";
+    }
 }
 
 TEST_F(WindowTest, StayOnTopFollowsTheCommand)

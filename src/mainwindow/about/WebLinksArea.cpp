@@ -1,6 +1,8 @@
 #include "mainwindow/about/WebLinksArea.h"
 
 #include "core/FileAccess.h"
+#include "core/SafeFile.h"
+#include "core/UserPrompt.h"
 #include "mainwindow/about/tf_About.h"
 #include "mainwindow/files/FileWorkflow.h"
 #include "mainwindow/window/AppInfo.h"
@@ -14,6 +16,8 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkProxyFactory>
 #include <QUrl>
 #include <QWidget>
@@ -77,7 +81,23 @@ void WebLinksArea::OpenSampleFile()
 {
     QString folder = m_options.e_DefaultLocation__Text;
     if (folder.isEmpty()) folder = m_options.Locations().GetDefaultCardFolder();
-    m_files.OpenFile(QDir(folder).filePath(QStringLiteral("Sample.qdx")));
+    const QString own = QDir(folder).filePath(QStringLiteral("Sample.qdx"));
+    // A fresh profile has none yet: the user gets a copy of the installed one, which a
+    // package leaves read-only.
+    if (!QFileInfo::exists(own)) {
+        for (const QString& data : m_options.Locations().DataFolders) {
+            QFile installed(data + QStringLiteral("Sample.qdx"));
+            if (!installed.open(QIODevice::ReadOnly)) continue;
+            QDir().mkpath(folder);
+            const IoResult copied = WriteFileSafely(own, installed.readAll());
+            if (!copied) {
+                ShowError(copied.message);
+                return;
+            }
+            break;
+        }
+    }
+    m_files.OpenFile(own);
 }
 
 void WebLinksArea::ShowAbout()

@@ -6,6 +6,7 @@
 #include "mainwindow/editor/HyperlinkDialog.h"
 #include "mainwindow/editor/ParagraphDialog.h"
 #include "mainwindow/editor/SymbolDialog.h"
+#include "mainwindow/export/PrintPages.h"
 #include "mainwindow/export/Tf_Export.h"
 #include "mainwindow/export/Tf_Export_csv.h"
 #include "mainwindow/import/Tdlg_Merge.h"
@@ -15,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -23,6 +25,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QTextDocument>
 
 namespace qdx {
@@ -157,20 +160,50 @@ bool QtDialogs::printDocument(QTextDocument* document, QPageLayout& layout, bool
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(layout);
+    // Laying out and drawing thousands of pages takes a while: both show their progress and
+    // can be cancelled.
+    QProgressDialog progress(QStringLiteral("Laying out the pages..."), QStringLiteral("Cancel"), 0, 0, m_window);
+    progress.setWindowTitle(preview ? QStringLiteral("Print Preview") : QStringLiteral("Print"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    const auto run = [&](QPrinter* target) {
+        progress.setLabelText(QStringLiteral("Laying out the pages..."));
+        progress.setRange(0, 0);
+        progress.setValue(0);
+        PrintPages pages(*document, *target);
+        const bool laidOut = pages.Wait([&](int done, int parts) {
+            if (parts > 1 && progress.maximum() != parts) progress.setRange(0, parts);
+            if (parts > 1) progress.setValue(done);
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+        if (laidOut && pages.PageCount() < 0) {
+            progress.reset();
+            QMessageBox::warning(m_window, QStringLiteral("Print"),
+                                 QStringLiteral("A card is too long to be laid out in pages."));
+            return false;
+        }
+        const bool done = laidOut && pages.Paint(*target, [&](int page, int count) {
+            if (page == 0) progress.setRange(0, count);
+            progress.setLabelText(QStringLiteral("Page %1 of %2").arg(page + 1).arg(count));
+            progress.setValue(page);
+            return !progress.wasCanceled();
+        });
+        progress.reset();
+        return done;
+    };
     bool printed = false;
     if (preview) {
         QPrintPreviewDialog dialog(&printer, m_window);
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* p) {
-            document->print(p);
-            printed = true;
+            if (run(p)) printed = true;
+            // Cancelled: an empty preview is of no use.
+            else QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
         });
         dialog.exec();
     } else {
         QPrintDialog dialog(&printer, m_window);
-        if (dialog.exec() == QDialog::Accepted) {
-            document->print(&printer);
-            printed = true;
-        }
+        if (dialog.exec() == QDialog::Accepted) printed = run(&printer);
     }
     layout = printer.pageLayout();
     return printed;

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
+#include <QTextCursor>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
@@ -140,9 +141,14 @@ void PrintArea::Run(bool preview)
         m_pane.UpdateCurrentCard();
         const QList<TCard*> cards = CreateCardsFromJoinType(choice, CurrentCardSetContext(m_open, m_list, m_pane));
         const StyleSheet base = m_pane.Document().styleSheet();
+        // One edit block: outside one, every paragraph joined lays out the document up to it to
+        // place the cursor, which for tens of thousands of cards takes minutes.
+        QTextCursor group(buffer.textDocument());
+        group.beginEditBlock();
         JoinCards(buffer, cards, listOnly, m_options.chb_PageBreaks__checked && !listOnly,
                   {&base, &m_options.HeaderSheet});
         if (choice == SelectedText) CopyRVselectionToBuffer(m_pane, buffer);
+        group.endEditBlock();
     }
     QPageLayout layout = Layout();
     m_dialogs.printDocument(buffer.textDocument(), layout, preview);

@@ -114,7 +114,6 @@ FileWorkflow::FileWorkflow(QWidget* window, OpenCardFile& open, tOptions& option
     connectAction("ac_File_Protect", &FileWorkflow::ProtectCommand);
     connectAction("ac_File_Properties", &FileWorkflow::PropertiesCommand);
     connectAction("ac_Tools_ConvertToUnicode", &FileWorkflow::ConvertToUnicodeCommand);
-    connectAction("ac_Help_OpenSampleFile", &FileWorkflow::OpenSampleFile);
     QAction* save = Action(m_window, QStringLiteral("ac_File_Save"));
     save->setEnabled(m_open.Modified());
     connect(&m_open, &OpenCardFile::modifiedChanged, save, &QAction::setEnabled);
@@ -485,13 +484,6 @@ void FileWorkflow::DeleteRecent(int index)
     if (name.isEmpty()) return;
     m_options.RecentFiles.remove(name);
     Q_EMIT recentFilesChanged();
-}
-
-void FileWorkflow::OpenSampleFile()
-{
-    QString folder = m_options.e_DefaultLocation__Text;
-    if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
-    OpenFile(folder + QStringLiteral("Sample.qdx"));
 }
 
 void FileWorkflow::SetAutoSave(bool on, int minutes)

@@ -91,7 +91,6 @@ public:
     void ConvertToUnicodeCommand();
     void OpenRecent(int index);
     void DeleteRecent(int index);
-    void OpenSampleFile();
 
     QTimer* AutoSaveTimer() const { return m_autoSave; }
     void SetAutoSave(bool on, int minutes);

@@ -5,6 +5,7 @@
 #include "settings/tLocations.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -83,6 +84,15 @@ HelpArea::HelpArea(QWidget* window, const QStringList& folders) : QObject(window
 void HelpArea::showTopic(const QString& topic)
 {
     if (!m_browser) m_browser = new HelpBrowser(m_folders, m_window);
+    // Asked from a modal dialog (Options), the help must not open behind it, blocked until the
+    // dialog closes: it becomes the dialog's own window while the dialog is there.
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* owner = modal && modal != m_browser ? modal : m_window;
+    if (m_browser->parentWidget() != owner) {
+        const bool visible = m_browser->isVisible();
+        m_browser->setParent(owner, m_browser->windowFlags());
+        if (visible) m_browser->show();
+    }
     if (!m_browser->showTopic(topic)) return;
     m_browser->show();
     m_browser->raise();

@@ -4,6 +4,7 @@
 // window of our own. F1 and the Getting Started links open it.
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -47,7 +48,7 @@ public:
 private:
     QWidget* m_window;
     QStringList m_folders;
-    HelpBrowser* m_browser = nullptr;
+    QPointer<HelpBrowser> m_browser;  // goes with a dialog it was opened from
 };
 
 }  // namespace qdx

@@ -20,8 +20,10 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -200,23 +202,44 @@ bool FindReplaceArea::FindNext(const FindReplaceDialog& d, bool forReplace)
     TCard* current = m_pane.CurrentCard();
     if (current && !(forReplace && current->Locked()) && FindInShownCard(d)) return true;
 
+    // Replace passes over locked cards; the user hears of those that hold the text.
+    int lockedSkipped = 0;
+    const auto holdsText = [&d](const TCard* card) {
+        return FindInBody(SearchableBodyText(card->XMLtag()), d.text(), 0, d.matchCase(), d.wholeWords()).found();
+    };
+    const auto tellSkipped = [this, &lockedSkipped] {
+        auto* main = qobject_cast<QMainWindow*>(&m_window);
+        if (!main || lockedSkipped == 0) return;
+        main->statusBar()->showMessage(
+            lockedSkipped == 1 ? QStringLiteral("Skipped 1 locked card that holds the text")
+                               : QStringLiteral("Skipped %1 locked cards that hold the text").arg(lockedSkipped),
+            10000);
+    };
+    if (current && forReplace && current->Locked() && holdsText(current)) ++lockedSkipped;
+
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The cards after the shown one are tested straight from their XML (the same answers as
     // the editor's search) and only the one with a match is shown.
     const DisplayedList& shown = m_list.Displayed();
     for (int row = current ? shown.IndexOf(current) + 1 : 0; row < shown.Count(); ++row) {
         const TCard* card = shown.Card(row);
-        if (forReplace && card->Locked()) continue;
-        if (!FindInBody(SearchableBodyText(card->XMLtag()), d.text(), 0, d.matchCase(), d.wholeWords()).found())
+        if (!holdsText(card)) continue;
+        if (forReplace && card->Locked()) {
+            ++lockedSkipped;
             continue;
+        }
         m_nav.GotoCardInd(row);
         m_pane.GoToCardTop();
         const bool found = FindInShownCard(d);
         QApplication::restoreOverrideCursor();
-        if (found) return true;
+        if (found) {
+            tellSkipped();
+            return true;
+        }
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     QApplication::restoreOverrideCursor();
+    tellSkipped();
     Complete();
     return false;
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/search/SearchArea.h"
 
 #include "core/CardModel.h"
+#include "core/UserPrompt.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/files/OpenCardFile.h"
@@ -94,6 +95,7 @@ SearchArea::SearchArea(QWidget& window, OpenCardFile& open, CardListArea& list, 
         ClearHighlight();
         m_last.reset();
         m_resultsUid.clear();
+        m_resultsTitle.clear();
     });
 }
 
@@ -268,7 +270,7 @@ void SearchArea::DoSearch()
     // Nothing has been touched yet, so a cancelled search leaves the results as they were.
     if (cancelled) return;
 
-    if (m_clear->isChecked()) DeleteResultsGroup();
+    if (m_clear->isChecked() && !ClearResultsGroup()) return;
     m_last = std::move(matcher);
     m_lastOptions = options;
     DoAdvancedSearch(verdicts, query);
@@ -279,6 +281,34 @@ void SearchArea::DeleteResultsGroup()
     const QString name = m_results->text();
     if (!m_groups.TabExists(name)) return;
     if (tCardGroup* g = m_groups.GetCardGruopFromTabName(name)) m_groups.DeleteGroup(g);
+}
+
+bool SearchArea::ClearResultsGroup()
+{
+    const QString name = m_results->text();
+    tCardGroup* g = m_groups.TabExists(name) ? m_groups.GetCardGruopFromTabName(name) : nullptr;
+    if (!g) return true;
+    // A search's own group (this session's, or one it made earlier, which it describes as
+    // 'for "..."') goes; a group of the user's is emptied only when the user says so.
+    const bool sameGroup = m_resultsUid.isEmpty()
+                               ? !m_resultsTitle.isEmpty() && g->UID().isEmpty() && g->Title() == m_resultsTitle
+                               : g->UID().compare(m_resultsUid, Qt::CaseInsensitive) == 0;
+    const bool results = sameGroup || g->Description().startsWith(QStringLiteral("for \""));
+    if (results || g->Count() == 0) {
+        m_groups.DeleteGroup(g);
+        return true;
+    }
+    const Button answer = prompt().message(
+        MessageKind::Confirm,
+        QStringLiteral("Group %1 holds %2. Replace its cards with the results?")
+            .arg(g->Title(), g->Count() == 1 ? QStringLiteral("1 card") : QStringLiteral("%1 cards").arg(g->Count())),
+        Button::Yes | Button::No | Button::Cancel, Button::No);
+    if (answer == Button::Cancel) return false;
+    if (answer == Button::Yes) {
+        while (g->Count() > 0) g->Delete(g->Count() - 1);
+        m_open.SetModified(true);
+    }
+    return true;  // No: the results join the cards it holds
 }
 
 void SearchArea::DoAdvancedSearch(const std::vector<CardMatcher::Verdict>& verdicts, const QString& query)
@@ -332,6 +362,7 @@ void SearchArea::DoAdvancedSearch(const std::vector<CardMatcher::Verdict>& verdi
     if (changed) m_open.SetModified(true);
     m_list.UpdateList();
     m_resultsUid = g->UID();
+    m_resultsTitle = g->Title();  // for a group without an identifier
     QApplication::restoreOverrideCursor();
     m_nav.GoToFirstCard();
     CardShown();

@@ -68,6 +68,8 @@ private:
     QWidget* BuildPage();
     CardSearchOptions OptionsFromPage() const;
     bool ShowProgress(int done, int total);
+    // Before a search with "Clear Results before search": false when the user cancelled.
+    bool ClearResultsGroup();
     void CardShown();
     void Highlight();
     void ClearHighlight();
@@ -101,6 +103,7 @@ private:
 
     std::unique_ptr<CardMatcher> m_last;  // what the results group was last searched for
     QString m_resultsUid;                 // and which group holds them
+    QString m_resultsTitle;
     bool m_highlighted = false;
     CardSearchOptions m_lastOptions;
 };

@@ -153,4 +153,20 @@ void SpellingArea::MakeSuggestionsMenu(QMenu* menu, const QPoint& viewportPos)
     });
 }
 
+void SpellingArea::UpdateCustomDictionaryFromMSOffice()
+{
+    const QString office = m_options.Locations().AppDataFolder + QStringLiteral("/Microsoft/UProof/CUSTOM.DIC");
+    SpellChecker& checker = Checker();
+    if (!checker.MergeCustomDictionaries(office)) {
+        ShowError(QStringLiteral("Microsoft Office Custom Dictionary file not found"));
+        return;
+    }
+    if (m_highlighter) m_highlighter->Restart();
+    if (const IoResult r = checker.saveCustomDictionary(); !r.ok()) {
+        ShowError(r.message);
+        return;
+    }
+    ShowInfo(QStringLiteral("Microsoft Office Custom Dictionary added"));
+}
+
 }  // namespace qdx

@@ -39,6 +39,9 @@ public:
     void StartLiveSpelling();
     void RunSpelling();
     void AddDictionary();
+    // Adds the words of Microsoft Office's custom dictionary in the user's application-data
+    // folder to ours.
+    void UpdateCustomDictionaryFromMSOffice();
     void MakeSuggestionsMenu(QMenu* menu, const QPoint& viewportPos);
 
 Q_SIGNALS:

@@ -91,6 +91,13 @@ StylesArea::StylesArea(QWidget* window, WindowDialogs& dialogs, OpenCardFile& op
     BuildDefaultPage();
     tasks.addPage(m_stylesPage, QStringLiteral("Styles and Formatting"));
     tasks.addPage(m_defaultPage, QStringLiteral("Default Formatting"));
+    for (const auto& [name, page] : {std::pair{"ac_Format_Styles", "Styles and Formatting"},
+                                     std::pair{"ac_Format_Default", "Default Formatting"}}) {
+        QAction* a = Action(m_window, name);
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, &tasks,
+                [&tasks, caption = QString::fromLatin1(page)] { tasks.ShowPage(caption); });
+    }
 
     const auto on = [this](const char* name, auto&& slot) {
         QAction* a = Action(m_window, name);

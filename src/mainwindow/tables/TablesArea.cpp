@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
@@ -157,10 +158,17 @@ TablesArea::TablesArea(Tf_Main& window, WindowDialogs& dialogs, CardPane& pane)
     };
     for (const TableActionSpec& s : TableActionSpecs())
         if (s.Name) make(s.Name);
+    m_pane.Editor()->installEventFilter(this);
 
     on("rvActionInsertTable", [this](TableEditing& t) {
         const auto size = m_dialogs.insertTable();
-        return size && t.insertTable(size->rows, size->columns) != nullptr;
+        QTextTable* table = size ? t.insertTable(size->rows, size->columns) : nullptr;
+        if (!table) return false;
+        // As wide as the page; empty columns share it evenly.
+        QTextTableFormat f = table->format();
+        f.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        table->setFormat(f);
+        return true;
     });
     on("rvActionTableInsertRowsBelow", [](TableEditing& t) { return t.insertRows(true); });
     on("rvActionTableInsertRowsAbove", [](TableEditing& t) { return t.insertRows(false); });
@@ -225,6 +233,67 @@ QAction* TablesArea::make(const char* name)
         return a;
     }
     return nullptr;
+}
+
+bool TablesArea::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched != m_pane.Editor() || (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride))
+        return QObject::eventFilter(watched, e);
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab) return QObject::eventFilter(watched, e);
+    QTextCursor c = m_pane.Editor()->textCursor();
+    if (!c.currentTable()) return QObject::eventFilter(watched, e);
+    if (e->type() == QEvent::ShortcutOverride) {
+        e->accept();  // the key is the table's, not a shortcut's or the focus chain's
+        return true;
+    }
+    if (k->modifiers() & Qt::ControlModifier) {  // Ctrl+Tab types the tab
+        if (writable()) {
+            c.insertText(QStringLiteral("\t"));
+            m_pane.Editor()->setTextCursor(c);
+        }
+        return true;
+    }
+    MoveToCell(k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier));
+    return true;
+}
+
+bool TablesArea::MoveToCell(bool back)
+{
+    QTextCursor c = m_pane.Editor()->textCursor();
+    QTextTable* t = c.currentTable();
+    if (!t) return false;
+    const QTextTableCell from = t->cellAt(c);
+    int row = from.row(), col = from.column();
+    QTextTableCell to;
+    // Row by row; a merged cell is passed over as one.
+    do {
+        if (back) {
+            if (--col < 0) {
+                col = t->columns() - 1;
+                --row;
+            }
+        } else if (++col >= t->columns()) {
+            col = 0;
+            ++row;
+        }
+        if (row < 0) return false;
+        if (row >= t->rows()) {
+            // Tab in the last cell adds a row.
+            if (!writable()) return false;
+            QTextCursor at = t->cellAt(t->rows() - 1, from.column()).firstCursorPosition();
+            TableEditing editing(m_pane.Document(), at);
+            if (!editing.insertRows(true)) return false;
+            row = t->rows() - 1;
+            col = 0;
+        }
+        to = t->cellAt(row, col);
+    } while (to.firstPosition() == from.firstPosition());
+    // The cell's text is selected, so typing replaces it, as in word processors.
+    c.setPosition(to.firstPosition());
+    c.setPosition(to.lastPosition(), QTextCursor::KeepAnchor);
+    m_pane.Editor()->setTextCursor(c);
+    return true;
 }
 
 bool TablesArea::writable() const { return m_pane.CurrentCard() && !m_pane.Editor()->isReadOnly(); }

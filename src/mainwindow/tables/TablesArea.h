@@ -30,9 +30,14 @@ public:
     // Asks for the selected picture's new size.
     void ResizePicture();
 
+protected:
+    // Tab and Shift+Tab in a table move between its cells.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     QAction* make(const char* name);
     bool writable() const;
+    bool MoveToCell(bool back);
     // Runs one command on the editor's cursor and hands the moved cursor back to the editor.
     void run(const std::function<bool(TableEditing&)>& command);
     void fillMenuAndToolbar();

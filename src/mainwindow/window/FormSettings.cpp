@@ -25,11 +25,38 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace qdx {
 
 namespace {
 
 bool SingleMonitor() { return QGuiApplication::screens().size() <= 1; }
+
+// The saved frame kept on the screen it mostly stands on (the primary one when it stands on
+// none), no larger than that screen and no smaller than the window can be. The settings file
+// is the user's to edit, so any numbers may come; the sums are done in 64 bits.
+QRect WithinScreens(qint64 x, qint64 y, qint64 w, qint64 h, QSize minimum)
+{
+    const QScreen* best = QGuiApplication::primaryScreen();
+    qint64 bestArea = 0;
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect a = s->availableGeometry();
+        const qint64 iw = std::min<qint64>(x + w, qint64(a.x()) + a.width()) - std::max<qint64>(x, a.x());
+        const qint64 ih = std::min<qint64>(y + h, qint64(a.y()) + a.height()) - std::max<qint64>(y, a.y());
+        if (iw > 0 && ih > 0 && iw * ih > bestArea) {
+            bestArea = iw * ih;
+            best = s;
+        }
+    }
+    if (!best) return QRect(QPoint(), minimum);
+    const QRect a = best->availableGeometry();
+    const int width = int(std::max<qint64>(std::min<qint64>(w, a.width()), minimum.width()));
+    const int height = int(std::max<qint64>(std::min<qint64>(h, a.height()), minimum.height()));
+    const int left = int(std::clamp<qint64>(x, a.x(), std::max<qint64>(a.x(), qint64(a.x()) + a.width() - width)));
+    const int top = int(std::clamp<qint64>(y, a.y(), std::max<qint64>(a.y(), qint64(a.y()) + a.height() - height)));
+    return QRect(left, top, width, height);
+}
 
 const char* const kSortKeys[] = {"ac_SortbyTitle", "ac_SortByCreated", "ac_SortByModified", "ac_SortByIcons"};
 const char* const kSortOrders[] = {"ac_SortAscending", "ac_SortDescending"};
@@ -111,8 +138,10 @@ void Tf_Main::SetToForm(bool DlgOnly)
         const bool single = SingleMonitor();
         const int w = o.f_Main__Width > 0 ? o.f_Main__Width : width();
         const int h = o.f_Main__Height > 0 ? o.f_Main__Height : height();
-        move(single ? o.f_Main__Left : o.f_Main__Left_2, single ? o.f_Main__Top : o.f_Main__Top_2);
-        resize(w, h);
+        const QRect g = WithinScreens(single ? o.f_Main__Left : o.f_Main__Left_2,
+                                      single ? o.f_Main__Top : o.f_Main__Top_2, w, h, minimumSize());
+        move(g.topLeft());
+        resize(g.size());
         if (o.f_Main__WindowState == 2) setWindowState(windowState() | Qt::WindowMaximized);
         else if (o.f_Main__WindowState == 1) setWindowState(windowState() | Qt::WindowMinimized);
     }

@@ -219,6 +219,10 @@ QToolBar* Tf_Main::AddToolbar(const QString& name, const QString& caption)
     tb->setAllowedAreas(Qt::AllToolBarAreas);
     addToolBar(Qt::TopToolBarArea, tb);
     m_toolbars << tb;
+    // Shown inside a shown window, the toolbar gets a position the layout can keep.
+    connect(tb, &QToolBar::visibilityChanged, this, [this, tb](bool visible) {
+        if (visible) m_toolbarsOnScreen.insert(tb);
+    });
     return tb;
 }
 
@@ -666,18 +670,45 @@ void Tf_Main::ShowFileIsOpen(bool open)
 
 // ---- toolbar layout in the settings file: one section per toolbar
 
+Tf_Main::ToolbarPlace Tf_Main::RowUnderFormatting(const QHash<QString, ToolbarPlace>& places) const
+{
+    // Rows are ordered by their coordinate; one more than the formatting row sorts right after
+    // it and before the next row, which is at least a toolbar's height further.
+    const auto para = places.constFind(QStringLiteral("TB_Paragraph"));
+    if (para != places.cend()) return {para->area, para->row + 1, 0};
+    int last = 0;
+    for (const ToolbarPlace& p : places)
+        if (p.area == Qt::TopToolBarArea) last = std::max(last, p.row);
+    return {Qt::TopToolBarArea, last + 1, 0};
+}
+
 void Tf_Main::SaveToolbarLayout(IniFile& ini) const
 {
     // Positions are only known once the window has been on screen.
     if (!m_layoutKnown) return;
-    for (QToolBar* tb : m_toolbars) {
-        const Qt::ToolBarArea area = toolBarArea(tb);
-        const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
-        const QPoint at = tb->pos();
+    QHash<QString, ToolbarPlace> places;
+    QList<const QToolBar*> unplaced;
+    for (const QToolBar* tb : m_toolbars) {
         const QString s = tb->objectName();
-        ini.writeString(s, kLayoutDock, AreaName(area));
-        ini.writeInteger(s, kLayoutRow, horizontal ? at.y() : at.x());
-        ini.writeInteger(s, kLayoutPos, horizontal ? at.x() : at.y());
+        if (!tb->isHidden() || m_toolbarsOnScreen.contains(tb)) {
+            // A hidden toolbar keeps the geometry it last had on screen.
+            const Qt::ToolBarArea area = toolBarArea(tb);
+            const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
+            const QPoint at = tb->pos();
+            places.insert(s, {area, horizontal ? at.y() : at.x(), horizontal ? at.x() : at.y()});
+        } else if (const auto resting = m_restingPlaces.constFind(s); resting != m_restingPlaces.cend()) {
+            places.insert(s, *resting);
+        } else {
+            unplaced << tb;  // never on screen: its position would be the corner, over the menu bar
+        }
+    }
+    for (const QToolBar* tb : unplaced) places.insert(tb->objectName(), RowUnderFormatting(places));
+    for (const QToolBar* tb : m_toolbars) {
+        const QString s = tb->objectName();
+        const ToolbarPlace p = places.value(s);
+        ini.writeString(s, kLayoutDock, AreaName(p.area));
+        ini.writeInteger(s, kLayoutRow, p.row);
+        ini.writeInteger(s, kLayoutPos, p.pos);
         ini.writeBool(s, kLayoutVisible, !tb->isHidden());
     }
 }
@@ -686,22 +717,40 @@ void Tf_Main::ReadToolbarLayout(const IniFile& ini)
 {
     struct Placed {
         QToolBar* tb;
-        Qt::ToolBarArea area;
-        int row, pos;
+        ToolbarPlace at;
         bool visible;
     };
     QList<Placed> placed;
     for (QToolBar* tb : m_toolbars) {
         const QString s = tb->objectName();
         if (!ini.valueExists(s, kLayoutDock)) return;  // no layout written yet: keep ours
-        placed.append({tb, AreaOf(ini.readString(s, kLayoutDock, QString())), ini.readInteger(s, kLayoutRow, 0),
-                       ini.readInteger(s, kLayoutPos, 0), ini.readBool(s, kLayoutVisible, !tb->isHidden())});
+        placed.append({tb,
+                       {AreaOf(ini.readString(s, kLayoutDock, QString())), ini.readInteger(s, kLayoutRow, 0),
+                        ini.readInteger(s, kLayoutPos, 0)},
+                       ini.readBool(s, kLayoutVisible, !tb->isHidden())});
     }
     // Without the menu bar and every toolbar nothing could bring them back: such a layout is
     // damaged, and ours stands.
     if (std::none_of(placed.cbegin(), placed.cend(), [](const Placed& p) { return p.visible; })) return;
+    // A hidden toolbar on another's very spot was saved before it was ever on screen; shown
+    // there it would push the others of that row aside, so it gets a row of its own.
+    const auto samePlace = [](const ToolbarPlace& a, const ToolbarPlace& b) {
+        return a.area == b.area && a.row == b.row && a.pos == b.pos;
+    };
+    QHash<QString, ToolbarPlace> read;
+    for (const Placed& p : placed) read.insert(p.tb->objectName(), p.at);
+    m_restingPlaces.clear();
+    for (Placed& p : placed) {
+        if (p.visible) continue;
+        const bool taken = std::any_of(placed.cbegin(), placed.cend(), [&](const Placed& other) {
+            return other.tb != p.tb && samePlace(other.at, p.at);
+        });
+        if (taken) p.at = RowUnderFormatting(read);
+        m_restingPlaces.insert(p.tb->objectName(), p.at);
+        m_toolbarsOnScreen.remove(p.tb);  // the geometry it had is not that of its new place
+    }
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-        return std::tie(a.area, a.row, a.pos) < std::tie(b.area, b.row, b.pos);
+        return std::tie(a.at.area, a.at.row, a.at.pos) < std::tie(b.at.area, b.at.row, b.at.pos);
     });
     for (QToolBar* tb : m_toolbars) {
         removeToolBarBreak(tb);
@@ -709,8 +758,8 @@ void Tf_Main::ReadToolbarLayout(const IniFile& ini)
     }
     for (int i = 0; i < placed.size(); ++i) {
         const Placed& p = placed[i];
-        if (i > 0 && placed[i - 1].area == p.area && placed[i - 1].row != p.row) addToolBarBreak(p.area);
-        addToolBar(p.area, p.tb);
+        if (i > 0 && placed[i - 1].at.area == p.at.area && placed[i - 1].at.row != p.at.row) addToolBarBreak(p.at.area);
+        addToolBar(p.at.area, p.tb);
         p.tb->setVisible(p.visible);
     }
 }

@@ -4,8 +4,11 @@
 #include "mainwindow/window/MainActions.h"
 #include "settings/tOptions.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -47,13 +50,12 @@ TasksPanel::TasksPanel(QWidget* window, tOptions& options, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(m_chooser);
-    // A short window scrolls the page up and down instead of cutting it off; the panel's own
-    // width is the user's to set.
+    // A page that does not fit scrolls instead of being cut off; the panel's own width is the
+    // user's to set.
     auto* scroller = new QScrollArea(this);
     scroller->setObjectName(QStringLiteral("sb_Tasks"));
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidget(m_pages);
     layout->addWidget(scroller, 1);
 
@@ -114,8 +116,28 @@ void TasksPanel::addPage(QWidget* page, const QString& caption, int tag)
 {
     page->setWindowTitle(caption);
     page->setProperty("tag", tag);
+    // Only the page shown counts for the size: the widest or longest page would otherwise
+    // make every page as wide and as long as itself, cut off at the panel's edge.
+    if (m_pages->count() > 0) page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    // The wheel scrolls the page; a choice box or number box takes it only once clicked into,
+    // so scrolling past one does not change a setting.
+    const auto takeWheelWithFocusOnly = [this](QWidget* w) {
+        w->setFocusPolicy(Qt::StrongFocus);
+        w->installEventFilter(this);
+    };
+    for (QComboBox* box : page->findChildren<QComboBox*>()) takeWheelWithFocusOnly(box);
+    for (QAbstractSpinBox* box : page->findChildren<QAbstractSpinBox*>()) takeWheelWithFocusOnly(box);
     m_pages->addWidget(page);
     m_allPages << page;
+}
+
+bool TasksPanel::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::Wheel && !static_cast<QWidget*>(watched)->hasFocus()) {
+        e->ignore();  // unhandled, the wheel goes on to the page's scroll area
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 QWidget* TasksPanel::page(const QString& caption) const
@@ -123,6 +145,17 @@ QWidget* TasksPanel::page(const QString& caption) const
     for (QWidget* p : m_allPages)
         if (p->windowTitle() == caption) return p;
     return nullptr;
+}
+
+void TasksPanel::ShowPage(const QString& caption)
+{
+    if (auto* dock = qobject_cast<QDockWidget*>(parentWidget())) {
+        dock->show();
+        dock->raise();
+    }
+    const int i = m_chooser->findText(caption);
+    if (i >= 0) m_chooser->setCurrentIndex(i);
+    cb_TasksChange();
 }
 
 void TasksPanel::PrepareTasksPanel()
@@ -141,7 +174,12 @@ void TasksPanel::cb_TasksChange()
 {
     QWidget* p = page(m_chooser->currentText());
     if (!p) return;
-    m_pages->setCurrentWidget(p);
+    if (QWidget* before = m_pages->currentWidget(); before != p) {
+        if (before) before->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        p->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        m_pages->setCurrentWidget(p);
+        m_pages->updateGeometry();
+    }
     if (m_options.chb_LastUsedTaskPanel__checked) m_options.d_cb_Tasks_ItemIndex = m_chooser->currentIndex();
 }
 

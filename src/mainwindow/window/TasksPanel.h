@@ -28,6 +28,9 @@ public:
     void addPage(QWidget* page, const QString& caption, int tag = 0);
     QWidget* page(const QString& caption) const;
 
+    // Shows the panel with the page of that caption.
+    void ShowPage(const QString& caption);
+
     void PrepareTasksPanel();
     void cb_TasksChange();
     QComboBox* chooser() const { return m_chooser; }
@@ -43,6 +46,9 @@ public:
 Q_SIGNALS:
     void mruClicked(int index);
     void helpTopicRequested(const QString& topic);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     QWidget* buildGettingStarted();

@@ -103,6 +103,8 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     m_spelling = new SpellingArea(*this, *m_cardPane, m_options);
     // New dictionaries or live checking chosen in the Options dialog take effect at once.
     connect(m_optionsArea, &OptionsArea::applied, m_spelling, &SpellingArea::InitRVSpell);
+    connect(m_optionsArea, &OptionsArea::officeDictionaryRequested, m_spelling,
+            &SpellingArea::UpdateCustomDictionaryFromMSOffice);
     m_tables = new TablesArea(*this, *m_dialogs, *m_cardPane);
 
     // ---- the open file: before cards are freed every holder of card pointers lets go, the

@@ -6,8 +6,10 @@
 
 #include "mainwindow/files/FileWorkflow.h"
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
 
 class QBoxLayout;
@@ -186,6 +188,16 @@ private:
     SpellingArea* m_spelling = nullptr;
 
     QList<QToolBar*> m_toolbars;
+    // Where a toolbar stands in the settings file: its dock, its row and its place in the row.
+    struct ToolbarPlace {
+        Qt::ToolBarArea area;
+        int row, pos;
+    };
+    // A hidden toolbar has no position of its own until it has been on screen; till then it
+    // keeps the place it was read with, so a restart does not move it.
+    QHash<QString, ToolbarPlace> m_restingPlaces;
+    QSet<const QToolBar*> m_toolbarsOnScreen;
+    ToolbarPlace RowUnderFormatting(const QHash<QString, ToolbarPlace>& places) const;
     QMenuBar* m_menuBar = nullptr;
     QMenu* m_pmToolbars = nullptr;
     QMenu* m_recentMenu = nullptr;
