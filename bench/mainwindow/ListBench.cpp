@@ -13,7 +13,7 @@
 #include "BenchWindow.h"
 #include "core/CardListLogic.h"
 #include "mainwindow/cardlist/CardListArea.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "settings/tOptions.h"
 

@@ -4,7 +4,7 @@
 #include "core/UserPrompt.h"
 #include "mainwindow/dialogs/QtPrompt.h"
 #include "mainwindow/help/HelpBrowser.h"
-#include "mainwindow/window/AppIcon.h"
+#include "mainwindow/base/AppIcon.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "mainwindow/window/TrayArea.h"
 #include "settings/tOptions.h"

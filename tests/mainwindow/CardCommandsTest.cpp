@@ -13,7 +13,7 @@
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/widgets/LinkLabel.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 #include "richtext/BodyText.h"
 #include "richtext/RichDocument.h"

@@ -7,7 +7,7 @@
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/groups/GroupTabArea.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "support/GuiFixture.h"
 
 #include <QAction>

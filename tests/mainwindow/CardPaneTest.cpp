@@ -10,7 +10,7 @@
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/editor/EditorCommands.h"
 #include "mainwindow/widgets/LinkLabel.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "richtext/BodyText.h"
 #include "richtext/PlainTextWriter.h"
 #include "richtext/RichDocument.h"

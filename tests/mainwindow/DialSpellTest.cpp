@@ -13,7 +13,7 @@
 #include "mainwindow/spelling/SpellHighlighter.h"
 #include "mainwindow/spelling/SpellingArea.h"
 #include "mainwindow/widgets/LinkLabel.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "richtext/RichDocument.h"
 #include "spelling/SpellChecker.h"
 #include "support/FakeModem.h"

@@ -11,7 +11,7 @@
 #include "mainwindow/export/PrintPages.h"
 #include "mainwindow/export/Tf_Export.h"
 #include "mainwindow/export/Tf_Export_csv.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "support/GuiFixture.h"
 
 #include <QAbstractTextDocumentLayout>

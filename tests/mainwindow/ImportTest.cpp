@@ -12,7 +12,7 @@
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/import/ImportArea.h"
 #include "mainwindow/import/Tdlg_Merge.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "richtext/BodyText.h"
 #include "support/GuiFixture.h"
 

@@ -6,7 +6,7 @@
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/widgets/FocusFrame.h"
 #include "mainwindow/window/KeysPage.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "support/GuiFixture.h"
 
 #include <QAction>

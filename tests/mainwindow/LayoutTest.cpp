@@ -14,7 +14,7 @@
 #include "mainwindow/files/FileProperties.h"
 #include "mainwindow/groups/Tdlg_Group_Properties.h"
 #include "mainwindow/import/Tdlg_Merge.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "settings/IniFile.h"
 #include "support/GuiFixture.h"
 

@@ -12,7 +12,7 @@
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/navigation/Navigation.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "richtext/RichDocument.h"
 #include "support/GuiFixture.h"
 

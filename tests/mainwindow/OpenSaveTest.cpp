@@ -7,7 +7,7 @@
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/import/ImportArea.h"
 #include "mainwindow/widgets/LinkLabel.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 #include "support/FailingDevice.h"
 #include "support/GuiFixture.h"

@@ -8,7 +8,7 @@
 #include "mainwindow/help/HelpBrowser.h"
 #include "mainwindow/search/FindReplace.h"
 #include "mainwindow/search/SearchArea.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 #include "richtext/CardSearch.h"
 #include "support/GuiFixture.h"

@@ -1,7 +1,7 @@
 // Start-up (command line, last file, start group, start minimised) and the close sequence.
 
 #include "core/FileAccess.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/TrayArea.h"
 #include "settings/IniFile.h"
 #include "support/GuiFixture.h"

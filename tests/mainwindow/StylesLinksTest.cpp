@@ -6,7 +6,7 @@
 #include "mainwindow/links/LinksArea.h"
 #include "mainwindow/styles/StylesArea.h"
 #include "mainwindow/styles/Tf_StylesOptions.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 #include "richtext/BodyText.h"
 #include "richtext/Hyperlinks.h"

@@ -4,7 +4,7 @@
 #include "core/CardModel.h"
 #include "core/XmlTree.h"
 #include "mainwindow/editor/CardPane.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "richtext/RichDocument.h"
 #include "support/GuiFixture.h"
 

@@ -7,7 +7,7 @@
 #include "mainwindow/options/OptionsArea.h"
 #include "mainwindow/options/Tf_Options.h"
 #include "mainwindow/widgets/LinkLabel.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 #include "support/GuiFixture.h"
 

@@ -3,7 +3,7 @@
 #include "core/Container.h"
 #include "core/FileAccess.h"
 #include "exchange/LoadCardfile.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 
 #include <QAction>
 #include <QApplication>

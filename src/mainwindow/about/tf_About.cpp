@@ -2,8 +2,8 @@
 
 #include "core/UserPrompt.h"
 #include "mainwindow/widgets/LinkLabel.h"
-#include "mainwindow/window/AppIcon.h"
-#include "mainwindow/window/AppInfo.h"
+#include "mainwindow/base/AppIcon.h"
+#include "mainwindow/base/AppInfo.h"
 #include "tools/WebAccess.h"
 
 #include <QDialogButtonBox>

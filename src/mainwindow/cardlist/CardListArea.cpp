@@ -11,7 +11,7 @@
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/widgets/FocusFrame.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "settings/tOptions.h"
 
 #include <QAction>

@@ -14,7 +14,7 @@
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/widgets/WaitCursor.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 #include "richtext/RichDocument.h"
 #include "richtext/StyleEngine.h"

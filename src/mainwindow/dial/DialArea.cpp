@@ -8,7 +8,7 @@
 #include "mainwindow/dial/CallProgress.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/files/OpenCardFile.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "settings/tOptions.h"
 

@@ -10,7 +10,7 @@
 #include "mainwindow/editor/EditorCommands.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/widgets/LinkLabel.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "richtext/HtmlLimits.h"
 #include "richtext/Hyperlinks.h"

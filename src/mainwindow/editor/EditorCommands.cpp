@@ -8,7 +8,7 @@
 #include "mainwindow/editor/HyperlinkDialog.h"
 #include "mainwindow/editor/ParagraphDialog.h"
 #include "mainwindow/editor/SymbolDialog.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "richtext/RichDocument.h"
 

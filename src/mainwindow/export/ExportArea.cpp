@@ -8,7 +8,7 @@
 #include "mainwindow/files/FileWorkflow.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/widgets/WaitCursor.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "settings/tOptions.h"
 
 #include <QAction>

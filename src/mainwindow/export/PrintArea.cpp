@@ -7,7 +7,7 @@
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/export/ExportArea.h"
 #include "mainwindow/widgets/WaitCursor.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "settings/tOptions.h"
 
 #include <QAction>

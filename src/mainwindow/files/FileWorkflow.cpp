@@ -12,8 +12,8 @@
 #include "mainwindow/files/FileProperties.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/files/SingleInstance.h"
-#include "mainwindow/window/AppInfo.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/AppInfo.h"
+#include "mainwindow/base/MainActions.h"
 #include "settings/tOptions.h"
 
 #include <QAction>

@@ -8,7 +8,7 @@
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/widgets/WaitCursor.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 
 #include <QAction>
 #include <QCollator>

@@ -1,7 +1,7 @@
 #include "mainwindow/help/HelpBrowser.h"
 
 #include "core/UserPrompt.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "settings/tLocations.h"
 
 #include <QAction>

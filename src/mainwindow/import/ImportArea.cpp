@@ -14,7 +14,7 @@
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/import/Tdlg_Merge.h"
 #include "mainwindow/widgets/WaitCursor.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 
 #include <QAction>
 #include <QEvent>

@@ -5,7 +5,7 @@
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/navigation/Navigation.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "richtext/Hyperlinks.h"
 #include "richtext/ScanUrl.h"
 

@@ -11,7 +11,7 @@
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/groups/Tdlg_Group_Properties.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 
 #include <QAction>
 #include <QItemSelectionModel>

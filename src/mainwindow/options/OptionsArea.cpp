@@ -7,7 +7,7 @@
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/styles/StylesArea.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "settings/tLocations.h"

@@ -9,7 +9,7 @@
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/navigation/Navigation.h"
 #include "mainwindow/widgets/DialogButtons.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "richtext/CardSearch.h"
 #include "richtext/RichDocument.h"
 #include "settings/tOptions.h"

@@ -7,7 +7,7 @@
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/navigation/Navigation.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "mainwindow/spelling/SpellDialog.h"
 #include "mainwindow/spelling/SpellHighlighter.h"
 #include "mainwindow/widgets/WaitCursor.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "settings/tOptions.h"
 #include "spelling/SpellChecker.h"

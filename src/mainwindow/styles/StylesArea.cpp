@@ -8,7 +8,7 @@
 #include "mainwindow/editor/EditorCommands.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/styles/Tf_StylesOptions.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 #include "richtext/StyleEngine.h"
 #include "richtext/StyleProperties.h"

@@ -4,7 +4,7 @@
 #include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/tables/TableActions.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "richtext/PictureSize.h"
 #include "richtext/RichDocument.h"

@@ -5,7 +5,7 @@
 #include "mainwindow/export/PrintArea.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/styles/StylesArea.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "mainwindow/window/TrayArea.h"
 #include "settings/Colors.h"

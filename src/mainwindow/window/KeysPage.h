@@ -4,7 +4,7 @@
 // the window has.
 
 #include "mainwindow/editor/EditorActions.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 
 #include <QString>
 

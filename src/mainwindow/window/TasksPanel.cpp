@@ -1,7 +1,7 @@
 #include "mainwindow/window/TasksPanel.h"
 
 #include "mainwindow/widgets/LinkLabel.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "settings/tOptions.h"
 
 #include <QAbstractSpinBox>

@@ -26,7 +26,7 @@
 #include "mainwindow/spelling/SpellingArea.h"
 #include "mainwindow/styles/StylesArea.h"
 #include "mainwindow/tables/TablesArea.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 #include "mainwindow/window/TrayArea.h"
 #include "settings/tOptions.h"

@@ -1,7 +1,7 @@
 #include "mainwindow/window/TrayArea.h"
 
-#include "mainwindow/window/AppIcon.h"
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/AppIcon.h"
+#include "mainwindow/base/MainActions.h"
 #include "settings/tOptions.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "mainwindow/window/MainActions.h"
+#include "mainwindow/base/MainActions.h"
 
 #include <QAction>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "mainwindow/window/AppIcon.h"
+#include "mainwindow/base/AppIcon.h"
 
 // The resources of a static library must be registered by hand.
 static void InitResources() { Q_INIT_RESOURCE(resources); }
