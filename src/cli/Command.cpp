@@ -27,6 +27,7 @@ std::unique_ptr<Command> makeExportCommand();
 std::unique_ptr<Command> makeLinksCommand();
 std::unique_ptr<Command> makeSearchCommand();
 std::unique_ptr<Command> makeSpellCommand();
+std::unique_ptr<Command> makeMergeCommand();
 
 std::vector<std::unique_ptr<Command>> allCommands()
 {
@@ -42,6 +43,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     out.push_back(makeExportCommand());
     out.push_back(makeSearchCommand());
     out.push_back(makeSpellCommand());
+    out.push_back(makeMergeCommand());
     return out;
 }
 
