@@ -47,7 +47,7 @@ public:
             "merge copies of FILE made on other machines into it card by card (by default the conflict copies a "
             "sync program left beside it); a card changed on both sides keeps FILE's version and gets the other as "
             "a conflict card in the group \"Sync conflicts\". The base is BASE, else FILE's backup FILE.bak, else "
-            "none (no card is then deleted); --remove deletes each copy once FILE is written; --dry-run writes "
+            "none; only a BASE given deletes cards; --remove deletes each copy once FILE is written; --dry-run writes "
             "nothing. Passwords are asked for FILE, BASE and each OTHER in turn");
     }
     QList<QCommandLineOption> options() const override
@@ -95,11 +95,13 @@ public:
 
         tCardFile base;
         QString baseName;
+        bool backupBase = false;
         if (args.isSet(BaseOption)) {
             baseName = args.value(BaseOption);
             if (int rc = openCardFile(baseName, ui, base); rc != kOk) return rc;
         } else if (!copies.empty()) {
-            if (LoadConflictBase(path, file.Password(), base)) baseName = ConflictBaseFileName(path);
+            backupBase = LoadConflictBase(path, file.Password(), base);
+            if (backupBase) baseName = ConflictBaseFileName(path);
             else
                 writeErr(QStringLiteral("warning: no readable %1: merging without a base, so no card is deleted and "
                                         "every card that differs becomes a conflict")
@@ -118,6 +120,15 @@ public:
 
         bool changed = false;
         for (Merged& m : copies) {
+            if (backupBase) {
+                // Each copy against the backup, less what either side lacks.
+                tCardFile against;
+                LoadConflictBase(path, file.Password(), against);
+                ForgetCardsEitherSideLacks(against, file, *m.file);
+                m.summary = MergeSync(against, file, *m.file, m.copy.host, m.copy.date);
+                changed = changed || m.summary.localChanged;
+                continue;
+            }
             m.summary = MergeSync(base, file, *m.file, m.copy.host, m.copy.date);
             changed = changed || m.summary.localChanged;
         }

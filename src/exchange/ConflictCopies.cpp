@@ -88,4 +88,14 @@ bool LoadConflictBase(const QString& cardFile, const QString& password, tCardFil
     return true;
 }
 
+void ForgetCardsEitherSideLacks(tCardFile& base, const tCardFile& local, const tCardFile& remote)
+{
+    std::vector<TCard*> lacking;
+    for (int i = 0; i < base.Cards().CardsCount(); ++i) {
+        TCard* c = base.Cards().GetCard(i);
+        if (!local.Cards().GetCardbyUID(c->UID()) || !remote.Cards().GetCardbyUID(c->UID())) lacking.push_back(c);
+    }
+    for (TCard* c : lacking) base.DeleteCard(c);
+}
+
 }  // namespace qdx

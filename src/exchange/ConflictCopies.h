@@ -43,4 +43,10 @@ QString ConflictBaseFileName(const QString& cardFile);
 // not read: then every card both sides hold differently becomes a conflict and none is deleted.
 bool LoadConflictBase(const QString& cardFile, const QString& password, tCardFile& base);
 
+// The backup is the file before its last save, not what both copies grew from: a card added
+// here earlier, which the copy never had, would count as deleted there. So before merging one
+// copy against the backup, the cards either side lacks leave the base: they come through as
+// added, and no card is deleted on the backup's word.
+void ForgetCardsEitherSideLacks(tCardFile& base, const tCardFile& local, const tCardFile& remote);
+
 }  // namespace qdx
