@@ -1,6 +1,7 @@
 // HTML in: QTextDocument parses it, and its formats become styles of our sheet.
 
 #include "richtext/HtmlLimits.h"
+#include "richtext/HtmlNormalize.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RichInternal.h"
 
@@ -344,11 +345,12 @@ struct Importer {
 bool RichDocument::loadHtml(const QString& html, QString* error, const QString& baseFolder)
 {
     clear();
-    if (const QString beyond = HtmlBeyondLimits(html); !beyond.isEmpty()) {
+    const QString normal = NormalizeHtml(html);
+    if (const QString beyond = HtmlBeyondLimits(normal); !beyond.isEmpty()) {
         if (error) *error = QStringLiteral("the HTML is too complex to import: %1").arg(beyond);
         return false;
     }
-    const Prepared prepared = prepareHtml(html);
+    const Prepared prepared = prepareHtml(normal);
     QTextDocument src;
     src.setHtml(prepared.html);
     Importer imp{*this, src, prepared.listStarts, baseFolder, {}, {}};
