@@ -2,6 +2,7 @@
 
 #include "richtext/HtmlLimits.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringView>
 
@@ -265,7 +266,7 @@ enum class Kind {
     RcData,   // textarea: its content is text with character references
 };
 
-Kind kindOf(QStringView name)
+Kind kindOf(const QString& name)
 {
     static const struct {
         const char* name;
@@ -292,9 +293,12 @@ Kind kindOf(QStringView name)
         {"thead", Kind::Section},    {"title", Kind::Dropped},  {"tr", Kind::Row},
         {"ul", Kind::Block},         {"xmp", Kind::RawText},
     };
-    for (const auto& k : kinds)
-        if (name == QLatin1String(k.name)) return k.kind;
-    return Kind::Inline;
+    static const QHash<QString, Kind> byName = [] {
+        QHash<QString, Kind> h;
+        for (const auto& k : kinds) h.insert(QString::fromLatin1(k.name), k.kind);
+        return h;
+    }();
+    return byName.value(name, Kind::Inline);
 }
 
 // The name the toolkit is given: what it cannot read as a name becomes an element it ignores.
