@@ -1,6 +1,7 @@
 // HTML in: QTextDocument parses it, and its formats become styles of our sheet.
 
 #include "richtext/HtmlLimits.h"
+#include "richtext/HtmlNormalize.h"
 #include "richtext/RichDocument.h"
 #include "richtext/RichInternal.h"
 
@@ -305,6 +306,9 @@ struct Importer {
                 level = std::max(0, l->format().indent() - 1);
             }
             b.startParagraph(paraStyle(bf), textStyle(block.charFormat()), listNo, level);
+            // QTextDocument gives a named anchor (an id) its first UTF-16 unit alone: the half of
+            // a surrogate pair left at a fragment's end goes on with the next.
+            QString carried;
             for (auto fit = block.begin(); !fit.atEnd(); ++fit) {
                 const QTextFragment fr = fit.fragment();
                 const QTextCharFormat cf = fr.charFormat();
@@ -319,8 +323,16 @@ struct Importer {
                     b.picture(p, textStyle(cf), tag);
                     continue;
                 }
-                QString text = fr.text();
+                QString text = std::exchange(carried, QString()) + fr.text();
                 text.remove(QChar::ObjectReplacementCharacter);
+                if (!text.isEmpty() && text.back().isHighSurrogate()) {
+                    auto next = fit;
+                    if (!(++next).atEnd() && next.fragment().text().front().isLowSurrogate()) {
+                        carried = text.back();
+                        text.chop(1);
+                        if (text.isEmpty()) continue;
+                    }
+                }
                 b.text(text, textStyle(cf), tag);
             }
             if (isHorizontalLine(bf)) b.horizontalLine();
@@ -333,11 +345,12 @@ struct Importer {
 bool RichDocument::loadHtml(const QString& html, QString* error, const QString& baseFolder)
 {
     clear();
-    if (const QString beyond = HtmlBeyondLimits(html); !beyond.isEmpty()) {
+    const QString normal = NormalizeHtml(html);
+    if (const QString beyond = HtmlBeyondLimits(normal); !beyond.isEmpty()) {
         if (error) *error = QStringLiteral("the HTML is too complex to import: %1").arg(beyond);
         return false;
     }
-    const Prepared prepared = prepareHtml(html);
+    const Prepared prepared = prepareHtml(normal);
     QTextDocument src;
     src.setHtml(prepared.html);
     Importer imp{*this, src, prepared.listStarts, baseFolder, {}, {}};

@@ -2,12 +2,12 @@
 // task panel, the View toggles, help, stay on top and the file properties.
 
 #include "core/FileAccess.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/files/FileProperties.h"
 #include "mainwindow/help/HelpBrowser.h"
 #include "mainwindow/options/OptionsArea.h"
 #include "mainwindow/options/Tf_Options.h"
 #include "mainwindow/widgets/LinkLabel.h"
-#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/TasksPanel.h"
 #include "support/GuiFixture.h"
 
