@@ -14,7 +14,7 @@
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/base/MainActions.h"
-#include "mainwindow/window/TasksPanel.h"
+#include "mainwindow/widgets/TasksPanel.h"
 #include "richtext/BodyText.h"
 #include "richtext/RichDocument.h"
 #include "richtext/StyleEngine.h"

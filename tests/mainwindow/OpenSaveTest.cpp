@@ -8,7 +8,7 @@
 #include "mainwindow/import/ImportArea.h"
 #include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/base/MainActions.h"
-#include "mainwindow/window/TasksPanel.h"
+#include "mainwindow/widgets/TasksPanel.h"
 #include "support/FailingDevice.h"
 #include "support/GuiFixture.h"
 

@@ -8,7 +8,7 @@
 #include "mainwindow/options/OptionsArea.h"
 #include "mainwindow/options/Tf_Options.h"
 #include "mainwindow/base/MainActions.h"
-#include "mainwindow/window/TasksPanel.h"
+#include "mainwindow/widgets/TasksPanel.h"
 #include "mainwindow/window/TrayArea.h"
 #include "richtext/RichDocument.h"
 #include "settings/IniFile.h"

@@ -9,7 +9,7 @@
 #include "mainwindow/search/FindReplace.h"
 #include "mainwindow/search/SearchArea.h"
 #include "mainwindow/base/MainActions.h"
-#include "mainwindow/window/TasksPanel.h"
+#include "mainwindow/widgets/TasksPanel.h"
 #include "richtext/CardSearch.h"
 #include "support/GuiFixture.h"
 

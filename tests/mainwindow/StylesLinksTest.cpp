@@ -7,7 +7,7 @@
 #include "mainwindow/styles/StylesArea.h"
 #include "mainwindow/styles/Tf_StylesOptions.h"
 #include "mainwindow/base/MainActions.h"
-#include "mainwindow/window/TasksPanel.h"
+#include "mainwindow/widgets/TasksPanel.h"
 #include "richtext/BodyText.h"
 #include "richtext/Hyperlinks.h"
 #include "richtext/RichDocument.h"

@@ -8,7 +8,7 @@
 #include "mainwindow/options/OptionsArea.h"
 #include "mainwindow/options/Tf_Options.h"
 #include "mainwindow/widgets/LinkLabel.h"
-#include "mainwindow/window/TasksPanel.h"
+#include "mainwindow/widgets/TasksPanel.h"
 #include "support/GuiFixture.h"
 
 #include "mainwindow/cardlist/CardListArea.h"

@@ -15,7 +15,7 @@
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/widgets/WaitCursor.h"
 #include "mainwindow/base/MainActions.h"
-#include "mainwindow/window/TasksPanel.h"
+#include "mainwindow/widgets/TasksPanel.h"
 #include "richtext/RichDocument.h"
 #include "richtext/StyleEngine.h"
 #include "settings/tOptions.h"

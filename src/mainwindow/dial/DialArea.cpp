@@ -9,7 +9,7 @@
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/base/MainActions.h"
-#include "mainwindow/window/Tf_Main.h"
+#include "mainwindow/base/WindowRegions.h"
 #include "settings/tOptions.h"
 
 #include <QAction>
@@ -45,7 +45,7 @@ constexpr int kLongestSelection = 40;
 
 }  // namespace
 
-DialArea::DialArea(Tf_Main& window, OpenCardFile& open, CardPane& pane, tOptions& options)
+DialArea::DialArea(QWidget& window, WindowRegions& regions, OpenCardFile& open, CardPane& pane, tOptions& options)
     : QObject(&window), m_window(window), m_open(open), m_pane(pane), m_options(options)
 {
     openPort = [](const QString& port, QString* error) -> std::unique_ptr<QIODevice> {
@@ -66,7 +66,7 @@ DialArea::DialArea(Tf_Main& window, OpenCardFile& open, CardPane& pane, tOptions
     m_menu->addAction(dial);
     m_menu->addAction(set);
     m_menu->addAction(reset);
-    if (QToolBar* bar = window.Toolbar(QStringLiteral("tb_Dial")))
+    if (QToolBar* bar = regions.Toolbar(QStringLiteral("tb_Dial")))
         if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(dial))) {
             button->setMenu(m_menu);
             button->setPopupMode(QToolButton::MenuButtonPopup);

@@ -17,18 +17,19 @@ class QMenu;
 
 namespace qdx {
 
+class WindowRegions;
+
 class CallProgress;
 class CardPane;
 class ModemDialer;
 class OpenCardFile;
 class TCard;
-class Tf_Main;
 class tOptions;
 
 class DialArea : public QObject {
     Q_OBJECT
 public:
-    DialArea(Tf_Main& window, OpenCardFile& open, CardPane& pane, tOptions& options);
+    DialArea(QWidget& window, WindowRegions& regions, OpenCardFile& open, CardPane& pane, tOptions& options);
     ~DialArea() override;
 
     QLineEdit* DialBox() const { return m_box; }
@@ -55,7 +56,7 @@ private:
     void CallEnded(bool placed);
     void SelectionChanged();
 
-    Tf_Main& m_window;
+    QWidget& m_window;
     OpenCardFile& m_open;
     CardPane& m_pane;
     tOptions& m_options;

@@ -11,7 +11,7 @@
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/base/MainActions.h"
-#include "mainwindow/window/Tf_Main.h"
+#include "mainwindow/base/WindowRegions.h"
 #include "richtext/HtmlLimits.h"
 #include "richtext/Hyperlinks.h"
 #include "richtext/ObjectPlaceholder.h"
@@ -215,8 +215,9 @@ void CardEditor::paintEvent(QPaintEvent* e)
 
 // ---------------------------------------------------------------- the pane
 
-CardPane::CardPane(Tf_Main& window, OpenCardFile& open, CardListArea& list, tOptions& options, QWidget* parent)
-    : QObject(parent), m_window(window), m_open(open), m_file(open.File()), m_list(list), m_options(options)
+CardPane::CardPane(QWidget& window, WindowRegions& regions, WindowDialogs& dialogs, OpenCardFile& open,
+                   CardListArea& list, tOptions& options, QWidget* parent)
+    : QObject(parent), m_window(window), m_dialogs(dialogs), m_open(open), m_file(open.File()), m_list(list), m_options(options)
 {
     setObjectName(QStringLiteral("CardPane"));
     m_header = new QTextEdit(parent);
@@ -257,7 +258,7 @@ CardPane::CardPane(Tf_Main& window, OpenCardFile& open, CardListArea& list, tOpt
     m_editor->installEventFilter(this);
     connect(m_editor, &QTextEdit::textChanged, this, &CardPane::RVChange);
 
-    m_commands = new EditorCommands(window, *this);
+    m_commands = new EditorCommands(window, regions, dialogs, *this);
     connect(m_editor, &CardEditor::editorKey, m_commands, &EditorCommands::EditorKey);
     connect(m_editor, &CardEditor::pasted, m_commands, &EditorCommands::AdoptFormats);
 
@@ -583,7 +584,7 @@ void CardPane::InsertDateTime()
 void CardPane::FormatBackground()
 {
     if (!m_current || Action(&m_window, "ac_File_Lock")->isChecked()) return;
-    const std::optional<Background> bg = m_window.Dialogs().background(m_doc.background());
+    const std::optional<Background> bg = m_dialogs.background(m_doc.background());
     if (!bg) return;
     m_doc.background() = *bg;
     ApplyBackgroundToView();

@@ -24,7 +24,8 @@ class EditorCommands;
 class LinkLabel;
 class OpenCardFile;
 class TCard;
-class Tf_Main;
+class WindowDialogs;
+class WindowRegions;
 class tCardFile;
 class tOptions;
 
@@ -73,7 +74,8 @@ class CardPane : public QObject {
 public:
     // window: the commands by name, the parent of dialogs and the toolbars of the editor
     // commands; list: the selection the card commands' states follow.
-    CardPane(Tf_Main& window, OpenCardFile& open, CardListArea& list, tOptions& options, QWidget* parent);
+    CardPane(QWidget& window, WindowRegions& regions, WindowDialogs& dialogs, OpenCardFile& open, CardListArea& list,
+             tOptions& options, QWidget* parent);
     ~CardPane() override;
 
     QTextEdit* Header() const { return m_header; }
@@ -144,7 +146,8 @@ private:
     void ShowPlaceholder();
     void ElideHeader();
 
-    Tf_Main& m_window;
+    QWidget& m_window;
+    WindowDialogs& m_dialogs;
     OpenCardFile& m_open;
     tCardFile& m_file;
     CardListArea& m_list;

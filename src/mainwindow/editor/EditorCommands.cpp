@@ -9,7 +9,7 @@
 #include "mainwindow/editor/ParagraphDialog.h"
 #include "mainwindow/editor/SymbolDialog.h"
 #include "mainwindow/base/MainActions.h"
-#include "mainwindow/window/Tf_Main.h"
+#include "mainwindow/base/WindowRegions.h"
 #include "richtext/RichDocument.h"
 
 #include <QAction>
@@ -42,7 +42,8 @@ constexpr int kMaxFontSize = 1638;
 
 }  // namespace
 
-EditorCommands::EditorCommands(Tf_Main& window, CardPane& pane) : QObject(&pane), m_window(window), m_pane(pane)
+EditorCommands::EditorCommands(QWidget& window, WindowRegions& regions, WindowDialogs& dialogs, CardPane& pane)
+    : QObject(&pane), m_window(window), m_regions(regions), m_dialogs(dialogs), m_pane(pane)
 {
     build();
     fillBars();
@@ -51,7 +52,7 @@ EditorCommands::EditorCommands(Tf_Main& window, CardPane& pane) : QObject(&pane)
 
 RichDocument& EditorCommands::doc() const { return m_pane.Document(); }
 
-WindowDialogs& EditorCommands::dialogs() const { return m_window.Dialogs(); }
+WindowDialogs& EditorCommands::dialogs() const { return m_dialogs; }
 
 bool EditorCommands::writable() const { return m_pane.CurrentCard() && !m_pane.Editor()->isReadOnly(); }
 
@@ -237,11 +238,11 @@ void EditorCommands::fillBars()
             else w->addAction(A(n));
         }
     };
-    fill(m_window.Toolbar(QStringLiteral("tb_Edit")),
+    fill(m_regions.Toolbar(QStringLiteral("tb_Edit")),
          {"rvActionCut", "rvActionCopy", "rvActionPaste", nullptr, "rvActionUndo", "rvActionRedo", nullptr,
           "rvActionFind"},
          true);
-    QToolBar* text = m_window.Toolbar(QStringLiteral("tb_Text"));
+    QToolBar* text = m_regions.Toolbar(QStringLiteral("tb_Text"));
     m_font = text->findChild<QFontComboBox*>(QStringLiteral("cb_Font"));
     m_size = text->findChild<QComboBox*>(QStringLiteral("cb_FontSize"));
     m_font->setToolTip(QStringLiteral("Font List"));
@@ -273,17 +274,17 @@ void EditorCommands::fillBars()
          {"rvActionBold", "rvActionItalic", "rvActionUnderline", "rvActionStrikeOut", nullptr, "rvActionColor",
           "rvActionBackColor", nullptr, "rvActionFontGrow", "rvActionFontShrink"},
          true);
-    fill(m_window.Toolbar(QStringLiteral("TB_Paragraph")),
+    fill(m_regions.Toolbar(QStringLiteral("TB_Paragraph")),
          {"rvActionAlignLeft", "rvActionAlignCenter", "rvActionAlignRight", "rvActionJustify", nullptr,
           "rvActionBullets", "rvActionNumbering", "rvActionIndentDec", "rvActionIndentInc", nullptr,
           "rvActionFillColor", "rvActionParagraph"},
          true);
-    fill(m_window.Toolbar(QStringLiteral("tb_Insert")),
+    fill(m_regions.Toolbar(QStringLiteral("tb_Insert")),
          {"rvActionInsertPicture", "rvActionInsertSymbol", "rvActionInsertHLine", "rvActionInsertPageBreak",
           "rvActionInsertHyperlink"},
          true);
 
-    if (QMenu* edit = m_window.MainMenu(QStringLiteral("mm_Edit"))) {
+    if (QMenu* edit = m_regions.MainMenu(QStringLiteral("mm_Edit"))) {
         QAction* first = edit->actions().value(0);
         const QList<QAction*> top = {A("rvActionUndo"),
                                      A("rvActionRedo"),
@@ -304,7 +305,7 @@ void EditorCommands::fillBars()
             else edit->insertSeparator(first);
         }
     }
-    if (QMenu* format = m_window.MainMenu(QStringLiteral("mm_Format"))) {
+    if (QMenu* format = m_regions.MainMenu(QStringLiteral("mm_Format"))) {
         format->addSeparator();
         format->addAction(A("rvActionFont"));
         QMenu* style = format->addMenu(QStringLiteral("Font St&yle"));
@@ -325,7 +326,7 @@ void EditorCommands::fillBars()
         fill(spacing, {"rvActionLineSpacing100", "rvActionLineSpacing150", "rvActionLineSpacing200"}, false);
         fill(format, {"rvActionBullets", "rvActionNumbering", "rvActionIndentInc", "rvActionIndentDec"}, true);
     }
-    if (QMenu* insert = m_window.MainMenu(QStringLiteral("mm_Insert")))
+    if (QMenu* insert = m_regions.MainMenu(QStringLiteral("mm_Insert")))
         fill(insert,
              {"rvActionInsertPicture", "rvActionInsertSymbol", "rvActionInsertHLine", "rvActionInsertPageBreak",
               "rvActionInsertHyperlink"},

@@ -23,13 +23,14 @@ namespace qdx {
 
 class CardPane;
 class RichDocument;
-class Tf_Main;
+class WindowDialogs;
+class WindowRegions;
 class WindowDialogs;
 
 class EditorCommands : public QObject {
     Q_OBJECT
 public:
-    EditorCommands(Tf_Main& window, CardPane& pane);
+    EditorCommands(QWidget& window, WindowRegions& regions, WindowDialogs& dialogs, CardPane& pane);
 
     QAction* action(const QString& name) const;
 
@@ -86,7 +87,9 @@ private:
     // At the end of a link the text typed next is plain: a link grows only from inside.
     void LeaveLinkAtItsEnd();
 
-    Tf_Main& m_window;
+    QWidget& m_window;
+    WindowRegions& m_regions;
+    WindowDialogs& m_dialogs;
     CardPane& m_pane;
     QFontComboBox* m_font = nullptr;
     QComboBox* m_size = nullptr;

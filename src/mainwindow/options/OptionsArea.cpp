@@ -8,7 +8,7 @@
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/styles/StylesArea.h"
 #include "mainwindow/base/MainActions.h"
-#include "mainwindow/window/TasksPanel.h"
+#include "mainwindow/widgets/TasksPanel.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "settings/tLocations.h"
 #include "settings/tOptions.h"
@@ -45,9 +45,10 @@ QStringList DictionaryFolders(const tLocations& locations)
     return {QStringLiteral("/usr/share/hunspell"), locations.GetDictionariesFolder(false)};
 }
 
-OptionsArea::OptionsArea(Tf_Main& window, WindowDialogs& dialogs, OpenCardFile& open, CardPane& pane, TasksPanel& tasks,
-                         tOptions& options)
-    : QObject(&window), m_window(window), m_open(open), m_pane(pane), m_tasks(tasks), m_options(options),
+OptionsArea::OptionsArea(Tf_Main& window, WindowDialogs& dialogs, OpenCardFile& open, CardPane& pane,
+                         StylesArea& styles, TasksPanel& tasks, tOptions& options)
+    : QObject(&window), m_window(window), m_open(open), m_pane(pane), m_styles(styles), m_tasks(tasks),
+      m_options(options),
       m_dialog(new Tf_Options(dialogs, options.HeaderSheet, &window))
 {
     dictionaryFolders = DictionaryFolders(options.Locations());
@@ -188,7 +189,7 @@ void OptionsArea::SettingsRead()
     // What the file holds beside the dialog's keys takes effect now.
     m_window.ApplyToolbarButtons();
     m_pane.UpdateHeader(m_pane.CurrentCard());
-    m_window.Styles().SetCustomStyles();
+    m_styles.SetCustomStyles();
     m_dialog->SetToDialog(m_options);
     FillDictionaries(m_options.Dictionaries);
     m_dialog->SetToolbars(m_window.Toolbars(), &m_options.ToolbarButtons);

@@ -15,6 +15,7 @@
 namespace qdx {
 
 class CardPane;
+class StylesArea;
 class OpenCardFile;
 class TasksPanel;
 class Tf_Main;
@@ -31,8 +32,8 @@ QStringList DictionaryFolders(const tLocations& locations);
 class OptionsArea : public QObject {
     Q_OBJECT
 public:
-    OptionsArea(Tf_Main& window, WindowDialogs& dialogs, OpenCardFile& open, CardPane& pane, TasksPanel& tasks,
-                tOptions& options);
+    OptionsArea(Tf_Main& window, WindowDialogs& dialogs, OpenCardFile& open, CardPane& pane, StylesArea& styles,
+                TasksPanel& tasks, tOptions& options);
 
     // Runs the dialog, on the given page when one is given.
     void ShowOptions(std::optional<Tf_Options::Page> page = std::nullopt);
@@ -64,6 +65,7 @@ private:
     Tf_Main& m_window;
     OpenCardFile& m_open;
     CardPane& m_pane;
+    StylesArea& m_styles;
     TasksPanel& m_tasks;
     tOptions& m_options;
     Tf_Options* m_dialog;

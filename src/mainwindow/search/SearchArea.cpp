@@ -8,7 +8,7 @@
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/navigation/Navigation.h"
 #include "mainwindow/base/MainActions.h"
-#include "mainwindow/window/TasksPanel.h"
+#include "mainwindow/widgets/TasksPanel.h"
 
 #include <QAction>
 #include <QApplication>

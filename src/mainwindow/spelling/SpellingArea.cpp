@@ -1,5 +1,6 @@
 #include "mainwindow/spelling/SpellingArea.h"
 
+#include "core/CardModel.h"
 #include "core/SafeFile.h"
 #include "core/UserPrompt.h"
 #include "mainwindow/editor/CardPane.h"
@@ -7,7 +8,7 @@
 #include "mainwindow/spelling/SpellHighlighter.h"
 #include "mainwindow/widgets/WaitCursor.h"
 #include "mainwindow/base/MainActions.h"
-#include "mainwindow/window/Tf_Main.h"
+#include "mainwindow/base/WindowRegions.h"
 #include "settings/tOptions.h"
 #include "spelling/SpellChecker.h"
 
@@ -19,7 +20,7 @@
 
 namespace qdx {
 
-SpellingArea::SpellingArea(Tf_Main& window, CardPane& pane, tOptions& options)
+SpellingArea::SpellingArea(QWidget& window, CardPane& pane, tOptions& options)
     : QObject(&window), m_window(window), m_pane(pane), m_options(options), m_checker(std::make_unique<SpellChecker>())
 {
     QAction* spelling = Action(&window, "ac_Tools_Spelling");

@@ -18,13 +18,12 @@ class CardPane;
 class SpellChecker;
 class SpellDialog;
 class SpellHighlighter;
-class Tf_Main;
 class tOptions;
 
 class SpellingArea : public QObject {
     Q_OBJECT
 public:
-    SpellingArea(Tf_Main& window, CardPane& pane, tOptions& options);
+    SpellingArea(QWidget& window, CardPane& pane, tOptions& options);
     ~SpellingArea() override;
 
     // Prepared from the settings on first use.
@@ -49,7 +48,7 @@ Q_SIGNALS:
     void dictionariesChanged();
 
 private:
-    Tf_Main& m_window;
+    QWidget& m_window;
     CardPane& m_pane;
     tOptions& m_options;
     std::unique_ptr<SpellChecker> m_checker;

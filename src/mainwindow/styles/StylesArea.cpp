@@ -9,7 +9,7 @@
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/styles/Tf_StylesOptions.h"
 #include "mainwindow/base/MainActions.h"
-#include "mainwindow/window/TasksPanel.h"
+#include "mainwindow/widgets/TasksPanel.h"
 #include "richtext/StyleEngine.h"
 #include "richtext/StyleProperties.h"
 #include "settings/IniFile.h"

@@ -1,11 +1,12 @@
 #include "mainwindow/tables/TablesArea.h"
 
+#include "core/CardModel.h"
 #include "core/UserPrompt.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/tables/TableActions.h"
 #include "mainwindow/base/MainActions.h"
-#include "mainwindow/window/Tf_Main.h"
+#include "mainwindow/base/WindowRegions.h"
 #include "richtext/PictureSize.h"
 #include "richtext/RichDocument.h"
 #include "richtext/TableEditing.h"
@@ -144,8 +145,8 @@ bool selects(const char* name) { return qstrncmp(name, "rvActionTableSelect", 19
 
 }  // namespace
 
-TablesArea::TablesArea(Tf_Main& window, WindowDialogs& dialogs, CardPane& pane)
-    : QObject(&window), m_window(window), m_dialogs(dialogs), m_pane(pane)
+TablesArea::TablesArea(QWidget& window, WindowRegions& regions, WindowDialogs& dialogs, CardPane& pane)
+    : QObject(&window), m_window(window), m_regions(regions), m_dialogs(dialogs), m_pane(pane)
 {
     setObjectName(QStringLiteral("TablesArea"));
     const auto on = [this](const char* name, std::function<bool(TableEditing&)> command) {
@@ -209,7 +210,7 @@ TablesArea::TablesArea(Tf_Main& window, WindowDialogs& dialogs, CardPane& pane)
     pictureSize->setObjectName(QStringLiteral("rvActionPictureSize"));
     RegisterAction(&m_window, pictureSize);
     connect(pictureSize, &QAction::triggered, this, &TablesArea::ResizePicture);
-    if (QMenu* insert = m_window.MainMenu(QStringLiteral("mm_Insert"))) insert->addAction(pictureSize);
+    if (QMenu* insert = m_regions.MainMenu(QStringLiteral("mm_Insert"))) insert->addAction(pictureSize);
 
     fillMenuAndToolbar();
     CardEditor* ed = m_pane.Editor();
@@ -333,8 +334,8 @@ void TablesArea::ResizePicture()
 
 void TablesArea::fillMenuAndToolbar()
 {
-    QMenu* menu = m_window.MainMenu(QStringLiteral("mm_Table"));
-    QToolBar* bar = m_window.Toolbar(QStringLiteral("tb_Tables"));
+    QMenu* menu = m_regions.MainMenu(QStringLiteral("mm_Table"));
+    QToolBar* bar = m_regions.Toolbar(QStringLiteral("tb_Tables"));
     for (const TableActionSpec& s : TableActionSpecs()) {
         if (!s.Name) {
             if (menu) menu->addSeparator();

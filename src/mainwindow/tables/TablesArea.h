@@ -16,14 +16,15 @@ class QWidget;
 namespace qdx {
 
 class CardPane;
-class Tf_Main;
+class WindowDialogs;
+class WindowRegions;
 class WindowDialogs;
 class TableEditing;
 
 class TablesArea : public QObject {
     Q_OBJECT
 public:
-    TablesArea(Tf_Main& window, WindowDialogs& dialogs, CardPane& pane);
+    TablesArea(QWidget& window, WindowRegions& regions, WindowDialogs& dialogs, CardPane& pane);
 
     // Follows the caret, the selection and the card's read-only state.
     void UpdateEnabled();
@@ -42,7 +43,8 @@ private:
     void run(const std::function<bool(TableEditing&)>& command);
     void fillMenuAndToolbar();
 
-    Tf_Main& m_window;
+    QWidget& m_window;
+    WindowRegions& m_regions;
     WindowDialogs& m_dialogs;
     CardPane& m_pane;
 };

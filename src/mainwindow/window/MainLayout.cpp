@@ -8,7 +8,7 @@
 #include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/base/AppIcon.h"
 #include "mainwindow/base/MainActions.h"
-#include "mainwindow/window/TasksPanel.h"
+#include "mainwindow/widgets/TasksPanel.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "settings/IniFile.h"
 #include "settings/tOptions.h"

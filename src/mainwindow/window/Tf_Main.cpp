@@ -8,7 +8,7 @@
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/commands/CardCommands.h"
 #include "mainwindow/dial/DialArea.h"
-#include "mainwindow/dialogs/QtDialogs.h"
+#include "mainwindow/window/QtDialogs.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/export/ExportArea.h"
 #include "mainwindow/export/PrintArea.h"
@@ -27,7 +27,7 @@
 #include "mainwindow/styles/StylesArea.h"
 #include "mainwindow/tables/TablesArea.h"
 #include "mainwindow/base/MainActions.h"
-#include "mainwindow/window/TasksPanel.h"
+#include "mainwindow/widgets/TasksPanel.h"
 #include "mainwindow/window/TrayArea.h"
 #include "settings/tOptions.h"
 
@@ -73,7 +73,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     PlaceCardList();
     BuildTaskPanel();
     BuildCentre();
-    m_cardPane = new CardPane(*this, *m_open, *m_cardList, m_options, m_pnCard);
+    m_cardPane = new CardPane(*this, *this, *m_dialogs, *m_open, *m_cardList, m_options, m_pnCard);
     PlaceCardPane();
     FinishToolbarIcons();
     m_cardList->ShowCardsIn(*m_cardPane);
@@ -96,16 +96,16 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     m_print = new PrintArea(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane);
     m_styles = new StylesArea(this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, m_options, *m_tasks);
     m_links = new LinksArea(this, *m_open, *m_cardPane, *m_nav, *m_groupTabs);
-    m_optionsArea = new OptionsArea(*this, *m_dialogs, *m_open, *m_cardPane, *m_tasks, m_options);
+    m_optionsArea = new OptionsArea(*this, *m_dialogs, *m_open, *m_cardPane, *m_styles, *m_tasks, m_options);
     m_webLinks = new WebLinksArea(this, *m_files, m_options);
     m_flash = new FlashArea(this, m_options, helpFolders);
-    m_dial = new DialArea(*this, *m_open, *m_cardPane, m_options);
+    m_dial = new DialArea(*this, *this, *m_open, *m_cardPane, m_options);
     m_spelling = new SpellingArea(*this, *m_cardPane, m_options);
     // New dictionaries or live checking chosen in the Options dialog take effect at once.
     connect(m_optionsArea, &OptionsArea::applied, m_spelling, &SpellingArea::InitRVSpell);
     connect(m_optionsArea, &OptionsArea::officeDictionaryRequested, m_spelling,
             &SpellingArea::UpdateCustomDictionaryFromMSOffice);
-    m_tables = new TablesArea(*this, *m_dialogs, *m_cardPane);
+    m_tables = new TablesArea(*this, *this, *m_dialogs, *m_cardPane);
 
     // ---- the open file: before cards are freed every holder of card pointers lets go, the
     // editor first (it may write its edits back); after, the list is rebuilt once.

@@ -4,6 +4,7 @@
 // panel, card pane, status bar; see MainLayout.cpp), builds and connects the areas that own the
 // commands in its constructor, and runs start-up, first show and close in order.
 
+#include "mainwindow/base/WindowRegions.h"
 #include "mainwindow/files/FileWorkflow.h"
 
 #include <QHash>
@@ -58,7 +59,7 @@ class WindowDialogs;
 class tCardFile;
 class tOptions;
 
-class Tf_Main : public QMainWindow {
+class Tf_Main : public QMainWindow, public WindowRegions {
     Q_OBJECT
 public:
     // args: the command line without the program name (file, filter text, group tab).
@@ -108,8 +109,8 @@ public:
 
     // ---- regions
     QList<QToolBar*> Toolbars() const { return m_toolbars; }
-    QToolBar* Toolbar(const QString& name) const;
-    QMenu* MainMenu(const QString& name) const;
+    QToolBar* Toolbar(const QString& name) const override;
+    QMenu* MainMenu(const QString& name) const override;
     QMenu* ToolbarsMenu() const { return m_pmToolbars; }
     QDockWidget* ListPanel() const { return m_pnList; }
     QDockWidget* TaskPanel() const { return m_pnTask; }

@@ -1,4 +1,4 @@
-#include "mainwindow/dialogs/QtDialogs.h"
+#include "mainwindow/window/QtDialogs.h"
 
 #include "mainwindow/commands/Tf_Rename.h"
 #include "mainwindow/editor/BackgroundDialog.h"

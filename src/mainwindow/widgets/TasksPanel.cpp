@@ -1,4 +1,4 @@
-#include "mainwindow/window/TasksPanel.h"
+#include "mainwindow/widgets/TasksPanel.h"
 
 #include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/base/MainActions.h"
