@@ -12,8 +12,8 @@
 #include "BenchCommon.h"
 #include "BenchWindow.h"
 #include "core/CardListLogic.h"
-#include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/base/MainActions.h"
+#include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "settings/tOptions.h"
 

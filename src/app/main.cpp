@@ -2,9 +2,9 @@
 
 #include "core/CardModel.h"
 #include "core/UserPrompt.h"
+#include "mainwindow/base/AppIcon.h"
 #include "mainwindow/dialogs/QtPrompt.h"
 #include "mainwindow/help/HelpBrowser.h"
-#include "mainwindow/base/AppIcon.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "mainwindow/window/TrayArea.h"
 #include "settings/tOptions.h"

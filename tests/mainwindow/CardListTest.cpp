@@ -2,12 +2,12 @@
 // sort commands, selection and the status bar, the list's keys, type-ahead and in-place edits.
 
 #include "core/Container.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/groups/GroupTabArea.h"
-#include "mainwindow/base/MainActions.h"
 #include "support/GuiFixture.h"
 
 #include <QAction>

@@ -3,6 +3,7 @@
 
 #include "core/CardModel.h"
 #include "dialing/ModemDialer.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/dial/CallProgress.h"
 #include "mainwindow/dial/DialArea.h"
 #include "mainwindow/editor/CardPane.h"
@@ -13,7 +14,6 @@
 #include "mainwindow/spelling/SpellHighlighter.h"
 #include "mainwindow/spelling/SpellingArea.h"
 #include "mainwindow/widgets/LinkLabel.h"
-#include "mainwindow/base/MainActions.h"
 #include "richtext/RichDocument.h"
 #include "spelling/SpellChecker.h"
 #include "support/FakeModem.h"

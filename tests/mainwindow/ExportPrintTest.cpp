@@ -5,13 +5,13 @@
 #include "core/CardModel.h"
 #include "exchange/Export.h"
 #include "exchange/JoinCards.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/export/PrintArea.h"
 #include "mainwindow/export/PrintPages.h"
 #include "mainwindow/export/Tf_Export.h"
 #include "mainwindow/export/Tf_Export_csv.h"
-#include "mainwindow/base/MainActions.h"
 #include "support/GuiFixture.h"
 
 #include <QAbstractTextDocumentLayout>

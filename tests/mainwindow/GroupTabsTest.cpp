@@ -7,12 +7,12 @@
 #include "core/FileAccess.h"
 #include "core/Helpers.h"
 #include "exchange/LoadCardfile.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/groups/GroupTabArea.h"
-#include "mainwindow/base/MainActions.h"
 #include "support/GuiFixture.h"
 
 #include <QAction>

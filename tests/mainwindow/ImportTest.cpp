@@ -5,6 +5,7 @@
 #include "core/Container.h"
 #include "core/FileAccess.h"
 #include "exchange/ClipboardFile.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
@@ -12,7 +13,6 @@
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/import/ImportArea.h"
 #include "mainwindow/import/Tdlg_Merge.h"
-#include "mainwindow/base/MainActions.h"
 #include "richtext/BodyText.h"
 #include "support/GuiFixture.h"
 

@@ -1,12 +1,12 @@
 // The window's keys: one command per key over every command the window makes, Ctrl+Q, the
 // editor's context menu keys, the focus frames and the generated "Keyboard keys" help page.
 
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/widgets/FocusFrame.h"
 #include "mainwindow/window/KeysPage.h"
-#include "mainwindow/base/MainActions.h"
 #include "support/GuiFixture.h"
 
 #include <QAction>

@@ -1,6 +1,7 @@
 // The window's size and regions: where it opens, what fits at the first-start width, how it
 // behaves at its smallest, and the frames of its dialogs.
 
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/commands/Tdlg_Card_Properties.h"
 #include "mainwindow/commands/Tf_Duplicate.h"
@@ -14,7 +15,6 @@
 #include "mainwindow/files/FileProperties.h"
 #include "mainwindow/groups/Tdlg_Group_Properties.h"
 #include "mainwindow/import/Tdlg_Merge.h"
-#include "mainwindow/base/MainActions.h"
 #include "settings/IniFile.h"
 #include "support/GuiFixture.h"
 

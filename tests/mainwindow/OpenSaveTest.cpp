@@ -2,12 +2,12 @@
 
 #include "core/Container.h"
 #include "core/FileAccess.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/files/SingleInstance.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/import/ImportArea.h"
 #include "mainwindow/widgets/LinkLabel.h"
-#include "mainwindow/base/MainActions.h"
 #include "mainwindow/widgets/TasksPanel.h"
 #include "support/FailingDevice.h"
 #include "support/GuiFixture.h"

@@ -2,13 +2,13 @@
 // the cards shown from the results, and find and replace across the cards of the list.
 
 #include "core/CardModel.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/help/HelpBrowser.h"
 #include "mainwindow/search/FindReplace.h"
 #include "mainwindow/search/SearchArea.h"
-#include "mainwindow/base/MainActions.h"
 #include "mainwindow/widgets/TasksPanel.h"
 #include "richtext/CardSearch.h"
 #include "support/GuiFixture.h"

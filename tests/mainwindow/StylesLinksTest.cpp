@@ -2,11 +2,11 @@
 
 #include "core/CardModel.h"
 #include "core/XmlTree.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/links/LinksArea.h"
 #include "mainwindow/styles/StylesArea.h"
 #include "mainwindow/styles/Tf_StylesOptions.h"
-#include "mainwindow/base/MainActions.h"
 #include "mainwindow/widgets/TasksPanel.h"
 #include "richtext/BodyText.h"
 #include "richtext/Hyperlinks.h"

@@ -3,8 +3,8 @@
 
 #include "core/CardModel.h"
 #include "core/XmlTree.h"
-#include "mainwindow/editor/CardPane.h"
 #include "mainwindow/base/MainActions.h"
+#include "mainwindow/editor/CardPane.h"
 #include "richtext/RichDocument.h"
 #include "support/GuiFixture.h"
 

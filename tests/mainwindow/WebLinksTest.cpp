@@ -1,7 +1,7 @@
 #include "mainwindow/about/WebLinksArea.h"
 #include "mainwindow/about/tf_About.h"
-#include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/base/MainActions.h"
+#include "mainwindow/widgets/LinkLabel.h"
 #include "settings/IniFile.h"
 #include "support/GuiFixture.h"
 #include "support/TinyHttpServer.h"

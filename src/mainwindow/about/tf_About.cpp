@@ -1,9 +1,9 @@
 #include "mainwindow/about/tf_About.h"
 
 #include "core/UserPrompt.h"
-#include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/base/AppIcon.h"
 #include "mainwindow/base/AppInfo.h"
+#include "mainwindow/widgets/LinkLabel.h"
 #include "tools/WebAccess.h"
 
 #include <QDialogButtonBox>

@@ -5,13 +5,13 @@
 #include "core/CardModel.h"
 #include "core/Helpers.h"
 #include "core/UserPrompt.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/commands/CardIcons.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/widgets/FocusFrame.h"
-#include "mainwindow/base/MainActions.h"
 #include "settings/tOptions.h"
 
 #include <QAction>

@@ -5,11 +5,11 @@
 #include "dialing/ModemDialer.h"
 #include "dialing/ModemPort.h"
 #include "dialing/PhoneNumber.h"
+#include "mainwindow/base/MainActions.h"
+#include "mainwindow/base/WindowRegions.h"
 #include "mainwindow/dial/CallProgress.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/files/OpenCardFile.h"
-#include "mainwindow/base/MainActions.h"
-#include "mainwindow/base/WindowRegions.h"
 #include "settings/tOptions.h"
 
 #include <QAction>

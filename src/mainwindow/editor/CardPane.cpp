@@ -4,14 +4,14 @@
 #include "core/Helpers.h"
 #include "core/UserPrompt.h"
 #include "core/XmlTree.h"
+#include "mainwindow/base/MainActions.h"
+#include "mainwindow/base/WindowRegions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/DateTimeMask.h"
 #include "mainwindow/editor/EditorCommands.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/widgets/LinkLabel.h"
-#include "mainwindow/base/MainActions.h"
-#include "mainwindow/base/WindowRegions.h"
 #include "richtext/HtmlLimits.h"
 #include "richtext/Hyperlinks.h"
 #include "richtext/ObjectPlaceholder.h"
@@ -217,7 +217,8 @@ void CardEditor::paintEvent(QPaintEvent* e)
 
 CardPane::CardPane(QWidget& window, WindowRegions& regions, WindowDialogs& dialogs, OpenCardFile& open,
                    CardListArea& list, tOptions& options, QWidget* parent)
-    : QObject(parent), m_window(window), m_dialogs(dialogs), m_open(open), m_file(open.File()), m_list(list), m_options(options)
+    : QObject(parent), m_window(window), m_dialogs(dialogs), m_open(open), m_file(open.File()), m_list(list),
+      m_options(options)
 {
     setObjectName(QStringLiteral("CardPane"));
     m_header = new QTextEdit(parent);

@@ -1,6 +1,8 @@
 #include "mainwindow/editor/EditorCommands.h"
 
 #include "core/UserPrompt.h"
+#include "mainwindow/base/MainActions.h"
+#include "mainwindow/base/WindowRegions.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/editor/EditorActions.h"
@@ -8,8 +10,6 @@
 #include "mainwindow/editor/HyperlinkDialog.h"
 #include "mainwindow/editor/ParagraphDialog.h"
 #include "mainwindow/editor/SymbolDialog.h"
-#include "mainwindow/base/MainActions.h"
-#include "mainwindow/base/WindowRegions.h"
 #include "richtext/RichDocument.h"
 
 #include <QAction>

@@ -2,12 +2,12 @@
 
 #include "exchange/Export.h"
 #include "exchange/JoinCards.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/export/ExportArea.h"
 #include "mainwindow/widgets/WaitCursor.h"
-#include "mainwindow/base/MainActions.h"
 #include "settings/tOptions.h"
 
 #include <QAction>

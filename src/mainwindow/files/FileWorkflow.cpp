@@ -9,11 +9,11 @@
 #include "core/UserPrompt.h"
 #include "exchange/LoadCardfile.h"
 #include "exchange/LoadLegacy.h"
+#include "mainwindow/base/AppInfo.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/files/FileProperties.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/files/SingleInstance.h"
-#include "mainwindow/base/AppInfo.h"
-#include "mainwindow/base/MainActions.h"
 #include "settings/tOptions.h"
 
 #include <QAction>

@@ -1,6 +1,7 @@
 #include "mainwindow/groups/GroupTabArea.h"
 
 #include "core/CardModel.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
@@ -8,7 +9,6 @@
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/widgets/WaitCursor.h"
-#include "mainwindow/base/MainActions.h"
 
 #include <QAction>
 #include <QCollator>

@@ -4,6 +4,7 @@
 #include "core/Helpers.h"
 #include "core/UserPrompt.h"
 #include "exchange/ClipboardFile.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
@@ -14,7 +15,6 @@
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/import/Tdlg_Merge.h"
 #include "mainwindow/widgets/WaitCursor.h"
-#include "mainwindow/base/MainActions.h"
 
 #include <QAction>
 #include <QEvent>

@@ -1,11 +1,11 @@
 #include "mainwindow/links/LinksArea.h"
 
 #include "core/UserPrompt.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/navigation/Navigation.h"
-#include "mainwindow/base/MainActions.h"
 #include "richtext/Hyperlinks.h"
 #include "richtext/ScanUrl.h"
 

@@ -4,6 +4,7 @@
 #include "core/Helpers.h"
 #include "core/UserPrompt.h"
 #include "core/XmlTree.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
 #include "mainwindow/cardlist/CardListView.h"
@@ -11,7 +12,6 @@
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/groups/Tdlg_Group_Properties.h"
-#include "mainwindow/base/MainActions.h"
 
 #include <QAction>
 #include <QItemSelectionModel>

@@ -2,12 +2,12 @@
 
 #include "core/CardModel.h"
 #include "core/UserPrompt.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/commands/CardIcons.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/styles/StylesArea.h"
-#include "mainwindow/base/MainActions.h"
 #include "mainwindow/widgets/TasksPanel.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "settings/tLocations.h"
@@ -48,8 +48,7 @@ QStringList DictionaryFolders(const tLocations& locations)
 OptionsArea::OptionsArea(Tf_Main& window, WindowDialogs& dialogs, OpenCardFile& open, CardPane& pane,
                          StylesArea& styles, TasksPanel& tasks, tOptions& options)
     : QObject(&window), m_window(window), m_open(open), m_pane(pane), m_styles(styles), m_tasks(tasks),
-      m_options(options),
-      m_dialog(new Tf_Options(dialogs, options.HeaderSheet, &window))
+      m_options(options), m_dialog(new Tf_Options(dialogs, options.HeaderSheet, &window))
 {
     dictionaryFolders = DictionaryFolders(options.Locations());
     runDialog = [](Tf_Options& d) { return d.exec() == QDialog::Accepted; };

@@ -1,8 +1,8 @@
 #include "mainwindow/portable/FlashArea.h"
 
-#include "mainwindow/help/HelpBrowser.h"
 #include "mainwindow/base/AppIcon.h"
 #include "mainwindow/base/MainActions.h"
+#include "mainwindow/help/HelpBrowser.h"
 #include "settings/tOptions.h"
 
 #include <QAction>

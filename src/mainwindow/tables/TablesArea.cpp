@@ -2,11 +2,11 @@
 
 #include "core/CardModel.h"
 #include "core/UserPrompt.h"
+#include "mainwindow/base/MainActions.h"
+#include "mainwindow/base/WindowRegions.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/tables/TableActions.h"
-#include "mainwindow/base/MainActions.h"
-#include "mainwindow/base/WindowRegions.h"
 #include "richtext/PictureSize.h"
 #include "richtext/RichDocument.h"
 #include "richtext/TableEditing.h"

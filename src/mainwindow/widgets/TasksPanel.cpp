@@ -1,7 +1,7 @@
 #include "mainwindow/widgets/TasksPanel.h"
 
-#include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/base/MainActions.h"
+#include "mainwindow/widgets/LinkLabel.h"
 #include "settings/tOptions.h"
 
 #include <QAbstractSpinBox>

@@ -1,11 +1,11 @@
 // The settings record and the main window: what the window takes from the record at start and
 // after the Options dialog, and what it gives back when it closes.
 
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/export/PrintArea.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/styles/StylesArea.h"
-#include "mainwindow/base/MainActions.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "mainwindow/window/TrayArea.h"
 #include "settings/Colors.h"

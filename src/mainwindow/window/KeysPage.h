@@ -3,8 +3,8 @@
 // The "Keyboard keys" help page, written from the command table so it lists exactly the keys
 // the window has.
 
-#include "mainwindow/editor/EditorActions.h"
 #include "mainwindow/base/MainActions.h"
+#include "mainwindow/editor/EditorActions.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
 // The regions of the main window: toolbars and menus, the card-list and task panels, the
 // card pane and the status bar, and the toolbar layout kept in the settings file.
 
+#include "mainwindow/base/AppIcon.h"
+#include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/widgets/FocusFrame.h"
 #include "mainwindow/widgets/LinkLabel.h"
-#include "mainwindow/base/AppIcon.h"
-#include "mainwindow/base/MainActions.h"
 #include "mainwindow/widgets/TasksPanel.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "settings/IniFile.h"
