@@ -24,8 +24,8 @@
 
 namespace qdx {
 
-WebLinksArea::WebLinksArea(QWidget* window, FileWorkflow& files, tOptions& options)
-    : QObject(window), m_window(window), m_files(files), m_options(options), m_web(new WebAccess(this))
+WebLinksArea::WebLinksArea(QWidget& window, FileWorkflow& files, tOptions& options)
+    : QObject(&window), m_window(&window), m_files(files), m_options(options), m_web(new WebAccess(this))
 {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     openUrl = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
@@ -41,11 +41,11 @@ WebLinksArea::WebLinksArea(QWidget* window, FileWorkflow& files, tOptions& optio
         {"ac_Help_About", &WebLinksArea::ShowAbout},
     };
     for (const auto& c : commands) {
-        QAction* a = Action(window, QString::fromLatin1(c.name));
+        QAction* a = Action(&window, QString::fromLatin1(c.name));
         a->setEnabled(true);
         connect(a, &QAction::triggered, this, c.slot);
     }
-    Action(window, QStringLiteral("ac_Help_About"))->setToolTip(QStringLiteral("About"));
+    Action(&window, QStringLiteral("ac_Help_About"))->setToolTip(QStringLiteral("About"));
 }
 
 WebSite WebLinksArea::Site() const

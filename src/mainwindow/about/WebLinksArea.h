@@ -21,7 +21,7 @@ class tOptions;
 class WebLinksArea : public QObject {
     Q_OBJECT
 public:
-    WebLinksArea(QWidget* window, FileWorkflow& files, tOptions& options);
+    WebLinksArea(QWidget& window, FileWorkflow& files, tOptions& options);
 
     // Opens an address with the desktop's handler; tests catch it.
     std::function<bool(const QString&)> openUrl;

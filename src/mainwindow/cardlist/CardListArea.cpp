@@ -73,9 +73,9 @@ bool IsEnter(const QKeyEvent* e, Qt::KeyboardModifiers mods = Qt::NoModifier)
 
 }  // namespace
 
-CardListArea::CardListArea(QWidget* window, OpenCardFile& open, tOptions& options, QLineEdit* filter, QTabBar* tabs,
+CardListArea::CardListArea(QWidget& window, OpenCardFile& open, tOptions& options, QLineEdit* filter, QTabBar* tabs,
                            const QList<QLabel*>& statusPanels, QWidget* listParent)
-    : QObject(window), m_window(window), m_open(open), m_file(open.File()), m_options(options), m_filter(filter),
+    : QObject(&window), m_window(&window), m_open(open), m_file(open.File()), m_options(options), m_filter(filter),
       m_tabs(tabs), m_statusPanels(statusPanels), m_list(open.File())
 {
     setObjectName(QStringLiteral("CardListArea"));

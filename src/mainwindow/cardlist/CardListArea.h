@@ -35,7 +35,7 @@ class CardListArea : public QObject {
 public:
     // Takes over the window's filter box, follows its group tabs, fills its status panels and
     // creates the list view under listParent. Commands are looked up on the window by name.
-    CardListArea(QWidget* window, OpenCardFile& open, tOptions& options, QLineEdit* filter, QTabBar* tabs,
+    CardListArea(QWidget& window, OpenCardFile& open, tOptions& options, QLineEdit* filter, QTabBar* tabs,
                  const QList<QLabel*>& statusPanels, QWidget* listParent);
     ~CardListArea() override;
 

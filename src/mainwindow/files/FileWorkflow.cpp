@@ -90,8 +90,8 @@ struct FileWorkflow::SaveJob {
     }
 };
 
-FileWorkflow::FileWorkflow(QWidget* window, OpenCardFile& open, tOptions& options)
-    : QObject(window), m_window(window), m_open(open), m_file(open.File()), m_options(options),
+FileWorkflow::FileWorkflow(QWidget& window, OpenCardFile& open, tOptions& options)
+    : QObject(&window), m_window(&window), m_open(open), m_file(open.File()), m_options(options),
       m_instance(new SingleInstance(this)), m_autoSave(new QTimer(this))
 {
     m_autoSave->setObjectName(QStringLiteral("timer_AutoSave"));

@@ -43,7 +43,7 @@ public:
         QStringLiteral("qdx file (*.qdx);;uncompressed qdx file (*.qdxx);;any file (*)");
 
     // Connects the file commands of the window (looked up by name).
-    FileWorkflow(QWidget* window, OpenCardFile& open, tOptions& options);
+    FileWorkflow(QWidget& window, OpenCardFile& open, tOptions& options);
     ~FileWorkflow() override;
 
     // ---- state of the open file

@@ -73,9 +73,10 @@ bool HelpBrowser::showTopic(const QString& topic)
 
 QString HelpBrowser::currentTopic() const { return QFileInfo(m_browser->source().toLocalFile()).completeBaseName(); }
 
-HelpArea::HelpArea(QWidget* window, const QStringList& folders) : QObject(window), m_window(window), m_folders(folders)
+HelpArea::HelpArea(QWidget& window, const QStringList& folders)
+    : QObject(&window), m_window(&window), m_folders(folders)
 {
-    QAction* contents = Action(window, QStringLiteral("ac_Help_Contents"));
+    QAction* contents = Action(&window, QStringLiteral("ac_Help_Contents"));
     contents->setEnabled(true);
     contents->setToolTip(QStringLiteral("Help Contents"));
     connect(contents, &QAction::triggered, this, &HelpArea::showContents);

@@ -40,7 +40,7 @@ private:
 class HelpArea : public QObject {
     Q_OBJECT
 public:
-    HelpArea(QWidget* window, const QStringList& folders);
+    HelpArea(QWidget& window, const QStringList& folders);
     void showContents() { showTopic(HelpBrowser::ContentsTopic); }
     void showTopic(const QString& topic);
     HelpBrowser* browser() const { return m_browser; }

@@ -17,12 +17,12 @@
 
 namespace qdx {
 
-LinksArea::LinksArea(QWidget* window, OpenCardFile& open, CardPane& pane, Navigation& nav, GroupTabArea& groups)
-    : QObject(window), m_window(window), m_open(open), m_pane(pane), m_nav(nav), m_groups(groups)
+LinksArea::LinksArea(QWidget& window, OpenCardFile& open, CardPane& pane, Navigation& nav, GroupTabArea& groups)
+    : QObject(&window), m_window(&window), m_open(open), m_pane(pane), m_nav(nav), m_groups(groups)
 {
     // Handed straight to the desktop: never through a shell.
     openUrl = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
-    connect(Action(window, "ac_Edit_ScanURL"), &QAction::triggered, this, [this] { ScanURL(true, true); });
+    connect(Action(&window, "ac_Edit_ScanURL"), &QAction::triggered, this, [this] { ScanURL(true, true); });
     connect(&m_pane, &CardPane::scanURLWanted, this, [this] { ScanURL(false, false); });
     connect(&m_pane, &CardPane::linkClicked, this, &LinksArea::RVJump);
     connect(&m_pane, &CardPane::cardShown, this, &LinksArea::UpdateScanAction);

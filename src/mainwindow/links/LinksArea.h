@@ -21,7 +21,7 @@ class OpenCardFile;
 class LinksArea : public QObject {
     Q_OBJECT
 public:
-    LinksArea(QWidget* window, OpenCardFile& open, CardPane& pane, Navigation& nav, GroupTabArea& groups);
+    LinksArea(QWidget& window, OpenCardFile& open, CardPane& pane, Navigation& nav, GroupTabArea& groups);
 
     // Scans the current card. clearUndo: the scan starts a fresh undo history.
     void ScanURL(bool unhideHypertext, bool clearUndo);

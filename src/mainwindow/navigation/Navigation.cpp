@@ -32,9 +32,9 @@ std::string ElementName(int n) { return "b_" + std::to_string(n); }
 
 }  // namespace
 
-Navigation::Navigation(QWidget* window, OpenCardFile& open, CardListArea& list, CardPane& pane, GroupTabArea& groups,
+Navigation::Navigation(QWidget& window, OpenCardFile& open, CardListArea& list, CardPane& pane, GroupTabArea& groups,
                        QTabBar* tabs)
-    : QObject(window), m_window(window), m_open(open), m_file(open.File()), m_list(list), m_pane(pane),
+    : QObject(&window), m_window(&window), m_open(open), m_file(open.File()), m_list(list), m_pane(pane),
       m_groups(groups), m_tabs(tabs)
 {
     setObjectName(QStringLiteral("Navigation"));

@@ -41,7 +41,7 @@ public:
 
     // Connects the navigation and bookmark commands of the window (looked up by name) and adds
     // the bookmark menus to the list's context menu.
-    Navigation(QWidget* window, OpenCardFile& open, CardListArea& list, CardPane& pane, GroupTabArea& groups,
+    Navigation(QWidget& window, OpenCardFile& open, CardListArea& list, CardPane& pane, GroupTabArea& groups,
                QTabBar* tabs);
     ~Navigation() override;
 

@@ -11,11 +11,11 @@
 
 namespace qdx {
 
-FlashArea::FlashArea(QWidget* window, tOptions& options, QStringList helpFolders)
-    : QObject(window), m_window(window), m_options(options), m_helpFolders(std::move(helpFolders))
+FlashArea::FlashArea(QWidget& window, tOptions& options, QStringList helpFolders)
+    : QObject(&window), m_window(&window), m_options(options), m_helpFolders(std::move(helpFolders))
 {
     runWizard = [](Tf_flash& w) { w.exec(); };
-    QAction* command = Action(window, QStringLiteral("ac_Tools_Flash"));
+    QAction* command = Action(&window, QStringLiteral("ac_Tools_Flash"));
     command->setEnabled(true);
     connect(command, &QAction::triggered, this, &FlashArea::ShowWizard);
 }

@@ -15,7 +15,7 @@ class tOptions;
 class FlashArea : public QObject {
     Q_OBJECT
 public:
-    FlashArea(QWidget* window, tOptions& options, QStringList helpFolders);
+    FlashArea(QWidget& window, tOptions& options, QStringList helpFolders);
 
     // What the wizard is given on this computer: the installed program and its data.
     FlashSetup Setup() const;

@@ -75,9 +75,9 @@ QCursor PainterCursor()
 
 }  // namespace
 
-StylesArea::StylesArea(QWidget* window, WindowDialogs& dialogs, OpenCardFile& open, CardListArea& list, CardPane& pane,
+StylesArea::StylesArea(QWidget& window, WindowDialogs& dialogs, OpenCardFile& open, CardListArea& list, CardPane& pane,
                        tOptions& options, TasksPanel& tasks)
-    : QObject(window), m_window(window), m_dialogs(dialogs), m_open(open), m_cards(list), m_pane(pane),
+    : QObject(&window), m_window(&window), m_dialogs(dialogs), m_open(open), m_cards(list), m_pane(pane),
       m_options(options)
 {
     editApplyOptions = [this](QSet<QString>& text, QSet<QString>& para) {

@@ -34,7 +34,7 @@ class tOptions;
 class StylesArea : public QObject {
     Q_OBJECT
 public:
-    StylesArea(QWidget* window, WindowDialogs& dialogs, OpenCardFile& open, CardListArea& list, CardPane& pane,
+    StylesArea(QWidget& window, WindowDialogs& dialogs, OpenCardFile& open, CardListArea& list, CardPane& pane,
                tOptions& options, TasksPanel& tasks);
     ~StylesArea() override;
 

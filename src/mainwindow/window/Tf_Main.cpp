@@ -62,14 +62,14 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
 {
     CreateMainActions(this);
     m_open = new OpenCardFile(m_file, this);
-    m_files = new FileWorkflow(this, *m_open, m_options);
+    m_files = new FileWorkflow(*this, *m_open, m_options);
 
     // ---- regions and the areas that live in them (widgets are made in screen order)
     BuildFrame();
     BuildMenusAndToolbars();
     BuildStatusBar();
     BuildListPanel();
-    m_cardList = new CardListArea(this, *m_open, m_options, m_filter, m_groups, m_statusPanels, m_pnCards);
+    m_cardList = new CardListArea(*this, *m_open, m_options, m_filter, m_groups, m_statusPanels, m_pnCards);
     PlaceCardList();
     BuildTaskPanel();
     BuildCentre();
@@ -82,23 +82,23 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     // ---- the other areas
     m_groupTabs =
         new GroupTabArea(*this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, m_groups, m_pnGroups, m_groupHeader);
-    m_nav = new Navigation(this, *m_open, *m_cardList, *m_cardPane, *m_groupTabs, m_groups);
+    m_nav = new Navigation(*this, *m_open, *m_cardList, *m_cardPane, *m_groupTabs, m_groups);
     // The search page comes before the card icon page in the task panel.
     m_search = new SearchArea(*this, *m_open, *m_cardList, *m_cardPane, *m_groupTabs, *m_nav, *m_tasks, m_pnTask);
     m_findReplace = new FindReplaceArea(*this, *m_open, m_options, *m_cardList, *m_cardPane, *m_nav);
     m_tray = new TrayArea(this, m_options);
-    m_help = new HelpArea(this, helpFolders);
+    m_help = new HelpArea(*this, helpFolders);
     m_cardCommands = new CardCommands(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane, *m_tasks,
                                       m_pnTask, ClipboardFileName());
     m_import = new ImportArea(*this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, *m_groupTabs, *m_files,
                               ClipboardFileName());
     m_export = new ExportArea(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane, *m_files);
     m_print = new PrintArea(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane);
-    m_styles = new StylesArea(this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, m_options, *m_tasks);
-    m_links = new LinksArea(this, *m_open, *m_cardPane, *m_nav, *m_groupTabs);
+    m_styles = new StylesArea(*this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, m_options, *m_tasks);
+    m_links = new LinksArea(*this, *m_open, *m_cardPane, *m_nav, *m_groupTabs);
     m_optionsArea = new OptionsArea(*this, *m_dialogs, *m_open, *m_cardPane, *m_styles, *m_tasks, m_options);
-    m_webLinks = new WebLinksArea(this, *m_files, m_options);
-    m_flash = new FlashArea(this, m_options, helpFolders);
+    m_webLinks = new WebLinksArea(*this, *m_files, m_options);
+    m_flash = new FlashArea(*this, m_options, helpFolders);
     m_dial = new DialArea(*this, *this, *m_open, *m_cardPane, m_options);
     m_spelling = new SpellingArea(*this, *m_cardPane, m_options);
     // New dictionaries or live checking chosen in the Options dialog take effect at once.
