@@ -218,6 +218,21 @@ TEST_F(EditCommandsTest, SetChangesFieldsAndStampsOnlyANewBody)
              EXPECT_FALSE(c["locked"].toBool());
              EXPECT_EQ(body(file, kUid4), "thawed\n");
          }},
+        // A title cut to the rule goes whole into the body, which a locked card refuses.
+        {{kUid1, "--title", QString(1001, u'x')},
+         "",
+         0,
+         [&](const QJsonObject& c, const QString& file) {
+             EXPECT_EQ(c["title"].toString(), QString(1000, u'x'));
+             EXPECT_NE(c["modified"].toString(), kStamp);
+             EXPECT_TRUE(body(file, kUid1).startsWith(QByteArray(1001, 'x').append('\n')));
+         },
+         "the title was cut"},
+        {{"Locked", "--title", QString(1001, u'x')},
+         "",
+         2,
+         [&](const QJsonObject& c, const QString&) { EXPECT_EQ(c["title"].toString(), "Locked"); },
+         "is locked"},
         {{"Locked", "--title", "Still locked"},
          "",
          0,
