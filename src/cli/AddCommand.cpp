@@ -2,7 +2,6 @@
 
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
-#include "core/AnsiCodePage.h"
 #include "core/CardFileLock.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
@@ -10,23 +9,12 @@
 #include "exchange/ImportMerge.h"
 #include "richtext/Hyperlinks.h"
 #include "richtext/RichDocument.h"
-#include "richtext/StyleSheet.h"
 
-#include <QFile>
 #include <QFileInfo>
-
-#include <cstdio>
 
 namespace qdx::cli {
 
 namespace {
-
-QByteArray readAllStdin()
-{
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly)) return QByteArray();
-    return in.readAll();
-}
 
 class AddCommand : public Command {
 public:
@@ -70,41 +58,7 @@ public:
         // The body and the password are read before the lock is taken: a writer waiting for
         // its input must not keep every other writer out.
         RichDocument body;
-        body.setStyleSheet(StyleSheet::factoryTemplates());
-        body.clear();
-        if (from == QLatin1String("-")) {
-            // The final line end closes the last line; it does not start another paragraph.
-            QString text = DecodeText(readAllStdin());
-            if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-            if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
-            body.loadPlainText(text);
-        } else {
-            QFile f(from);
-            if (!f.open(QIODevice::ReadOnly)) {
-                writeErr(QStringLiteral("error: %1: %2").arg(from, f.errorString()));
-                return kUnreadable;
-            }
-            const QByteArray bytes = f.readAll();
-            const QString ext = QFileInfo(from).suffix().toLower();
-            if (ext == QLatin1String("rtf")) {
-                QString error;
-                if (!body.loadRtf(bytes, &error)) {
-                    writeErr(QStringLiteral("error: %1: not readable as RTF: %2").arg(from, error));
-                    return kUnreadable;
-                }
-            } else if (ext == QLatin1String("html") || ext == QLatin1String("htm")) {
-                QString error;
-                if (!body.loadHtml(DecodeText(bytes), &error, QFileInfo(from).absolutePath())) {
-                    writeErr(QStringLiteral("error: %1: %2").arg(from, error));
-                    return kUnreadable;
-                }
-            } else if (ext == QLatin1String("txt") || ext.isEmpty()) {
-                body.loadPlainText(DecodeText(bytes));
-            } else {
-                writeErr(QStringLiteral("error: %1: a body comes from a .txt, .rtf or .html file").arg(from));
-                return kUsage;
-            }
-        }
+        if (int rc = readBody(from, body); rc != kOk) return rc;
 
         if (args.isSet(ScanLinksOption)) ScanUrls(body);
         if (PackageProtection(path) && ui.canAskPassword()) ui.askPasswordAhead();

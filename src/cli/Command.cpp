@@ -3,12 +3,17 @@
 #include "core/CardFileLock.h"
 
 #include "cli/CliPrompt.h"
+#include "core/AnsiCodePage.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "exchange/LoadCardfile.h"
 #include "exchange/LoadLegacy.h"
+#include "richtext/RichDocument.h"
+#include "richtext/StyleSheet.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -28,6 +33,9 @@ std::unique_ptr<Command> makeLinksCommand();
 std::unique_ptr<Command> makeSearchCommand();
 std::unique_ptr<Command> makeSpellCommand();
 std::unique_ptr<Command> makeMergeCommand();
+std::unique_ptr<Command> makeRmCommand();
+std::unique_ptr<Command> makeSetCommand();
+std::unique_ptr<Command> makeGroupCommand();
 
 std::vector<std::unique_ptr<Command>> allCommands()
 {
@@ -37,6 +45,9 @@ std::vector<std::unique_ptr<Command>> allCommands()
     out.push_back(makeCardsCommand());
     out.push_back(makeConvertCommand());
     out.push_back(makeAddCommand());
+    out.push_back(makeRmCommand());
+    out.push_back(makeSetCommand());
+    out.push_back(makeGroupCommand());
     out.push_back(makeCatCommand());
     out.push_back(makeLinksCommand());
     out.push_back(makeImportCommand());
@@ -118,6 +129,93 @@ TCard* findCard(const tCardFile& file, const QString& key)
 {
     if (TCard* c = file.Cards().GetCardbyUID(key)) return c;
     return file.Cards().GetCardbyTitle(key);
+}
+
+std::vector<TCard*> findCards(const tCardFile& file, const QString& key)
+{
+    if (TCard* c = file.Cards().GetCardbyUID(key)) return {c};
+    std::vector<TCard*> out;
+    for (int i = 0; i < file.Cards().CardsCount(); ++i)
+        if (TCard* c = file.Cards().GetCard(i); c && c->Title() == key) out.push_back(c);
+    return out;
+}
+
+int resolveCards(const tCardFile& file, const QString& path, const QStringList& keys, bool all,
+                 std::vector<TCard*>& out)
+{
+    QSet<const TCard*> seen;
+    for (const QString& key : keys) {
+        const std::vector<TCard*> found = findCards(file, key);
+        if (found.empty()) {
+            writeErr(QStringLiteral("error: no card \"%1\" in %2").arg(key, path));
+            return kUnreadable;
+        }
+        if (found.size() > 1 && !all) {
+            QStringList uids;
+            for (const TCard* c : found) uids << c->UID();
+            writeErr(QStringLiteral("error: %1 cards are titled \"%2\" in %3 (name one by its UID, or give --all): %4")
+                         .arg(found.size())
+                         .arg(key, path, uids.join(QStringLiteral(", "))));
+            return kUsage;
+        }
+        for (TCard* c : found)
+            if (!seen.contains(c)) {
+                seen.insert(c);
+                out.push_back(c);
+            }
+    }
+    return kOk;
+}
+
+namespace {
+
+QByteArray readAllStdin()
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) return QByteArray();
+    return in.readAll();
+}
+
+}  // namespace
+
+int readBody(const QString& from, RichDocument& body)
+{
+    body.setStyleSheet(StyleSheet::factoryTemplates());
+    body.clear();
+    if (from == QLatin1String("-")) {
+        // The final line end closes the last line; it does not start another paragraph.
+        QString text = DecodeText(readAllStdin());
+        if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+        if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
+        body.loadPlainText(text);
+        return kOk;
+    }
+    QFile f(from);
+    if (!f.open(QIODevice::ReadOnly)) {
+        writeErr(QStringLiteral("error: %1: %2").arg(from, f.errorString()));
+        return kUnreadable;
+    }
+    const QByteArray bytes = f.readAll();
+    const QString ext = QFileInfo(from).suffix().toLower();
+    if (ext == QLatin1String("rtf")) {
+        QString error;
+        if (!body.loadRtf(bytes, &error)) {
+            writeErr(QStringLiteral("error: %1: not readable as RTF: %2").arg(from, error));
+            return kUnreadable;
+        }
+    } else if (ext == QLatin1String("html") || ext == QLatin1String("htm")) {
+        QString error;
+        if (!body.loadHtml(DecodeText(bytes), &error, QFileInfo(from).absolutePath())) {
+            writeErr(QStringLiteral("error: %1: %2").arg(from, error));
+            return kUnreadable;
+        }
+    } else if (ext == QLatin1String("txt") || ext.isEmpty()) {
+        body.loadPlainText(DecodeText(bytes));
+    } else {
+        writeErr(QStringLiteral("error: %1: a body comes from a .txt, .rtf or .html file").arg(from));
+        return kUsage;
+    }
+    return kOk;
 }
 
 int writeCardFile(tCardFile& file, const QString& path, const DiskStamp& onDisk)

@@ -19,6 +19,7 @@ namespace qdx {
 enum class FileVersion : int;
 class CardFileLock;
 struct DiskStamp;
+class RichDocument;
 class TCard;
 class tCardFile;
 struct TxtImportSettings;
@@ -71,6 +72,17 @@ int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, FileVersio
 
 // The card a user names: by its UID, else the first card with that exact title; null when none.
 TCard* findCard(const tCardFile& file, const QString& key);
+// Every card a user names: the card of that UID, else all cards of that exact title, in file
+// order; empty when none.
+std::vector<TCard*> findCards(const tCardFile& file, const QString& key);
+// The cards CARD arguments name, each once, in the order named. A key that names no card,
+// or a title several cards share (unless all), is an error told to the user: the exit code
+// comes back instead.
+int resolveCards(const tCardFile& file, const QString& path, const QStringList& keys, bool all,
+                 std::vector<TCard*>& out);
+// A card body from a .txt, .rtf or .html file, or plain text from standard input when from is
+// "-". Returns kOk or the exit code, having told the user why.
+int readBody(const QString& from, RichDocument& body);
 // A field of a tab-separated line: tabs and line breaks become spaces, so a script can cut the
 // columns.
 QString oneLine(QString s);

@@ -18,6 +18,7 @@ namespace {
 class ConvertCommand : public Command {
 public:
     static inline const QCommandLineOption ProtectOption = flagOption(QStringLiteral("protect"));
+    static inline const QCommandLineOption UnprotectOption = flagOption(QStringLiteral("unprotect"));
     static inline const QCommandLineOption MethodOption =
         valueOption(QStringLiteral("method"), QStringLiteral("METHOD"));
 
@@ -25,7 +26,7 @@ public:
     QString usage() const override
     {
         return QStringLiteral(
-            "convert IN OUT [--password-stdin] [--protect] [--method aes256|zipcrypto] [delimited-text options of "
+            "convert IN OUT [--password-stdin] [--protect|--unprotect] [--method aes256|zipcrypto] [delimited-text options of "
             "import]");
     }
     QString summary() const override
@@ -35,11 +36,11 @@ public:
             "file) again in the container OUT's extension calls for; --protect sets a new password, "
             "with --method aes256 (the default, strong) or zipcrypto (weak, for older card-file "
             "programs); a protected IN keeps its password and method unless --protect or --method says "
-            "otherwise");
+            "otherwise; --unprotect writes OUT without a password");
     }
     QList<QCommandLineOption> options() const override
     {
-        return QList{ProtectOption, PasswordStdinOption, MethodOption} + textImportOptions();
+        return QList{ProtectOption, UnprotectOption, PasswordStdinOption, MethodOption} + textImportOptions();
     }
     int minArgs() const override { return 2; }
     int maxArgs() const override { return 2; }
@@ -53,6 +54,11 @@ public:
             methodGiven ? OfferedProtectionFromKey(args.value(MethodOption)) : kDefaultProtection;
         if (!method) {
             writeErr(QStringLiteral("error: unknown method %1 (aes256 or zipcrypto)").arg(args.value(MethodOption)));
+            return kUsage;
+        }
+        const bool unprotect = args.isSet(UnprotectOption);
+        if (unprotect && (protect || methodGiven)) {
+            writeErr(QStringLiteral("error: --unprotect excludes --protect and --method"));
             return kUsage;
         }
         if ((protect || methodGiven) && plainOut) {
@@ -76,7 +82,7 @@ public:
             return rc;
         }
         // Said, not refused: writing the cards out readable may be the very point.
-        if (wasProtected && plainOut)
+        if (wasProtected && plainOut && !unprotect)
             writeErr(QStringLiteral("warning: %1 is protected; %2 holds its cards without a password").arg(in, out));
         if (protect) {
             if (!ui.canAskPassword()) {
@@ -90,6 +96,8 @@ public:
             }
             file.setProtection(*pw, true);
             file.setEncryption(*method);
+        } else if (unprotect) {
+            file.setProtection(QString(), false);
         } else if (methodGiven) {
             // A protected input changes its method and keeps its password.
             if (!file.EncryptOnSave()) {

@@ -21,13 +21,14 @@ public:
     static inline const QCommandLineOption DuplicatesOption =
         valueOption(QStringLiteral("duplicates"), QStringLiteral("POLICY"), QStringLiteral("keep-recent"));
     static inline const QCommandLineOption GroupOption = valueOption(QStringLiteral("group"), QStringLiteral("TITLE"));
+    static inline const QCommandLineOption DryRunOption = flagOption(QStringLiteral("dry-run"));
 
     QString name() const override { return QStringLiteral("import"); }
     QString usage() const override
     {
         return QStringLiteral(
             "import TARGET SOURCE [--duplicates keep-recent|overwrite|skip|add|rename] "
-            "[--group TITLE] [--password-stdin] [--delimiter C] [--qualifier C|none] [--no-header] "
+            "[--group TITLE] [--dry-run] [--password-stdin] [--delimiter C] [--qualifier C|none] [--no-header] "
             "[--title-field NAME|N] [--fields LIST] [--include-field-names] [--no-title-field] [--keep-empty]");
     }
     QString summary() const override
@@ -35,11 +36,12 @@ public:
         return QStringLiteral(
             "merge the cards and groups of SOURCE (.qdx, .qdxx, .xml, .crd, .txt, .csv or .xmldb) into TARGET "
             "(created when missing) and save it; --duplicates decides for a card whose title TARGET held before, "
-            "cards of SOURCE never replace each other; titles are kept to one line of at most 1000 characters");
+            "cards of SOURCE never replace each other; titles are kept to one line of at most 1000 characters; "
+            "--dry-run tells what would be added, replaced, skipped and renamed and writes nothing");
     }
     QList<QCommandLineOption> options() const override
     {
-        return QList{DuplicatesOption, GroupOption, PasswordStdinOption} + textImportOptions();
+        return QList{DuplicatesOption, GroupOption, DryRunOption, PasswordStdinOption} + textImportOptions();
     }
     int minArgs() const override { return 2; }
     int maxArgs() const override { return 2; }
@@ -66,8 +68,11 @@ public:
             policy.groupTitle = args.value(GroupOption);
         }
 
+        // A dry run only reads, as cards does: no lock file appears beside the target.
+        const bool dryRun = args.isSet(DryRunOption);
         CardFileLock lock(targetPath);
-        if (int rc = lockForWriting(lock); rc != kOk) return rc;
+        if (!dryRun)
+            if (int rc = lockForWriting(lock); rc != kOk) return rc;
         const DiskStamp onDisk = DiskStamp::Of(targetPath);
         tCardFile target;
         if (QFileInfo::exists(targetPath)) {
@@ -114,9 +119,15 @@ public:
         });
         merger.Merge(scratch);
 
-        target.RemoveDeletedCardsFromGroups();
-        if (int rc = writeCardFile(target, targetPath, onDisk); rc != kOk) return rc;
-        writeErr(QStringLiteral("%1 of %2 cards imported into %3 (%4 added, %5 replaced, %6 skipped, %7 renamed)")
+        // The merge ran on the copy in memory; a dry run just leaves it unsaved.
+        if (!dryRun) {
+            target.RemoveDeletedCardsFromGroups();
+            if (int rc = writeCardFile(target, targetPath, onDisk); rc != kOk) return rc;
+        }
+        writeErr(QString::fromUtf8(
+                     dryRun ? "%1 of %2 cards would be imported into %3 (%4 added, %5 replaced, %6 skipped, "
+                              "%7 renamed); nothing written"
+                            : "%1 of %2 cards imported into %3 (%4 added, %5 replaced, %6 skipped, %7 renamed)")
                      .arg(merger.ImportedCount())
                      .arg(scratch.Cards().CardsCount())
                      .arg(targetPath)

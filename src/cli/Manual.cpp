@@ -15,8 +15,8 @@ struct ExitCodeText {
 const ExitCodeText kExitCodes[] = {
     {kOk, "success"},
     {kFailed, "failure; also when output on standard output was lost (a full disk, a closed pipe)"},
-    {kUsage, "wrong usage"},
-    {kUnreadable, "not readable or not a card file"},
+    {kUsage, "wrong usage; also a card title several cards share where one card is meant, or a group name refused"},
+    {kUnreadable, "not readable or not a card file; also a card or group named that is not there (rm, set, group)"},
     {kPassword, "wrong or missing password"},
     {kInUse,
      "the card file is in use: another writer holds its lock file .NAME.lock beside it (writers wait up to 5 "

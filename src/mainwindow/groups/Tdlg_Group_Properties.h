@@ -4,6 +4,8 @@
 // for the names it accepts. AskGroupProperties runs the whole ask-check-ask-again loop over
 // any asker, so a test drives it without a window.
 
+#include "core/GroupNames.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -15,12 +17,6 @@ class QCheckBox;
 class QLineEdit;
 
 namespace qdx {
-
-// Captions of the special tabs of the group strip.
-QString AllTabCaption();                           // "all"
-QString UngroupedTabCaption();                     // "ungrouped"
-QString NewTabCaption();                           // "new..."
-bool IsSpecialTabCaption(const QString& caption);  // exact, as the strip tells them apart
 
 struct GroupPropertiesSetup {
     static constexpr int MaxNameLength = 16;
@@ -43,10 +39,6 @@ GroupPropertiesSetup NewGroupSetup(const QStringList& tabCaptions);
 // ownCaption: the current group's tab; defaultGroup: the card file's DefaultGroup.
 GroupPropertiesSetup GroupPropertiesSetupFor(const QString& ownCaption, const QString& description,
                                              const QString& defaultGroup);
-
-// The error message for a refused name, or an empty string. ownCaption is the tab being
-// renamed (empty for a new group): its own name in any letter case is accepted.
-QString GroupNameError(const QString& name, const QStringList& tabCaptions, const QString& ownCaption = {});
 
 // Shows the dialog; nullopt on Cancel.
 using GroupPropertiesAsker = std::function<std::optional<GroupPropertiesResult>(const GroupPropertiesSetup&)>;

@@ -1,0 +1,58 @@
+// quiddex-cli rm: deletes cards, as the window's Delete does.
+
+#include "cli/CliPrompt.h"
+#include "cli/Command.h"
+#include "core/CardFileLock.h"
+#include "core/CardModel.h"
+#include "core/Container.h"
+
+#include <limits>
+
+namespace qdx::cli {
+
+namespace {
+
+class RmCommand : public Command {
+public:
+    static inline const QCommandLineOption AllOption = flagOption(QStringLiteral("all"));
+
+    QString name() const override { return QStringLiteral("rm"); }
+    QString usage() const override { return QStringLiteral("rm FILE CARD... [--all] [--password-stdin]"); }
+    QString summary() const override
+    {
+        return QStringLiteral(
+            "delete cards (CARD: a UID, or an exact title; a title several cards share is refused, naming "
+            "their UIDs, unless --all deletes every one) and leave their groups; prints the UIDs deleted");
+    }
+    QList<QCommandLineOption> options() const override { return {AllOption, PasswordStdinOption}; }
+    int minArgs() const override { return 2; }
+    int maxArgs() const override { return std::numeric_limits<int>::max(); }
+    int run(const Args& args, CliPrompt& ui) override
+    {
+        const QString path = args.positional[0];
+        if (PackageProtection(path) && ui.canAskPassword()) ui.askPasswordAhead();
+        CardFileLock lock(path);
+        if (int rc = lockForWriting(lock); rc != kOk) return rc;
+        const DiskStamp onDisk = DiskStamp::Of(path);
+        tCardFile file;
+        if (int rc = openCardFile(path, ui, file); rc != kOk) return rc;
+
+        std::vector<TCard*> cards;
+        if (int rc = resolveCards(file, path, args.positional.mid(1), args.isSet(AllOption), cards); rc != kOk)
+            return rc;
+        QString uids;
+        for (const TCard* c : cards) uids += c->UID() + QLatin1Char('\n');
+        for (auto it = cards.rbegin(); it != cards.rend(); ++it) file.DeleteCard(*it);
+
+        file.RemoveDeletedCardsFromGroups();
+        if (int rc = writeCardFile(file, path, onDisk); rc != kOk) return rc;
+        writeOut(uids);
+        return kOk;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeRmCommand() { return std::make_unique<RmCommand>(); }
+
+}  // namespace qdx::cli
