@@ -208,8 +208,10 @@ TEST(SafeFile, AFolderThatCannotTakeTheTemporaryFileFailsCleanly)
 TEST(SafeFile, AReadOnlyTargetIsRefusedAndKept)
 {
     // Root writes any file, so the write runs as an ordinary user in a child process. The
-    // folder is open to all: only the check on the file itself stands in the rename's way.
-    QTemporaryDir dir;
+    // folder is open to all: only the check on the file itself stands in the rename's way. It
+    // lies in the system's /tmp, since the test's own folders may sit where that user cannot go
+    // (a build tree in a private folder).
+    QTemporaryDir dir(QStringLiteral("/tmp/qdx-readonly-XXXXXX"));
     ASSERT_TRUE(dir.isValid());
     ::chmod(QFile::encodeName(dir.path()).constData(), 0777);
     const QString target = dir.filePath("target.txt");
