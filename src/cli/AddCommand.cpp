@@ -2,7 +2,6 @@
 
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
-#include "core/CardFileLock.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "core/Helpers.h"
@@ -61,15 +60,9 @@ public:
         if (int rc = readBody(from, body); rc != kOk) return rc;
 
         if (args.isSet(ScanLinksOption)) ScanUrls(body);
-        if (PackageProtection(path) && ui.canAskPassword()) ui.askPasswordAhead();
-
-        CardFileLock lock(path);
-        if (int rc = lockForWriting(lock); rc != kOk) return rc;
-        const DiskStamp onDisk = DiskStamp::Of(path);
-        tCardFile file;
-        if (QFileInfo::exists(path)) {
-            if (int rc = openCardFile(path, ui, file); rc != kOk) return rc;
-        }
+        CardFileEdit edit(path);
+        if (int rc = edit.open(ui, true); rc != kOk) return rc;
+        tCardFile& file = edit.file();
 
         TCard* card = file.Cards().AddNewCard(args.value(TitleOption));
         body.saveToCard(card->XMLtag());
@@ -78,8 +71,7 @@ public:
             writeErr(QStringLiteral("the title was cut to %1 characters; its whole text is in the card's body")
                          .arg(kMaxTitleLength));
 
-        file.RemoveDeletedCardsFromGroups();
-        if (int rc = writeCardFile(file, path, onDisk); rc != kOk) return rc;
+        if (int rc = edit.write(); rc != kOk) return rc;
         writeOut(card->UID() + QLatin1Char('\n'));
         return kOk;
     }

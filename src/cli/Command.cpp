@@ -227,6 +227,45 @@ int writeCardFile(tCardFile& file, const QString& path, const DiskStamp& onDisk)
     return written.status == IoResult::ChangedOnDisk ? kInUse : kFailed;
 }
 
+CardFileEdit::CardFileEdit(QString path)
+    : m_path(std::move(path)), m_onDisk(std::make_unique<DiskStamp>()), m_file(std::make_unique<tCardFile>())
+{
+}
+
+CardFileEdit::~CardFileEdit() = default;
+
+int CardFileEdit::open(CliPrompt& ui, bool createWhenMissing)
+{
+    if (PackageProtection(m_path) && ui.canAskPassword()) ui.askPasswordAhead();
+    m_lock = std::make_unique<CardFileLock>(m_path);
+    if (int rc = lockForWriting(*m_lock); rc != kOk) return rc;
+    *m_onDisk = DiskStamp::Of(m_path);
+    if (createWhenMissing && !QFileInfo::exists(m_path)) return kOk;
+    return openCardFile(m_path, ui, *m_file);
+}
+
+int CardFileEdit::write()
+{
+    m_file->RemoveDeletedCardsFromGroups();
+    return writeCardFile(*m_file, m_path, *m_onDisk);
+}
+
+int namedCardOrAll(const tCardFile& file, const Args& args, int index, QList<TCard*>& cards)
+{
+    cards.clear();
+    if (args.positional.size() > index) {
+        TCard* card = findCard(file, args.positional[index]);
+        if (!card) {
+            writeErr(QStringLiteral("error: no card \"%1\" in %2").arg(args.positional[index], args.positional[0]));
+            return kFailed;
+        }
+        cards << card;
+        return kOk;
+    }
+    for (int i = 0; i < file.Cards().CardsCount(); ++i) cards << file.Cards().GetCard(i);
+    return kOk;
+}
+
 int lockForWriting(CardFileLock& lock)
 {
     if (lock.tryLock(5000)) return kOk;

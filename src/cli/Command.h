@@ -94,6 +94,33 @@ int lockForWriting(CardFileLock& lock);
 // what it was when the lock was taken (onDisk). Returns kOk, kFailed or kInUse, having told
 // the user why.
 int writeCardFile(tCardFile& file, const QString& path, const DiskStamp& onDisk);
+
+// A card file read to be changed and written back, as every changing command does it: a
+// protected file's password asked first (so no other writer waits while we ask), then the lock,
+// the stamp of what is read, and the reading; write() then goes through writeCardFile. The lock
+// is held as long as the object lives.
+class CardFileEdit {
+public:
+    explicit CardFileEdit(QString path);
+    ~CardFileEdit();
+    CardFileEdit(const CardFileEdit&) = delete;
+    CardFileEdit& operator=(const CardFileEdit&) = delete;
+    // Returns kOk or the exit code, having told the user why. A missing file is an empty card
+    // file when createWhenMissing.
+    int open(CliPrompt& ui, bool createWhenMissing = false);
+    int write();
+    tCardFile& file() { return *m_file; }
+
+private:
+    QString m_path;
+    std::unique_ptr<CardFileLock> m_lock;
+    std::unique_ptr<DiskStamp> m_onDisk;
+    std::unique_ptr<tCardFile> m_file;
+};
+
+// The card CARD names (positional[index], as findCard reads it), or every card when there is
+// no such argument. Returns kOk, or kFailed having said that no card has that name.
+int namedCardOrAll(const tCardFile& file, const Args& args, int index, QList<TCard*>& cards);
 // The settings the delimited-text options give for the file's lines.
 bool applyTextImportOptions(const Args& args, const QStringList& lines, TxtImportSettings& s, QString* error);
 // Reads a file of any importable kind (by its extension) into scratch, as the Import command

@@ -3,7 +3,6 @@
 
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
-#include "core/CardFileLock.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "core/GroupNames.h"
@@ -96,15 +95,10 @@ public:
             return wrong();
         }
 
-        if (PackageProtection(path) && ui.canAskPassword()) ui.askPasswordAhead();
-        CardFileLock lock(path);
-        if (int rc = lockForWriting(lock); rc != kOk) return rc;
-        const DiskStamp onDisk = DiskStamp::Of(path);
-        tCardFile file;
-        if (int rc = openCardFile(path, ui, file); rc != kOk) return rc;
-        if (int rc = change(file); rc != kOk) return rc;
-        file.RemoveDeletedCardsFromGroups();
-        return writeCardFile(file, path, onDisk);
+        CardFileEdit edit(path);
+        if (int rc = edit.open(ui); rc != kOk) return rc;
+        if (int rc = change(edit.file()); rc != kOk) return rc;
+        return edit.write();
     }
 
 private:

@@ -2,7 +2,6 @@
 
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
-#include "core/CardFileLock.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
 
@@ -30,12 +29,9 @@ public:
     int run(const Args& args, CliPrompt& ui) override
     {
         const QString path = args.positional[0];
-        if (PackageProtection(path) && ui.canAskPassword()) ui.askPasswordAhead();
-        CardFileLock lock(path);
-        if (int rc = lockForWriting(lock); rc != kOk) return rc;
-        const DiskStamp onDisk = DiskStamp::Of(path);
-        tCardFile file;
-        if (int rc = openCardFile(path, ui, file); rc != kOk) return rc;
+        CardFileEdit edit(path);
+        if (int rc = edit.open(ui); rc != kOk) return rc;
+        tCardFile& file = edit.file();
 
         std::vector<TCard*> cards;
         if (int rc = resolveCards(file, path, args.positional.mid(1), args.isSet(AllOption), cards); rc != kOk)
@@ -44,8 +40,7 @@ public:
         for (const TCard* c : cards) uids += c->UID() + QLatin1Char('\n');
         for (auto it = cards.rbegin(); it != cards.rend(); ++it) file.DeleteCard(*it);
 
-        file.RemoveDeletedCardsFromGroups();
-        if (int rc = writeCardFile(file, path, onDisk); rc != kOk) return rc;
+        if (int rc = edit.write(); rc != kOk) return rc;
         writeOut(uids);
         return kOk;
     }

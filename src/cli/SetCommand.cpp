@@ -3,7 +3,6 @@
 
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
-#include "core/CardFileLock.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "core/Helpers.h"
@@ -92,13 +91,9 @@ public:
         RichDocument body;
         if (newBody)
             if (int rc = readBody(from, body); rc != kOk) return rc;
-        if (PackageProtection(path) && ui.canAskPassword()) ui.askPasswordAhead();
-
-        CardFileLock lock(path);
-        if (int rc = lockForWriting(lock); rc != kOk) return rc;
-        const DiskStamp onDisk = DiskStamp::Of(path);
-        tCardFile file;
-        if (int rc = openCardFile(path, ui, file); rc != kOk) return rc;
+        CardFileEdit edit(path);
+        if (int rc = edit.open(ui); rc != kOk) return rc;
+        tCardFile& file = edit.file();
         std::vector<TCard*> found;
         if (int rc = resolveCards(file, path, {key}, false, found); rc != kOk) return rc;
         TCard* card = found.front();
@@ -134,8 +129,7 @@ public:
         if (args.isSet(IconOption)) card->setIconID(icon);
         if (args.isSet(LockOption)) card->setLocked(true);
 
-        file.RemoveDeletedCardsFromGroups();
-        return writeCardFile(file, path, onDisk);
+        return edit.write();
     }
 };
 

@@ -91,16 +91,7 @@ public:
         tCardFile file;
         if (int rc = openCardFile(args.positional[0], ui, file); rc != kOk) return rc;
         QList<TCard*> cards;
-        if (args.positional.size() > 1) {
-            TCard* card = findCard(file, args.positional[1]);
-            if (!card) {
-                writeErr(QStringLiteral("error: no card \"%1\" in %2").arg(args.positional[1], args.positional[0]));
-                return kFailed;
-            }
-            cards << card;
-        } else {
-            for (int i = 0; i < file.Cards().CardsCount(); ++i) cards << file.Cards().GetCard(i);
-        }
+        if (int rc = namedCardOrAll(file, args, 1, cards); rc != kOk) return rc;
 
         bool any = false;
         QString text;
