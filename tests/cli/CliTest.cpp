@@ -1,5 +1,6 @@
 // quiddex-cli end to end: the real program, its exit codes, output and files.
 
+#include "support/CliRunner.h"
 #include "support/ZipFixture.h"
 
 #include <QDate>
@@ -31,26 +32,10 @@
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QByteArray out, err;
-};
-
-CliRun cli(const QStringList& args, const QByteArray& input = QByteArray(), const QString& workDir = QString())
-{
-    QProcess p;
-    if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
-    // Without a controlling terminal, so a password can only come from standard input.
-    p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.setChildProcessModifier([] { ::setsid(); });
-    p.start(QString::fromLocal8Bit(qgetenv("QDX_BIN_DIR")) + QStringLiteral("/quiddex-cli"), args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    if (p.error() != QProcess::UnknownError) ADD_FAILURE() << p.errorString().toStdString();
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
+using qdx::test::CliProgram;
+using qdx::test::CliRun;
+using qdx::test::ReadingStandardInput;
+using qdx::test::RunCli;
 
 QString fixture(const char* name) { return QStringLiteral(QDX_TEST_DATA_DIR "/core/") + QString::fromUtf8(name); }
 
@@ -65,15 +50,6 @@ void writeFile(const QString& path, const QByteArray& data)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_EQ(f.write(data), data.size());
-}
-
-// True once the process waits in a read of its standard input.
-bool readingStandardInput(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/syscall").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QList<QByteArray> call = f.readAll().split(' ');
-    return call.size() > 1 && call[0] == QByteArray::number(SYS_read) && call[1] == "0x0";
 }
 
 class CliTest : public ::testing::Test {
@@ -99,31 +75,31 @@ TEST_F(CliTest, UsageErrorsAndVersionCodes)
         {{"convert", "a.qdx", "b.qdxx", "--protect"}, 2},
         {{"--help"}, 0},
     };
-    for (const auto& c : usage) EXPECT_EQ(cli(c.args).code, c.code) << c.args.join(' ').toStdString();
+    for (const auto& c : usage) EXPECT_EQ(RunCli(c.args).code, c.code) << c.args.join(' ').toStdString();
 
     QFile junk(path("junk.txt"));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("just text\n");
     junk.close();
-    EXPECT_EQ(cli({"version", path("missing.qdx")}).out, "-1\n");
-    EXPECT_EQ(cli({"version", path("junk.txt")}).out, "0\n");
-    EXPECT_EQ(cli({"version", fixture("two-cards-old.qdxx")}).out, "40\n");
-    const CliRun notCards = cli({"cards", path("junk.txt")});
+    EXPECT_EQ(RunCli({"version", path("missing.qdx")}).out, "-1\n");
+    EXPECT_EQ(RunCli({"version", path("junk.txt")}).out, "0\n");
+    EXPECT_EQ(RunCli({"version", fixture("two-cards-old.qdxx")}).out, "40\n");
+    const CliRun notCards = RunCli({"cards", path("junk.txt")});
     EXPECT_EQ(notCards.code, 3);
     EXPECT_FALSE(notCards.err.isEmpty());
-    EXPECT_EQ(cli({"cards", path("missing.qdx")}).code, 3);
+    EXPECT_EQ(RunCli({"cards", path("missing.qdx")}).code, 3);
 }
 
 TEST_F(CliTest, OptionsInEitherFormAndPlace)
 {
     // --name=value, an option before the positional arguments, a value that looks like an option.
-    ASSERT_EQ(cli({"add", path("n.qdx"), "--title=Inline"}, "one\n").code, 0);
-    ASSERT_EQ(cli({"add", "--title", "-dash", path("n.qdx")}, "two\n").code, 0);
-    EXPECT_TRUE(cli({"cat", "--format=html", path("n.qdx"), "Inline"}).out.contains("<title>Inline</title>"));
+    ASSERT_EQ(RunCli({"add", path("n.qdx"), "--title=Inline"}, "one\n").code, 0);
+    ASSERT_EQ(RunCli({"add", "--title", "-dash", path("n.qdx")}, "two\n").code, 0);
+    EXPECT_TRUE(RunCli({"cat", "--format=html", path("n.qdx"), "Inline"}).out.contains("<title>Inline</title>"));
     // After "--" nothing is an option: a card title and a file name that start with dashes.
-    EXPECT_EQ(cli({"cat", path("n.qdx"), "--", "-dash"}).out, "two\n");
+    EXPECT_EQ(RunCli({"cat", path("n.qdx"), "--", "-dash"}).out, "two\n");
     ASSERT_TRUE(QFile::copy(path("n.qdx"), path("--json")));
-    const CliRun dashed = cli({"cards", "--", "--json"}, QByteArray(), dir.path());
+    const CliRun dashed = RunCli({"cards", "--", "--json"}, QByteArray(), dir.path());
     EXPECT_EQ(dashed.code, 0) << dashed.err.toStdString();
     EXPECT_TRUE(dashed.out.startsWith("Inline\t")) << dashed.out.toStdString();
 
@@ -142,7 +118,7 @@ TEST_F(CliTest, OptionsInEitherFormAndPlace)
         {{"cards", "--help", "--json"}, 0, ""},
     };
     for (const auto& c : cases) {
-        const CliRun r = cli(c.args);
+        const CliRun r = RunCli(c.args);
         EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains("s3cret"));
@@ -156,13 +132,13 @@ TEST_F(CliTest, OptionsInEitherFormAndPlace)
 
 TEST_F(CliTest, CardsListsWhatTheModelReads)
 {
-    const CliRun plain = cli({"cards", fixture("two-cards-old.qdxx")});
+    const CliRun plain = RunCli({"cards", fixture("two-cards-old.qdxx")});
     ASSERT_EQ(plain.code, 0) << plain.err.toStdString();
     EXPECT_EQ(plain.out,
               "Tab and \"quote\" a>b\tc00000000-0000-4000-8000-000000000001\n"
               "Locked one\tc00000000-0000-4000-8000-000000000002\n");
 
-    const CliRun json = cli({"cards", fixture("two-cards-old.qdxx"), "--json"});
+    const CliRun json = RunCli({"cards", fixture("two-cards-old.qdxx"), "--json"});
     ASSERT_EQ(json.code, 0);
     QJsonParseError pe;
     const QJsonObject o = QJsonDocument::fromJson(json.out, &pe).object();
@@ -187,10 +163,10 @@ TEST_F(CliTest, CardsListsWhatTheModelReads)
 
 TEST_F(CliTest, ConvertPreparesAndWritesEachContainer)
 {
-    const CliRun r = cli({"convert", fixture("two-cards-old.qdxx"), path("out.qdx")});
+    const CliRun r = RunCli({"convert", fixture("two-cards-old.qdxx"), path("out.qdx")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_EQ(cli({"version", path("out.qdx")}).out, "4\n");
-    ASSERT_EQ(cli({"convert", path("out.qdx"), path("back.qdxx")}).code, 0);
+    EXPECT_EQ(RunCli({"version", path("out.qdx")}).out, "4\n");
+    ASSERT_EQ(RunCli({"convert", path("out.qdx"), path("back.qdxx")}).code, 0);
     const QByteArray xml = readFile(path("back.qdxx"));
     EXPECT_TRUE(
         xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<quiddex version=\"4\" subversion=\"02\">\r\n"));
@@ -205,7 +181,7 @@ TEST_F(CliTest, ConvertPreparesAndWritesEachContainer)
 TEST_F(CliTest, PasswordsComeFromStandardInput)
 {
     ASSERT_EQ(
-        cli({"convert", fixture("two-cards-old.qdxx"), path("p.qdx"), "--protect", "--password-stdin"}, "s3cret\n")
+        RunCli({"convert", fixture("two-cards-old.qdxx"), path("p.qdx"), "--protect", "--password-stdin"}, "s3cret\n")
             .code,
         0);
     EXPECT_EQ(readFile(path("p.qdx")).indexOf("Locked one"), -1);
@@ -222,7 +198,7 @@ TEST_F(CliTest, PasswordsComeFromStandardInput)
         {"s3cret\n", {}, 4},            // stdin is not read without the option, and there is no terminal
     };
     for (const auto& c : cases) {
-        const CliRun r = cli(QStringList{"cards", path("p.qdx")} + c.extra, c.input);
+        const CliRun r = RunCli(QStringList{"cards", path("p.qdx")} + c.extra, c.input);
         EXPECT_EQ(r.code, c.code) << c.input.toStdString();
         if (c.code == 0) {
             EXPECT_TRUE(r.out.contains("Locked one"));
@@ -230,33 +206,33 @@ TEST_F(CliTest, PasswordsComeFromStandardInput)
     }
 
     // A protected input keeps its password in a compressed output.
-    ASSERT_EQ(cli({"convert", path("p.qdx"), path("p2.qdx"), "--password-stdin"}, "s3cret\n").code, 0);
-    EXPECT_EQ(cli({"cards", path("p2.qdx"), "--password-stdin"}, "s3cret\n").code, 0);
-    EXPECT_EQ(cli({"cards", path("p2.qdx"), "--password-stdin"}, "other\n").code, 4);
+    ASSERT_EQ(RunCli({"convert", path("p.qdx"), path("p2.qdx"), "--password-stdin"}, "s3cret\n").code, 0);
+    EXPECT_EQ(RunCli({"cards", path("p2.qdx"), "--password-stdin"}, "s3cret\n").code, 0);
+    EXPECT_EQ(RunCli({"cards", path("p2.qdx"), "--password-stdin"}, "other\n").code, 4);
     // --protect on a protected input: the old password first, then the new one.
-    ASSERT_EQ(cli({"convert", path("p2.qdx"), path("p3.qdx"), "--protect", "--password-stdin"}, "s3cret\nnew\n").code,
-              0);
-    EXPECT_EQ(cli({"cards", path("p3.qdx"), "--password-stdin"}, "new\n").code, 0);
+    ASSERT_EQ(
+        RunCli({"convert", path("p2.qdx"), path("p3.qdx"), "--protect", "--password-stdin"}, "s3cret\nnew\n").code, 0);
+    EXPECT_EQ(RunCli({"cards", path("p3.qdx"), "--password-stdin"}, "new\n").code, 0);
 
     // A failed read leaves the output as it was.
     QFile keep(path("keep.qdx"));
     ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
     keep.write("previous");
     keep.close();
-    EXPECT_EQ(cli({"convert", path("p.qdx"), path("keep.qdx"), "--password-stdin"}, "bad\n").code, 4);
+    EXPECT_EQ(RunCli({"convert", path("p.qdx"), path("keep.qdx"), "--password-stdin"}, "bad\n").code, 4);
     EXPECT_EQ(readFile(path("keep.qdx")), "previous");
 
-    const CliRun info = cli({"info", path("p.qdx")});
+    const CliRun info = RunCli({"info", path("p.qdx")});
     EXPECT_EQ(info.code, 0);
     EXPECT_TRUE(info.out.contains("Protected: yes"));
     EXPECT_TRUE(info.out.contains("behind the password"));
-    const CliRun opened = cli({"info", path("p.qdx"), "--password-stdin"}, "s3cret\n");
+    const CliRun opened = RunCli({"info", path("p.qdx"), "--password-stdin"}, "s3cret\n");
     EXPECT_EQ(opened.code, 0);
     EXPECT_TRUE(opened.out.contains("Protected: yes")) << opened.out.toStdString();
     EXPECT_TRUE(opened.out.contains("Cards:     2")) << opened.out.toStdString();
 
     // Out of protection into the open: done, and said.
-    const CliRun plain = cli({"convert", path("p.qdx"), path("open.qdxx"), "--password-stdin"}, "s3cret\n");
+    const CliRun plain = RunCli({"convert", path("p.qdx"), path("open.qdxx"), "--password-stdin"}, "s3cret\n");
     EXPECT_EQ(plain.code, 0);
     EXPECT_TRUE(plain.err.contains("holds its cards without a password")) << plain.err.toStdString();
 }
@@ -283,15 +259,15 @@ TEST_F(CliTest, ConvertChoosesTheProtectionMethodAndInfoNamesIt)
     };
     for (const auto& c : cases) {
         const QString source = c.args.contains("--protect") ? in : path("weak.qdx");
-        const CliRun r = cli(QStringList{"convert", source, path(c.out), "--password-stdin"} + c.args, c.input);
+        const CliRun r = RunCli(QStringList{"convert", source, path(c.out), "--password-stdin"} + c.args, c.input);
         ASSERT_EQ(r.code, 0) << c.out << ": " << r.err.toStdString();
         // info reads the method from the package, without the password.
-        const CliRun info = cli({"info", path(c.out)});
+        const CliRun info = RunCli({"info", path(c.out)});
         EXPECT_TRUE(info.out.contains(c.method)) << c.out << ":\n" << info.out.toStdString();
-        EXPECT_EQ(cli({"cards", path(c.out), "--password-stdin"}, "pw\n").code, 0) << c.out;
-        EXPECT_EQ(cli({"cards", path(c.out), "--password-stdin"}, "wrong\n").code, 4) << c.out;
+        EXPECT_EQ(RunCli({"cards", path(c.out), "--password-stdin"}, "pw\n").code, 0) << c.out;
+        EXPECT_EQ(RunCli({"cards", path(c.out), "--password-stdin"}, "wrong\n").code, 4) << c.out;
     }
-    EXPECT_FALSE(cli({"info", in}).out.contains("Method:"));
+    EXPECT_FALSE(RunCli({"info", in}).out.contains("Method:"));
 
     // Wrong usage leaves no file behind.
     const struct {
@@ -304,7 +280,7 @@ TEST_F(CliTest, ConvertChoosesTheProtectionMethodAndInfoNamesIt)
         {"out.qdxx", {"--method", "zipcrypto"}, "error: an uncompressed .qdxx file cannot be protected"},
     };
     for (const auto& w : wrong) {
-        const CliRun r = cli(QStringList{"convert", in, path(w.out), "--password-stdin"} + w.args, "pw\n");
+        const CliRun r = RunCli(QStringList{"convert", in, path(w.out), "--password-stdin"} + w.args, "pw\n");
         EXPECT_EQ(r.code, 2) << w.message;
         EXPECT_TRUE(r.err.contains(w.message)) << r.err.toStdString();
     }
@@ -316,28 +292,28 @@ TEST_F(CliTest, XmlDatabaseExportAndImport)
 {
     const QString tpl = QStringLiteral(QDX_XMLDB_TEMPLATE);
     const QString db = path("cards.xmldb");
-    CliRun r = cli({"export", fixture("two-cards-old.qdxx"), "--format", "xmldb", "-o", db, "--template", tpl});
+    CliRun r = RunCli({"export", fixture("two-cards-old.qdxx"), "--format", "xmldb", "-o", db, "--template", tpl});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(readFile(db).startsWith("\xEF\xBB\xBF"));
-    r = cli({"import", path("t.qdx"), db});
+    r = RunCli({"import", path("t.qdx"), db});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    const QJsonObject back = QJsonDocument::fromJson(cli({"cards", path("t.qdx"), "--json"}).out).object();
+    const QJsonObject back = QJsonDocument::fromJson(RunCli({"cards", path("t.qdx"), "--json"}).out).object();
     const QJsonObject source =
-        QJsonDocument::fromJson(cli({"cards", fixture("two-cards-old.qdxx"), "--json"}).out).object();
+        QJsonDocument::fromJson(RunCli({"cards", fixture("two-cards-old.qdxx"), "--json"}).out).object();
     ASSERT_EQ(back["cards"].toArray().size(), source["cards"].toArray().size());
     for (qsizetype i = 0; i < source["cards"].toArray().size(); ++i)
         EXPECT_EQ(back["cards"].toArray()[i].toObject()["title"], source["cards"].toArray()[i].toObject()["title"]);
 
     // Failures: no template, and a file that is not a dataset; nothing is written or merged.
-    r = cli({"export", fixture("two-cards-old.qdxx"), "--format", "xmldb", "-o", path("x.xmldb"), "--template",
-             path("missing.xml")});
+    r = RunCli({"export", fixture("two-cards-old.qdxx"), "--format", "xmldb", "-o", path("x.xmldb"), "--template",
+                path("missing.xml")});
     EXPECT_EQ(r.code, 1);
     EXPECT_FALSE(QFile::exists(path("x.xmldb")));
     QFile other(path("other.xmldb"));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.write("<quiddex/>");
     other.close();
-    r = cli({"import", path("u.qdx"), path("other.xmldb")});
+    r = RunCli({"import", path("u.qdx"), path("other.xmldb")});
     EXPECT_NE(r.code, 0);
     EXPECT_TRUE(r.err.contains("Card records didn't find in file")) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(path("u.qdx")));
@@ -346,8 +322,8 @@ TEST_F(CliTest, XmlDatabaseExportAndImport)
 TEST_F(CliTest, ImportMergesAndSaves)
 {
     // Into a missing target: everything comes in, groups included, with new UIDs.
-    ASSERT_EQ(cli({"import", path("t.qdx"), fixture("two-cards-old.qdxx")}).code, 0);
-    CliRun listed = cli({"cards", path("t.qdx"), "--json"});
+    ASSERT_EQ(RunCli({"import", path("t.qdx"), fixture("two-cards-old.qdxx")}).code, 0);
+    CliRun listed = RunCli({"cards", path("t.qdx"), "--json"});
     QJsonObject o = QJsonDocument::fromJson(listed.out).object();
     ASSERT_EQ(o["cards"].toArray().size(), 2);
     EXPECT_NE(o["cards"].toArray()[0].toObject()["uid"].toString(), "c00000000-0000-4000-8000-000000000001");
@@ -369,17 +345,17 @@ TEST_F(CliTest, ImportMergesAndSaves)
     for (const auto& c : cases) {
         QFile::remove(path("u.qdx"));
         ASSERT_TRUE(QFile::copy(path("t.qdx"), path("u.qdx")));
-        const CliRun r = cli(QStringList{"import", path("u.qdx"), path("t.qdx")} + c.options);
+        const CliRun r = RunCli(QStringList{"import", path("u.qdx"), path("t.qdx")} + c.options);
         ASSERT_EQ(r.code, 0) << c.options.join(' ').toStdString() << r.err.toStdString();
-        o = QJsonDocument::fromJson(cli({"cards", path("u.qdx"), "--json"}).out).object();
+        o = QJsonDocument::fromJson(RunCli({"cards", path("u.qdx"), "--json"}).out).object();
         EXPECT_EQ(o["cards"].toArray().size(), c.cards) << c.options.join(' ').toStdString();
         int members = -1;
         for (const auto& g : o["groups"].toArray())
             if (g.toObject()["title"].toString() == "Dup") members = int(g.toObject()["members"].toArray().size());
         EXPECT_EQ(members, c.inDupGroup) << c.options.join(' ').toStdString();
     }
-    EXPECT_EQ(cli({"import", path("u.qdx"), path("t.qdx"), "--duplicates", "maybe"}).code, 2);
-    EXPECT_EQ(cli({"import", path("u.qdx"), path("nothing.qdx")}).code, 3);
+    EXPECT_EQ(RunCli({"import", path("u.qdx"), path("t.qdx"), "--duplicates", "maybe"}).code, 2);
+    EXPECT_EQ(RunCli({"import", path("u.qdx"), path("nothing.qdx")}).code, 3);
 }
 
 // Rows of one title are all cards of their own: the duplicate policy only meets cards that
@@ -406,14 +382,14 @@ TEST_F(CliTest, ImportOfRowsSharingATitleKeepsEveryRowAndCountsWhatHappened)
     };
     QByteArray first;
     for (const Case& c : cases) {
-        const CliRun r = cli(QStringList{"import", target, path("meetings.csv")} + c.options);
+        const CliRun r = RunCli(QStringList{"import", target, path("meetings.csv")} + c.options);
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         EXPECT_EQ(r.err.toStdString(), QString::fromUtf8(c.counts).arg(target).toStdString());
-        const QJsonArray cards = QJsonDocument::fromJson(cli({"cards", target, "--json"}).out)["cards"].toArray();
+        const QJsonArray cards = QJsonDocument::fromJson(RunCli({"cards", target, "--json"}).out)["cards"].toArray();
         ASSERT_EQ(cards.size(), 1000) << c.options.join(' ').toStdString();
         // Each row is there once, in the order of the rows.
         QByteArray rooms;
-        for (int i = 0; i < 1000; i += 250) rooms += cli({"cat", target, cards[i].toObject()["uid"].toString()}).out;
+        for (int i = 0; i < 1000; i += 250) rooms += RunCli({"cat", target, cards[i].toObject()["uid"].toString()}).out;
         EXPECT_EQ(rooms, "Meeting\n0\nMeeting\n250\nMeeting\n500\nMeeting\n750\n");
     }
 }
@@ -421,25 +397,25 @@ TEST_F(CliTest, ImportOfRowsSharingATitleKeepsEveryRowAndCountsWhatHappened)
 TEST_F(CliTest, AddAndImportKeepTitlesToOneLineOfBoundedLength)
 {
     const QString tail = QStringLiteral("x").repeated(1500);
-    CliRun r = cli({"add", path("t.qdx"), "--title", "Long\n" + tail}, "body\n");
+    CliRun r = RunCli({"add", path("t.qdx"), "--title", "Long\n" + tail}, "body\n");
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.err, "the title was cut to 1000 characters; its whole text is in the card's body\n");
-    r = cli({"add", path("t.qdx"), "--title", "two\r\nlines"}, "text\n");
+    r = RunCli({"add", path("t.qdx"), "--title", "two\r\nlines"}, "text\n");
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.err, "");
     const QString fitted = "Long " + tail.left(1000 - 5);
-    const QJsonArray cards = QJsonDocument::fromJson(cli({"cards", path("t.qdx"), "--json"}).out)["cards"].toArray();
+    const QJsonArray cards = QJsonDocument::fromJson(RunCli({"cards", path("t.qdx"), "--json"}).out)["cards"].toArray();
     ASSERT_EQ(cards.size(), 2);
     EXPECT_EQ(cards[0].toObject()["title"].toString(), fitted);
     EXPECT_EQ(cards[1].toObject()["title"].toString(), "two lines");
-    EXPECT_EQ(QString::fromUtf8(cli({"cat", path("t.qdx"), fitted}).out), "Long\n" + tail + "\nbody\n");
-    EXPECT_EQ(cli({"cat", path("t.qdx"), "two lines"}).out, "text\n");
+    EXPECT_EQ(QString::fromUtf8(RunCli({"cat", path("t.qdx"), fitted}).out), "Long\n" + tail + "\nbody\n");
+    EXPECT_EQ(RunCli({"cat", path("t.qdx"), "two lines"}).out, "text\n");
 
     QFile csv(path("long.csv"));
     ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
     csv.write("Title;Note\n" + tail.toUtf8() + ";a\n" + tail.toUtf8() + ";b\n");
     csv.close();
-    r = cli({"import", path("t.qdx"), path("long.csv"), "--duplicates", "add"});
+    r = RunCli({"import", path("t.qdx"), path("long.csv"), "--duplicates", "add"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.err.toStdString(),
               "2 of 2 cards imported into " + path("t.qdx").toStdString() +
@@ -450,32 +426,33 @@ TEST_F(CliTest, AddAndImportKeepTitlesToOneLineOfBoundedLength)
 TEST_F(CliTest, AddAndCatCardBodies)
 {
     // A plain-text body from standard input into a file that does not exist yet.
-    const CliRun added = cli({"add", path("n.qdx"), "--title", "Notes"}, "First line\r\nSecond: caf\xC3\xA9\n");
+    const CliRun added = RunCli({"add", path("n.qdx"), "--title", "Notes"}, "First line\r\nSecond: caf\xC3\xA9\n");
     ASSERT_EQ(added.code, 0) << added.err.toStdString();
     const QByteArray uid = added.out.trimmed();
     EXPECT_EQ(uid.size(), 37);
     // Standard output takes Linux line ends.
-    EXPECT_EQ(cli({"cat", path("n.qdx"), "Notes"}).out, "First line\nSecond: caf\xC3\xA9\n");
-    EXPECT_EQ(cli({"cat", path("n.qdx"), QString::fromLatin1(uid).toLower()}).code, 0);  // UIDs ignore case
+    EXPECT_EQ(RunCli({"cat", path("n.qdx"), "Notes"}).out, "First line\nSecond: caf\xC3\xA9\n");
+    EXPECT_EQ(RunCli({"cat", path("n.qdx"), QString::fromLatin1(uid).toLower()}).code, 0);  // UIDs ignore case
 
     // An RTF body keeps its formatting through the file and comes out as RTF again.
     QFile rtf(path("b.rtf"));
     ASSERT_TRUE(rtf.open(QIODevice::WriteOnly));
     rtf.write("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Plain \\b bold\\b0  and caf\\'e9\\par}");
     rtf.close();
-    ASSERT_EQ(cli({"add", path("n.qdx"), "--title", "Styled", "--from", path("b.rtf")}).code, 0);
-    EXPECT_EQ(cli({"cat", path("n.qdx"), "Styled"}).out, "Plain bold and caf\xC3\xA9\n");
-    const QByteArray out = cli({"cat", path("n.qdx"), "Styled", "--format", "rtf"}).out;
+    ASSERT_EQ(RunCli({"add", path("n.qdx"), "--title", "Styled", "--from", path("b.rtf")}).code, 0);
+    EXPECT_EQ(RunCli({"cat", path("n.qdx"), "Styled"}).out, "Plain bold and caf\xC3\xA9\n");
+    const QByteArray out = RunCli({"cat", path("n.qdx"), "Styled", "--format", "rtf"}).out;
     EXPECT_TRUE(out.startsWith("{\\rtf1"));
     EXPECT_TRUE(out.contains("\\b") && out.contains("bold"));
-    const QByteArray html = cli({"cat", path("n.qdx"), "Styled", "--format", "html"}).out;
+    const QByteArray html = RunCli({"cat", path("n.qdx"), "Styled", "--format", "html"}).out;
     EXPECT_TRUE(html.contains("<title>Styled</title>"));
     // A page's pictures are read from beside it and kept in the card.
-    ASSERT_EQ(cli({"add", path("n.qdx"), "--title", "Office", "--from",
-                   QStringLiteral(QDX_TEST_DATA_DIR "/richtext/office/writer.html")})
+    ASSERT_EQ(RunCli({"add", path("n.qdx"), "--title", "Office", "--from",
+                      QStringLiteral(QDX_TEST_DATA_DIR "/richtext/office/writer.html")})
                   .code,
               0);
-    EXPECT_TRUE(cli({"cat", path("n.qdx"), "Office", "--format", "html"}).out.contains("src=\"data:image/gif;base64,"));
+    EXPECT_TRUE(
+        RunCli({"cat", path("n.qdx"), "Office", "--format", "html"}).out.contains("src=\"data:image/gif;base64,"));
 
     struct Case {
         QStringList args;
@@ -487,8 +464,8 @@ TEST_F(CliTest, AddAndCatCardBodies)
         {{"add", path("n.qdx")}, 2},
         {{"add", path("n.qdx"), "--title", "x", "--from", path("missing.txt")}, 3},
     };
-    for (const auto& e : errors) EXPECT_EQ(cli(e.args).code, e.code) << e.args.join(' ').toStdString();
-    EXPECT_EQ(QJsonDocument::fromJson(cli({"cards", path("n.qdx"), "--json"}).out)["cards"].toArray().size(), 3);
+    for (const auto& e : errors) EXPECT_EQ(RunCli(e.args).code, e.code) << e.args.join(' ').toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(RunCli({"cards", path("n.qdx"), "--json"}).out)["cards"].toArray().size(), 3);
 }
 
 TEST_F(CliTest, WritersTakeTurnsThroughTheLockBesideTheFile)
@@ -497,8 +474,7 @@ TEST_F(CliTest, WritersTakeTurnsThroughTheLockBesideTheFile)
     std::vector<std::unique_ptr<QProcess>> adds;
     for (int i = 0; i < 5; ++i) {
         auto p = std::make_unique<QProcess>();
-        p->start(QString::fromLocal8Bit(qgetenv("QDX_BIN_DIR")) + QStringLiteral("/quiddex-cli"),
-                 {"add", path("w.qdx"), "--title", QStringLiteral("Card %1").arg(i)});
+        p->start(CliProgram(), {"add", path("w.qdx"), "--title", QStringLiteral("Card %1").arg(i)});
         p->closeWriteChannel();
         adds.push_back(std::move(p));
     }
@@ -506,7 +482,7 @@ TEST_F(CliTest, WritersTakeTurnsThroughTheLockBesideTheFile)
         ASSERT_TRUE(p->waitForFinished(60000));
         EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
     }
-    const QByteArray listed = cli({"cards", path("w.qdx")}).out;
+    const QByteArray listed = RunCli({"cards", path("w.qdx")}).out;
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(listed.contains(QStringLiteral("Card %1\t").arg(i).toUtf8())) << i;
 
     // Held by a live program (this test, as the window would): refused after a wait, file kept.
@@ -517,14 +493,14 @@ TEST_F(CliTest, WritersTakeTurnsThroughTheLockBesideTheFile)
         for (const QStringList& args : {QStringList{"add", path("w.qdx"), "--title", "Late"},
                                         QStringList{"import", path("w.qdx"), fixture("two-cards-old.qdxx")},
                                         QStringList{"convert", fixture("two-cards-old.qdxx"), path("w.qdx")}}) {
-            const CliRun r = cli(args);
+            const CliRun r = RunCli(args);
             EXPECT_EQ(r.code, 5) << args.join(' ').toStdString();
             EXPECT_TRUE(r.err.contains("w.qdx is in use by")) << r.err.toStdString();
             EXPECT_TRUE(r.err.contains(QByteArray::number(::getpid()))) << r.err.toStdString();
         }
         EXPECT_EQ(readFile(path("w.qdx")), before);
         // Reading needs no lock.
-        EXPECT_EQ(cli({"cards", path("w.qdx")}).code, 0);
+        EXPECT_EQ(RunCli({"cards", path("w.qdx")}).code, 0);
     }
 
     // Left by another machine minutes ago: its process cannot be asked, so age alone never
@@ -536,7 +512,7 @@ TEST_F(CliTest, WritersTakeTurnsThroughTheLockBesideTheFile)
         ASSERT_TRUE(left.flush());
         ASSERT_TRUE(left.setFileTime(QDateTime::currentDateTime().addSecs(-300), QFileDevice::FileModificationTime));
         left.close();
-        const CliRun r = cli({"add", path("w.qdx"), "--title", "Late"});
+        const CliRun r = RunCli({"add", path("w.qdx"), "--title", "Late"});
         EXPECT_EQ(r.code, 5);
         EXPECT_TRUE(r.err.contains("w.qdx is in use by quiddex (process 4242 on elsewhere.example)"))
             << r.err.toStdString();
@@ -555,7 +531,7 @@ TEST_F(CliTest, WritersTakeTurnsThroughTheLockBesideTheFile)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(QFile::exists(path(".w.qdx.lock")));
-    const CliRun after = cli({"add", path("w.qdx"), "--title", "After"});
+    const CliRun after = RunCli({"add", path("w.qdx"), "--title", "After"});
     EXPECT_EQ(after.code, 0) << after.err.toStdString();
     EXPECT_FALSE(QFile::exists(path(".w.qdx.lock")));
 }
@@ -582,7 +558,7 @@ TEST_F(CliTest, LockFilesLeftBehindAreJudgedByWhatTheyHold)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path(".c.qdx.lock"));
-        ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("c.qdx")}).code, 0);
+        ASSERT_EQ(RunCli({"convert", fixture("two-cards-old.qdxx"), path("c.qdx")}).code, 0);
         const QByteArray before = readFile(path("c.qdx"));
         QFile lock(path(".c.qdx.lock"));
         ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
@@ -592,11 +568,11 @@ TEST_F(CliTest, LockFilesLeftBehindAreJudgedByWhatTheyHold)
         ASSERT_TRUE(lock.open(QIODevice::ReadWrite) && lock.setFileTime(when, QFileDevice::FileModificationTime));
         lock.close();
 
-        const CliRun r = cli({"add", path("c.qdx"), "--title", "New"});
+        const CliRun r = RunCli({"add", path("c.qdx"), "--title", "New"});
         EXPECT_EQ(r.code, c.code) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
         if (c.code == 0) {
-            EXPECT_TRUE(cli({"cards", path("c.qdx")}).out.contains("New\t"));
+            EXPECT_TRUE(RunCli({"cards", path("c.qdx")}).out.contains("New\t"));
             EXPECT_FALSE(QFile::exists(path(".c.qdx.lock")));
         } else {
             EXPECT_EQ(readFile(path("c.qdx")), before);
@@ -608,9 +584,10 @@ TEST_F(CliTest, LockFilesLeftBehindAreJudgedByWhatTheyHold)
 TEST_F(CliTest, AddTakesTheLockOnlyOnceItHasItsInput)
 {
     writeFile(path("body.txt"), "from a file");
-    ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("plain.qdx")}).code, 0);
+    ASSERT_EQ(RunCli({"convert", fixture("two-cards-old.qdxx"), path("plain.qdx")}).code, 0);
     ASSERT_EQ(
-        cli({"convert", fixture("two-cards-old.qdxx"), path("prot.qdx"), "--protect", "--password-stdin"}, "pw\n").code,
+        RunCli({"convert", fixture("two-cards-old.qdxx"), path("prot.qdx"), "--protect", "--password-stdin"}, "pw\n")
+            .code,
         0);
     struct Case {
         const char* name;
@@ -627,22 +604,21 @@ TEST_F(CliTest, AddTakesTheLockOnlyOnceItHasItsInput)
         const QString file = path(c.file);
         QProcess slow;
         slow.setChildProcessModifier([] { ::setsid(); });
-        slow.start(QString::fromLocal8Bit(qgetenv("QDX_BIN_DIR")) + QStringLiteral("/quiddex-cli"),
-                   QStringList{"add", file, "--title", "Slow"} + c.args);
+        slow.start(CliProgram(), QStringList{"add", file, "--title", "Slow"} + c.args);
         ASSERT_TRUE(slow.waitForStarted());
         QDeadlineTimer wait(20000);
-        while (!readingStandardInput(slow.processId()) && !wait.hasExpired()) QThread::msleep(10);
-        ASSERT_TRUE(readingStandardInput(slow.processId()));
+        while (!ReadingStandardInput(slow.processId()) && !wait.hasExpired()) QThread::msleep(10);
+        ASSERT_TRUE(ReadingStandardInput(slow.processId()));
 
         // Another writer meanwhile is not kept waiting.
-        const CliRun quick = cli(QStringList{"add", file, "--title", "Quick"} + c.args, c.input);
+        const CliRun quick = RunCli(QStringList{"add", file, "--title", "Quick"} + c.args, c.input);
         EXPECT_EQ(quick.code, 0) << quick.err.toStdString();
 
         slow.write(c.input);
         slow.closeWriteChannel();
         ASSERT_TRUE(slow.waitForFinished(60000));
         EXPECT_EQ(slow.exitCode(), 0) << slow.readAllStandardError().toStdString();
-        const QByteArray listed = cli({"cards", file, "--password-stdin"}, "pw\n").out;
+        const QByteArray listed = RunCli({"cards", file, "--password-stdin"}, "pw\n").out;
         EXPECT_TRUE(listed.contains("Slow\t") && listed.contains("Quick\t")) << listed.toStdString();
     }
 }
@@ -651,37 +627,36 @@ TEST_F(CliTest, AFileAnotherProgramReplacedMeanwhileIsLeftAsItIs)
 {
     // import reads TARGET, then waits for SOURCE's password: meanwhile a sync client puts
     // another version of TARGET in place.
-    ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("target.qdx")}).code, 0);
-    ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("theirs.qdx")}).code, 0);
-    ASSERT_EQ(cli({"add", path("theirs.qdx"), "--title", "Theirs"}, "written elsewhere\n").code, 0);
+    ASSERT_EQ(RunCli({"convert", fixture("two-cards-old.qdxx"), path("target.qdx")}).code, 0);
+    ASSERT_EQ(RunCli({"convert", fixture("two-cards-old.qdxx"), path("theirs.qdx")}).code, 0);
+    ASSERT_EQ(RunCli({"add", path("theirs.qdx"), "--title", "Theirs"}, "written elsewhere\n").code, 0);
     ASSERT_EQ(
-        cli({"convert", fixture("two-cards-old.qdxx"), path("source.qdx"), "--protect", "--password-stdin"}, "pw\n")
+        RunCli({"convert", fixture("two-cards-old.qdxx"), path("source.qdx"), "--protect", "--password-stdin"}, "pw\n")
             .code,
         0);
     const QByteArray theirs = readFile(path("theirs.qdx"));
 
-    QProcess import;
-    import.setChildProcessModifier([] { ::setsid();
-});
-import.start(QString::fromLocal8Bit(qgetenv("QDX_BIN_DIR")) + QStringLiteral("/quiddex-cli"),
-             {"import", path("target.qdx"), path("source.qdx"), "--password-stdin", "--duplicates", "add"});
-ASSERT_TRUE(import.waitForStarted());
-QDeadlineTimer wait(20000);
-while (!readingStandardInput(import.processId()) && !wait.hasExpired()) QThread::msleep(10);
-ASSERT_TRUE(readingStandardInput(import.processId()));
-ASSERT_TRUE(QFile::rename(path("theirs.qdx"), path("target.qdx.new")));
-ASSERT_EQ(::rename(QFile::encodeName(path("target.qdx.new")).constData(),
-                   QFile::encodeName(path("target.qdx")).constData()),
-          0);
+    QProcess importer;
+    importer.setChildProcessModifier([] { ::setsid(); });
+    importer.start(CliProgram(),
+                   {"import", path("target.qdx"), path("source.qdx"), "--password-stdin", "--duplicates", "add"});
+    ASSERT_TRUE(importer.waitForStarted());
+    QDeadlineTimer wait(20000);
+    while (!ReadingStandardInput(importer.processId()) && !wait.hasExpired()) QThread::msleep(10);
+    ASSERT_TRUE(ReadingStandardInput(importer.processId()));
+    ASSERT_TRUE(QFile::rename(path("theirs.qdx"), path("target.qdx.new")));
+    ASSERT_EQ(::rename(QFile::encodeName(path("target.qdx.new")).constData(),
+                       QFile::encodeName(path("target.qdx")).constData()),
+              0);
 
-import.write("pw\n");
-import.closeWriteChannel();
-ASSERT_TRUE(import.waitForFinished(60000));
-const QString err = QString::fromLocal8Bit(import.readAllStandardError());
-EXPECT_EQ(import.exitCode(), 5) << err.toStdString();
-EXPECT_TRUE(err.contains(QLatin1String("was changed on disk by another program"))) << err.toStdString();
-EXPECT_EQ(readFile(path("target.qdx")), theirs);
-EXPECT_TRUE(QDir(dir.path()).entryList({".target.qdx.*"}, QDir::Files | QDir::Hidden).isEmpty());
+    importer.write("pw\n");
+    importer.closeWriteChannel();
+    ASSERT_TRUE(importer.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(importer.readAllStandardError());
+    EXPECT_EQ(importer.exitCode(), 5) << err.toStdString();
+    EXPECT_TRUE(err.contains(QLatin1String("was changed on disk by another program"))) << err.toStdString();
+    EXPECT_EQ(readFile(path("target.qdx")), theirs);
+    EXPECT_TRUE(QDir(dir.path()).entryList({".target.qdx.*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(CliTest, TenWritersAtOnceOnALargeFileAllGetTheirTurn)
@@ -708,13 +683,12 @@ TEST_F(CliTest, TenWritersAtOnceOnALargeFileAllGetTheirTurn)
     }
     xml += "</cards>\n<groups />\n</quiddex>\n";
     writeFile(path("gen.qdxx"), xml);
-    ASSERT_EQ(cli({"convert", path("gen.qdxx"), path("big.qdx")}).code, 0);
+    ASSERT_EQ(RunCli({"convert", path("gen.qdxx"), path("big.qdx")}).code, 0);
 
     std::vector<std::unique_ptr<QProcess>> adds;
     for (int i = 0; i < 10; ++i) {
         auto p = std::make_unique<QProcess>();
-        p->start(QString::fromLocal8Bit(qgetenv("QDX_BIN_DIR")) + QStringLiteral("/quiddex-cli"),
-                 {"add", path("big.qdx"), "--title", QStringLiteral("Added %1").arg(i)});
+        p->start(CliProgram(), {"add", path("big.qdx"), "--title", QStringLiteral("Added %1").arg(i)});
         p->closeWriteChannel();
         adds.push_back(std::move(p));
     }
@@ -722,7 +696,7 @@ TEST_F(CliTest, TenWritersAtOnceOnALargeFileAllGetTheirTurn)
         ASSERT_TRUE(p->waitForFinished(60000));
         EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
     }
-    const QByteArray listed = cli({"cards", path("big.qdx")}).out;
+    const QByteArray listed = RunCli({"cards", path("big.qdx")}).out;
     EXPECT_EQ(listed.count('\n'), 2010);
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(listed.contains(QStringLiteral("Added %1\t").arg(i).toUtf8())) << i;
 }
@@ -734,8 +708,8 @@ TEST_F(CliTest, PipesAndDevicesAreWrittenIntoAndAFolderIsRefused)
         ::lstat(QFile::encodeName(p).constData(), &st);
         return st.st_mode & S_IFMT;
     };
-    ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("in.qdx")}).code, 0);
-    const QByteArray text = cli({"export", path("in.qdx"), "--format", "txt", "-o", "-"}).out;
+    ASSERT_EQ(RunCli({"convert", fixture("two-cards-old.qdxx"), path("in.qdx")}).code, 0);
+    const QByteArray text = RunCli({"export", path("in.qdx"), "--format", "txt", "-o", "-"}).out;
     ASSERT_FALSE(text.isEmpty());
 
     QDir(dir.path()).mkdir("out");
@@ -754,7 +728,7 @@ TEST_F(CliTest, PipesAndDevicesAreWrittenIntoAndAFolderIsRefused)
         QProcess reader;
         reader.start(QStringLiteral("cat"), {fifo});
         ASSERT_TRUE(reader.waitForStarted());
-        const CliRun r = cli(c.args);
+        const CliRun r = RunCli(c.args);
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         if (!reader.waitForFinished(5000)) reader.kill();  // the pipe was never opened
         const QByteArray got = reader.readAllStandardOutput();
@@ -763,7 +737,7 @@ TEST_F(CliTest, PipesAndDevicesAreWrittenIntoAndAFolderIsRefused)
         } else {
             // The package as a file would hold it.
             writeFile(path("got.qdx"), got);
-            EXPECT_EQ(cli({"cards", path("got.qdx")}).out, cli({"cards", path("in.qdx")}).out);
+            EXPECT_EQ(RunCli({"cards", path("got.qdx")}).out, RunCli({"cards", path("in.qdx")}).out);
         }
         EXPECT_EQ(typeOf(fifo), mode_t(S_IFIFO));
         // Neither a lock file nor a temporary beside it.
@@ -775,19 +749,19 @@ TEST_F(CliTest, PipesAndDevicesAreWrittenIntoAndAFolderIsRefused)
     // A device node of our own in place of /dev/null (making one needs the privilege).
     const QString device = path("null");
     if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
-        EXPECT_EQ(cli({"export", path("in.qdx"), "--format", "csv", "-o", device}).code, 0);
-        EXPECT_EQ(cli({"convert", path("in.qdx"), device}).code, 0);
+        EXPECT_EQ(RunCli({"export", path("in.qdx"), "--format", "csv", "-o", device}).code, 0);
+        EXPECT_EQ(RunCli({"convert", path("in.qdx"), device}).code, 0);
         EXPECT_EQ(typeOf(device), mode_t(S_IFCHR));
     }
 
-    const CliRun folder = cli({"export", path("in.qdx"), "--format", "txt", "-o", dir.filePath("out")});
+    const CliRun folder = RunCli({"export", path("in.qdx"), "--format", "txt", "-o", dir.filePath("out")});
     EXPECT_EQ(folder.code, 1);
     EXPECT_TRUE(folder.err.contains("out: Filename refers to a directory")) << folder.err.toStdString();
 }
 
 TEST_F(CliTest, OutputThatIsLostFailsTheCommand)
 {
-    ASSERT_EQ(cli({"convert", fixture("two-cards-old.qdxx"), path("in.qdx")}).code, 0);
+    ASSERT_EQ(RunCli({"convert", fixture("two-cards-old.qdxx"), path("in.qdx")}).code, 0);
     const QStringList commands[] = {
         {"cards", path("in.qdx")},
         {"cards", path("in.qdx"), "--json"},
@@ -819,7 +793,7 @@ TEST_F(CliTest, OutputThatIsLostFailsTheCommand)
             } else {
                 p.setStandardOutputFile(QStringLiteral("/dev/full"));
             }
-            p.start(QString::fromLocal8Bit(qgetenv("QDX_BIN_DIR")) + QStringLiteral("/quiddex-cli"), args);
+            p.start(CliProgram(), args);
             p.closeWriteChannel();
             ASSERT_TRUE(p.waitForFinished(60000));
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -837,16 +811,16 @@ TEST_F(CliTest, ExportWritesTheChosenCardsInEachFormat)
     const QString first = QStringLiteral("Tab and \"quote\" a>b");
 
     // CSV defaults: header, comma, title and text; a title with a tab and quotes is quoted.
-    CliRun r = cli({"export", file, "--format", "csv", "-o", "-", "--fields", "title,phone"});
+    CliRun r = RunCli({"export", file, "--format", "csv", "-o", "-", "--fields", "title,phone"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(r.out),
               QStringLiteral("Title,Phone Nr.\r\nLocked one,\r\n\"Tab and \"\"quote\"\" a>b\",555-0100\r\n"));
-    r = cli({"export", file, "--format=csv", "--output", "-", "--fields", "title", "--separator", "tab", "--no-header",
-             "--sort", "created"});
+    r = RunCli({"export", file, "--format=csv", "--output", "-", "--fields", "title", "--separator", "tab",
+                "--no-header", "--sort", "created"});
     EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("\"Tab and \"\"quote\"\" a>b\"\r\nLocked one\r\n"));
 
     // The CSV layout options, on a card whose text has two lines.
-    ASSERT_EQ(cli({"add", path("lines.qdx"), "--title", "T"}, "one\ntwo\n").code, 0);
+    ASSERT_EQ(RunCli({"add", path("lines.qdx"), "--title", "T"}, "one\ntwo\n").code, 0);
     const struct {
         QStringList options;
         QByteArray csv;
@@ -858,7 +832,7 @@ TEST_F(CliTest, ExportWritesTheChosenCardsInEachFormat)
         {{"--bom", "--no-header"}, QByteArray("\xEF\xBB\xBF") + "T,one two\r\n"},
     };
     for (const auto& l : layouts) {
-        r = cli(QStringList{"export", path("lines.qdx"), "--format", "csv", "-o", "-"} + l.options);
+        r = RunCli(QStringList{"export", path("lines.qdx"), "--format", "csv", "-o", "-"} + l.options);
         EXPECT_EQ(r.code, 0) << l.options.join(' ').toStdString() << r.err.toStdString();
         EXPECT_EQ(r.out, l.csv) << l.options.join(' ').toStdString();
     }
@@ -875,37 +849,37 @@ TEST_F(CliTest, ExportWritesTheChosenCardsInEachFormat)
          "Locked one\r\n" + first + "\r\n"},
     };
     for (const Case& c : cases) {
-        r = cli(QStringList{"export", file, "--format", "txt", "--list-only", "-o", path("list.txt")} + c.options);
+        r = RunCli(QStringList{"export", file, "--format", "txt", "--list-only", "-o", path("list.txt")} + c.options);
         ASSERT_EQ(r.code, 0) << c.options.join(' ').toStdString() << r.err.toStdString();
         EXPECT_EQ(QString::fromUtf8(readFile(path("list.txt"))), c.text) << c.options.join(' ').toStdString();
     }
 
-    ASSERT_EQ(cli({"export", file, "--format", "pdf", "-o", path("a.pdf"), "--page-breaks"}).code, 0);
+    ASSERT_EQ(RunCli({"export", file, "--format", "pdf", "-o", path("a.pdf"), "--page-breaks"}).code, 0);
     EXPECT_TRUE(readFile(path("a.pdf")).startsWith("%PDF"));
-    ASSERT_EQ(cli({"export", file, "--format", "rtf", "-o", path("a.rtf"), "--page-breaks"}).code, 0);
+    ASSERT_EQ(RunCli({"export", file, "--format", "rtf", "-o", path("a.rtf"), "--page-breaks"}).code, 0);
     EXPECT_EQ(readFile(path("a.rtf")).count("\\pagebb"), 1);
-    ASSERT_EQ(cli({"export", file, "--format", "html", "-o", "-"}).code, 0);
+    ASSERT_EQ(RunCli({"export", file, "--format", "html", "-o", "-"}).code, 0);
 
     const CliRun usage[] = {
-        cli({"export", file, "--format", "doc", "-o", path("x")}),
-        cli({"export", file, "--format", "txt"}),
-        cli({"export", file, "--format", "pdf", "-o", "-"}),
-        cli({"export", file, "--format", "txt", "-o", "-", "--cards", "group:Nobody"}),
-        cli({"export", file, "--format", "txt", "-o", "-", "--cards", "some"}),
-        cli({"export", file, "--format", "txt", "-o", "-", "--sort", "size"}),
-        cli({"export", file, "--format", "csv", "-o", "-", "--fields", "title,colour"}),
-        cli({"export", file, "--format", "csv", "-o", "-", "--single-line", "--multi-line"}),
+        RunCli({"export", file, "--format", "doc", "-o", path("x")}),
+        RunCli({"export", file, "--format", "txt"}),
+        RunCli({"export", file, "--format", "pdf", "-o", "-"}),
+        RunCli({"export", file, "--format", "txt", "-o", "-", "--cards", "group:Nobody"}),
+        RunCli({"export", file, "--format", "txt", "-o", "-", "--cards", "some"}),
+        RunCli({"export", file, "--format", "txt", "-o", "-", "--sort", "size"}),
+        RunCli({"export", file, "--format", "csv", "-o", "-", "--fields", "title,colour"}),
+        RunCli({"export", file, "--format", "csv", "-o", "-", "--single-line", "--multi-line"}),
     };
     for (const CliRun& u : usage) {
         EXPECT_EQ(u.code, 2) << u.err.toStdString();
         EXPECT_TRUE(u.out.isEmpty());
     }
-    EXPECT_EQ(cli({"export", path("none.qdx"), "--format", "txt", "-o", path("x.txt")}).code, 3);
+    EXPECT_EQ(RunCli({"export", path("none.qdx"), "--format", "txt", "-o", path("x.txt")}).code, 3);
 
     // A failed write (a folder stands where OUT goes) says why and leaves OUT and the folder as they were.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken")));
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    r = cli({"export", file, "--format", "txt", "-o", path("taken")});
+    r = RunCli({"export", file, "--format", "txt", "-o", path("taken")});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.startsWith("error: ")) << r.err.toStdString();
     EXPECT_TRUE(QFileInfo(path("taken")).isDir());
@@ -915,26 +889,26 @@ TEST_F(CliTest, ExportWritesTheChosenCardsInEachFormat)
 TEST_F(CliTest, AddScansLinksOnRequestAndLinksListsThem)
 {
     const QByteArray body = "Web www.example.org, mail ann@example.org.\nSee card:Home or dial:555-1234\n";
-    ASSERT_EQ(cli({"add", path("l.qdx"), "--title", "Plain"}, body).code, 0);
-    ASSERT_EQ(cli({"add", path("l.qdx"), "--title", "Scanned", "--scan-links"}, body).code, 0);
+    ASSERT_EQ(RunCli({"add", path("l.qdx"), "--title", "Plain"}, body).code, 0);
+    ASSERT_EQ(RunCli({"add", path("l.qdx"), "--title", "Scanned", "--scan-links"}, body).code, 0);
     // Without the option the text stays text.
-    EXPECT_EQ(cli({"links", path("l.qdx"), "Plain"}).out, "");
+    EXPECT_EQ(RunCli({"links", path("l.qdx"), "Plain"}).out, "");
     const QByteArray expected =
         "Scanned\tweb\twww.example.org\n"
         "Scanned\tmail\tmailto:ann@example.org\n"
         "Scanned\tcard\tcard:Home\n"
         "Scanned\tdial\tdial:555-1234\n";
-    EXPECT_EQ(cli({"links", path("l.qdx"), "Scanned"}).out, expected);
-    EXPECT_EQ(cli({"links", path("l.qdx")}).out, expected);
+    EXPECT_EQ(RunCli({"links", path("l.qdx"), "Scanned"}).out, expected);
+    EXPECT_EQ(RunCli({"links", path("l.qdx")}).out, expected);
     // The scanned text itself is unchanged, and the links reach RTF and HTML.
-    EXPECT_EQ(cli({"cat", path("l.qdx"), "Scanned"}).out,
+    EXPECT_EQ(RunCli({"cat", path("l.qdx"), "Scanned"}).out,
               "Web www.example.org, mail ann@example.org.\nSee card:Home or dial:555-1234\n");
     EXPECT_TRUE(
-        cli({"cat", path("l.qdx"), "Scanned", "--format", "rtf"}).out.contains("HYPERLINK \"www.example.org\""));
+        RunCli({"cat", path("l.qdx"), "Scanned", "--format", "rtf"}).out.contains("HYPERLINK \"www.example.org\""));
     EXPECT_TRUE(
-        cli({"cat", path("l.qdx"), "Scanned", "--format", "html"}).out.contains("href=\"mailto:ann@example.org\""));
-    EXPECT_EQ(cli({"links", path("l.qdx"), "Nobody"}).code, 1);
-    EXPECT_EQ(cli({"links", path("missing.qdx")}).code, 3);
+        RunCli({"cat", path("l.qdx"), "Scanned", "--format", "html"}).out.contains("href=\"mailto:ann@example.org\""));
+    EXPECT_EQ(RunCli({"links", path("l.qdx"), "Nobody"}).code, 1);
+    EXPECT_EQ(RunCli({"links", path("missing.qdx")}).code, 3);
 }
 
 TEST_F(CliTest, OlderAndForeignFilesConvertImportAndExport)
@@ -946,24 +920,24 @@ TEST_F(CliTest, OlderAndForeignFilesConvertImportAndExport)
     };
     auto titles = [](const QString& file) {
         QStringList out;
-        const QJsonObject o = QJsonDocument::fromJson(cli({"cards", file, "--json"}).out).object();
+        const QJsonObject o = QJsonDocument::fromJson(RunCli({"cards", file, "--json"}).out).object();
         for (const auto& c : o["cards"].toArray()) out << c.toObject()["title"].toString();
         return out;
     };
 
     // A version-1 file converts, leaving its backup beside it.
     write(path("v1.qdx"), "QX4ZR Another cardfile\r\n<TITLE>Alpha\r\nfirst\r\n<TITLE>Beta\r\nsecond\r\n");
-    const CliRun converted = cli({"convert", path("v1.qdx"), path("v4.qdx")});
+    const CliRun converted = RunCli({"convert", path("v1.qdx"), path("v4.qdx")});
     ASSERT_EQ(converted.code, 0) << converted.err.toStdString();
     EXPECT_EQ(titles(path("v4.qdx")), (QStringList{"Alpha", "Beta"}));
     EXPECT_TRUE(QFile::exists(path("v1.version1.qdx.bak")));
 
     // Exported as version 3 and read back, bodies included.
-    ASSERT_EQ(cli({"export", path("v4.qdx"), "--format", "qdx3", "-o", path("v3.qdx")}).code, 0);
-    EXPECT_EQ(cli({"version", path("v3.qdx")}).out, "3\n");
-    ASSERT_EQ(cli({"convert", path("v3.qdx"), path("back.qdxx")}).code, 0);
+    ASSERT_EQ(RunCli({"export", path("v4.qdx"), "--format", "qdx3", "-o", path("v3.qdx")}).code, 0);
+    EXPECT_EQ(RunCli({"version", path("v3.qdx")}).out, "3\n");
+    ASSERT_EQ(RunCli({"convert", path("v3.qdx"), path("back.qdxx")}).code, 0);
     EXPECT_EQ(titles(path("back.qdxx")), (QStringList{"Alpha", "Beta"}));
-    EXPECT_EQ(cli({"cat", path("back.qdxx"), "Beta"}).out, "second\n");
+    EXPECT_EQ(RunCli({"cat", path("back.qdxx"), "Beta"}).out, "second\n");
 
     // Delimited text with the wizard's choices as options.
     write(path("people.csv"), "Name;Phone;Town\r\nAnn;555;Oslo\r\nBob;;Rome\r\n");
@@ -982,33 +956,34 @@ TEST_F(CliTest, OlderAndForeignFilesConvertImportAndExport)
     for (const auto& c : cases) {
         QFile::remove(path("t.qdx"));
         const CliRun r =
-            cli(QStringList{"import", path("t.qdx"), path("people.csv"), "--duplicates", "add"} + c.options);
+            RunCli(QStringList{"import", path("t.qdx"), path("people.csv"), "--duplicates", "add"} + c.options);
         ASSERT_EQ(r.code, 0) << c.options.join(' ').toStdString() << r.err.toStdString();
         EXPECT_EQ(titles(path("t.qdx")), c.titles) << c.options.join(' ').toStdString();
-        EXPECT_EQ(cli({"cat", path("t.qdx"), c.titles.first()}).out, c.firstBody) << c.options.join(' ').toStdString();
+        EXPECT_EQ(RunCli({"cat", path("t.qdx"), c.titles.first()}).out, c.firstBody)
+            << c.options.join(' ').toStdString();
     }
     // Another qualifier, or none: a delimiter inside it stays in the field, else it splits.
     write(path("quoted.csv"), "Name;Town\r\n'Ann;Bo';Oslo\r\n");
     const std::pair<const char*, const char*> qualifiers[] = {{"'", "Ann;Bo"}, {"none", "'Ann"}};
     for (const auto& [qualifier, title] : qualifiers) {
         QFile::remove(path("t.qdx"));
-        const CliRun r = cli({"import", path("t.qdx"), path("quoted.csv"), "--qualifier", qualifier});
+        const CliRun r = RunCli({"import", path("t.qdx"), path("quoted.csv"), "--qualifier", qualifier});
         ASSERT_EQ(r.code, 0) << qualifier << r.err.toStdString();
         EXPECT_EQ(titles(path("t.qdx")), QStringList{title}) << qualifier;
     }
-    EXPECT_EQ(cli({"import", path("t.qdx"), path("quoted.csv"), "--qualifier", "''"}).code, 2);
-    EXPECT_EQ(cli({"import", path("t.qdx"), path("people.csv"), "--fields", "Age"}).code, 2);
-    EXPECT_EQ(cli({"import", path("t.qdx"), path("people.csv"), "--no-header", "--title-field", "2"}).code, 2);
+    EXPECT_EQ(RunCli({"import", path("t.qdx"), path("quoted.csv"), "--qualifier", "''"}).code, 2);
+    EXPECT_EQ(RunCli({"import", path("t.qdx"), path("people.csv"), "--fields", "Age"}).code, 2);
+    EXPECT_EQ(RunCli({"import", path("t.qdx"), path("people.csv"), "--no-header", "--title-field", "2"}).code, 2);
 
     // A damaged Cardfile file changes nothing and exits 3 with the reason.
     write(path("bad.crd"), QByteArray("MGC\x05\x00", 5));
     const QByteArray before = readFile(path("t.qdx"));
-    const CliRun bad = cli({"import", path("t.qdx"), path("bad.crd")});
+    const CliRun bad = RunCli({"import", path("t.qdx"), path("bad.crd")});
     EXPECT_EQ(bad.code, 3);
     EXPECT_TRUE(bad.err.contains("damaged")) << bad.err.toStdString();
     EXPECT_EQ(readFile(path("t.qdx")), before);
     write(path("v2.qdx"), QByteArray("PK\x03\x04 broken", 11));
-    const CliRun v2 = cli({"convert", path("v2.qdx"), path("out.qdx")});
+    const CliRun v2 = RunCli({"convert", path("v2.qdx"), path("out.qdx")});
     EXPECT_EQ(v2.code, 3);
     EXPECT_FALSE(QFile::exists(path("out.qdx")));
 }
@@ -1018,7 +993,7 @@ TEST_F(CliTest, SearchListsMatchingCardsWithoutChangingTheFile)
     const QString file = path("s.qdxx");
     for (const auto& [title, body] : {std::pair{"Apple pie", "green tea and apple"},
                                       std::pair{"Tea time", "Green tea with an apple"}, std::pair{"Zoo", "zebra"}})
-        ASSERT_EQ(cli({"add", file, "--title", title}, body).code, 0);
+        ASSERT_EQ(RunCli({"add", file, "--title", title}, body).code, 0);
     const QByteArray before = readFile(file);
     const auto titles = [](const CliRun& r) {
         QStringList out;
@@ -1044,13 +1019,13 @@ TEST_F(CliTest, SearchListsMatchingCardsWithoutChangingTheFile)
         {{"(", "--regex"}, 2, {}},
     };
     for (const Case& c : cases) {
-        const CliRun r = cli(QStringList{"search", file} + c.args);
+        const CliRun r = RunCli(QStringList{"search", file} + c.args);
         EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
         EXPECT_EQ(titles(r), c.titles) << c.args.join(' ').toStdString();
     }
-    EXPECT_EQ(cli({"search", path("missing.qdx"), "x"}).code, 3);
+    EXPECT_EQ(RunCli({"search", path("missing.qdx"), "x"}).code, 3);
 
-    const CliRun json = cli({"search", file, "+apple", "--json"});
+    const CliRun json = RunCli({"search", file, "+apple", "--json"});
     ASSERT_EQ(json.code, 0);
     const QJsonArray cards = QJsonDocument::fromJson(json.out).object().value("cards").toArray();
     ASSERT_EQ(cards.size(), 2);
@@ -1064,11 +1039,11 @@ TEST_F(CliTest, SearchListsMatchingCardsWithoutChangingTheFile)
 TEST_F(CliTest, SpellListsMisspelledWordsPerCardHonouringTheCustomDictionary)
 {
     const QString file = path("sp.qdxx");
-    ASSERT_EQ(cli({"add", file, "--title", "Letter", "--scan-links"},
-                  "Teh quick brown fox, teh end of teh road. See www.exampel.com or bob@exampel.com, R2D2, Quiddex.")
+    ASSERT_EQ(RunCli({"add", file, "--title", "Letter", "--scan-links"},
+                     "Teh quick brown fox, teh end of teh road. See www.exampel.com or bob@exampel.com, R2D2, Quiddex.")
                   .code,
               0);
-    ASSERT_EQ(cli({"add", file, "--title", "Clean"}, "All words here are right.").code, 0);
+    ASSERT_EQ(RunCli({"add", file, "--title", "Clean"}, "All words here are right.").code, 0);
     const QByteArray before = readFile(file);
 
     // The custom dictionary of the settings: UTF-16, one word a line.
@@ -1079,7 +1054,7 @@ TEST_F(CliTest, SpellListsMisspelledWordsPerCardHonouringTheCustomDictionary)
     custom.write(QByteArray("Q\0u\0i\0d\0d\0e\0x\0\r\0\n\0", 18));
     custom.close();
 
-    const CliRun r = cli({"spell", file, "--lang", "en_US"});
+    const CliRun r = RunCli({"spell", file, "--lang", "en_US"});
     EXPECT_EQ(r.code, 1);
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
@@ -1087,9 +1062,9 @@ TEST_F(CliTest, SpellListsMisspelledWordsPerCardHonouringTheCustomDictionary)
     EXPECT_TRUE(lines[1].startsWith("Letter\tteh\t2\t")) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].split('\t').value(3).replace(" ", "").split(',').contains("the")) << lines[1].toStdString();
 
-    EXPECT_EQ(cli({"spell", file, "Clean", "--lang", "en_US"}).code, 0);
-    EXPECT_EQ(cli({"spell", file, "Nobody", "--lang", "en_US"}).code, 1);
-    const CliRun json = cli({"spell", file, "Letter", "--lang=en_US", "--json"});
+    EXPECT_EQ(RunCli({"spell", file, "Clean", "--lang", "en_US"}).code, 0);
+    EXPECT_EQ(RunCli({"spell", file, "Nobody", "--lang", "en_US"}).code, 1);
+    const CliRun json = RunCli({"spell", file, "Letter", "--lang=en_US", "--json"});
     EXPECT_EQ(json.code, 1);
     const QJsonArray cards = QJsonDocument::fromJson(json.out).object().value("cards").toArray();
     ASSERT_EQ(cards.size(), 1);
@@ -1098,7 +1073,7 @@ TEST_F(CliTest, SpellListsMisspelledWordsPerCardHonouringTheCustomDictionary)
     EXPECT_EQ(words[1].toObject().value("word").toString(), "teh");
     EXPECT_EQ(words[1].toObject().value("count").toInt(), 2);
 
-    const CliRun missing = cli({"spell", file, "--lang", "xx_XX"});
+    const CliRun missing = RunCli({"spell", file, "--lang", "xx_XX"});
     EXPECT_EQ(missing.code, 2);
     EXPECT_TRUE(missing.err.contains("no dictionary \"xx_XX\"")) << missing.err.toStdString();
     EXPECT_EQ(readFile(file), before);
@@ -1113,14 +1088,14 @@ TEST_F(CliTest, ImportAndOpenNameTheDamagedRecordsTheyLeaveOut)
                                              "<~TITLE~>Good\r\n<~ADR~>0\r\n<~SIZ~>5\r\n\r\n"
                                              "<~TITLE~>Lost\r\n<~ADR~>5\r\n<~SIZ~>90\r\n\r\n"},
                                             {"c.~h", "abc\r\nde"}});
-    CliRun r = cli({"import", path("t.qdx"), path("old.qdx")});
+    CliRun r = RunCli({"import", path("t.qdx"), path("old.qdx")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("1 card skipped, its text lies beyond the end of its heap: \"Lost\""))
         << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QByteArray("1 damaged records of " + path("old.qdx").toLocal8Bit() + " skipped")))
         << r.err.toStdString();
-    EXPECT_EQ(cli({"cat", path("t.qdx"), "Good"}).out, "abc\n");
-    const CliRun cards = cli({"cards", path("old.qdx")});
+    EXPECT_EQ(RunCli({"cat", path("t.qdx"), "Good"}).out, "abc\n");
+    const CliRun cards = RunCli({"cards", path("old.qdx")});
     EXPECT_EQ(cards.code, 0);
     EXPECT_TRUE(cards.err.contains("warning: ") && cards.err.contains("\"Lost\"")) << cards.err.toStdString();
 
@@ -1130,7 +1105,7 @@ TEST_F(CliTest, ImportAndOpenNameTheDamagedRecordsTheyLeaveOut)
         "<FDBS><Manager><TableList><Table><TableRowList><Row><Original title=\"Row\"/></Row><Row/>"
         "</TableRowList></Table></TableList></Manager></FDBS>");
     db.close();
-    r = cli({"import", path("u.qdx"), path("rows.xmldb")});
+    r = RunCli({"import", path("u.qdx"), path("rows.xmldb")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("1 row skipped")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("1 damaged records of")) << r.err.toStdString();

@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "support/CliRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +19,10 @@
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QByteArray out, err;
-};
-
-CliRun cli(const QStringList& args, const QByteArray& input = QByteArray())
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::SeparateChannels);
-    // No controlling terminal: a password comes only from standard input.
-    p.setChildProcessModifier([] { ::setsid(); });
-    p.start(QString::fromLocal8Bit(qgetenv("QDX_BIN_DIR")) + QStringLiteral("/quiddex-cli"), args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    if (p.error() != QProcess::UnknownError) ADD_FAILURE() << p.errorString().toStdString();
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
+using qdx::test::CliProgram;
+using qdx::test::CliRun;
+using qdx::test::ReadingStandardInput;
+using qdx::test::RunCli;
 
 QByteArray readFile(const QString& path)
 {
@@ -86,13 +72,13 @@ protected:
         f.write(kFixture);
         f.close();
         QFile::remove(path(name));
-        EXPECT_EQ(cli({"convert", path("fixture.qdxx"), path(name)}).code, 0);
+        EXPECT_EQ(RunCli({"convert", path("fixture.qdxx"), path(name)}).code, 0);
         return path(name);
     }
 
     static QJsonObject cards(const QString& file)
     {
-        const CliRun r = cli({"cards", file, "--json"});
+        const CliRun r = RunCli({"cards", file, "--json"});
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         return QJsonDocument::fromJson(r.out).object();
     }
@@ -134,7 +120,7 @@ TEST_F(EditCommandsTest, RmDeletesTheNamedCardsOrNone)
     for (const Case& c : cases) {
         const QString file = freshFile();
         const QByteArray before = readFile(file);
-        const CliRun r = cli(QStringList{"rm", file} + c.keys);
+        const CliRun r = RunCli(QStringList{"rm", file} + c.keys);
         SCOPED_TRACE(c.keys.join(' ').toStdString());
         EXPECT_EQ(r.code, c.code) << r.err.toStdString();
         EXPECT_EQ(r.out, c.out);
@@ -147,10 +133,10 @@ TEST_F(EditCommandsTest, RmDeletesTheNamedCardsOrNone)
 
     // A deleted card leaves its groups.
     const QString file = freshFile();
-    ASSERT_EQ(cli({"rm", file, kUid1}).code, 0);
-    EXPECT_EQ(cli({"group", file, "members", "Friends"}).out, QByteArray("Twin\t") + kUid2 + "\n");
-    EXPECT_EQ(cli({"rm", path("missing.qdx"), "x"}).code, 3);
-    EXPECT_EQ(cli({"rm", file}).code, 2);
+    ASSERT_EQ(RunCli({"rm", file, kUid1}).code, 0);
+    EXPECT_EQ(RunCli({"group", file, "members", "Friends"}).out, QByteArray("Twin\t") + kUid2 + "\n");
+    EXPECT_EQ(RunCli({"rm", path("missing.qdx"), "x"}).code, 3);
+    EXPECT_EQ(RunCli({"rm", file}).code, 2);
 }
 
 TEST_F(EditCommandsTest, SetChangesFieldsAndStampsOnlyANewBody)
@@ -163,7 +149,7 @@ TEST_F(EditCommandsTest, SetChangesFieldsAndStampsOnlyANewBody)
         QByteArray err = "";
     };
     const auto unchangedStamp = [](const QJsonObject& c) { EXPECT_EQ(c["modified"].toString(), kStamp); };
-    const auto body = [](const QString& file, const char* uid) { return cli({"cat", file, uid}).out; };
+    const auto body = [](const QString& file, const char* uid) { return RunCli({"cat", file, uid}).out; };
     const Case cases[] = {
         {{kUid1, "--title", "New\nname"},
          "",
@@ -200,7 +186,7 @@ TEST_F(EditCommandsTest, SetChangesFieldsAndStampsOnlyANewBody)
          0,
          [&](const QJsonObject& c, const QString& file) {
              EXPECT_NE(c["modified"].toString(), kStamp);
-             EXPECT_TRUE(cli({"links", file, kUid1}).out.contains("web\thttps://example.org"));
+             EXPECT_TRUE(RunCli({"links", file, kUid1}).out.contains("web\thttps://example.org"));
          }},
         // A locked card keeps its body, unless unlocked in the same call; its fields change.
         {{"Locked", "--body", "-"},
@@ -244,7 +230,7 @@ TEST_F(EditCommandsTest, SetChangesFieldsAndStampsOnlyANewBody)
     for (const Case& c : cases) {
         const QString file = freshFile();
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        const CliRun r = cli(QStringList{"set", file} + c.args, c.input);
+        const CliRun r = RunCli(QStringList{"set", file} + c.args, c.input);
         EXPECT_EQ(r.code, c.code) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
         c.check(card(file, c.args[0] == "Locked" ? kUid4 : kUid1), file);
@@ -269,7 +255,7 @@ TEST_F(EditCommandsTest, SetChangesFieldsAndStampsOnlyANewBody)
     const QString file = freshFile();
     const QByteArray before = readFile(file);
     for (const Refusal& c : refusals) {
-        const CliRun r = cli(QStringList{"set", file} + c.args);
+        const CliRun r = RunCli(QStringList{"set", file} + c.args);
         EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
         EXPECT_FALSE(r.err.isEmpty());
     }
@@ -316,7 +302,7 @@ TEST_F(EditCommandsTest, GroupsAreMadeRenamedDeletedAndTheirMembersChanged)
     };
     for (const Step& s : steps) {
         const QByteArray before = readFile(file);
-        const CliRun r = cli(QStringList{"group", file} + s.args);
+        const CliRun r = RunCli(QStringList{"group", file} + s.args);
         SCOPED_TRACE(s.args.join(' ').toStdString());
         EXPECT_EQ(r.code, s.code) << r.err.toStdString();
         EXPECT_EQ(r.out, s.out);
@@ -338,34 +324,34 @@ TEST_F(EditCommandsTest, AHeldLockRefusesEveryChangeAndLeavesTheFile)
     ASSERT_TRUE(held.tryLock(0));
     for (const QStringList& args : {QStringList{"rm", file, kUid1}, QStringList{"set", file, kUid1, "--lock"},
                                     QStringList{"group", file, "add", "Work"}}) {
-        const CliRun r = cli(args);
+        const CliRun r = RunCli(args);
         EXPECT_EQ(r.code, 5) << args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains("is in use by")) << r.err.toStdString();
     }
     EXPECT_EQ(readFile(file), before);
     // Listing only reads.
-    EXPECT_EQ(cli({"group", file, "list"}).code, 0);
+    EXPECT_EQ(RunCli({"group", file, "list"}).code, 0);
 }
 
 TEST_F(EditCommandsTest, ImportDryRunCountsWhatTheImportWouldDoAndWritesNothing)
 {
     // The source holds a newer Alpha and a new card.
     const QString source = path("source.qdx");
-    ASSERT_EQ(cli({"add", source, "--title", "Alpha"}, "newer\n").code, 0);
-    ASSERT_EQ(cli({"add", source, "--title", "Fresh"}, "new\n").code, 0);
+    ASSERT_EQ(RunCli({"add", source, "--title", "Alpha"}, "newer\n").code, 0);
+    ASSERT_EQ(RunCli({"add", source, "--title", "Fresh"}, "new\n").code, 0);
 
     for (const char* policy : {"keep-recent", "skip", "rename", "add"}) {
         SCOPED_TRACE(policy);
         const QString target = freshFile();
         const QByteArray before = readFile(target);
-        const CliRun dry = cli({"import", target, source, "--duplicates", policy, "--dry-run"});
+        const CliRun dry = RunCli({"import", target, source, "--duplicates", policy, "--dry-run"});
         ASSERT_EQ(dry.code, 0) << dry.err.toStdString();
         EXPECT_EQ(readFile(target), before);
         EXPECT_TRUE(QDir(dir.path()).entryList({".f.qdx*"}, QDir::Files | QDir::Hidden).isEmpty());
         EXPECT_TRUE(dry.err.contains("; nothing written")) << dry.err.toStdString();
 
         // The counts are those the import then reports.
-        const CliRun real = cli({"import", target, source, "--duplicates", policy});
+        const CliRun real = RunCli({"import", target, source, "--duplicates", policy});
         ASSERT_EQ(real.code, 0) << real.err.toStdString();
         QByteArray expected = real.err;
         expected.replace("cards imported into", "cards would be imported into");
@@ -374,7 +360,7 @@ TEST_F(EditCommandsTest, ImportDryRunCountsWhatTheImportWouldDoAndWritesNothing)
         EXPECT_NE(readFile(target), before);
     }
     // No target yet: none is made.
-    const CliRun none = cli({"import", path("new.qdx"), source, "--dry-run"});
+    const CliRun none = RunCli({"import", path("new.qdx"), source, "--dry-run"});
     EXPECT_EQ(none.code, 0) << none.err.toStdString();
     EXPECT_TRUE(none.err.contains("2 of 2 cards would be imported")) << none.err.toStdString();
     EXPECT_FALSE(QFile::exists(path("new.qdx")));
@@ -383,22 +369,24 @@ TEST_F(EditCommandsTest, ImportDryRunCountsWhatTheImportWouldDoAndWritesNothing)
 TEST_F(EditCommandsTest, ConvertUnprotectWritesWithoutThePassword)
 {
     const QString plain = freshFile();
-    ASSERT_EQ(cli({"convert", plain, path("p.qdx"), "--protect", "--password-stdin"}, "s3cret\n").code, 0);
-    ASSERT_EQ(cli({"cards", path("p.qdx")}).code, 4);
+    ASSERT_EQ(RunCli({"convert", plain, path("p.qdx"), "--protect", "--password-stdin"}, "s3cret\n").code, 0);
+    ASSERT_EQ(RunCli({"cards", path("p.qdx")}).code, 4);
 
-    const CliRun r = cli({"convert", path("p.qdx"), path("open.qdx"), "--unprotect", "--password-stdin"}, "s3cret\n");
+    const CliRun r =
+        RunCli({"convert", path("p.qdx"), path("open.qdx"), "--unprotect", "--password-stdin"}, "s3cret\n");
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(cli({"info", path("open.qdx")}).out.contains("Protected: no"));
+    EXPECT_TRUE(RunCli({"info", path("open.qdx")}).out.contains("Protected: no"));
     EXPECT_EQ(uids(path("open.qdx")), (QStringList{kUid1, kUid2, kUid3, kUid4}));
     // Into an uncompressed file it is what was asked: no warning.
-    const CliRun x = cli({"convert", path("p.qdx"), path("open.qdxx"), "--unprotect", "--password-stdin"}, "s3cret\n");
+    const CliRun x =
+        RunCli({"convert", path("p.qdx"), path("open.qdxx"), "--unprotect", "--password-stdin"}, "s3cret\n");
     EXPECT_EQ(x.code, 0);
     EXPECT_TRUE(x.err.isEmpty()) << x.err.toStdString();
 
     for (const QStringList& extra : {QStringList{"--protect"}, QStringList{"--method", "aes256"}}) {
-        const CliRun bad = cli(QStringList{"convert", path("p.qdx"), path("no.qdx"), "--unprotect"} + extra);
+        const CliRun bad = RunCli(QStringList{"convert", path("p.qdx"), path("no.qdx"), "--unprotect"} + extra);
         EXPECT_EQ(bad.code, 2) << extra.join(' ').toStdString();
         EXPECT_FALSE(QFile::exists(path("no.qdx")));
     }
-    EXPECT_EQ(cli({"convert", path("p.qdx"), path("no.qdx"), "--unprotect", "--password-stdin"}, "wrong\n").code, 4);
+    EXPECT_EQ(RunCli({"convert", path("p.qdx"), path("no.qdx"), "--unprotect", "--password-stdin"}, "wrong\n").code, 4);
 }

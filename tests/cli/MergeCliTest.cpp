@@ -2,6 +2,7 @@
 
 #include "core/CardModel.h"
 #include "core/Container.h"
+#include "support/CliRunner.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -26,26 +27,10 @@ using namespace qdx;
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QByteArray out, err;
-};
-
-QString program() { return QString::fromLocal8Bit(qgetenv("QDX_BIN_DIR")) + QStringLiteral("/quiddex-cli"); }
-
-CliRun cli(const QStringList& args, const QByteArray& input = QByteArray())
-{
-    QProcess p;
-    // Without a controlling terminal, so a password can only come from standard input.
-    p.setChildProcessModifier([] { ::setsid(); });
-    p.start(program(), args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    if (p.error() != QProcess::UnknownError) ADD_FAILURE() << p.errorString().toStdString();
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
+using qdx::test::CliProgram;
+using qdx::test::CliRun;
+using qdx::test::ReadingStandardInput;
+using qdx::test::RunCli;
 
 // Cards as UID and title: a title that differs is a change, which is all a merge needs to see.
 using Cards = std::vector<std::pair<QString, QString>>;
@@ -80,14 +65,6 @@ std::map<QString, QByteArray> snapshot(const QString& folder)
         if (f.open(QIODevice::ReadOnly)) out[e.fileName()] = f.readAll();
     }
     return out;
-}
-
-bool readingStandardInput(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/syscall").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QList<QByteArray> call = f.readAll().split(' ');
-    return call.size() > 1 && call[0] == QByteArray::number(SYS_read) && call[1] == "0x0";
 }
 
 const char* const kSyncthing = "Cards.sync-conflict-20270103-104530-ABCDEFG.qdx";
@@ -237,7 +214,7 @@ TEST(MergeCli, ConflictCopiesMergedIntoTheFile)
         const auto before = snapshot(dir.path());
         QStringList args{"merge", dir.filePath("Cards.qdx")};
         for (const QString& o : c.options) args << (o.endsWith(QLatin1String(".qdx")) ? dir.filePath(o) : o);
-        const CliRun r = cli(args, c.input);
+        const CliRun r = RunCli(args, c.input);
         const std::string err = r.err.toStdString();
         EXPECT_EQ(r.code, c.code) << err;
         EXPECT_NE(err.find(c.err), std::string::npos) << err;
@@ -267,7 +244,7 @@ TEST(MergeCli, JsonTellsWhatBecameOfEachCopy)
     writeCards(dir.filePath("Cards.qdx"), {{"A", "a here"}});
     writeCards(dir.filePath(kSyncthing), {{"A", "a there"}, {"B", "b"}});
     writeCards(dir.filePath(kLaptop), {{"A", "a"}, {"C", "c"}});
-    const CliRun r = cli({"merge", dir.filePath("Cards.qdx"), "--json", "--remove"});
+    const CliRun r = RunCli({"merge", dir.filePath("Cards.qdx"), "--json", "--remove"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QJsonObject all = QJsonDocument::fromJson(r.out).object();
     EXPECT_EQ(all["base"].toString(), dir.filePath("Cards.qdx.bak"));
@@ -300,11 +277,11 @@ TEST(MergeCli, FailedWriteKeepsTheCopies)
 
     QProcess merge;
     merge.setChildProcessModifier([] { ::setsid(); });
-    merge.start(program(), {"merge", file, "--password-stdin", "--remove"});
+    merge.start(CliProgram(), {"merge", file, "--password-stdin", "--remove"});
     ASSERT_TRUE(merge.waitForStarted());
     QDeadlineTimer wait(20000);
-    while (!readingStandardInput(merge.processId()) && !wait.hasExpired()) QThread::msleep(10);
-    ASSERT_TRUE(readingStandardInput(merge.processId()));
+    while (!ReadingStandardInput(merge.processId()) && !wait.hasExpired()) QThread::msleep(10);
+    ASSERT_TRUE(ReadingStandardInput(merge.processId()));
     ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("theirs.qdx")).constData(), QFile::encodeName(file).constData()),
               0);
     merge.write("pw\n");
