@@ -1,5 +1,6 @@
 #include "mainwindow/options/Tf_Options.h"
 
+#include "mainwindow/base/HelpTopic.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/DateTimeMask.h"
@@ -125,6 +126,7 @@ QStringList Tf_Options::OfferedMasks()
 Tf_Options::Tf_Options(WindowDialogs& dialogs, StyleSheet& header, QWidget* parent)
     : QDialog(parent, DialogFlags()), m_dialogs(dialogs), m_header(header)
 {
+    SetHelpTopic(this, "options");
     setObjectName(QStringLiteral("Tf_Options"));
     setWindowTitle(QStringLiteral("Quiddex Options"));
     setModal(true);
