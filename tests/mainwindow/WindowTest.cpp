@@ -7,12 +7,12 @@
 #include "mainwindow/editor/ParagraphDialog.h"
 #include "mainwindow/export/Tf_Export_csv.h"
 #include "mainwindow/files/FileProperties.h"
+#include "mainwindow/help/HelpBrowser.h"
 #include "mainwindow/import/Tdlg_Merge.h"
 #include "mainwindow/import/Tf_Import_txt.h"
-#include "mainwindow/portable/Tf_flash.h"
-#include "mainwindow/help/HelpBrowser.h"
 #include "mainwindow/options/OptionsArea.h"
 #include "mainwindow/options/Tf_Options.h"
+#include "mainwindow/portable/Tf_flash.h"
 #include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/widgets/TasksPanel.h"
 #include "support/GuiFixture.h"
@@ -43,7 +43,6 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <functional>
 #include <array>
 #include <functional>
 #include <memory>
