@@ -418,12 +418,20 @@ void Tf_Main::BuildMenusAndToolbars()
     navBar->addWidget(bmButton)->setObjectName(QStringLiteral("b_Bookmarks"));
 
     QToolBar* dial = AddToolbar(QStringLiteral("tb_Dial"), QStringLiteral("Dial"));
-    auto* number = new QLineEdit(dial);
+    // The box's width follows its number, inside a slot of the widest it gets: the Dial button
+    // and its menu arrow after it never move under the pointer.
+    auto* slot = new QWidget(dial);
+    slot->setObjectName(QStringLiteral("w_DialSlot"));
+    slot->setFixedWidth(140);
+    auto* slotLayout = new QHBoxLayout(slot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    auto* number = new QLineEdit(slot);
     number->setObjectName(QStringLiteral("e_Dial"));
     number->setPlaceholderText(QStringLiteral("Phone number"));
-    number->setMaximumWidth(150);
+    number->setMaximumWidth(140);
     number->setEnabled(false);
-    dial->addWidget(number)->setObjectName(QStringLiteral("e_Dial"));
+    slotLayout->addWidget(number, 0, Qt::AlignLeft);
+    dial->addWidget(slot)->setObjectName(QStringLiteral("e_Dial"));
     dial->addAction(A("ac_Dial"));
     addToolBarBreak(Qt::TopToolBarArea);
 
