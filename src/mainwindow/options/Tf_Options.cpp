@@ -884,7 +884,9 @@ void Tf_Options::ToolbarChosen(QListWidgetItem* item)
         if (w && !w->toolTip().isEmpty()) hint = w->toolTip();
         // A box or button placed on the toolbar says what it is by its text.
         if (auto* button = qobject_cast<QToolButton*>(w); hint.isEmpty() && button) hint = button->text();
-        if (auto* edit = qobject_cast<QLineEdit*>(w); hint.isEmpty() && edit) hint = edit->placeholderText();
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        if (!edit && w) edit = w->findChild<QLineEdit*>();  // a box in a slot of its own
+        if (hint.isEmpty() && edit) hint = edit->placeholderText();
         if (hint.isEmpty()) hint = a->objectName();
         auto* b = new QListWidgetItem(a->icon(), hint, m_lbButtons);
         b->setData(Qt::UserRole, a->objectName());

@@ -41,6 +41,15 @@ namespace qdx {
 
 namespace {
 
+// Asks for the dial box's widest, so that the toolbar keeps that room whatever the number, and
+// gives it up only in a window too narrow for it.
+class DialSlot : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return {140, QWidget::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {64, QWidget::minimumSizeHint().height()}; }
+};
+
 QIcon ThemeIcon(const char* theme, QStyle::StandardPixmap fallback)
 {
     const QIcon alt = fallback == QStyle::SP_CustomBase ? QIcon() : qApp->style()->standardIcon(fallback);
@@ -420,9 +429,8 @@ void Tf_Main::BuildMenusAndToolbars()
     QToolBar* dial = AddToolbar(QStringLiteral("tb_Dial"), QStringLiteral("Dial"));
     // The box's width follows its number, inside a slot of the widest it gets: the Dial button
     // and its menu arrow after it never move under the pointer.
-    auto* slot = new QWidget(dial);
+    auto* slot = new DialSlot(dial);
     slot->setObjectName(QStringLiteral("w_DialSlot"));
-    slot->setFixedWidth(140);
     auto* slotLayout = new QHBoxLayout(slot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
     auto* number = new QLineEdit(slot);
