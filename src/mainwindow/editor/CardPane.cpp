@@ -15,6 +15,7 @@
 #include "richtext/HtmlLimits.h"
 #include "richtext/Hyperlinks.h"
 #include "richtext/ObjectPlaceholder.h"
+#include "richtext/PictureSize.h"
 #include "settings/Colors.h"
 #include "settings/tOptions.h"
 
@@ -53,6 +54,12 @@ CardEditor::CardEditor(QWidget* parent) : QTextEdit(parent)
     viewport()->setMouseTracking(true);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setAcceptRichText(true);
+    // The frame of a selected picture reaches beyond what the selection repaints.
+    connect(this, &QTextEdit::selectionChanged, this, [this] {
+        const bool framed = PictureInSelection(textCursor()).has_value();
+        if (framed || m_pictureFramed) viewport()->update();
+        m_pictureFramed = framed;
+    });
 }
 
 void CardEditor::setBackgroundPicture(const Background& bg)
@@ -95,33 +102,84 @@ bool CardEditor::event(QEvent* e)
     return QTextEdit::event(e);
 }
 
+int CardEditor::pictureAt(const QPoint& viewportPos) const
+{
+    const QPointF at = viewportPos + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const int pos = document()->documentLayout()->hitTest(at, Qt::FuzzyHit);
+    if (pos < 0) return -1;
+    // The hit is before or after the picture, by the half clicked.
+    for (const int p : {pos, pos - 1})
+        if (const auto r = PictureRect(document(), p); r && r->contains(at)) return p;
+    return -1;
+}
+
+bool CardEditor::selectPictureAt(const QPoint& viewportPos)
+{
+    const int p = pictureAt(viewportPos);
+    if (p < 0) return false;
+    QTextCursor c(document());
+    c.setPosition(p);
+    c.setPosition(p + 1, QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    return true;
+}
+
 QMenu* CardEditor::makeContextMenu(const QPoint& viewportPos)
 {
-    QMenu* menu = createStandardContextMenu(viewportPos);
-    // The standard entries carry the platform's keys (Redo: Ctrl+Shift+Z here), not the
-    // editor's commands.
-    for (QAction* entry : menu->actions()) {
-        const QString n = entry->objectName();
-        const QString own = n == QLatin1String("edit-undo")   ? QStringLiteral("rvActionUndo")
-                            : n == QLatin1String("edit-redo") ? QStringLiteral("rvActionRedo")
-                                                              : QString();
-        if (own.isEmpty()) continue;
-        for (QAction* a : actions()) {
-            if (a->objectName() != own) continue;
-            menu->insertAction(entry, a);
-            menu->removeAction(entry);
-            break;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("RV_contextMenu"));
+    const auto add = [this, menu](std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            if (!n) {
+                menu->addSeparator();
+                continue;
+            }
+            // Commands of areas a test window leaves out are simply not offered.
+            if (QAction* a = FindAction(window(), n)) menu->addAction(a);
         }
-    }
+    };
+    add({"rvActionUndo", "rvActionRedo", nullptr, "rvActionCut", "rvActionCopy", "rvActionPaste", nullptr,
+         "rvActionFont", "rvActionParagraph", "rvActionBullets", "rvActionNumbering"});
+    QAction* objects = menu->addSeparator();
+    Q_EMIT objectEntriesWanted(menu);
+    if (menu->actions().constLast() == objects) menu->removeAction(objects);
+    add({nullptr, "rvActionInsertHyperlink", nullptr, "ac_CurrStyleToHeader", "rvActionSelectAll", nullptr,
+         "rvActionPasteAsText", "rvActionPasteSpecial"});
     Q_EMIT contextMenuBuilt(menu, viewportPos);
     return menu;
 }
 
 void CardEditor::contextMenuEvent(QContextMenuEvent* e)
 {
-    QMenu* menu = makeContextMenu(viewport()->mapFrom(this, e->pos()));
+    const QPoint at = viewport()->mapFrom(this, e->pos());
+    // A right click on a picture is about that picture.
+    if (e->reason() == QContextMenuEvent::Mouse) selectPictureAt(at);
+    QMenu* menu = makeContextMenu(at);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(e->globalPos());
+}
+
+void CardEditor::mousePressEvent(QMouseEvent* e)
+{
+    // A click on a picture selects it, so that its size can be set.
+    // A picture that is a link in a locked card is followed instead.
+    const QPoint at = e->position().toPoint();
+    if (e->button() == Qt::LeftButton && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) &&
+        !(isReadOnly() && !linkAt(at).isEmpty()) && selectPictureAt(at)) {
+        e->accept();
+        return;
+    }
+    QTextEdit::mousePressEvent(e);
+}
+
+void CardEditor::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && selectPictureAt(e->position().toPoint())) {
+        e->accept();
+        Q_EMIT pictureActivated();
+        return;
+    }
+    QTextEdit::mouseDoubleClickEvent(e);
 }
 
 void CardEditor::keyPressEvent(QKeyEvent* e)
@@ -211,6 +269,22 @@ void CardEditor::paintEvent(QPaintEvent* e)
         }
     }
     QTextEdit::paintEvent(e);
+    if (!PictureInSelection(textCursor())) return;
+    const auto rect = PictureRect(document(), textCursor().selectionStart());
+    if (!rect) return;
+    // The selected picture shows a frame with handles, as in word processors.
+    QPainter p(viewport());
+    const QRectF r = rect->translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    const QColor ink = palette().color(QPalette::Highlight);
+    p.setPen(QPen(ink, 1, Qt::DashLine));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    const qreal h = 6;
+    for (const qreal fx : {0.0, 0.5, 1.0})
+        for (const qreal fy : {0.0, 0.5, 1.0})
+            if (fx != 0.5 || fy != 0.5)
+                p.drawRect(QRectF(r.left() + fx * r.width() - h / 2, r.top() + fy * r.height() - h / 2, h, h));
 }
 
 // ---------------------------------------------------------------- the pane

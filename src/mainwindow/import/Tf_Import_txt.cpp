@@ -2,6 +2,7 @@
 
 #include "core/Helpers.h"
 #include "core/UserPrompt.h"
+#include "mainwindow/base/HelpTopic.h"
 #include "mainwindow/widgets/DialogButtons.h"
 
 #include <QButtonGroup>
@@ -37,6 +38,7 @@ W* named(W* w, const char* name)
 Tf_Import_txt::Tf_Import_txt(const QStringList& lines, const TxtImportSettings& defaults, QWidget* parent)
     : QDialog(parent, DialogFlags()), m_lines(lines), m_s(defaults)
 {
+    SetHelpTopic(this, "import_text");
     setObjectName(QStringLiteral("Tf_Import_txt"));
     setWindowTitle(QStringLiteral("Import text file"));
     m_pages = new QStackedWidget(this);

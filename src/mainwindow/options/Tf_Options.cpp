@@ -1,5 +1,6 @@
 #include "mainwindow/options/Tf_Options.h"
 
+#include "mainwindow/base/HelpTopic.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/DateTimeMask.h"
@@ -125,6 +126,7 @@ QStringList Tf_Options::OfferedMasks()
 Tf_Options::Tf_Options(WindowDialogs& dialogs, StyleSheet& header, QWidget* parent)
     : QDialog(parent, DialogFlags()), m_dialogs(dialogs), m_header(header)
 {
+    SetHelpTopic(this, "options");
     setObjectName(QStringLiteral("Tf_Options"));
     setWindowTitle(QStringLiteral("Quiddex Options"));
     setModal(true);
@@ -882,7 +884,9 @@ void Tf_Options::ToolbarChosen(QListWidgetItem* item)
         if (w && !w->toolTip().isEmpty()) hint = w->toolTip();
         // A box or button placed on the toolbar says what it is by its text.
         if (auto* button = qobject_cast<QToolButton*>(w); hint.isEmpty() && button) hint = button->text();
-        if (auto* edit = qobject_cast<QLineEdit*>(w); hint.isEmpty() && edit) hint = edit->placeholderText();
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        if (!edit && w) edit = w->findChild<QLineEdit*>();  // a box in a slot of its own
+        if (hint.isEmpty() && edit) hint = edit->placeholderText();
         if (hint.isEmpty()) hint = a->objectName();
         auto* b = new QListWidgetItem(a->icon(), hint, m_lbButtons);
         b->setData(Qt::UserRole, a->objectName());
