@@ -45,6 +45,8 @@ public:
     int run(const Args& args, CliPrompt& ui) override
     {
         const QString path = args.positional[0];
+        // Said before the body is read from standard input, not after.
+        if (int rc = refuseStandardInput(path); rc != kOk) return rc;
         if (!args.isSet(TitleOption)) {
             writeErr(QStringLiteral("usage: quiddex-cli %1").arg(usage()));
             return kUsage;

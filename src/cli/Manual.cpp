@@ -15,7 +15,9 @@ struct ExitCodeText {
 const ExitCodeText kExitCodes[] = {
     {kOk, "success"},
     {kNoMatch, "no failure, but nothing matched (search) or words are misspelled (spell)"},
-    {kUsage, "wrong usage; also a card title several cards share where one card is meant, or a group name refused"},
+    {kUsage,
+     "wrong usage; also a card title several cards share where one card is meant, a group name refused, or - "
+     "named for a file the command writes"},
     {kUnreadable, "not readable or not a card file (standard input too); also a card or group named that is not there"},
     {kPassword, "wrong or missing password"},
     {kInUse,
@@ -303,7 +305,8 @@ QString commandHelp(const Command& command)
 
 QString helpText(const Commands& commands)
 {
-    QString out = QStringLiteral("usage: quiddex-cli COMMAND ARGUMENTS\n       quiddex-cli --version\n\ncommands:\n");
+    QString out = QStringLiteral(
+        "usage: quiddex-cli COMMAND ARGUMENTS\n       quiddex-cli help [COMMAND]\n       quiddex-cli --version\n\ncommands:\n");
     for (const auto& c : commands) out += QStringLiteral("  %1\n      %2\n").arg(c->usage(), c->summary());
     out += u'\n' + QString::fromUtf8(kPasswords) + u'\n' + QString::fromUtf8(kPlainOutput) +
            QStringLiteral("\nExit codes:\n");
@@ -324,6 +327,9 @@ QString manualPage(const Commands& commands, const QString& version)
                     ".B quiddex\\-cli\n"
                     ".I command\n"
                     "[\\fIoptions\\fR] [\\fIarguments\\fR]\n"
+                    ".br\n"
+                    ".B quiddex\\-cli help\n"
+                    "[\\fIcommand\\fR]\n"
                     ".br\n"
                     ".B quiddex\\-cli \\-\\-help\n"
                     "|\n"
@@ -358,7 +364,8 @@ QString manualPage(const Commands& commands, const QString& version)
     m += QStringLiteral(
         ".SH OPTIONS\n"
         ".TP\n.B \\-\\-help\n"
-        "Before a command: list the commands. After one: show its usage.\n"
+        "Before a command: list the commands. After one: show the help of that command alone, as "
+        "\\fBquiddex\\-cli help\\fR \\fIcommand\\fR does.\n"
         ".TP\n.B \\-\\-version\n"
         "Print the program's version. (The \\fBversion\\fR command prints a card file's version.)\n"
         ".TP\n.B \\-\\-password\\-stdin\n"

@@ -53,6 +53,7 @@ public:
     int run(const Args& args, CliPrompt& ui) override
     {
         const QString path = args.positional[0], key = args.positional[1];
+        if (int rc = refuseStandardInput(path); rc != kOk) return rc;
         const bool newBody = args.isSet(BodyOption), scan = args.isSet(ScanLinksOption);
         if (!args.isSet(TitleOption) && !args.isSet(PhoneOption) && !args.isSet(IconOption) &&
             !args.isSet(LockOption) && !args.isSet(UnlockOption) && !newBody && !scan) {

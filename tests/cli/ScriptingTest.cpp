@@ -356,20 +356,44 @@ TEST_F(ScriptingTest, HelpQuietAndUnknownOptions)
         EXPECT_FALSE(r.err.contains("s3cret")) << r.err.toStdString();
     }
 
-    // -q silences the summary, not the work or a warning.
+    // -q silences the summaries, not the work or a warning.
     const QString file = freshFile();
     QFile csv(path("in.csv"));
     ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
     csv.write("Title,Text\nOne,1\n");
     csv.close();
-    const CliRun loud = RunCli({"import", file, path("in.csv"), "--dry-run"});
-    EXPECT_TRUE(loud.err.contains("1 of 1 cards would be imported")) << loud.err.toStdString();
-    for (const char* quiet : {"-q", "--quiet"}) {
-        const CliRun r = RunCli({"import", file, path("in.csv"), quiet});
-        EXPECT_EQ(r.code, 0);
-        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    ASSERT_TRUE(QFile::copy(file, path("f.sync-conflict-20270103-104530-ABCDEFG.qdx")));
+    struct Summary {
+        QStringList args;
+        const char* said;   // without -q
+        const char* stays;  // with -q too
+    };
+    const Summary summaries[] = {
+        {{"import", file, path("in.csv")}, "1 of 1 cards imported", nullptr},
+        {{"merge", file, "--dry-run"}, "dry run: ", "warning: no readable"},
+    };
+    for (const Summary& c : summaries) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun loud = RunCli(c.args);
+        EXPECT_EQ(loud.code, 0) << loud.err.toStdString();
+        EXPECT_TRUE(loud.err.contains(c.said)) << loud.err.toStdString();
+        for (const char* quiet : {"-q", "--quiet"}) {
+            const CliRun r = RunCli(c.args + QStringList{quiet});
+            EXPECT_EQ(r.code, 0);
+            EXPECT_FALSE(r.err.contains(c.said)) << r.err.toStdString();
+            if (c.stays) EXPECT_TRUE(r.err.contains(c.stays)) << r.err.toStdString();
+            else EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        }
     }
-    EXPECT_TRUE(RunCli({"cards", file}).out.contains("One\t"));  // the quiet import was written
+    EXPECT_TRUE(RunCli({"cards", file}).out.contains("One\t"));  // the quiet imports were written
+
+    // With --json a warning is a JSON line too, and the summary is the object on standard output.
+    const CliRun merged = RunCli({"merge", file, "--dry-run", "--json"});
+    ASSERT_EQ(merged.code, 0);
+    const QList<QByteArray> lines = merged.err.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << merged.err.toStdString();
+    EXPECT_TRUE(json(lines[0])["warning"].toString().startsWith("no readable")) << merged.err.toStdString();
+    EXPECT_TRUE(json(merged.out)["dryRun"].toBool());
 }
 
 TEST_F(ScriptingTest, EveryExitCodeIsDocumented)
