@@ -12,7 +12,6 @@
 #include "richtext/RichDocument.h"
 #include "richtext/StyleSheet.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
