@@ -2,6 +2,8 @@
 
 // quiddex-cli commands: each declares its options and runs on parsed arguments. Opening a
 // card file is one shared step so every command reports failures and exit codes alike.
+// What a command prints goes through cli/Output.h: writeRecord for a list, writeJson with
+// cardJson and groupJson for --json, writeSummary for what --quiet leaves out.
 
 #include "cli/CommonOptions.h"
 
