@@ -20,6 +20,11 @@ inline QCommandLineOption valueOption(const QString& name, const QString& valueN
 
 inline const QCommandLineOption PasswordStdinOption = flagOption(QStringLiteral("password-stdin"));
 inline const QCommandLineOption JsonOption = flagOption(QStringLiteral("json"));
+// For the commands that print a list (see Output.h).
+inline const QCommandLineOption NullOption = flagOption(QStringLiteral("null"));
+// Every command takes these two; main adds them.
+inline const QCommandLineOption QuietOption{{QStringLiteral("q"), QStringLiteral("quiet")}};
+inline const QCommandLineOption HelpOption = flagOption(QStringLiteral("help"));
 
 // The delimited-text wizard's choices, for the commands that read .txt and .csv files.
 namespace textimport {

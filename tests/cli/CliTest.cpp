@@ -307,7 +307,7 @@ TEST_F(CliTest, XmlDatabaseExportAndImport)
     // Failures: no template, and a file that is not a dataset; nothing is written or merged.
     r = RunCli({"export", fixture("two-cards-old.qdxx"), "--format", "xmldb", "-o", path("x.xmldb"), "--template",
                 path("missing.xml")});
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, 6);
     EXPECT_FALSE(QFile::exists(path("x.xmldb")));
     QFile other(path("other.xmldb"));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
@@ -459,7 +459,7 @@ TEST_F(CliTest, AddAndCatCardBodies)
         int code;
     };
     const Case errors[] = {
-        {{"cat", path("n.qdx"), "Nobody"}, 1},
+        {{"cat", path("n.qdx"), "Nobody"}, 3},
         {{"cat", path("n.qdx"), "Notes", "--format", "pdf"}, 2},
         {{"add", path("n.qdx")}, 2},
         {{"add", path("n.qdx"), "--title", "x", "--from", path("missing.txt")}, 3},
@@ -755,7 +755,7 @@ TEST_F(CliTest, PipesAndDevicesAreWrittenIntoAndAFolderIsRefused)
     }
 
     const CliRun folder = RunCli({"export", path("in.qdx"), "--format", "txt", "-o", dir.filePath("out")});
-    EXPECT_EQ(folder.code, 1);
+    EXPECT_EQ(folder.code, 6);
     EXPECT_TRUE(folder.err.contains("out: Filename refers to a directory")) << folder.err.toStdString();
 }
 
@@ -797,7 +797,7 @@ TEST_F(CliTest, OutputThatIsLostFailsTheCommand)
             p.closeWriteChannel();
             ASSERT_TRUE(p.waitForFinished(60000));
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(p.exitCode(), 1);
+            EXPECT_EQ(p.exitCode(), 6);
             const QByteArray err = p.readAllStandardError();
             EXPECT_TRUE(err.contains(s.said)) << err.toStdString();
         }
@@ -880,7 +880,7 @@ TEST_F(CliTest, ExportWritesTheChosenCardsInEachFormat)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken")));
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     r = RunCli({"export", file, "--format", "txt", "-o", path("taken")});
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, 6);
     EXPECT_TRUE(r.err.startsWith("error: ")) << r.err.toStdString();
     EXPECT_TRUE(QFileInfo(path("taken")).isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
@@ -907,7 +907,7 @@ TEST_F(CliTest, AddScansLinksOnRequestAndLinksListsThem)
         RunCli({"cat", path("l.qdx"), "Scanned", "--format", "rtf"}).out.contains("HYPERLINK \"www.example.org\""));
     EXPECT_TRUE(
         RunCli({"cat", path("l.qdx"), "Scanned", "--format", "html"}).out.contains("href=\"mailto:ann@example.org\""));
-    EXPECT_EQ(RunCli({"links", path("l.qdx"), "Nobody"}).code, 1);
+    EXPECT_EQ(RunCli({"links", path("l.qdx"), "Nobody"}).code, 3);
     EXPECT_EQ(RunCli({"links", path("missing.qdx")}).code, 3);
 }
 
@@ -1063,7 +1063,7 @@ TEST_F(CliTest, SpellListsMisspelledWordsPerCardHonouringTheCustomDictionary)
     EXPECT_TRUE(lines[1].split('\t').value(3).replace(" ", "").split(',').contains("the")) << lines[1].toStdString();
 
     EXPECT_EQ(RunCli({"spell", file, "Clean", "--lang", "en_US"}).code, 0);
-    EXPECT_EQ(RunCli({"spell", file, "Nobody", "--lang", "en_US"}).code, 1);
+    EXPECT_EQ(RunCli({"spell", file, "Nobody", "--lang", "en_US"}).code, 3);
     const CliRun json = RunCli({"spell", file, "Letter", "--lang=en_US", "--json"});
     EXPECT_EQ(json.code, 1);
     const QJsonArray cards = QJsonDocument::fromJson(json.out).object().value("cards").toArray();
