@@ -485,6 +485,7 @@ void CardPane::UpdateHeader(TCard* aCard)
     if (m_header->palette().color(QPalette::Base) != bg) {
         QPalette p = m_header->palette();
         p.setColor(QPalette::Base, bg);
+        p.setColor(QPalette::Text, ReadableInk(bg, QApplication::palette().color(QPalette::Text)));
         m_header->setPalette(p);
     }
     m_header->verticalScrollBar()->setValue(0);
@@ -593,11 +594,15 @@ void CardPane::ApplyBackgroundToView()
     const Background& bg = m_doc.background();
     QColor colour = bg.color;
     if (!colour.isValid()) colour = ColorToQColor(m_options.cb_CardBackground__Selected, m_editor->palette());
-    if (!colour.isValid()) colour = QApplication::palette().color(QPalette::Base);
+    // A card is paper: white unless it or the settings say otherwise, also in a dark colour
+    // scheme, where the cards' styles (black text by default) would not read on the dark base.
+    if (!colour.isValid()) colour = Qt::white;
+    const QColor ink = ReadableInk(colour, QApplication::palette().color(QPalette::Text));
     // A palette change repolishes the editor; most cards share the colour.
-    if (m_editor->palette().color(QPalette::Base) != colour) {
+    if (m_editor->palette().color(QPalette::Base) != colour || m_editor->palette().color(QPalette::Text) != ink) {
         QPalette p = m_editor->palette();
         p.setColor(QPalette::Base, colour);
+        p.setColor(QPalette::Text, ink);
         m_editor->setPalette(p);
     }
     m_editor->setBackgroundPicture(bg);

@@ -1,5 +1,7 @@
 #include "mainwindow/widgets/LinkLabel.h"
 
+#include "settings/Colors.h"
+
 #include <QAction>
 #include <QMouseEvent>
 
@@ -56,9 +58,11 @@ void LinkLabel::restyle()
     f.setUnderline(m_hover && isEnabled());
     setFont(f);
     QPalette p = palette();
+    // A scheme's link colour may not read on its own window colour (dark schemes often).
+    const QColor ground = p.color(backgroundRole());
     const QColor colour = !isEnabled() ? p.color(QPalette::Disabled, QPalette::WindowText)
-                          : m_hover    ? QColor(Qt::red)
-                                       : p.color(QPalette::Active, QPalette::Link);
+                          : m_hover    ? ReadableInk(ground, QColor(Qt::red))
+                                       : ReadableInk(ground, p.color(QPalette::Active, QPalette::Link));
     // Only the text colour changes; the rest of the palette stays the system's.
     p.setColor(QPalette::Active, QPalette::WindowText, colour);
     p.setColor(QPalette::Inactive, QPalette::WindowText, colour);
