@@ -7,6 +7,7 @@
 #include "mainwindow/base/MainActions.h"
 #include "mainwindow/base/WindowRegions.h"
 #include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/DateTimeMask.h"
 #include "mainwindow/editor/EditorCommands.h"
@@ -643,6 +644,20 @@ bool CardPane::EditorKey(QKeyEvent* e)
     }
     if (seq == QKeySequence(QStringLiteral("Ctrl+D"))) {
         InsertDateTime();
+        return true;
+    }
+    // Tab types a tab in the text, so the keyboard leaves the editor by these keys (Ctrl+Tab in
+    // a table types the tab; the table takes that key first).
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        m_list.View()->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    if (e->key() == Qt::Key_Tab && e->modifiers() == Qt::ControlModifier) {
+        for (QWidget* next = m_editor->nextInFocusChain(); next && next != m_editor; next = next->nextInFocusChain())
+            if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled()) {
+                next->setFocus(Qt::TabFocusReason);
+                break;
+            }
         return true;
     }
     return false;
