@@ -7,6 +7,7 @@
 #include "mainwindow/base/MainActions.h"
 #include "mainwindow/base/WindowRegions.h"
 #include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/DateTimeMask.h"
 #include "mainwindow/editor/EditorCommands.h"
@@ -485,6 +486,7 @@ void CardPane::UpdateHeader(TCard* aCard)
     if (m_header->palette().color(QPalette::Base) != bg) {
         QPalette p = m_header->palette();
         p.setColor(QPalette::Base, bg);
+        p.setColor(QPalette::Text, ReadableInk(bg, QApplication::palette().color(QPalette::Text)));
         m_header->setPalette(p);
     }
     m_header->verticalScrollBar()->setValue(0);
@@ -593,11 +595,15 @@ void CardPane::ApplyBackgroundToView()
     const Background& bg = m_doc.background();
     QColor colour = bg.color;
     if (!colour.isValid()) colour = ColorToQColor(m_options.cb_CardBackground__Selected, m_editor->palette());
-    if (!colour.isValid()) colour = QApplication::palette().color(QPalette::Base);
+    // A card is paper: white unless it or the settings say otherwise, also in a dark colour
+    // scheme, where the cards' styles (black text by default) would not read on the dark base.
+    if (!colour.isValid()) colour = Qt::white;
+    const QColor ink = ReadableInk(colour, QApplication::palette().color(QPalette::Text));
     // A palette change repolishes the editor; most cards share the colour.
-    if (m_editor->palette().color(QPalette::Base) != colour) {
+    if (m_editor->palette().color(QPalette::Base) != colour || m_editor->palette().color(QPalette::Text) != ink) {
         QPalette p = m_editor->palette();
         p.setColor(QPalette::Base, colour);
+        p.setColor(QPalette::Text, ink);
         m_editor->setPalette(p);
     }
     m_editor->setBackgroundPicture(bg);
@@ -638,6 +644,20 @@ bool CardPane::EditorKey(QKeyEvent* e)
     }
     if (seq == QKeySequence(QStringLiteral("Ctrl+D"))) {
         InsertDateTime();
+        return true;
+    }
+    // Tab types a tab in the text, so the keyboard leaves the editor by these keys (Ctrl+Tab in
+    // a table types the tab; the table takes that key first).
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        m_list.View()->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    if (e->key() == Qt::Key_Tab && e->modifiers() == Qt::ControlModifier) {
+        for (QWidget* next = m_editor->nextInFocusChain(); next && next != m_editor; next = next->nextInFocusChain())
+            if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled()) {
+                next->setFocus(Qt::TabFocusReason);
+                break;
+            }
         return true;
     }
     return false;
