@@ -37,8 +37,11 @@ TEST_F(AccessibilityTest, TheMainPartsHaveNamesAndDescriptions)
         const char* name;
     };
     // (The group tabs are named by their chosen tab, as the toolkit tells tab bars.)
-    const Case cases[] = {{"e_Filter", "Filter"},  {"LV", "Cards"},           {"RV_header", "Card title"},
-                          {"RV", "Card text"},     {"e_Dial", "Phone number"}};
+    const Case cases[] = {{"e_Filter", "Filter"},
+                          {"LV", "Cards"},
+                          {"RV_header", "Card title"},
+                          {"RV", "Card text"},
+                          {"e_Dial", "Phone number"}};
     QStringList names;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.object);
