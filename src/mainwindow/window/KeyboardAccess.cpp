@@ -18,10 +18,12 @@ struct Named {
 
 // The screen reader's words for the parts the toolkit could only call "list" or "text".
 constexpr Named kNamed[] = {
-    {"e_Filter", "Filter", "Shows only the cards whose titles hold the text typed here. Escape clears it, Down goes to "
-                           "the card list, Enter adds a card of that title when none matches."},
-    {"LV", "Cards", "The cards of the chosen group. Enter goes to the card's text, Delete deletes the card, Ctrl+Tab "
-                    "goes to the next group."},
+    {"e_Filter", "Filter",
+     "Shows only the cards whose titles hold the text typed here. Escape clears it, Down goes to "
+     "the card list, Enter adds a card of that title when none matches."},
+    {"LV", "Cards",
+     "The cards of the chosen group. Enter goes to the card's text, Delete deletes the card, Ctrl+Tab "
+     "goes to the next group."},
     {"ts_Groups", "Groups", "The groups of the card file; the first tab shows every card."},
     {"RV_header", "Card title", "The title of the card shown."},
     {"RV", "Card text", "The text of the card shown. Escape goes back to the card list, Ctrl+Tab moves on."},
