@@ -6,6 +6,8 @@
 #include "cli/Output.h"
 #include "core/AnsiCodePage.h"
 #include "core/UserPrompt.h"
+#include "settings/Translations.h"
+#include "settings/tLocations.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -92,6 +94,11 @@ int main(int argc, char** argv)
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quiddex"));
+    {
+        const qdx::tLocations locations = qdx::tLocations::System();
+        qdx::InstallTranslations(app, qdx::ChosenLanguage(qdx::LanguageSetting(locations)),
+                                 qdx::TranslationFolders(locations));
+    }
     const QStringList argsIn = app.arguments().mid(1);
     auto commands = allCommands();
     const auto commandNamed = [&commands](const QString& name) -> Command* {

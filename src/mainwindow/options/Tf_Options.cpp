@@ -9,6 +9,7 @@
 #include "mainwindow/widgets/LinkLabel.h"
 #include "richtext/RichDocument.h"
 #include "richtext/StyleSheet.h"
+#include "settings/Translations.h"
 #include "settings/tOptions.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -704,9 +705,22 @@ QWidget* Tf_Options::BuildAdvanced()
     pl->addWidget(office, 4, 1);
     pl->setColumnStretch(0, 1);
 
+    // The entries carry the language codes the setting stores; empty is the desktop's.
+    QGroupBox* language = Group("gb_Language", QStringLiteral("Language"), page);
+    auto* languages = new QComboBox(language);
+    languages->setObjectName(QStringLiteral("cb_Language"));
+    languages->addItem(QStringLiteral("As the desktop"), QString());
+    for (const OfferedLanguage& l : kOfferedLanguages)
+        languages->addItem(QString::fromUtf8(l.name), QString::fromLatin1(l.code));
+    auto* ll = new QFormLayout(language);
+    ll->addRow(Label("lbl_Language", QStringLiteral("La&nguage:"), languages, language), languages);
+    ll->addRow(Label("lbl_LanguageNote", QStringLiteral("Takes effect at the next start."), nullptr, language));
+    language->setFocusProxy(languages);
+
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(dt);
     layout->addWidget(proofing);
+    layout->addWidget(language);
     layout->addStretch(1);
 
     connect(m_dtFormat, &QComboBox::currentTextChanged, this, &Tf_Options::UpdateDateSample);
@@ -754,6 +768,9 @@ void Tf_Options::SetToDialog(const tOptions& o)
                     const QString& v = o.*member;
                     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
                         edit->setText(v);
+                    } else if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->itemData(0).isValid()) {
+                        // Entries that carry their stored value (the language): shown by it.
+                        combo->setCurrentIndex(std::max(0, combo->findData(v)));
                     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
                         // A choice the list does not offer (a group of another file) is kept.
                         if (!combo->isEditable() && !v.isEmpty() && combo->findText(v) < 0) combo->addItem(v);
@@ -803,6 +820,8 @@ void Tf_Options::GetFromDialog(tOptions& o) const
                     }
                 } else if constexpr (std::is_same_v<M, QString tOptions::*>) {
                     if (auto* edit = qobject_cast<QLineEdit*>(w)) o.*member = edit->text();
+                    else if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->itemData(0).isValid())
+                        o.*member = combo->currentData().toString();
                     else if (auto* combo = qobject_cast<QComboBox*>(w)) o.*member = combo->currentText();
                 } else {
                     o.*member = m_fonts.value(name, o.*member);
