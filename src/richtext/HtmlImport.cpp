@@ -354,8 +354,10 @@ bool RichDocument::loadHtml(const QString& html, QString* error, const QString& 
     QTextDocument src;
     src.setHtml(prepared.html);
     Importer imp{*this, src, prepared.listStarts, baseFolder, {}, {}};
-    BodyBuilder b(*this, QTextCursor(m_doc.get()), true);
-    imp.scope(src.rootFrame()->begin(), b, 0);
+    {
+        BodyBuilder b(*this, QTextCursor(m_doc.get()), true, true);
+        imp.scope(src.rootFrame()->begin(), b, 0);
+    }
     m_cursor = QTextCursor(m_doc.get());
     m_doc->setModified(false);
     return true;
