@@ -5,6 +5,8 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace qdx {
 
 namespace {
@@ -63,8 +65,9 @@ std::optional<CsvDialect> DetectCsvDialect(const QString& beforeField, const QSt
 
 QString QuoteCsvField(const QString& value, const CsvDialect& dialect)
 {
+    // Outside quotes a tab or any other control character separates fields when read back.
     const bool needs = dialect.alwaysQuote || value.contains(dialect.separator) || value.contains(QLatin1Char('"')) ||
-                       value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n'));
+                       std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() < 32; });
     if (!needs) return value;
     QString q = value;
     q.replace(QLatin1Char('"'), QLatin1String("\"\""));
@@ -103,7 +106,7 @@ QStringList CsvCardLines(const CsvOptions& o, const CsvCard& card)
             QString text;
             for (const BodyItemText& item : card.items) {
                 if (item.startsParagraph && !text.isEmpty()) text += o.singleLine ? QStringLiteral(" ") : kCrLf;
-                text += o.beforeLine + item.text + o.afterLine;
+                text += o.beforeLine + (item.tab ? QStringLiteral("\t") : item.text) + o.afterLine;
             }
             fields << QuoteCsvField(text, *d);
         }
