@@ -74,6 +74,31 @@ QString QuoteCsvField(const QString& value, const CsvDialect& dialect)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+std::optional<QChar> CsvHeaderSeparator(const QString& line)
+{
+    static const QStringList kOptional = {QStringLiteral("Date Created"), QStringLiteral("Date Modified"),
+                                          QStringLiteral("Phone Nr."), QStringLiteral("Card Text")};
+    for (const QChar sep : {u',', u';', u'\t', u'|'}) {
+        QStringList names = line.split(sep);
+        if (names.size() < 2) continue;
+        // Either every name quoted (the always-quoted form) or none.
+        const auto quoted = [](const QString& n) { return n.size() >= 2 && n.startsWith(u'"') && n.endsWith(u'"'); };
+        const bool allQuoted = std::all_of(names.cbegin(), names.cend(), quoted);
+        if (allQuoted)
+            for (QString& n : names) n = n.mid(1, n.size() - 2);
+        if (names.first() != QLatin1String("Title")) continue;
+        qsizetype next = 0;
+        bool inOrder = true;
+        for (qsizetype i = 1; i < names.size() && inOrder; ++i) {
+            const qsizetype at = kOptional.indexOf(names[i], next);
+            inOrder = at >= 0;
+            next = at + 1;
+        }
+        if (inOrder) return sep;
+    }
+    return std::nullopt;
+}
+
 CsvCard CsvCard::From(const TCard& card, bool withText)
 {
     CsvCard c{card.Title(), card.CreatedFormated(), card.ModifiedFormated(), card.PhoneNr(), {}};
