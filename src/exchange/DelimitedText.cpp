@@ -261,10 +261,14 @@ bool LoadCardfile_TXT(tCardFile& target, const QString& path, const TxtWizard& w
     const QString text = DecodeText(f.readAll());
     f.close();
     TxtImportSettings settings;
-    SetDefaults(TxtRecords(text, settings), settings);
-    RebuildFieldList(TxtRecords(text, settings), settings);
+    QStringList lines = TxtRecords(text, settings);
+    SetDefaults(lines, settings);
+    const bool guessedRfc4180 = settings.rfc4180;
+    if (guessedRfc4180) lines = TxtRecords(text, settings);
+    RebuildFieldList(lines, settings);
     if (!wizard || !wizard(text, settings)) return false;
-    const QStringList lines = TxtRecords(text, settings);
+    // The lines of the plain reading stay what they were, whatever else was chosen.
+    if (settings.rfc4180 || guessedRfc4180) lines = TxtRecords(text, settings);
 
     ProgressGuard progress(QStringLiteral("Importing file"), int(lines.size()) - 1, false);
     RichDocument body;
