@@ -140,7 +140,7 @@ private:
 // no such argument. Returns kOk, or kUnreadable having said that no card has that name.
 int namedCardOrAll(const tCardFile& file, const Args& args, int index, QList<TCard*>& cards);
 // The settings the delimited-text options give for the file's lines.
-bool applyTextImportOptions(const Args& args, const QStringList& lines, TxtImportSettings& s, QString* error);
+bool applyTextImportOptions(const Args& args, const QString& text, TxtImportSettings& s, QString* error);
 // Reads a file of any importable kind (by its extension) into scratch, as the Import command
 // does; delimited text takes the wizard's choices from the options. Returns the exit code.
 int loadForeignFile(const QString& path, const Args& args, tCardFile& scratch);

@@ -36,13 +36,14 @@ inline const QCommandLineOption FieldsOption = valueOption(QStringLiteral("field
 inline const QCommandLineOption IncludeFieldNamesOption = flagOption(QStringLiteral("include-field-names"));
 inline const QCommandLineOption NoTitleFieldOption = flagOption(QStringLiteral("no-title-field"));
 inline const QCommandLineOption KeepEmptyOption = flagOption(QStringLiteral("keep-empty"));
+inline const QCommandLineOption Rfc4180Option = flagOption(QStringLiteral("rfc4180"));
 }  // namespace textimport
 
 inline QList<QCommandLineOption> textImportOptions()
 {
     using namespace textimport;
-    return {DelimiterOption, QualifierOption,         NoHeaderOption,     TitleFieldOption,
-            FieldsOption,    IncludeFieldNamesOption, NoTitleFieldOption, KeepEmptyOption};
+    return {DelimiterOption,         QualifierOption,    NoHeaderOption,  TitleFieldOption, FieldsOption,
+            IncludeFieldNamesOption, NoTitleFieldOption, KeepEmptyOption, Rfc4180Option};
 }
 
 }  // namespace qdx::cli

@@ -30,7 +30,8 @@ public:
         return QStringLiteral(
             "import TARGET SOURCE [--duplicates keep-recent|overwrite|skip|add|rename] "
             "[--group TITLE] [--dry-run] [--json] [--password-stdin] [--delimiter C] [--qualifier C|none] [--no-header] "
-            "[--title-field NAME|N] [--fields LIST] [--include-field-names] [--no-title-field] [--keep-empty]");
+            "[--title-field NAME|N] [--fields LIST] [--include-field-names] [--no-title-field] [--keep-empty] "
+            "[--rfc4180]");
     }
     QString summary() const override
     {
@@ -39,7 +40,9 @@ public:
             "(created when missing) and save it; --duplicates decides for a card whose title TARGET held before, "
             "cards of SOURCE never replace each other; titles are kept to one line of at most 1000 characters; "
             "--dry-run tells what would be added, replaced, skipped and renamed and writes nothing; SOURCE - is "
-            "delimited text from standard input; --json: the summary as one object on standard output");
+            "delimited text from standard input; --json: the summary as one object on standard output; "
+            "--rfc4180 reads delimited text as RFC 4180 does (quoted fields may hold the delimiter, line breaks "
+            "and doubled quotes), as the import does by itself for a file whose header the CSV export wrote");
     }
     QList<QCommandLineOption> options() const override
     {

@@ -971,6 +971,23 @@ TEST_F(CliTest, OlderAndForeignFilesConvertImportAndExport)
         ASSERT_EQ(r.code, 0) << qualifier << r.err.toStdString();
         EXPECT_EQ(titles(path("t.qdx")), QStringList{title}) << qualifier;
     }
+    // RFC 4180: records span the lines of a quoted field; without it every line is a record.
+    write(path("notes.csv"), "Name,Note\r\n\"Books, to read\",\"Dune\r\n\r\nEmma\"\r\n");
+    const struct {
+        const char* option;
+        QStringList titles;
+        const char* firstBody;
+    } readings[] = {
+        {"--rfc4180", {"Books, to read"}, "Dune\n\nEmma\n"},
+        {"--keep-empty", {"Books, to read", "Emma\""}, "Dune\n"},
+    };
+    for (const auto& c : readings) {
+        QFile::remove(path("t.qdx"));
+        const CliRun r = RunCli({"import", path("t.qdx"), path("notes.csv"), "--no-title-field", c.option});
+        ASSERT_EQ(r.code, 0) << c.option << r.err.toStdString();
+        EXPECT_EQ(titles(path("t.qdx")), c.titles) << c.option;
+        EXPECT_EQ(RunCli({"cat", path("t.qdx"), c.titles.first()}).out, c.firstBody) << c.option;
+    }
     EXPECT_EQ(RunCli({"import", path("t.qdx"), path("quoted.csv"), "--qualifier", "''"}).code, 2);
     EXPECT_EQ(RunCli({"import", path("t.qdx"), path("people.csv"), "--fields", "Age"}).code, 2);
     EXPECT_EQ(RunCli({"import", path("t.qdx"), path("people.csv"), "--no-header", "--title-field", "2"}).code, 2);

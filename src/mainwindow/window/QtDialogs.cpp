@@ -72,8 +72,8 @@ DuplicateAsker QtDialogs::duplicatesAsker() { return MakeDuplicateAsker(m_window
 
 TxtWizard QtDialogs::textImportWizard()
 {
-    return [window = m_window](const QStringList& lines, TxtImportSettings& settings) {
-        return RunTextImportWizard(window, lines, settings);
+    return [window = m_window](const QString& text, TxtImportSettings& settings) {
+        return RunTextImportWizard(window, text, settings);
     };
 }
 
