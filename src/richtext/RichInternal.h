@@ -174,6 +174,8 @@ public:
     // fresh: the cursor's block is empty and unused, so the first paragraph takes it.
     BodyBuilder(RichDocument& doc, QTextCursor cursor, bool fresh);
     void startParagraph(int paraNo, int styleNo, int listNo = -1, int level = 0);
+    // Puts the paragraph started last into another list style.
+    void setList(int listNo, int level);
     bool inParagraph() const { return m_inParagraph; }
     // Items added next continue the cursor's paragraph.
     void continueParagraph()
@@ -207,5 +209,7 @@ QTextTableFormat defaultTableFormat();
 
 // A list paragraph's number or bullet as the writers spell it out ("3.", "iv)", a bullet).
 QString listMarker(const QTextBlock& block);
+// A list number in a list's style: "4", "d", "IV".
+QString listNumberText(int n, QTextListFormat::Style style);
 
 }  // namespace qdx::detail
