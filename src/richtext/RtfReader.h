@@ -18,7 +18,10 @@ public:
     bool read(const QByteArray& data);
     QString errorString() const { return m_error; }
 
-    static constexpr int kMaxDepth = 200;
+    // Groups are kept on a list, not the call stack: the bound is one of memory (some 200 bytes
+    // a group). Mail programs leave thousands of groups open; the groups of skipped
+    // destinations are only counted.
+    static constexpr int kMaxDepth = 100000;
 
 private:
     RichDocument& m_doc;
