@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -395,6 +398,42 @@ TEST(WebDavAnswersTest, FailuresAreToldAndChangeNothing)
         EXPECT_EQ(bytesOf(a.file()), before);
         EXPECT_TRUE(QDir(a.stateFolder()).entryList(QDir::Files).isEmpty());
     }
+}
+
+// https keeps the certificate check: a server whose certificate nothing vouches for (here one
+// made for the test, self-signed) is refused before a byte of the file leaves.
+TEST(WebDavHttpsTest, AnUntrustedCertificateIsRefused)
+{
+    QTemporaryDir dir;
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                                              "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                                              dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
+    ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0)
+        << "openssl cannot make a certificate: " << openssl.readAllStandardError().toStdString();
+    QFile cert(dir.filePath("cert.pem")), key(dir.filePath("key.pem"));
+    ASSERT_TRUE(cert.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.setLocalCertificate(QSslCertificate(cert.readAll()));
+    conf.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+    QSslServer server;
+    server.setSslConfiguration(conf);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    int received = 0;
+    QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [&] {
+        while (QTcpSocket* s = server.nextPendingConnection())
+            QObject::connect(s, &QTcpSocket::readyRead, [&, s] { received += int(s->readAll().size()); });
+    });
+
+    Machine a(QStringLiteral("https://alice@127.0.0.1:%1/dav/cards.qdx").arg(server.serverPort()));
+    writeCards(a.file(), {{"u1", "One"}});
+    const QByteArray before = bytesOf(a.file());
+    const WebDavSyncResult r = a.sync();
+    EXPECT_EQ(r.status, WebDavSyncResult::Failed);
+    EXPECT_TRUE(r.message.contains(QLatin1String("certificate was refused"))) << r.message.toStdString();
+    EXPECT_EQ(a.serverAsks, 0);
+    EXPECT_EQ(received, 0);
+    EXPECT_EQ(bytesOf(a.file()), before);
 }
 
 }  // namespace
