@@ -261,6 +261,7 @@ void WebDavSync::propfind()
     m_remoteDate = QDateTime();
     m_remoteBytes.clear();
     Q_EMIT progress(QStringLiteral("Looking for the server's copy..."));
+    if (m_cancelled) return finish(WebDavSyncResult::Cancelled, QStringLiteral("Cancelled."));
     static const QByteArray body =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
         "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:getetag/><d:getlastmodified/></d:prop></d:propfind>";
@@ -281,6 +282,7 @@ void WebDavSync::propfind()
 void WebDavSync::get()
 {
     Q_EMIT progress(QStringLiteral("Downloading..."));
+    if (m_cancelled) return finish(WebDavSyncResult::Cancelled, QStringLiteral("Cancelled."));
     QNetworkReply* reply = send("GET", QByteArray(), {});
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 done, qint64 total) {
         if (total > 0) Q_EMIT progress(QStringLiteral("Downloading: %1 of %2 kB").arg(done / 1024).arg(total / 1024));
@@ -454,6 +456,9 @@ void WebDavSync::prepare()
 void WebDavSync::put()
 {
     Q_EMIT progress(QStringLiteral("Uploading..."));
+    // Whoever hears of the upload may cancel it before it is sent.
+    if (m_cancelled)
+        return finish(WebDavSyncResult::Cancelled, QStringLiteral("Cancelled.") + nothingChanged(m_request.localPath));
     QList<QPair<QByteArray, QByteArray>> headers{{"Content-Type", "application/octet-stream"}};
     if (m_remoteExists && !m_etag.isEmpty()) headers.append(qMakePair(QByteArray("If-Match"), m_etag));
     else if (!m_remoteExists) headers.append(qMakePair(QByteArray("If-None-Match"), QByteArray("*")));

@@ -436,4 +436,30 @@ TEST(WebDavHttpsTest, AnUntrustedCertificateIsRefused)
     EXPECT_EQ(bytesOf(a.file()), before);
 }
 
+// Cancel stops the round wherever it is: while the server is silent at the upload, or while
+// the worker merges. Nothing is written on either side.
+TEST_F(WebDavSyncTest, CancelLeavesBothFilesAsTheyWere)
+{
+    startShared({{"u1", "One"}});
+    writeCards(a.file(), {{"u1", "One, edited"}});
+    const QByteArray local = bytesOf(a.file());
+    const QByteArray remote = server.bytesOf(QStringLiteral("cards.qdx"));
+    const QByteArray base = bytesOf(a.stateFolder() + u'/' + QDir(a.stateFolder()).entryList({"*.base"}).value(0));
+    for (const char* at : {"Merging", "Uploading"}) {
+        SCOPED_TRACE(at);
+        const WebDavSyncResult r = a.sync([&](WebDavSync& s) {
+            QObject::connect(&s, &WebDavSync::progress, &s, [&s, at](const QString& text) {
+                if (text.startsWith(QLatin1String(at))) s.cancel();
+            });
+        });
+        EXPECT_EQ(r.status, WebDavSyncResult::Cancelled) << r.message.toStdString();
+        EXPECT_FALSE(r.uploaded);
+        EXPECT_EQ(bytesOf(a.file()), local);
+        EXPECT_EQ(server.bytesOf(QStringLiteral("cards.qdx")), remote);
+        EXPECT_EQ(bytesOf(a.stateFolder() + u'/' + QDir(a.stateFolder()).entryList({"*.base"}).value(0)), base);
+    }
+    EXPECT_SYNCED(a.sync());
+    EXPECT_EQ(cardsOf(server.pathOf(QStringLiteral("cards.qdx"))), (Cards{{"u1", "One, edited"}}));
+}
+
 }  // namespace

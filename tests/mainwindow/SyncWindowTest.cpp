@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,6 +132,27 @@ TEST_F(SyncWindowTest, AFailedSynchronisationSaysWhyAndChangesNothing)
     EXPECT_EQ(ReadBytes(file), before);
     EXPECT_EQ(titlesOnDisk(server.pathOf(QStringLiteral("cards.qdx"))), QStringList{"Shared"});
     EXPECT_EQ(titlesOf(window->Open().File()), QStringList{"Shared, edited here"});
+}
+
+TEST_F(SyncWindowTest, TheStatusBarsCancelStopsTheSynchronisation)
+{
+    otherMachineSends({{"u1", "Shared"}, {"o1", "From the other machine"}});
+    const QString file = writeCards(path(QStringLiteral("cards.qdx")), {{"u1", "Shared"}});
+    openWindowOn(file);
+    const QByteArray before = ReadBytes(file);
+    SyncArea& sync = window->Sync();
+    QSignalSpy done(&sync, &SyncArea::synchronized);
+    prompt.passwords.push_back(kDavPassword);
+    ASSERT_TRUE(sync.Synchronize(QUrl(server.url(QStringLiteral("cards.qdx"))), false));
+    auto* cancel = window->findChild<QPushButton*>(QStringLiteral("bt_SyncCancel"));
+    ASSERT_TRUE(cancel && cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    // The request in flight may end within the click.
+    ASSERT_TRUE(!done.isEmpty() || done.wait(30000));
+    EXPECT_EQ(done.takeFirst().at(0).value<WebDavSyncResult>().status, WebDavSyncResult::Cancelled);
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(titlesOf(window->Open().File()), QStringList{"Shared"});
 }
 
 // A conflict copy that appears beside the open file is offered; merged, saved and removed on
