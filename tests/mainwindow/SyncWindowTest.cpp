@@ -155,6 +155,38 @@ TEST_F(SyncWindowTest, TheStatusBarsCancelStopsTheSynchronisation)
     EXPECT_EQ(titlesOf(window->Open().File()), QStringList{"Shared"});
 }
 
+// Set to synchronise on its own, the file does so after each save: what was saved here reaches
+// the server without the command.
+TEST_F(SyncWindowTest, AFileSetToSynchronizeOnItsOwnDoesSoAfterASave)
+{
+    otherMachineSends({{"u1", "Shared"}});
+    const QString file = writeCards(path(QStringLiteral("cards.qdx")), {{"u1", "Shared"}});
+    openWindowOn(file);
+    SyncArea& sync = window->Sync();
+    QSignalSpy done(&sync, &SyncArea::synchronized);
+    prompt.passwords.push_back(kDavPassword);
+    ASSERT_TRUE(sync.Synchronize(QUrl(server.url(QStringLiteral("cards.qdx"))), false));
+    ASSERT_TRUE(done.wait(30000));
+    sync.SetAutomatic(file, true);
+    done.clear();
+
+    OpenCardFile& open = window->Open();
+    open.BeginCardChange(OpenCardFile::Edits::Keep);
+    TCard* added = open.File().Cards().AddNewCard(QStringLiteral("Saved here"));
+    open.EndCardChange({added});
+    open.SetModified(true);
+    // One password for the round after the save, and one a needless further round would take.
+    prompt.passwords.push_back(kDavPassword);
+    prompt.passwords.push_back(kDavPassword);
+    ASSERT_TRUE(window->Files().Save(SaveMode::Wait));
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_TRUE(done.takeFirst().at(0).value<WebDavSyncResult>().ok());
+    EXPECT_EQ(titlesOnDisk(server.pathOf(QStringLiteral("cards.qdx"))), (QStringList{"Saved here", "Shared"}));
+    // Its own reload is no occasion for another round.
+    EXPECT_FALSE(done.wait(1000));
+    EXPECT_EQ(prompt.passwords.size(), 1u);
+}
+
 // A conflict copy that appears beside the open file is offered; merged, saved and removed on
 // yes; kept, and not asked about again, on no.
 TEST_F(SyncWindowTest, ConflictCopiesBesideTheOpenFileAreOfferedAndRemovedAfterTheMerge)

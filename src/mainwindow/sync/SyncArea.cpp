@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QWidget>
 
 #include <qt6keychain/keychain.h>
@@ -89,25 +90,55 @@ SyncArea::SyncArea(QWidget& window, OpenCardFile& open, FileWorkflow& files, QSt
     QAction* sync = Action(&m_window, "ac_File_Synchronize");
     sync->setEnabled(true);
     connect(sync, &QAction::triggered, this, &SyncArea::SynchronizeCommand);
+    connect(&m_files, &FileWorkflow::fileOpened, this, &SyncArea::SynchronizeAutomatically);
+    connect(&m_files, &FileWorkflow::saveFinished, this, [this](bool ok) {
+        if (ok) SynchronizeAutomatically();
+    });
 }
 
 SyncArea::~SyncArea() = default;
 
-QUrl SyncArea::LastAddress(const QString& fileName, bool* remembered) const
+QUrl SyncArea::LastAddress(const QString& fileName, bool* remembered, bool* automatic) const
 {
     const QJsonObject entry = readAddresses(m_stateFolder).value(QFileInfo(fileName).absoluteFilePath()).toObject();
     if (remembered) *remembered = entry.value(QStringLiteral("remembered")).toBool();
+    if (automatic) *automatic = entry.value(QStringLiteral("automatic")).toBool();
     return QUrl(entry.value(QStringLiteral("url")).toString());
 }
 
 void SyncArea::RememberAddress(const QString& fileName, const QUrl& url, bool remembered) const
 {
     QJsonObject all = readAddresses(m_stateFolder);
-    all.insert(QFileInfo(fileName).absoluteFilePath(),
-               QJsonObject{{QStringLiteral("url"), url.toString(QUrl::RemovePassword)},
-                           {QStringLiteral("remembered"), remembered}});
+    const QString key = QFileInfo(fileName).absoluteFilePath();
+    QJsonObject entry = all.value(key).toObject();
+    entry.insert(QStringLiteral("url"), url.toString(QUrl::RemovePassword));
+    entry.insert(QStringLiteral("remembered"), remembered);
+    all.insert(key, entry);
     WriteFileSafely(addressesFile(m_stateFolder), QJsonDocument(all).toJson(),
                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void SyncArea::SetAutomatic(const QString& fileName, bool on) const
+{
+    QJsonObject all = readAddresses(m_stateFolder);
+    const QString key = QFileInfo(fileName).absoluteFilePath();
+    QJsonObject entry = all.value(key).toObject();
+    entry.insert(QStringLiteral("automatic"), on);
+    all.insert(key, entry);
+    WriteFileSafely(addressesFile(m_stateFolder), QJsonDocument(all).toJson(),
+                    QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void SyncArea::SynchronizeAutomatically()
+{
+    if (m_starting || Running() || m_open.FileName() == OpenCardFile::Untitled) return;
+    bool remembered = false, automatic = false;
+    const QUrl url = LastAddress(m_open.FileName(), &remembered, &automatic);
+    if (!automatic || !url.isValid()) return;
+    // Once the opening or saving that called has finished.
+    QTimer::singleShot(0, this, [this, url, remembered] {
+        if (!Running() && !m_starting) Synchronize(url, remembered);
+    });
 }
 
 QString SyncArea::KeychainKey() const
@@ -122,8 +153,8 @@ void SyncArea::SynchronizeCommand()
         ShowInfo(QStringLiteral("Save the card file first: only a saved file can be synchronized."));
         return;
     }
-    bool remembered = false;
-    const QUrl last = LastAddress(m_open.FileName(), &remembered);
+    bool remembered = false, automatic = false;
+    const QUrl last = LastAddress(m_open.FileName(), &remembered, &automatic);
 
     QDialog dialog(&m_window);
     dialog.setObjectName(QStringLiteral("Tf_Synchronize"));
@@ -138,12 +169,17 @@ void SyncArea::SynchronizeCommand()
     remember->setObjectName(QStringLiteral("cb_RememberPassword"));
     remember->setChecked(remembered);
     form->addRow(remember);
+    auto* onItsOwn = new QCheckBox(QStringLiteral("Synchronize when the file is opened and after each save"), &dialog);
+    onItsOwn->setObjectName(QStringLiteral("cb_SyncAutomatically"));
+    onItsOwn->setChecked(automatic);
+    form->addRow(onItsOwn);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     if (dialog.exec() != QDialog::Accepted) return;
-    Synchronize(QUrl(address->text().trimmed()), remember->isChecked());
+    if (Synchronize(QUrl(address->text().trimmed()), remember->isChecked()))
+        SetAutomatic(m_open.FileName(), onItsOwn->isChecked());
 }
 
 bool SyncArea::Synchronize(const QUrl& url, bool rememberPassword)
@@ -158,8 +194,10 @@ bool SyncArea::Synchronize(const QUrl& url, bool rememberPassword)
         return false;
     }
     // The synchronisation works on the file on disk: the window's cards go there first.
-    if (m_open.Modified() && !m_files.Save(SaveMode::Wait)) return false;
-    if (!m_files.WaitForSave()) return false;
+    m_starting = true;
+    const bool saved = (!m_open.Modified() || m_files.Save(SaveMode::Wait)) && m_files.WaitForSave();
+    m_starting = false;
+    if (!saved) return false;
     m_url = url;
     m_fileName = m_open.FileName();
     m_remember = rememberPassword;
@@ -171,10 +209,12 @@ bool SyncArea::Synchronize(const QUrl& url, bool rememberPassword)
     if (url.userName().isEmpty()) {
         Start(std::nullopt);
     } else if (remembered && sameAddress) {
+        m_askingKeychain = true;
         auto* job = new QKeychain::ReadPasswordJob(kKeychainService, this);
         job->setAutoDelete(true);
         job->setKey(KeychainKey());
         connect(job, &QKeychain::Job::finished, this, [this, job] {
+            m_askingKeychain = false;
             if (job->error() == QKeychain::NoError) return Start(job->textData());
             const std::optional<QString> pw = askServerPassword(m_url.userName(), m_url.host(), false);
             if (pw) Start(pw);
@@ -245,7 +285,10 @@ void SyncArea::Finished(const WebDavSyncResult& result)
             job->start();
         }
         RememberAddress(m_fileName, m_url, remember);
-        if (result.localWritten && !TakeResultIntoWindow(result)) {
+        m_starting = true;
+        const bool taken = !result.localWritten || TakeResultIntoWindow(result);
+        m_starting = false;
+        if (!taken) {
             ShowWarning(QStringLiteral("%1\rThe window could not read the synchronized file; open it again.")
                             .arg(result.message));
         } else {

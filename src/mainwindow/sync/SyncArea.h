@@ -37,9 +37,11 @@ public:
     // reason was shown).
     bool Synchronize(const QUrl& url, bool rememberPassword);
     void Cancel();
-    bool Running() const { return m_sync != nullptr; }
-    // The address last used with this file, and whether its password is remembered.
-    QUrl LastAddress(const QString& fileName, bool* remembered = nullptr) const;
+    bool Running() const { return m_sync != nullptr || m_askingKeychain; }
+    // The address last used with this file, whether its password is remembered and whether
+    // it synchronises on its own when opened and after each save (off unless chosen).
+    QUrl LastAddress(const QString& fileName, bool* remembered = nullptr, bool* automatic = nullptr) const;
+    void SetAutomatic(const QString& fileName, bool on) const;
 
 Q_SIGNALS:
     void synchronized(const qdx::WebDavSyncResult& result);
@@ -49,6 +51,8 @@ private:
     void Finished(const WebDavSyncResult& result);
     bool TakeResultIntoWindow(const WebDavSyncResult& result);
     void RememberAddress(const QString& fileName, const QUrl& url, bool remembered) const;
+    // On open and after a save, when the file is set to synchronise on its own.
+    void SynchronizeAutomatically();
     QString KeychainKey() const;
 
     QWidget& m_window;
@@ -63,6 +67,8 @@ private:
     QString m_fileName;
     bool m_remember = false;
     QByteArray m_before;  // the file as the window's cards were based on when it started
+    bool m_askingKeychain = false;
+    bool m_starting = false;  // its own save and reload are no occasion for another round
 };
 
 }  // namespace qdx
