@@ -335,6 +335,25 @@ void WebDavSync::prepare()
             p->localExisted = QFileInfo::exists(req.localPath);
             QString why;
 
+            // The local file first: its password is then the first tried on the server's copy.
+            std::optional<QByteArray> localBytes;
+            tCardFile local;
+            if (p->localExisted) {
+                p->localStamp = DiskStamp::Of(req.localPath);
+                localBytes = readAll(req.localPath);
+                const Read r = localBytes ? readCardFile(req.localPath, req.filePasswords, local, &why, &p->password)
+                                          : Read::Failed;
+                if (r == Read::NeedPassword) {
+                    p->kind = Prepared::NeedPassword;
+                    p->which = localName;
+                    return p;
+                }
+                if (r == Read::Failed) {
+                    p->message = QStringLiteral("Cannot read %1: %2").arg(req.localPath, why);
+                    return p;
+                }
+            }
+
             // The server's copy goes through the one reader, which reads files: it is the file
             // as stored (encrypted when protected), kept in the private state folder briefly.
             tCardFile remote;
@@ -345,7 +364,9 @@ void WebDavSync::prepare()
                     p->message = QStringLiteral("Cannot keep the downloaded copy in %1: %2").arg(folder, w.message);
                     return p;
                 }
-                const Read r = readCardFile(remotePath, req.filePasswords, remote, &why, &remotePassword);
+                QStringList tries = req.filePasswords;
+                if (!p->password.isEmpty()) tries.prepend(p->password);
+                const Read r = readCardFile(remotePath, tries, remote, &why, &remotePassword);
                 QFile::remove(remotePath);
                 if (r == Read::NeedPassword) {
                     p->kind = Prepared::NeedPassword;
@@ -372,20 +393,6 @@ void WebDavSync::prepare()
                 return p;
             }
 
-            p->localStamp = DiskStamp::Of(req.localPath);
-            const std::optional<QByteArray> localBytes = readAll(req.localPath);
-            tCardFile local;
-            const Read r =
-                localBytes ? readCardFile(req.localPath, req.filePasswords, local, &why, &p->password) : Read::Failed;
-            if (r == Read::NeedPassword) {
-                p->kind = Prepared::NeedPassword;
-                p->which = localName;
-                return p;
-            }
-            if (r == Read::Failed) {
-                p->message = QStringLiteral("Cannot read %1: %2").arg(req.localPath, why);
-                return p;
-            }
             if (!remoteExists) {
                 // The first synchronisation: the server gets the file as it is.
                 p->kind = Prepared::Ready;

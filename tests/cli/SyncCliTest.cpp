@@ -84,6 +84,35 @@ TEST(SyncCliTest, TwoHomesSynchroniseThroughTheServer)
             << name.toStdString();
 }
 
+// A protected file: the server's password comes first on standard input, then the file's.
+TEST(SyncCliTest, AProtectedFileTakesTheServersPasswordThenItsOwn)
+{
+    WebDavServer server;
+    const QString url = server.url(QStringLiteral("cards.qdx"));
+    Home a, b;
+    {
+        tCardFile f;
+        f.Cards().AddNewCard(QStringLiteral("Locker code 4417"))->setUID(QStringLiteral("u1"));
+        f.setProtection(QStringLiteral("file pw"), true);
+        ASSERT_TRUE(WriteContainer(f, a.file()));
+    }
+    const QByteArray both = kDavPassword.toUtf8() + "\nfile pw\n";
+    CliRun r = a.sync(url, both);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    r = b.sync(url, both);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ReadResult read = ReadCardFile(b.file(), [] { return std::optional<QString>(QStringLiteral("file pw")); });
+    ASSERT_TRUE(read.ok());
+    EXPECT_TRUE(read.wasProtected);
+    EXPECT_FALSE(server.bytesOf(QStringLiteral("cards.qdx")).contains("4417"));
+
+    // Without the file's password nothing is changed and the exit code says why.
+    writeCards(b.file(), {"Plain now"});
+    r = a.sync(url, kDavPassword.toUtf8() + '\n');
+    EXPECT_EQ(r.code, 4) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("No password given for cards.qdx")) << r.err.toStdString();
+}
+
 TEST(SyncCliTest, FailuresAreToldWithTheirExitCodes)
 {
     WebDavServer server;
