@@ -37,6 +37,7 @@ std::unique_ptr<Command> makeLinksCommand();
 std::unique_ptr<Command> makeSearchCommand();
 std::unique_ptr<Command> makeSpellCommand();
 std::unique_ptr<Command> makeMergeCommand();
+std::unique_ptr<Command> makeSyncCommand();
 std::unique_ptr<Command> makeRmCommand();
 std::unique_ptr<Command> makeSetCommand();
 std::unique_ptr<Command> makeGroupCommand();
@@ -59,6 +60,7 @@ std::vector<std::unique_ptr<Command>> allCommands()
     out.push_back(makeSearchCommand());
     out.push_back(makeSpellCommand());
     out.push_back(makeMergeCommand());
+    out.push_back(makeSyncCommand());
     return out;
 }
 

@@ -20,6 +20,7 @@ std::vector<MainActionSpec> BuildTable()
         {"ac_File_SaveAs", "Save &As...", "F12"},
         {"ac_File_Protect", "Pro&tect...", nullptr},
         {"ac_File_Properties", "Properties", nullptr},
+        {"ac_File_Synchronize", "S&ynchronize...", nullptr},
         {"ac_Tools_ConvertToUnicode", "Convert to Unicode", nullptr},
         {"ac_MRU_Open", "Open file", nullptr},
         {"ac_MRU_Delete", "Delete link", nullptr},

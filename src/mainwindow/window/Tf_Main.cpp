@@ -26,10 +26,13 @@
 #include "mainwindow/search/SearchArea.h"
 #include "mainwindow/spelling/SpellingArea.h"
 #include "mainwindow/styles/StylesArea.h"
+#include "mainwindow/sync/ConflictCopiesArea.h"
+#include "mainwindow/sync/SyncArea.h"
 #include "mainwindow/tables/TablesArea.h"
 #include "mainwindow/widgets/TasksPanel.h"
 #include "mainwindow/window/QtDialogs.h"
 #include "mainwindow/window/TrayArea.h"
+#include "settings/tLocations.h"
 #include "settings/tOptions.h"
 
 #include <QAction>
@@ -107,6 +110,9 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     connect(m_optionsArea, &OptionsArea::officeDictionaryRequested, m_spelling,
             &SpellingArea::UpdateCustomDictionaryFromMSOffice);
     m_tables = new TablesArea(*this, *this, *m_dialogs, *m_cardPane);
+    m_sync = new SyncArea(*this, *m_open, *m_files, *statusBar(),
+                          WebDavStateFolder(QFileInfo(tLocations::System().GetSettingsFilePath(false)).absolutePath()));
+    m_conflictCopies = new ConflictCopiesArea(*this, *m_open, *m_files);
     PrepareKeyboardAccess(*this);
 
     // ---- the open file: before cards are freed every holder of card pointers lets go, the

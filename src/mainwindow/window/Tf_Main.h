@@ -32,6 +32,8 @@ class QToolButton;
 namespace qdx {
 
 class CardCommands;
+class ConflictCopiesArea;
+class SyncArea;
 class CardListArea;
 class CardPane;
 class DialArea;
@@ -91,6 +93,8 @@ public:
     OpenCardFile& Open() const { return *m_open; }
     WebLinksArea& WebLinks() const { return *m_webLinks; }
     FlashArea& Flash() const { return *m_flash; }
+    SyncArea& Sync() const { return *m_sync; }
+    ConflictCopiesArea& ConflictCopies() const { return *m_conflictCopies; }
     WindowDialogs& Dialogs() const { return *m_dialogs; }
     tCardFile& CardFile() const { return m_file; }
     tOptions& Options() const { return m_options; }
@@ -185,6 +189,8 @@ private:
     OptionsArea* m_optionsArea = nullptr;
     WebLinksArea* m_webLinks = nullptr;
     FlashArea* m_flash = nullptr;
+    SyncArea* m_sync = nullptr;
+    ConflictCopiesArea* m_conflictCopies = nullptr;
     DialArea* m_dial = nullptr;
     SpellingArea* m_spelling = nullptr;
 
