@@ -185,6 +185,8 @@ PreparedSave PrepareSave(tCardFile& file, const QString& fileName)
 
 IoResult WritePreparedSave(const PreparedSave& save)
 {
+    if (save.history && QFileInfo::exists(save.fileName))
+        if (IoResult kept = KeepPreviousVersion(save); !kept) return kept;
     return WriteFileSafely(save.fileName, [&save](QIODevice& device) {
         if (!save.plain) {
             if (IoResult r = WritePackagePieces(save.document, save.password, save.method, device); !r) return r;
