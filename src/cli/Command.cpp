@@ -10,6 +10,8 @@
 #include "exchange/LoadLegacy.h"
 #include "richtext/RichDocument.h"
 #include "richtext/StyleSheet.h"
+#include "settings/HistorySettings.h"
+#include "settings/tOptions.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -220,7 +222,12 @@ int readBody(const QString& from, RichDocument& body)
 
 int writeCardFile(tCardFile& file, const QString& path, const DiskStamp& onDisk)
 {
-    const IoResult written = WriteContainer(file, path, onDisk);
+    PreparedSave save = PrepareSave(file, path);
+    save.unchanged = onDisk;
+    tOptions options(tLocations::System());
+    options.ReadFromINI(false);
+    save.history = HistoryKeepFor(options, path, file.Password());
+    const IoResult written = WritePreparedSave(save);
     if (written) return kOk;
     writeErr(written.status == IoResult::ChangedOnDisk ? QStringLiteral("error: %1").arg(written.message)
                                                        : QStringLiteral("error: %1: %2").arg(path, written.message));

@@ -4,7 +4,7 @@
 #include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/editor/CardPane.h"
-#include "mainwindow/editor/DateTimeMask.h"
+#include "core/DateTimeMask.h"
 #include "mainwindow/options/ColorChoice.h"
 #include "mainwindow/options/OptionsArea.h"
 #include "mainwindow/options/Tf_Options.h"

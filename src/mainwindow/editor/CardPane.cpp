@@ -8,7 +8,7 @@
 #include "mainwindow/base/WindowRegions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
-#include "mainwindow/editor/DateTimeMask.h"
+#include "core/DateTimeMask.h"
 #include "mainwindow/editor/EditorCommands.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/widgets/LinkLabel.h"

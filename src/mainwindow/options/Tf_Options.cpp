@@ -2,7 +2,7 @@
 
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
-#include "mainwindow/editor/DateTimeMask.h"
+#include "core/DateTimeMask.h"
 #include "mainwindow/options/ColorChoice.h"
 #include "mainwindow/widgets/DialogButtons.h"
 #include "mainwindow/widgets/LinkLabel.h"
