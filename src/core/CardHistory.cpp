@@ -108,7 +108,8 @@ struct IndexHit {
 std::optional<IndexHit> lookUp(const QByteArray& index, quint64 uid)
 {
     const qsizetype head = sizeof kIndexMagic + 4;
-    if (index.size() < head || std::memcmp(index.constData(), kIndexMagic, sizeof kIndexMagic) != 0) return std::nullopt;
+    if (index.size() < head || std::memcmp(index.constData(), kIndexMagic, sizeof kIndexMagic) != 0)
+        return std::nullopt;
     const quint64 count = qFromLittleEndian<quint32>(index.constData() + sizeof kIndexMagic);
     if (quint64(index.size() - head) / kRecordSize < count) return std::nullopt;
     const char* records = index.constData() + head;
@@ -124,7 +125,8 @@ std::optional<IndexHit> lookUp(const QByteArray& index, quint64 uid)
     if (qFromLittleEndian<quint64>(r) != uid) return std::nullopt;
     const quint64 at = qFromLittleEndian<quint32>(r + 16), size = qFromLittleEndian<quint32>(r + 20);
     if (titles + qint64(at + size) > index.size()) return std::nullopt;
-    return IndexHit{qFromLittleEndian<quint64>(r + 8), QString::fromUtf8(index.constData() + titles + at, qsizetype(size))};
+    return IndexHit{qFromLittleEndian<quint64>(r + 8),
+                    QString::fromUtf8(index.constData() + titles + at, qsizetype(size))};
 }
 
 QString indexPathOf(const QString& versionPath)
@@ -270,8 +272,9 @@ IoResult KeepPreviousVersion(const PreparedSave& save)
     } else if (version == FileVersion::Compressed) {
         written = copyBytes(save.fileName, path);
     } else if (document) {
-        written = WriteFileSafely(
-            path, [&](QIODevice& device) { return WritePackageData(*document, QString(), kDefaultProtection, device); });
+        written = WriteFileSafely(path, [&](QIODevice& device) {
+            return WritePackageData(*document, QString(), kDefaultProtection, device);
+        });
     } else {
         written = IoResult::failure(IoResult::CannotOpen, QStringLiteral("the file cannot be read"));
     }
@@ -323,8 +326,7 @@ std::optional<HistoryVersion> FindHistoryVersion(const QString& folder, const QS
     return std::nullopt;
 }
 
-CardVersions ListCardVersions(const QString& folder, const QString& uid, quint64 currentDigest,
-                              const QString& password)
+CardVersions ListCardVersions(const QString& folder, const QString& uid, quint64 currentDigest, const QString& password)
 {
     CardVersions out;
     const QByteArray uidBytes = uid.toUtf8();

@@ -25,10 +25,10 @@ struct ReadResult;
 // What a save needs to keep the previous version: where, how much, and the password the
 // file on disk was opened with (its index is made from the decrypted document).
 struct HistoryKeep {
-    QString folder;          // HistoryFolderOf(root, file)
-    qint64 capBytes = 0;     // <= 0: no cap
+    QString folder;       // HistoryFolderOf(root, file)
+    qint64 capBytes = 0;  // <= 0: no cap
     QString previousPassword;
-    qint64 now = 0;          // seconds since the epoch; 0: the clock's
+    qint64 now = 0;  // seconds since the epoch; 0: the clock's
 };
 
 // The folder of one card file's versions under root: its file name and a hash of its
@@ -41,8 +41,8 @@ QString HistoryFolderOf(const QString& root, const QString& cardFile);
 IoResult KeepPreviousVersion(const PreparedSave& save);
 
 struct HistoryVersion {
-    QString id;     // the file name without extension: the save time, UTC
-    QString path;   // the version's card file
+    QString id;    // the file name without extension: the save time, UTC
+    QString path;  // the version's card file
     QDateTime savedAt;
     qint64 size = 0;
 };

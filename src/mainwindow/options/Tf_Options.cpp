@@ -1,8 +1,8 @@
 #include "mainwindow/options/Tf_Options.h"
 
+#include "core/DateTimeMask.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
-#include "core/DateTimeMask.h"
 #include "mainwindow/options/ColorChoice.h"
 #include "mainwindow/widgets/DialogButtons.h"
 #include "mainwindow/widgets/LinkLabel.h"
