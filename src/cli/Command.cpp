@@ -38,6 +38,8 @@ std::unique_ptr<Command> makeMergeCommand();
 std::unique_ptr<Command> makeRmCommand();
 std::unique_ptr<Command> makeSetCommand();
 std::unique_ptr<Command> makeGroupCommand();
+std::unique_ptr<Command> makeHistoryCommand();
+std::unique_ptr<Command> makeRestoreCommand();
 
 std::vector<std::unique_ptr<Command>> allCommands()
 {
@@ -57,6 +59,8 @@ std::vector<std::unique_ptr<Command>> allCommands()
     out.push_back(makeSearchCommand());
     out.push_back(makeSpellCommand());
     out.push_back(makeMergeCommand());
+    out.push_back(makeHistoryCommand());
+    out.push_back(makeRestoreCommand());
     return out;
 }
 
