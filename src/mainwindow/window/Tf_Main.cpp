@@ -16,6 +16,7 @@
 #include "mainwindow/files/SingleInstance.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/help/HelpBrowser.h"
+#include "mainwindow/history/HistoryArea.h"
 #include "mainwindow/import/ImportArea.h"
 #include "mainwindow/links/LinksArea.h"
 #include "mainwindow/navigation/Navigation.h"
@@ -26,6 +27,7 @@
 #include "mainwindow/spelling/SpellingArea.h"
 #include "mainwindow/styles/StylesArea.h"
 #include "mainwindow/tables/TablesArea.h"
+#include "mainwindow/templates/TemplatesArea.h"
 #include "mainwindow/widgets/TasksPanel.h"
 #include "mainwindow/window/QtDialogs.h"
 #include "mainwindow/window/TrayArea.h"
@@ -106,6 +108,8 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     connect(m_optionsArea, &OptionsArea::officeDictionaryRequested, m_spelling,
             &SpellingArea::UpdateCustomDictionaryFromMSOffice);
     m_tables = new TablesArea(*this, *this, *m_dialogs, *m_cardPane);
+    m_templates = new TemplatesArea(*this, *this, *m_open, m_options, *m_cardCommands);
+    m_history = new HistoryArea(*this, *m_open, m_options, *m_cardPane, *m_cardCommands, *m_files);
 
     // ---- the open file: before cards are freed every holder of card pointers lets go, the
     // editor first (it may write its edits back); after, the list is rebuilt once.
@@ -157,6 +161,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     connect(m_search, &SearchArea::helpRequested, m_help, &HelpArea::showTopic);
     connect(m_findReplace, &FindReplaceArea::helpRequested, m_help, &HelpArea::showTopic);
     connect(m_optionsArea, &OptionsArea::helpTopicRequested, m_help, &HelpArea::showTopic);
+    connect(m_history, &HistoryArea::helpRequested, m_help, &HelpArea::showTopic);
     connect(Action(this, QStringLiteral("ac_MRU_Open")), &QAction::triggered, this,
             [this] { m_files->OpenRecent(m_tasks->mruMenuIndex()); });
     connect(Action(this, QStringLiteral("ac_MRU_Delete")), &QAction::triggered, this,
