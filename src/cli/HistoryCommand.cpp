@@ -50,8 +50,8 @@ public:
         if (int rc = openCardFile(path, ui, file); rc != kOk) return rc;
         const QString key = args.positional[1];
         const TCard* card = findCard(file, key);
-        const CardVersions found = ListCardVersions(folder, card ? card->UID() : key,
-                                                    card ? CardDigest(card->XMLtag()) : 0, file.Password());
+        const CardVersions found =
+            ListCardVersions(folder, card ? card->UID() : key, card ? CardDigest(card->XMLtag()) : 0, file.Password());
         for (const CardVersion& v : found.versions)
             out += v.version.id + u'\t' + versionDate(v.version) + u'\t' + oneLine(v.title) + u'\n';
         writeOut(out);

@@ -27,8 +27,8 @@ bool sameFile(const QString& a, const QString& b)
 
 class RestoreCommand : public Command {
 public:
-    static inline const QCommandLineOption OutOption =
-        QCommandLineOption(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(), QStringLiteral("OUT"));
+    static inline const QCommandLineOption OutOption = QCommandLineOption(
+        QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(), QStringLiteral("OUT"));
     static inline const QCommandLineOption AsNewOption = flagOption(QStringLiteral("as-new"));
 
     QString name() const override { return QStringLiteral("restore"); }
@@ -93,8 +93,7 @@ public:
         const QString password = file->Password();
         ReadResult read = ReadCardFile(version->path, [&password]() -> std::optional<QString> { return password; });
         if (!read.ok()) {
-            writeErr(QStringLiteral("error: version %1 cannot be read with the password of %2")
-                         .arg(version->id, path));
+            writeErr(QStringLiteral("error: version %1 cannot be read with the password of %2").arg(version->id, path));
             return kPassword;
         }
         const XmlElement* old = FindCardElement(read, uid);
