@@ -9,15 +9,19 @@
 #include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/editor/CardPane.h"
+#include "mainwindow/help/HelpBrowser.h"
 #include "mainwindow/history/HistoryArea.h"
 #include "mainwindow/templates/TemplatesArea.h"
 #include "richtext/BodyText.h"
 #include "support/GuiFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -45,7 +49,10 @@ protected:
         f.Groups().AddNewGroup(QStringLiteral("Work"))->AddCard(plan);
         return writeFile(f, QStringLiteral("cards.qdx"));
     }
-    TCard* byTitle(const char* title) const { return window->CardFile().Cards().GetCardbyTitle(QString::fromUtf8(title)); }
+    TCard* byTitle(const char* title) const
+    {
+        return window->CardFile().Cards().GetCardbyTitle(QString::fromUtf8(title));
+    }
     QString textOf(const TCard* card) const { return cardPlainText(card->XMLtag()); }
     // Types text as the card's whole body and saves.
     void editAndSave(const char* text)
@@ -63,8 +70,9 @@ TEST_F(HistoryTemplatesTest, TheMenuOfTheNewCardButtonMakesCardsFromTemplates)
     openWindowOn(writeFixture());
     QAction* command = Action(window.get(), QStringLiteral("ac_Card_NewFromTemplate"));
     ASSERT_TRUE(command->isEnabled());
-    auto* button = qobject_cast<QToolButton*>(window->Toolbar(QStringLiteral("tb_Edit"))
-                                                  ->widgetForAction(Action(window.get(), QStringLiteral("ac_Card_New"))));
+    auto* button =
+        qobject_cast<QToolButton*>(window->Toolbar(QStringLiteral("tb_Edit"))
+                                       ->widgetForAction(Action(window.get(), QStringLiteral("ac_Card_New"))));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
     QMenu* menu = window->Templates().TemplatesMenu();
@@ -95,7 +103,8 @@ TEST_F(HistoryTemplatesTest, WithoutTemplatesTheCommandSaysWhereTheyComeFrom)
     const int before = window->CardFile().Cards().CardsCount();
     trigger("ac_Card_NewFromTemplate");
     ASSERT_EQ(prompt.messages.size(), 1u);
-    EXPECT_TRUE(prompt.messages[0].text.contains(QStringLiteral("\"Templates\""))) << prompt.messages[0].text.toStdString();
+    EXPECT_TRUE(prompt.messages[0].text.contains(QStringLiteral("\"Templates\"")))
+        << prompt.messages[0].text.toStdString();
     EXPECT_EQ(window->CardFile().Cards().CardsCount(), before);
 }
 
@@ -150,6 +159,26 @@ TEST_F(HistoryTemplatesTest, AWholeVersionIsRestoredBesideTheOpenFileOnly)
     const QString copy = path(QStringLiteral("copy.qdx"));
     ASSERT_TRUE(window->History().RestoreFileVersionAs(versions[0], copy));
     EXPECT_EQ(ReadBytes(copy), first);
+}
+
+TEST_F(HistoryTemplatesTest, TheHistoryDialogsOpenTheirHelpPage)
+{
+    openWindowOn(writeFixture());
+    ASSERT_TRUE(window->CardList().GotoCard(byTitle("Plan")));
+    for (const char* command : {"ac_File_History", "ac_Card_History"}) {
+        QString topic, dialog;
+        QTimer::singleShot(0, window.get(), [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            dialog = modal->objectName();
+            if (auto* help = modal->findChild<QPushButton*>(QStringLiteral("b_Help"))) help->click();
+            if (HelpBrowser* browser = window->Help().browser()) topic = browser->currentTopic();
+            modal->close();
+        });
+        trigger(command);
+        EXPECT_FALSE(dialog.isEmpty()) << command;
+        EXPECT_EQ(topic, QStringLiteral("history")) << command;
+    }
 }
 
 }  // namespace
