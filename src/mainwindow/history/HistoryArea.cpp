@@ -38,8 +38,8 @@ QStringList linesOf(const XmlElement* card)
 
 }  // namespace
 
-HistoryArea::HistoryArea(QWidget& window, OpenCardFile& open, tOptions& options, CardPane& pane,
-                         CardCommands& commands, FileWorkflow& files)
+HistoryArea::HistoryArea(QWidget& window, OpenCardFile& open, tOptions& options, CardPane& pane, CardCommands& commands,
+                         FileWorkflow& files)
     : QObject(&window), m_window(window), m_open(open), m_options(options), m_pane(pane), m_commands(commands),
       m_files(files)
 {
@@ -101,8 +101,9 @@ bool HistoryArea::RestoreCardVersion(const CardVersion& version, bool asNew)
         return true;
     }
     if (card->Locked()) {
-        ShowInfo(QStringLiteral("The card is locked: unlock it to restore its text, or restore the version as a "
-                                "new card."));
+        ShowInfo(
+            QStringLiteral("The card is locked: unlock it to restore its text, or restore the version as a "
+                           "new card."));
         return false;
     }
     // The editor lets go first, so that what it shows cannot be written over the restored body.
@@ -117,8 +118,9 @@ bool HistoryArea::RestoreCardVersion(const CardVersion& version, bool asNew)
 bool HistoryArea::RestoreFileVersionAs(const HistoryVersion& version, const QString& target)
 {
     if (sameFile(target, m_open.FileName())) {
-        ShowWarning(QStringLiteral("A version is restored as a copy beside the open card file, never over it. "
-                                   "Choose another name."));
+        ShowWarning(
+            QStringLiteral("A version is restored as a copy beside the open card file, never over it. "
+                           "Choose another name."));
         return false;
     }
     if (const IoResult r = RestoreFileVersion(version, target); !r) {

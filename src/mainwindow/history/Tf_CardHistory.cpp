@@ -45,14 +45,11 @@ Tf_CardHistory::Tf_CardHistory(HistoryArea& area, CardVersions versions, QWidget
     auto* note = new QLabel(this);
     note->setObjectName(QStringLiteral("lbl_HistoryNote"));
     note->setWordWrap(true);
-    if (m_versions.versions.empty())
-        note->setText(QStringLiteral("No earlier version of this card is kept."));
-    else
-        note->setText(QStringLiteral("Red lines are the version's, green ones the card's now."));
+    if (m_versions.versions.empty()) note->setText(QStringLiteral("No earlier version of this card is kept."));
+    else note->setText(QStringLiteral("Red lines are the version's, green ones the card's now."));
     if (m_versions.unreadable > 0)
-        note->setText(note->text() +
-                      QStringLiteral(" %1 kept versions could not be read with this file's password.")
-                          .arg(m_versions.unreadable));
+        note->setText(note->text() + QStringLiteral(" %1 kept versions could not be read with this file's password.")
+                                         .arg(m_versions.unreadable));
 
     auto* help = button("b_Help", QStringLiteral("&Help"), this);
     auto* close = button("b_Close", QStringLiteral("Close"), this);
@@ -93,16 +90,15 @@ void Tf_CardHistory::ShowVersion(int row)
         return;
     }
     QString html = QStringLiteral("<pre>");
-    for (const DiffLine& l : DiffLines(m_area.VersionLines(m_versions.versions[size_t(row)]), m_area.CurrentCardLines())) {
+    for (const DiffLine& l :
+         DiffLines(m_area.VersionLines(m_versions.versions[size_t(row)]), m_area.CurrentCardLines())) {
         const QString text = l.text.toHtmlEscaped();
         switch (l.kind) {
         case DiffLine::Same: html += QStringLiteral("  ") + text; break;
         case DiffLine::Removed:
             html += QStringLiteral("<span style=\"background:#ffd7d7\">- %1</span>").arg(text);
             break;
-        case DiffLine::Added:
-            html += QStringLiteral("<span style=\"background:#d7ffd7\">+ %1</span>").arg(text);
-            break;
+        case DiffLine::Added: html += QStringLiteral("<span style=\"background:#d7ffd7\">+ %1</span>").arg(text); break;
         }
         html += u'\n';
     }

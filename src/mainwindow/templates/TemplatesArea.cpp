@@ -44,7 +44,8 @@ void TemplatesArea::FillMenu()
     m_menu->clear();
     const QList<TCard*> templates = TemplateCards(m_open.File(), m_options.TemplatesGroup);
     if (templates.isEmpty()) {
-        QAction* none = m_menu->addAction(QStringLiteral("(no cards in the group \"%1\")").arg(m_options.TemplatesGroup));
+        QAction* none =
+            m_menu->addAction(QStringLiteral("(no cards in the group \"%1\")").arg(m_options.TemplatesGroup));
         none->setEnabled(false);
         return;
     }
@@ -83,9 +84,9 @@ bool TemplatesArea::NewFromTemplate(TCard* tpl)
     if (!tpl) return false;
     TemplateFields fields = MakeTemplateFields(QDateTime::currentDateTime(), m_options.cb_DTformat__text,
                                                m_options.TemplateTimeMask, QString());
-    const std::optional<QString> title = prompt().inputText(QStringLiteral("New Card from Template"),
-                                                            QStringLiteral("Enter card title"),
-                                                            FillTemplateFields(tpl->Title(), fields));
+    const std::optional<QString> title =
+        prompt().inputText(QStringLiteral("New Card from Template"), QStringLiteral("Enter card title"),
+                           FillTemplateFields(tpl->Title(), fields));
     if (!title || title->trimmed().isEmpty()) return false;
     fields.title = *title;
     const QString uid = tpl->UID();
