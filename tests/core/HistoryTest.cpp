@@ -155,6 +155,22 @@ TEST_F(HistoryTest, EachSaveKeepsThePreviousFileAndAnUnchangedSaveKeepsNothing)
     EXPECT_GT(versions[0].savedAt, versions[1].savedAt);
 }
 
+TEST_F(HistoryTest, AHistoryThatCannotBeWrittenFailsTheSaveAndLeavesTheFile)
+{
+    TCard* card = addCard(QStringLiteral("Plan"), QStringLiteral("first"));
+    ASSERT_TRUE(save());
+    const QByteArray first = bytesOf(name);
+    // A file where the history folder would be.
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    setText(card, QStringLiteral("second"));
+    const IoResult r = save();
+    EXPECT_EQ(r.status, IoResult::CannotWrite);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("history copy of \"cards.qdx\""))) << r.message.toStdString();
+    EXPECT_EQ(bytesOf(name), first);
+}
+
 TEST_F(HistoryTest, ThePlainContainerIsKeptCompressed)
 {
     name = dir.filePath(QStringLiteral("cards.qdxx"));

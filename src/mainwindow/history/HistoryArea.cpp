@@ -89,7 +89,7 @@ bool HistoryArea::RestoreCardVersion(const CardVersion& version, bool asNew)
     const XmlElement* old = read.ok() ? FindCardElement(read, card->UID()) : nullptr;
     if (!old) {
         ShowWarning(QStringLiteral("The version of %1 cannot be read.")
-                        .arg(QLocale().toString(version.version.savedAt.toLocalTime(), QLocale::ShortFormat)));
+                        .arg(version.version.savedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
         return false;
     }
     if (asNew) {

@@ -37,10 +37,9 @@ Tf_CardHistory::Tf_CardHistory(HistoryArea& area, CardVersions versions, QWidget
     setWindowTitle(QStringLiteral("Card History"));
     m_list->setObjectName(QStringLiteral("lv_Versions"));
     m_diff->setObjectName(QStringLiteral("rv_Diff"));
-    const QLocale locale;
     for (const CardVersion& v : m_versions.versions)
-        m_list->addItem(locale.toString(v.version.savedAt.toLocalTime(), QLocale::ShortFormat) + QStringLiteral("  ") +
-                        v.title);
+        m_list->addItem(v.version.savedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                        QStringLiteral("  ") + v.title);
 
     auto* note = new QLabel(this);
     note->setObjectName(QStringLiteral("lbl_HistoryNote"));

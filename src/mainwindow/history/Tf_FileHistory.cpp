@@ -19,10 +19,9 @@ Tf_FileHistory::Tf_FileHistory(std::vector<HistoryVersion> versions, QWidget* pa
     setObjectName(QStringLiteral("Tf_FileHistory"));
     setWindowTitle(QStringLiteral("File History"));
     m_list->setObjectName(QStringLiteral("lv_Versions"));
-    const QLocale locale;
     for (const HistoryVersion& v : m_versions)
-        m_list->addItem(locale.toString(v.savedAt.toLocalTime(), QLocale::ShortFormat) + QStringLiteral("  (") +
-                        locale.formattedDataSize(v.size) + u')');
+        m_list->addItem(v.savedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                        QStringLiteral("  (") + QLocale().formattedDataSize(v.size) + u')');
     auto* note = new QLabel(m_versions.empty() ? QStringLiteral("No earlier version of this card file is kept.")
                                                : QStringLiteral("The version chosen is saved as a copy; the open "
                                                                 "card file stays as it is."),
