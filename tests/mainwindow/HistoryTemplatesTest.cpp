@@ -123,6 +123,17 @@ TEST_F(HistoryTemplatesTest, SavedVersionsOfTheCardAreRestoredAsBodyOrNewCard)
     EXPECT_EQ(history.CurrentCardLines(), QStringList{"third"});
 
     TCard* plan = byTitle("Plan");
+    // Nothing is restored in read-only mode, nor over a locked card.
+    Action(window.get(), QStringLiteral("ac_File_Lock"))->setChecked(true);
+    EXPECT_FALSE(history.RestoreCardVersion(versions.versions[1], false));
+    EXPECT_FALSE(history.RestoreCardVersion(versions.versions[1], true));
+    Action(window.get(), QStringLiteral("ac_File_Lock"))->setChecked(false);
+    plan->setLocked(true);
+    EXPECT_FALSE(history.RestoreCardVersion(versions.versions[1], false));
+    EXPECT_EQ(textOf(plan), QStringLiteral("third"));
+    plan->setLocked(false);
+    prompt.messages.clear();
+
     ASSERT_TRUE(history.RestoreCardVersion(versions.versions[1], false));
     EXPECT_EQ(window->Card().CurrentCard(), plan);
     EXPECT_EQ(window->Card().Editor()->toPlainText(), QStringLiteral("first"));

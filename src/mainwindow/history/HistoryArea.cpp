@@ -80,6 +80,10 @@ QStringList HistoryArea::VersionLines(const CardVersion& version) const
 
 bool HistoryArea::RestoreCardVersion(const CardVersion& version, bool asNew)
 {
+    if (Action(&m_window, QStringLiteral("ac_File_Lock"))->isChecked()) {
+        ShowInfo(QStringLiteral("The card file is read-only: turn off the lock to restore a version."));
+        return false;
+    }
     m_pane.UpdateCurrentCard();
     TCard* card = m_pane.CurrentCard();
     if (!card) return false;
