@@ -14,6 +14,7 @@
 #include "mainwindow/files/FileProperties.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/files/SingleInstance.h"
+#include "settings/HistorySettings.h"
 #include "settings/tOptions.h"
 
 #include <QAction>
@@ -335,6 +336,7 @@ bool FileWorkflow::SaveFile(const QString& fileName, SaveMode mode)
         Q_EMIT writingCards();
         m_file.RemoveDeletedCardsFromGroups();
         job->save = PrepareSave(m_file, fileName);
+        job->save.history = HistoryKeepFor(m_options, fileName, job->filePassword);
         job->changes = m_open.Changes();
         m_status = tStatus::st_Idle;
     }

@@ -41,6 +41,7 @@ class FindReplaceArea;
 class FlashArea;
 class GroupTabArea;
 class HelpArea;
+class HistoryArea;
 class ImportArea;
 class ExportArea;
 class PrintArea;
@@ -52,6 +53,7 @@ class OpenCardFile;
 class OptionsArea;
 class StylesArea;
 class TablesArea;
+class TemplatesArea;
 class SearchArea;
 class SpellingArea;
 class TasksPanel;
@@ -78,6 +80,8 @@ public:
     CardPane& Card() const { return *m_cardPane; }
     Navigation& Nav() const { return *m_nav; }
     CardCommands& CardCmds() const { return *m_cardCommands; }
+    TemplatesArea& Templates() const { return *m_templates; }
+    HistoryArea& History() const { return *m_history; }
     GroupTabArea& Groups() const { return *m_groupTabs; }
     ImportArea& Importer() const { return *m_import; }
     ExportArea& Exporter() const { return *m_export; }
@@ -193,6 +197,8 @@ private:
     ConflictCopiesArea* m_conflictCopies = nullptr;
     DialArea* m_dial = nullptr;
     SpellingArea* m_spelling = nullptr;
+    TemplatesArea* m_templates = nullptr;
+    HistoryArea* m_history = nullptr;
 
     QList<QToolBar*> m_toolbars;
     // Where a toolbar stands in the settings file: its dock, its row and its place in the row.
