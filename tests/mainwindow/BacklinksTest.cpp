@@ -67,7 +67,13 @@ protected:
     }
     BacklinksArea& area() const { return window->Backlinks(); }
     TCard* card(const char* title) const { return window->CardFile().Cards().GetCardbyTitle(QString::fromUtf8(title)); }
-    void show(const char* title) { ASSERT_TRUE(window->CardList().GotoCard(card(title))) << title; }
+    void show(const char* title)
+    {
+        ASSERT_TRUE(window->CardList().GotoCard(card(title))) << title;
+        settle();
+    }
+    // The page lists the cards in the events after a card is shown.
+    static void settle() { QCoreApplication::processEvents(); }
     QString shown() const { return window->Card().CurrentCard() ? window->Card().CurrentCard()->Title() : QString(); }
     QStringList listedOnPage() const
     {
@@ -110,6 +116,7 @@ TEST_F(BacklinksTest, ThePageListsTheCardsThatLinkToTheShownCardEachAClickAway)
     QListWidget* list = area().List();
     const QRect row = list->visualItemRect(list->item(0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    settle();
     EXPECT_EQ(shown(), "Diary");
     EXPECT_EQ(listedOnPage(), QStringList{"Note"});
     EXPECT_EQ(label(), "1 card links to this card.");
@@ -235,6 +242,7 @@ TEST_F(BacklinksTest, RenamingOffersToTakeTheLinksAlong)
     ask.texts = {QStringLiteral("House")};
     ask.answers = {Button::Yes};
     trigger("ac_Card_Rename");
+    settle();
     EXPECT_EQ(listedOnPage(), (QStringList{"Diary", "Note"}));
     // A new title in the card's properties is a rename too.
     show("House");

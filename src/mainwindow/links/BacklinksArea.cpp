@@ -62,6 +62,7 @@ BacklinksArea::BacklinksArea(QWidget& window, OpenCardFile& open, CardPane& pane
         m_changing = true;
         m_building.stop();
         m_typing.stop();
+        m_refresh.stop();
         m_index.clear();
         m_shown.clear();
         m_listWidget->clear();
@@ -70,7 +71,12 @@ BacklinksArea::BacklinksArea(QWidget& window, OpenCardFile& open, CardPane& pane
     connect(&m_open, &OpenCardFile::fileReplaced, this, &BacklinksArea::StartBuilding);
     // The links typed so far belong to the card still shown.
     connect(&m_pane, &CardPane::aboutToShowCard, this, &BacklinksArea::TakeEditorLinks);
+    // The list comes with the card: waiting for the window's paint first costs more than the
+    // list itself.
     connect(&m_pane, &CardPane::cardShown, this, &BacklinksArea::Refresh);
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(0);
+    connect(&m_refresh, &QTimer::timeout, this, &BacklinksArea::Refresh);
     connect(m_pane.Document().textDocument(), &QTextDocument::contentsChanged, this, [this] {
         if (!m_changing) m_typing.start();
     });
@@ -118,7 +124,7 @@ void BacklinksArea::StartBuilding()
     m_building.start();
     // The card pane lets go of the cards of the file before right after this: the list is
     // made once it shows a card of this one.
-    QTimer::singleShot(0, this, &BacklinksArea::Refresh);
+    m_refresh.start();
 }
 
 void BacklinksArea::BuildSlice()

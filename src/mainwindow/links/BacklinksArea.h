@@ -71,6 +71,7 @@ private:
     CardLinkIndex m_index;
     QTimer m_building;
     QTimer m_typing;
+    QTimer m_refresh;
     bool m_changing = false;  // cards are being freed or replaced: no pointer is safe
     QWidget* m_page = nullptr;
     QLabel* m_label = nullptr;
