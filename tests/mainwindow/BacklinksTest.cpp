@@ -6,6 +6,7 @@
 #include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListView.h"
+#include "mainwindow/commands/BatchRename.h"
 #include "mainwindow/commands/Tdlg_Card_Properties.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/groups/GroupTabArea.h"
@@ -254,7 +255,25 @@ TEST_F(BacklinksTest, RenamingOffersToTakeTheLinksAlong)
     ASSERT_EQ(ask.messages.size(), 1u);
     EXPECT_EQ(ask.messages[0].text, "2 cards link to this card.\r\nChange their links to \"Hut\"?");
     EXPECT_EQ(linksOf("Note"), (QStringList{"back home>card:Hut", "diary>card:Diary"}));
+    // Batch Rename asks once for all of them; links between the cards renamed follow too.
+    open({{"Home", kHome}, {"Diary", kDiary}, {"Note", kNote}});
+    show("Home");
+    auto* view = window->findChild<CardListView*>(QStringLiteral("LV"));
+    view->selectAll();
+    ASSERT_EQ(window->CardList().SelectedCount(), 3);
+    BatchRenameOptions o;
+    o.before = QStringLiteral("Old ");
+    dialogs.batchRename.answer(o);
+    ask.messages.clear();
+    ask.answers = {Button::Yes};
+    trigger("ac_Card_RenameBatch");
+    ASSERT_EQ(ask.messages.size(), 1u);
+    EXPECT_EQ(ask.messages[0].text, "2 cards link to these cards.\r\nChange their links to the new titles?");
+    EXPECT_EQ(linksOf("Old Diary"), QStringList{"card:Old Home>card:Old Home"});
+    EXPECT_EQ(linksOf("Old Note"), (QStringList{"back home>card:Old Home", "diary>card:Old Diary"}));
+
     // A card no other card links to is renamed without a question.
+    open({{"Home", kHome}, {"Diary", kDiary}, {"Note", kNote}});
     show("Note");
     ask.messages.clear();
     ask.texts = {QStringLiteral("Notes")};

@@ -282,7 +282,15 @@ void CardCommands::RenameBatch()
     const std::optional<BatchRenameOptions> o = m_dialogs.renameCards();
     if (!o) return;
     const WaitCursor wait;
-    TCard* last = ApplyBatchRename(cards, *o);
+    TCard* last = nullptr;
+    const auto rename = [&] { last = ApplyBatchRename(cards, *o); };
+    if (!m_links) {
+        rename();
+    } else {
+        QStringList titles;
+        for (const TCard* c : cards) titles << c->Title();
+        if (!m_links->RenameCards(cards, BatchRenameTitles(titles, *o), rename)) return;
+    }
     // The renamed rows are deselected; their marks select them again after the rebuild.
     m_list.LV_BeginUpdate();
     m_list.View()->selectionModel()->clearSelection();

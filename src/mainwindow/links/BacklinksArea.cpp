@@ -195,35 +195,52 @@ QString BacklinksArea::DeleteNote(const std::vector<TCard*>& cards)
 
 bool BacklinksArea::RenameCard(TCard& card, const QString& title)
 {
-    std::vector<TCard*> from;
-    if (!m_changing && title != card.Title()) {
+    return RenameCards({&card}, {title}, [&] { card.setTitle(title); });
+}
+
+bool BacklinksArea::RenameCards(const std::vector<TCard*>& cards, const QStringList& titles,
+                                const std::function<void()>& rename)
+{
+    struct Renamed {
+        TCard* card;
+        QString from, to;
+    };
+    std::vector<Renamed> renamed;
+    for (size_t i = 0; i < cards.size() && i < size_t(titles.size()); ++i)
+        if (cards[i] && titles[qsizetype(i)] != cards[i]->Title())
+            renamed.push_back({cards[i], cards[i]->Title(), titles[qsizetype(i)]});
+    QSet<const TCard*> linking;
+    if (!m_changing && !renamed.empty()) {
         TakeEditorLinks();
-        from = m_index.linksTo(card);
+        for (const Renamed& r : renamed)
+            for (const TCard* s : m_index.linksTo(*r.card)) linking.insert(s);
     }
     bool follow = false;
-    if (!from.empty()) {
-        const Button b = prompt().message(
-            MessageKind::Confirm,
-            linkCount(qsizetype(from.size()), false) + QStringLiteral("\r\nChange their links to \"%1\"?").arg(title),
-            Button::Yes | Button::No | Button::Cancel, Button::Yes);
+    if (!linking.isEmpty()) {
+        const bool several = cards.size() > 1;
+        const QString question = several ? QStringLiteral("\r\nChange their links to the new titles?")
+                                         : QStringLiteral("\r\nChange their links to \"%1\"?").arg(titles.first());
+        const Button b = prompt().message(MessageKind::Confirm, linkCount(linking.size(), several) + question,
+                                          Button::Yes | Button::No | Button::Cancel, Button::Yes);
         if (b == Button::Cancel) return false;
         follow = b == Button::Yes;
     }
-    const QString old = card.Title();
-    card.setTitle(title);
+    rename();
     if (follow) {
-        // The editor's edits go in first and are done with, so the card reloaded below is
-        // not written over with the old links.
+        // The editor's edits go in first and are done with, so a card reloaded below is not
+        // written over with the old links.
         if (m_pane.UpdateCurrentCard()) m_pane.Document().textDocument()->setModified(false);
         TCard* shown = m_pane.CurrentCard();
         bool reload = false;
-        for (TCard* c : from) {
-            // A locked card is read only: its links stay as they are.
-            if (c->Locked() || RetargetCardLinks(c->XMLtag(), old, title) == 0) continue;
-            c->SetModifiedNow();
-            m_index.updateCard(c);
-            reload = reload || c == shown;
-        }
+        for (const Renamed& r : renamed)
+            // The bodies still name the old title: the index finds them by it.
+            for (TCard* c : m_index.linksToTitle(r.from)) {
+                // A card's links to itself are its own; a locked card is read only.
+                if (c == r.card || c->Locked() || RetargetCardLinks(c->XMLtag(), r.from, r.to) == 0) continue;
+                c->SetModifiedNow();
+                m_index.updateCard(c);
+                reload = reload || c == shown;
+            }
         if (reload) m_pane.ShowCard(shown);
         m_open.SetModified(true);
     }

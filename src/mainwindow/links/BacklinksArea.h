@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -43,6 +44,8 @@ public:
     // Gives the card its new title. When other cards link to it, asks first whether their
     // links follow (Yes changes them, No leaves them); false when the user cancelled.
     bool RenameCard(TCard& card, const QString& title);
+    // The same for several cards, titles[i] for cards[i], which rename gives them.
+    bool RenameCards(const std::vector<TCard*>& cards, const QStringList& titles, const std::function<void()>& rename);
 
     void ShowPage();
     // Lists the cards that link to the shown card.
