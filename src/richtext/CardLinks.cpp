@@ -4,6 +4,8 @@
 #include "core/XmlTree.h"
 #include "richtext/Hyperlinks.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <climits>
 #include <thread>
@@ -48,20 +50,47 @@ std::optional<QString> LinkedCardTitle(const QString& target)
     return ClickArgument(target);
 }
 
+namespace {
+
+// Titles kept once each, in their first order; a card listing thousands of cards stays linear.
+class DistinctTitles {
+public:
+    void add(const QString& title)
+    {
+        // Most bodies link to a few cards: looking through them costs less than a set.
+        if (m_titles.size() < kFew) {
+            if (!m_titles.contains(title)) m_titles.append(title);
+            return;
+        }
+        if (m_seen.isEmpty()) m_seen = QSet<QString>(m_titles.begin(), m_titles.end());
+        if (!m_seen.contains(title)) {
+            m_seen.insert(title);
+            m_titles.append(title);
+        }
+    }
+    QStringList take() { return std::move(m_titles); }
+
+private:
+    static constexpr qsizetype kFew = 8;
+    QStringList m_titles;
+    QSet<QString> m_seen;
+};
+
+}  // namespace
+
 QStringList CardLinkTitles(const XmlElement* card)
 {
-    QStringList titles;
+    DistinctTitles titles;
     XmlElement* document = documentOf(card);
-    if (!document) return titles;
+    if (!document) return {};
     forEachLinkItem(document, 0, [&](const XmlElement* e) {
         // Compared as stored, as the click compares it: only the exact prefix goes to a card.
         const std::string_view tag = e->attribute("tag");
         if (tag.size() < kCardPrefix.size() || tag.substr(0, kCardPrefix.size()) != kCardPrefix) return;
         const std::string_view rest = tag.substr(kCardPrefix.size());
-        const QString title = QString::fromUtf8(rest.data(), qsizetype(rest.size()));
-        if (!titles.contains(title)) titles.append(title);
+        titles.add(QString::fromUtf8(rest.data(), qsizetype(rest.size())));
     });
-    return titles;
+    return titles.take();
 }
 
 int RetargetCardLinks(XmlElement* card, const QString& oldTitle, const QString& newTitle)
@@ -189,10 +218,9 @@ void CardLinkIndex::setLinks(const TCard* card, const QStringList& titles)
     if (const auto it = m_sources.constFind(card); it != m_sources.constEnd()) position = it->order;
     else position = m_file.Cards().GetCardIndex(card);
     if (position < 0) return;  // not a card of this file
-    QStringList once;
-    for (const QString& t : titles)
-        if (!once.contains(t)) once.append(t);
-    store(card, position, std::move(once));
+    DistinctTitles once;
+    for (const QString& t : titles) once.add(t);
+    store(card, position, once.take());
 }
 
 std::vector<TCard*> CardLinkIndex::linksToTitle(const QString& title)

@@ -212,6 +212,22 @@ TEST(CardLinkIndex, LinksTypedInTheEditorCountBeforeTheyAreWrittenBack)
     EXPECT_EQ(titles(index.linksToTitle(QStringLiteral("B"))), QStringLiteral("A,B"));
 }
 
+TEST(CardLinks, TitlesComeOnceEachInTheirFirstOrder)
+{
+    tCardFile f;
+    QByteArray body;
+    QStringList expected;
+    // More than a handful, each named three times, and one that is only text.
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 20; ++i) {
+            body += "<text br=\"0\" tag=\"card:T" + QByteArray::number(i) + "\">t</text>";
+            if (round == 0) expected << QStringLiteral("T%1").arg(i);
+        }
+    body += "<text br=\"0\">card:T99</text>";
+    TCard* c = add(f, QStringLiteral("Hub"), body);
+    EXPECT_EQ(CardLinkTitles(c->XMLtag()), expected);
+}
+
 TEST(CardLinks, RetargetChangesExactlyTheLinksToTheOldTitle)
 {
     tCardFile f;
