@@ -105,7 +105,8 @@ QList<Slot> slotsOf(const Command& c)
         const QString w = words[i];
         if (w.startsWith(u'-') || w.startsWith(QLatin1String("[-"))) break;
         const QString bare = QString(w).remove(u'[').remove(u']');
-        if (bare == QLatin1String("FILE") || bare == QLatin1String("IN") || bare == QLatin1String("TARGET")) {
+        if (bare == QLatin1String("FILE") || bare == QLatin1String("IN") || bare == QLatin1String("TARGET") ||
+            bare == QLatin1String("MORE_FILES...")) {
             out << Slot::CardFile;
         } else if (bare == QLatin1String("OUT") || bare == QLatin1String("SOURCE")) {
             out << Slot::AnyFile;

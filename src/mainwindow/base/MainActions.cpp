@@ -63,6 +63,7 @@ std::vector<MainActionSpec> BuildTable()
         {"ac_Card_Paste", "Paste Cards", nullptr},
         {"ac_Card_Properties", "Card Properties ...", "Ctrl+F12"},
         {"ac_Card_Icon", "Set Card Icon", nullptr},
+        {"ac_Card_LinksHere", "Cards That Link Here", nullptr},
         {"ac_Card_RemoveIcon", "Remove Icon", nullptr},
         {"ac_Card_ShowIcons", "Show Icons", nullptr, true},
         {"ac_CardIcons_Apply", "Apply", nullptr},

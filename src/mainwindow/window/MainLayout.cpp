@@ -358,9 +358,10 @@ void Tf_Main::BuildMenusAndToolbars()
                "ac_CustomizeGroups", "ac_CustomizeCards"});
 
     QMenu* card = menu("mm_Card", QStringLiteral("&Card"));
-    add(card, {"ac_Card_New", "ac_Card_NewFromTemplate", "ac_Card_Rename", "ac_Card_RenameBatch", "ac_Card_Delete",
-               "ac_Card_Duplicate", nullptr, "ac_Card_Cut", "ac_Card_Copy", "ac_Card_Paste", nullptr,
-               "ac_Card_Properties", "ac_Card_Icon", "ac_Card_RemoveIcon", "ac_Card_History", nullptr});
+    add(card,
+        {"ac_Card_New", "ac_Card_NewFromTemplate", "ac_Card_Rename", "ac_Card_RenameBatch", "ac_Card_Delete",
+         "ac_Card_Duplicate", nullptr, "ac_Card_Cut", "ac_Card_Copy", "ac_Card_Paste", nullptr, "ac_Card_Properties",
+         "ac_Card_Icon", "ac_Card_RemoveIcon", "ac_Card_History", "ac_Card_LinksHere", nullptr});
     card->addMenu(sort);
     QMenu* groups = card->addMenu(QStringLiteral("&Groups"));
     groups->setObjectName(QStringLiteral("mi_Groups"));
