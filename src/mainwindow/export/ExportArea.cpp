@@ -59,7 +59,8 @@ void ExportArea::ac_File_ExportExecute()
     m_options.chb_ExportListOnly__Checked = false;
     ExportDialogSetup setup;
     setup.folder = m_files.DialogFolder();
-    for (const ExportFormat& f : ExportFormats()) setup.filters << f.filter;
+    for (const ExportFormat& f : ExportFormats())
+        if (!f.folder) setup.filters << f.filter;
     setup.pageBreaks = m_options.chb_export_PageBreaks__checked;
     const auto chosen = m_dialogs.exportFile(setup);
     if (!chosen || chosen->path.isEmpty()) return;
@@ -71,9 +72,12 @@ void ExportArea::ac_File_ExportExecute()
 
 bool ExportArea::Export(const QString& path, int filterIndex)
 {
-    const QList<ExportFormat>& formats = ExportFormats();
+    // The dialog's types are the formats that write a file, in the table's order.
+    QList<const ExportFormat*> formats;
+    for (const ExportFormat& f : ExportFormats())
+        if (!f.folder) formats << &f;
     if (filterIndex < 0 || filterIndex >= formats.size()) return false;
-    const ExportFormat& format = formats[filterIndex];
+    const ExportFormat& format = *formats[filterIndex];
     m_pane.UpdateCurrentCard();
     m_window.repaint();
 
