@@ -2,6 +2,7 @@
 
 #include "core/UserPrompt.h"
 #include "exchange/Export.h"
+#include "exchange/MarkdownFolder.h"
 #include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
@@ -50,6 +51,46 @@ ExportArea::ExportArea(QWidget& window, WindowDialogs& dialogs, OpenCardFile& op
     exportAction->setEnabled(true);
     exportAction->setStatusTip(QStringLiteral("Export"));
     connect(exportAction, &QAction::triggered, this, &ExportArea::ac_File_ExportExecute);
+    QAction* folder = Action(&m_window, QStringLiteral("ac_File_ExportFolder"));
+    folder->setEnabled(true);
+    folder->setStatusTip(QStringLiteral("Export cards as a folder of Markdown files"));
+    connect(folder, &QAction::triggered, this, &ExportArea::ExportFolderCommand);
+}
+
+void ExportArea::ExportFolderCommand()
+{
+    FolderDialogSetup setup;
+    setup.exporting = true;
+    setup.folder = m_files.DialogFolder();
+    setup.help = [this] { Q_EMIT helpTopicRequested(QStringLiteral("markdown_folders")); };
+    const auto chosen = m_dialogs.markdownFolder(setup);
+    if (!chosen || chosen->folder.isEmpty()) return;
+    ExportFolder(chosen->folder, chosen->cards);
+}
+
+bool ExportArea::ExportFolder(const QString& folder, int choice)
+{
+    m_pane.UpdateCurrentCard();
+    const QList<TCard*> cards = CreateCardsFromJoinType(choice, CurrentCardSetContext(m_open, m_list, m_pane));
+    MdFolderResult r;
+    m_dialogs.withProgress(QStringLiteral("Exporting cards"), [&](const ProgressReport& report) {
+        r = WriteMarkdownFolder(cards, &m_open.File(), folder, false, report);
+    });
+    if (r.cancelled) {
+        ShowInfo(QStringLiteral("Export cancelled: %1 of %2 cards were written to %3.")
+                     .arg(r.cards)
+                     .arg(r.total)
+                     .arg(folder));
+        return false;
+    }
+    if (!r) {
+        ShowError(r.message);
+        return false;
+    }
+    ShowInfo(QStringLiteral("%1 %2 written to %3.")
+                 .arg(r.cards)
+                 .arg(r.cards == 1 ? QStringLiteral("card") : QStringLiteral("cards"), folder));
+    return true;
 }
 
 void ExportArea::ac_File_ExportExecute()
