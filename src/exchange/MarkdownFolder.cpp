@@ -164,14 +164,30 @@ MdFolderResult WriteMarkdownFolder(const QList<TCard*>& cards, const tCardFile* 
     RichDocument body;
     body.textDocument()->setUndoRedoEnabled(false);
     bool madeAttachments = false;
+    // Files go out in batches, each synced once: a sync per file would take most of the time.
+    QList<QPair<QString, QByteArray>> batch;
+    qsizetype batchBytes = 0;
+    int batchCards = 0;
+    const auto flush = [&] {
+        if (batch.isEmpty()) return true;
+        if (IoResult r = WriteFilesSafely(batch); !r) {
+            result.status = r.status;
+            result.message = r.message;
+            return false;
+        }
+        result.cards += batchCards;
+        batch.clear();
+        batchBytes = batchCards = 0;
+        return true;
+    };
     for (qsizetype i = 0; i < cards.size(); ++i) {
         if (progress && !progress(int(i), result.total)) {
             result.cancelled = true;
+            flush();
             return result;
         }
         const TCard* card = cards[i];
         QByteArray text = frontMatter(*card, groups.value(card->UID().toUpper()));
-        QList<HtmlWriter::Image> pictures;
         if (!listOnly) {
             body.loadFromCard(card->XMLtag());
             MarkdownWriter w(body);
@@ -180,30 +196,27 @@ MdFolderResult WriteMarkdownFolder(const QList<TCard*>& cards, const tCardFile* 
             w.setLinkTarget(linkTarget);
             const QByteArray md = w.toByteArray();
             if (!md.isEmpty()) text += '\n' + md;
-            pictures = w.images();
-        }
-        if (!pictures.isEmpty()) {
-            if (!madeAttachments && !dir.mkpath(QLatin1String(kAttachmentsFolder))) {
-                result.status = IoResult::CannotWrite;
-                result.message = QStringLiteral("the folder %1 cannot be made").arg(dir.filePath(kAttachmentsFolder));
-                return result;
+            if (!w.images().isEmpty() && !madeAttachments) {
+                if (!dir.mkpath(QLatin1String(kAttachmentsFolder))) {
+                    result.status = IoResult::CannotWrite;
+                    result.message =
+                        QStringLiteral("the folder %1 cannot be made").arg(dir.filePath(kAttachmentsFolder));
+                    return result;
+                }
+                madeAttachments = true;
             }
-            madeAttachments = true;
-            QList<QPair<QString, QByteArray>> files;
-            for (const HtmlWriter::Image& p : std::as_const(pictures)) files.append({dir.filePath(p.fileName), p.data});
-            if (IoResult r = WriteFilesSafely(files); !r) {
-                result.status = r.status;
-                result.message = r.message;
-                return result;
+            // A card's pictures before its note, so a note never points at a picture not there.
+            for (const HtmlWriter::Image& p : w.images()) {
+                batch.append({dir.filePath(p.fileName), p.data});
+                batchBytes += p.data.size();
             }
         }
-        if (IoResult r = WriteFileSafely(dir.filePath(names[i]), text); !r) {
-            result.status = r.status;
-            result.message = r.message;
-            return result;
-        }
-        ++result.cards;
+        batchBytes += text.size();
+        batch.append({dir.filePath(names[i]), std::move(text)});
+        ++batchCards;
+        if ((batch.size() >= 500 || batchBytes >= 16 * 1024 * 1024) && !flush()) return result;
     }
+    if (!flush()) return result;
     if (progress) progress(result.total, result.total);
     return result;
 }
@@ -223,10 +236,18 @@ namespace {
 
 // What the notes of one folder know of each other, for links between them.
 struct FolderIndex {
-    QString root;                         // canonical; empty for a note on its own
-    QHash<QString, QString> titleOfPath;  // absolute clean path -> the note's title
-    QHash<QString, QString> titleOfName;  // lower-cased base name -> title (the first)
+    QString root;                           // canonical; empty for a note on its own
+    QHash<QString, QString> titleOfPath;    // absolute clean path -> the note's title
+    QHash<QString, QString> titleOfName;    // lower-cased base name -> title (the first)
+    QHash<QString, QString> pictureOfName;  // lower-cased file name -> path (the first), for embeds
 };
+
+bool isPictureName(const QString& name)
+{
+    for (const char* ext : {".png", ".jpg", ".jpeg", ".gif"})
+        if (name.endsWith(QLatin1String(ext), Qt::CaseInsensitive)) return true;
+    return false;
+}
 
 bool isMarkdownName(const QString& name)
 {
@@ -299,6 +320,7 @@ public:
         links.link = [this](const QString& href) { return link(href); };
         links.wiki = [this](const QString& target) { return wiki(target); };
         links.picture = [this](const QString& src) { return picture(src); };
+        links.embed = [this](const QString& target) { return embed(target); };
         const MarkdownHtml md = MarkdownToHtml(note.text, links);
 
         m_body.clear();
@@ -388,6 +410,16 @@ private:
         return QUrl::fromLocalFile(canonical).toString();
     }
 
+    // Note programs find an embedded picture by its name anywhere in the folder.
+    QString embed(const QString& target) const
+    {
+        const QString name = withoutFragment(target).trimmed();
+        if (!isPictureName(name)) return {};
+        if (const QString near = picture(name); !near.isEmpty()) return near;
+        const auto it = m_index.pictureOfName.constFind(name.section(u'/', -1).toLower());
+        return it == m_index.pictureOfName.constEnd() ? QString() : QUrl::fromLocalFile(*it).toString();
+    }
+
     void applyFields(TCard& card, const FrontMatter& front, const QFileInfo* file)
     {
         QString created = stampOf(front.value(QStringLiteral("created")));
@@ -469,7 +501,13 @@ MdFolderResult ReadMarkdownFolder(tCardFile& target, const QString& folder, cons
                 r.cancelled = true;
                 return r;
             }
-            if (!isMarkdownName(path) || !it.fileInfo().isFile()) continue;
+            if (!it.fileInfo().isFile()) continue;
+            if (isPictureName(path)) {
+                const QString name = it.fileName().toLower();
+                if (!index.pictureOfName.contains(name)) index.pictureOfName.insert(name, QDir::cleanPath(path));
+                continue;
+            }
+            if (!isMarkdownName(path)) continue;
             if (files.size() >= kMaxMarkdownFiles)
                 return failed(IoResult::BadDocument,
                               QStringLiteral("folder %1 holds more than %2 Markdown files; import it in parts")

@@ -207,6 +207,10 @@ QString attribute(const MD_ATTRIBUTE& a)
     return out;
 }
 
+// md4c reads "![[" as the start of a picture and then as text; the mark in place of the "!"
+// lets it see the wiki link, and the renderer the embed.
+constexpr QChar kEmbedMark(0xE000);
+
 struct Renderer {
     const MarkdownLinks& links;
     QString html;
@@ -215,7 +219,8 @@ struct Renderer {
     int imageDepth = 0;
     QString imageSrc;
     QString imageAlt;
-    bool head = false;  // in the table's head row
+    bool head = false;       // in the table's head row
+    QList<bool> wikiEmbeds;  // per open wiki link: whether it is a picture embedded
 
     void scanTags()
     {
@@ -316,6 +321,16 @@ struct Renderer {
         case MD_SPAN_U: out(QStringLiteral("<u>")); break;
         case MD_SPAN_WIKILINK: {
             const QString target = attribute(static_cast<MD_SPAN_WIKILINK_DETAIL*>(detail)->target);
+            // "![[name]]": the "!" was text just before.
+            const QString embedded =
+                imageDepth == 0 && html.endsWith(u'!') && links.embed ? links.embed(target) : QString();
+            wikiEmbeds.append(!embedded.isEmpty());
+            if (!embedded.isEmpty()) {
+                html.chop(1);
+                out(QStringLiteral("<img src=\"%1\">").arg(href(embedded)));
+                ++imageDepth;  // the target's text is no text of the note
+                break;
+            }
             out(QStringLiteral("<a href=\"%1\">").arg(href(links.wiki ? links.wiki(target) : target)));
             break;
         }
@@ -331,8 +346,11 @@ struct Renderer {
         switch (type) {
         case MD_SPAN_EM: out(QStringLiteral("</em>")); break;
         case MD_SPAN_STRONG: out(QStringLiteral("</strong>")); break;
-        case MD_SPAN_A:
-        case MD_SPAN_WIKILINK: out(QStringLiteral("</a>")); break;
+        case MD_SPAN_A: out(QStringLiteral("</a>")); break;
+        case MD_SPAN_WIKILINK:
+            if (!wikiEmbeds.isEmpty() && wikiEmbeds.takeLast()) --imageDepth;
+            else out(QStringLiteral("</a>"));
+            break;
         case MD_SPAN_IMG:
             if (--imageDepth == 0) {
                 const QString found = links.picture ? links.picture(imageSrc) : QString();
@@ -354,7 +372,8 @@ struct Renderer {
 
     int text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size)
     {
-        const QString s = QString::fromUtf8(text, qsizetype(size));
+        QString s = QString::fromUtf8(text, qsizetype(size));
+        s.replace(kEmbedMark, u'!');
         if (imageDepth > 0) {
             if (type != MD_TEXT_HTML) imageAlt += type == MD_TEXT_ENTITY ? decodeEntity(s) : s;
             return 0;
@@ -421,7 +440,9 @@ MarkdownHtml MarkdownToHtml(const QString& markdown, const MarkdownLinks& links)
     parser.text = [](MD_TEXTTYPE t, const MD_CHAR* s, MD_SIZE n, void* u) {
         return static_cast<Renderer*>(u)->text(t, s, n);
     };
-    const QByteArray utf8 = markdown.toUtf8();
+    QString text = markdown;
+    if (links.embed && !text.contains(kEmbedMark)) text.replace(QLatin1String("![["), QString(kEmbedMark) + u"[[");
+    const QByteArray utf8 = text.toUtf8();
     MarkdownHtml result;
     result.ok = md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &r) == 0;
     r.scanTags();

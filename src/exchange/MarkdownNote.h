@@ -51,6 +51,9 @@ struct MarkdownLinks {
     // A picture's source; returns where the HTML import finds it, or empty when it cannot,
     // and the picture is then kept as a link to its source.
     std::function<QString(const QString& src)> picture;
+    // A wiki embed's target (![[picture.png]]); returns the picture's source as picture does,
+    // or empty when it names no picture, and it is then a wiki link.
+    std::function<QString(const QString& target)> embed;
 };
 
 struct MarkdownHtml {

@@ -72,7 +72,8 @@ struct MdOut {
         return QStringLiteral("![](%1)").arg(QString::fromUtf8(QUrl::toPercentEncoding(name, "/")));
     }
 
-    QString run(const ItemInfo& item, bool heading = false)
+    // before: what the paragraph holds so far, which decides how emphasis is written.
+    QString run(const ItemInfo& item, const QString& before, bool heading = false)
     {
         QString s;
         switch (item.kind) {
@@ -91,9 +92,24 @@ struct MdOut {
                         s.size() - QString(s).remove(QRegularExpression(QStringLiteral("^\\s+"))).size();
                     const qsizetype trail =
                         s.size() - QString(s).remove(QRegularExpression(QStringLiteral("\\s+$"))).size();
-                    QString reversed = marks;
-                    std::reverse(reversed.begin(), reversed.end());
-                    s = s.left(lead) + marks + s.mid(lead, s.size() - lead - trail) + reversed + s.right(trail);
+                    const QString inner = s.mid(lead, s.size() - lead - trail);
+                    const auto punct = [](QChar c) { return c.isPunct() || c.isSymbol(); };
+                    const bool joined = lead == 0 && !before.isEmpty() && !before.back().isSpace();
+                    // Markers next to other markers run together, and next to punctuation they
+                    // may not count as emphasis: there the tags say it.
+                    const bool tags = before.endsWith(u'*') || before.endsWith(u'~') ||
+                                      (joined && punct(inner.front())) || punct(inner.back());
+                    QString open, close;
+                    if (tags) {
+                        if (st.strikeout) open += QLatin1String("<del>"), close.prepend(QLatin1String("</del>"));
+                        if (st.bold) open += QLatin1String("<strong>"), close.prepend(QLatin1String("</strong>"));
+                        if (st.italic) open += QLatin1String("<em>"), close.prepend(QLatin1String("</em>"));
+                    } else {
+                        open = marks;
+                        close = marks;
+                        std::reverse(close.begin(), close.end());
+                    }
+                    s = s.left(lead) + open + inner + close + s.right(trail);
                 }
             }
             break;
@@ -119,7 +135,7 @@ struct MdOut {
         QString s;
         walkItems(doc, t->cellAt(r, c).begin(), [&](const ItemInfo& item) {
             if (item.startsParagraph && !s.isEmpty()) s += QLatin1String("<br>");
-            s += run(item).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            s += run(item, s).replace(QLatin1Char('\n'), QLatin1Char(' '));
             return true;
         });
         return s;
@@ -194,7 +210,7 @@ struct MdOut {
                     plain = true;
                 }
             }
-            para += run(item, para.startsWith(QLatin1Char('#')));
+            para += run(item, para, para.startsWith(QLatin1Char('#')));
             return true;
         });
         flush();

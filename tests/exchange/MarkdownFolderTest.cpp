@@ -54,6 +54,7 @@ QStringList groupsOf(const tCardFile& file, const TCard* card)
     QStringList out;
     for (int i = 0; i < file.Groups().Count(); ++i)
         if (file.Groups().GetGroup(i)->ContainsCard(card)) out << file.Groups().GetGroup(i)->Title();
+    out.sort();  // the order of the file's groups is not the folder's
     return out;
 }
 
@@ -220,6 +221,26 @@ TEST_F(MarkdownFolderTest, WritesAFilePerCardWithItsFieldsAndBody)
                                     .toStdString());
 }
 
+TEST_F(MarkdownFolderTest, EmphasisNextToEmphasisOrPunctuationComesBackAsText)
+{
+    const char* bodies[] = {
+        "<p>idea<i>slanted</i><b>bold</b>next</p>",
+        "<p>garden<b>bold</b><b><i>and more</i></b>after</p>",
+        "<p>a<b>\"quoted\"</b>b and <i>end.</i>next</p>",
+        "<p>2*3 <b>*starred*</b> <s>gone</s><b>bold</b></p>",
+        "<table><tr><td>x<b>in</b><i>cell</i>y</td><td><b>(b)</b></td></tr></table>",
+    };
+    for (const char* html : bodies) addHtml(QString::fromUtf8(html).left(8), QString::fromUtf8(html));
+    ASSERT_TRUE(WriteMarkdownFolder(all(), &file, out()));
+    tCardFile back;
+    ASSERT_TRUE(ReadMarkdownFolder(back, out()));
+    for (const TCard* c : all()) {
+        const TCard* b = back.Cards().GetCardbyUID(c->UID());
+        ASSERT_TRUE(b);
+        EXPECT_EQ(textOf(b).simplified().toStdString(), textOf(c).simplified().toStdString());
+    }
+}
+
 TEST_F(MarkdownFolderTest, PicturesGoIntoAttachments)
 {
     QImage red(3, 2, QImage::Format_RGB32);
@@ -287,7 +308,7 @@ TEST_F(MarkdownFolderTest, ReadsAFolderOfAnotherNoteProgram)
     // Wiki links by file name, relative links by path, a missing note still a card link.
     EXPECT_EQ(linksOf(welcome), (QStringList{"card:Second: the \"quoted\" one", "card:Second: the \"quoted\" one",
                                              "card:Third", "card:Missing note", "https://example.org/x.png"}));
-    EXPECT_EQ(linksOf(second), QStringList{"card:Welcome"});
+    EXPECT_EQ(linksOf(second), (QStringList{"card:Welcome", "card:Welcome"}));
     EXPECT_EQ(linksOf(third), QStringList{"card:Welcome"});
 
     // Tags of either kind are groups; code, numbers and words ending in '#' are no tags.
@@ -307,11 +328,14 @@ TEST_F(MarkdownFolderTest, ReadsAFolderOfAnotherNoteProgram)
     const QString text = textOf(welcome);
     for (const char* piece : {"Welcome", "the second one", "#notatag either", "\u2611 done", "\u2610 open", "far away"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(piece))) << piece << "\n" << text.toStdString();
-    RichDocument body;
-    body.loadFromCard(welcome->XMLtag());
-    int pictures = 0;
-    for (const RichItem& item : body.items()) pictures += item.kind == ItemKind::Picture;
-    EXPECT_EQ(pictures, 1);
+    // A picture by its path beside the note, one embedded by its name alone; none from the web.
+    for (const TCard* c : {welcome, second}) {
+        RichDocument body;
+        body.loadFromCard(c->XMLtag());
+        int pictures = 0;
+        for (const RichItem& item : body.items()) pictures += item.kind == ItemKind::Picture;
+        EXPECT_EQ(pictures, 1) << c->Title().toStdString();
+    }
 }
 
 TEST_F(MarkdownFolderTest, RefusedAndOddNotesAreNamedAndLoseNoText)
