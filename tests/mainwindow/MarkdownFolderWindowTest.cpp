@@ -61,6 +61,9 @@ TEST_F(MarkdownFolderWindowTest, ExportWritesTheChosenCardsAndCancelStopsIt)
     dialogs.markdownFolders.answer(FolderDialogResult{out, AllCards});
     trigger("ac_File_ExportFolder");
     EXPECT_TRUE(dialogs.markdownFolders.requests[0].exporting);
+    // Proposed: a folder named after the card file.
+    EXPECT_TRUE(dialogs.markdownFolders.requests[0].folder.endsWith("/cards"))
+        << dialogs.markdownFolders.requests[0].folder.toStdString();
     EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), (QStringList{"One.md", "Three.md", "Two.md"}));
     EXPECT_TRUE(shownTexts().contains(QStringLiteral("3 cards written to %1.").arg(out)))
         << shownTexts().join('\n').toStdString();

@@ -13,6 +13,8 @@
 #include "settings/tOptions.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QTextDocumentFragment>
 #include <QWidget>
 
@@ -61,7 +63,12 @@ void ExportArea::ExportFolderCommand()
 {
     FolderDialogSetup setup;
     setup.exporting = true;
-    setup.folder = m_files.DialogFolder();
+    // A folder of its own beside the card files, named after the open file.
+    const QFileInfo open(m_open.FileName());
+    const QString start = m_files.DialogFolder().isEmpty() ? open.absolutePath() : m_files.DialogFolder();
+    setup.folder = m_open.FileName() == OpenCardFile::Untitled || open.completeBaseName().isEmpty()
+                       ? m_files.DialogFolder()
+                       : QDir(start).filePath(open.completeBaseName());
     setup.help = [this] { Q_EMIT helpTopicRequested(QStringLiteral("markdown_folders")); };
     const auto chosen = m_dialogs.markdownFolder(setup);
     if (!chosen || chosen->folder.isEmpty()) return;
