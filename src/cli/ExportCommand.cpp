@@ -110,7 +110,9 @@ public:
         return QStringLiteral(
             "write cards to another format (OUT - is standard output for the text formats); CSV defaults: one "
             "line per card, a header, comma, the title and the card text; xmldb writes every card into a copy of "
-            "the installed template (or --template FILE)");
+            "the installed template (or --template FILE); md-folder writes one Markdown file per card (front matter "
+            "with its fields and groups, card links as links between the files, pictures in attachments/) into the "
+            "folder OUT, made when missing");
     }
     QList<QCommandLineOption> options() const override
     {

@@ -9,6 +9,7 @@
 #include "core/Helpers.h"
 #include "exchange/ImportMerge.h"
 #include "exchange/LoadLegacy.h"
+#include "exchange/MarkdownFolder.h"
 #include "exchange/XmlDatabase.h"
 
 #include <QFileInfo>
@@ -36,8 +37,8 @@ public:
     QString summary() const override
     {
         return QStringLiteral(
-            "merge the cards and groups of SOURCE (.qdx, .qdxx, .xml, .crd, .txt, .csv or .xmldb) into TARGET "
-            "(created when missing) and save it; --duplicates decides for a card whose title TARGET held before, "
+            "merge the cards and groups of SOURCE (.qdx, .qdxx, .xml, .crd, .txt, .csv or .xmldb, or a folder of "
+            "Markdown .md notes, one card per note) into TARGET (created when missing) and save it; --duplicates decides for a card whose title TARGET held before, "
             "cards of SOURCE never replace each other; titles are kept to one line of at most 1000 characters; "
             "--dry-run tells what would be added, replaced, skipped and renamed and writes nothing; SOURCE - is "
             "delimited text from standard input; --json: the summary as one object on standard output; "
@@ -96,7 +97,19 @@ public:
         tCardFile scratch;
         int damaged = 0;  // records of a damaged source left out (each loader names them)
         const ImportType type = ImportTypeOfExtension(sourcePath);
-        if (type == ImportType::CardFile && IsOlderVersion(GetQDXfileVersion(sourcePath))) {
+        if (QFileInfo(sourcePath).isDir()) {
+            // A folder is told by its files.
+            if (!IsMarkdownFolder(sourcePath)) {
+                writeErr(QStringLiteral("error: %1: the folder holds no Markdown (.md) files").arg(sourcePath));
+                return kUnreadable;
+            }
+            const MdFolderResult read = ReadMarkdownFolder(scratch, sourcePath);
+            if (!read) {
+                writeErr(QStringLiteral("error: %1").arg(read.message));
+                return kUnreadable;
+            }
+            for (const QString& p : read.problems) writeErr(QStringLiteral("warning: %1: %2").arg(sourcePath, p));
+        } else if (type == ImportType::CardFile && IsOlderVersion(GetQDXfileVersion(sourcePath))) {
             if (!Open_v1_3(scratch, sourcePath, &damaged)) return kUnreadable;
         } else if (type == ImportType::CardFile) {
             if (int rc = openCardFile(sourcePath, ui, scratch); rc != kOk) return rc;

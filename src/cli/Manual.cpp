@@ -43,7 +43,8 @@ const char* const kPlainOutput =
     "error (import, merge). A FILE the command only reads may be - for standard input.";
 const char* const kOutput =
     "OUT of convert and export -o: a regular file is replaced whole through a temporary; a device, named pipe "
-    "or terminal is written straight into; a folder is refused.";
+    "or terminal is written straight into; a folder is refused, except by export --format md-folder, whose OUT is "
+    "the folder its files go into.";
 
 // One option as the shells and the manual see it.
 struct OptionInfo {

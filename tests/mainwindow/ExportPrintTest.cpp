@@ -104,6 +104,7 @@ TEST_F(ExportPrintTest, EveryTypeOfTheSampleFromTheExportDialog)
     CsvOptions comma;
     comma.ApplyQuickSetting(0);
     for (const ExportFormat& f : ExportFormats()) {
+        if (f.folder) continue;  // not a type of the export file dialog
         const QString out = path(QStringLiteral("sample.") + f.cliName);
         dialogs.exports.answer(
             ExportDialogResult{out, formatIndex(f.cliName.toLatin1().constData()), AllCards, false, false});
@@ -155,7 +156,8 @@ TEST_F(ExportPrintTest, EveryTypeOfTheSampleFromTheExportDialog)
     }
     ASSERT_FALSE(dialogs.exports.requests.empty());
     QStringList filters;
-    for (const ExportFormat& f : ExportFormats()) filters << f.filter;
+    for (const ExportFormat& f : ExportFormats())
+        if (!f.folder) filters << f.filter;
     EXPECT_EQ(dialogs.exports.requests.front().filters, filters);
     EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Database file created")});
 }

@@ -26,6 +26,8 @@ std::vector<MainActionSpec> BuildTable()
         {"ac_MRU_Delete", "Delete link", nullptr},
         {"ac_File_Import", "&Import...", nullptr},
         {"ac_File_Export", "&Export...", nullptr},
+        {"ac_File_ImportFolder", "Import Fo&lder...", nullptr},
+        {"ac_File_ExportFolder", "Export to Markdown Fol&der...", nullptr},
         {"ac_File_PrintPreview", "&Print Preview...", "Ctrl+F2"},
         {"ac_File_Print", "P&rint...", "Ctrl+P"},
         {"ac_File_Lock", "&Read-only mode", "F11", true},

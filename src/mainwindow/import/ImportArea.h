@@ -51,6 +51,11 @@ public:
     // The cards of a file that cannot be opened, copied into the new untitled file.
     void CopyCardsOf(const QString& fileName) { Import(fileName, ImportType::CardFile); }
     void ImportCommand();
+    // File > Import Folder: the folder dialog, then ImportFolder.
+    void ImportFolderCommand();
+    // Reads a folder of Markdown notes under a progress window with Cancel and merges them;
+    // false when nothing was merged (cancelled, or the user has been told why).
+    bool ImportFolder(const QString& folder);
     void PasteCommand();
     // Selects exactly the list rows whose cards are marked and takes every mark away.
     // False when no row was marked.
@@ -62,6 +67,7 @@ public:
 Q_SIGNALS:
     // Cards were merged in: the window shows that a file is open.
     void cardsImported();
+    void helpTopicRequested(const QString& topic);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -323,9 +323,26 @@ void Tf_Main::BuildMenusAndToolbars()
     };
 
     QMenu* file = menu("mm_File", QStringLiteral("&File"));
-    add(file, {"ac_File_New", "ac_File_Open", "ac_File_Save", "ac_File_SaveAs", nullptr, "ac_File_Protect",
-               "ac_File_Properties", "ac_File_Synchronize", "ac_File_History", nullptr, "ac_File_Import",
-               "ac_File_Export", nullptr, "ac_File_PrintPreview", "ac_File_Print", nullptr, "ac_File_Lock", nullptr});
+    add(file, {"ac_File_New",
+               "ac_File_Open",
+               "ac_File_Save",
+               "ac_File_SaveAs",
+               nullptr,
+               "ac_File_Protect",
+               "ac_File_Properties",
+               "ac_File_Synchronize",
+               "ac_File_History",
+               nullptr,
+               "ac_File_Import",
+               "ac_File_ImportFolder",
+               "ac_File_Export",
+               "ac_File_ExportFolder",
+               nullptr,
+               "ac_File_PrintPreview",
+               "ac_File_Print",
+               nullptr,
+               "ac_File_Lock",
+               nullptr});
     m_recentMenu = file->addMenu(QStringLiteral("Recent &Files"));
     m_recentMenu->setObjectName(QStringLiteral("mMRUList"));
     file->addSeparator();

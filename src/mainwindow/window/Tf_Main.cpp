@@ -174,6 +174,8 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     connect(m_findReplace, &FindReplaceArea::helpRequested, m_help, &HelpArea::showTopic);
     connect(m_optionsArea, &OptionsArea::helpTopicRequested, m_help, &HelpArea::showTopic);
     connect(m_history, &HistoryArea::helpRequested, m_help, &HelpArea::showTopic);
+    connect(m_import, &ImportArea::helpTopicRequested, m_help, &HelpArea::showTopic);
+    connect(m_export, &ExportArea::helpTopicRequested, m_help, &HelpArea::showTopic);
     connect(Action(this, QStringLiteral("ac_MRU_Open")), &QAction::triggered, this,
             [this] { m_files->OpenRecent(m_tasks->mruMenuIndex()); });
     connect(Action(this, QStringLiteral("ac_MRU_Delete")), &QAction::triggered, this,
