@@ -260,3 +260,18 @@ TEST(DeferredContent, EditsActAsOnTheParsedTree)
         EXPECT_EQ(dump(deferred.documentElement()), dump(full.documentElement()));
     }
 }
+
+// A save writes the kept bytes without parsing them: it runs on two threads over the halves of
+// a long card list, and a parse there would race on the document's arena.
+TEST(DeferredContent, SavingLeavesTheBodiesAsBytes)
+{
+    const std::string bytes = generated(5000);
+    XmlDocument doc;
+    ASSERT_TRUE(load(doc, bytes, true));
+    std::string joined;
+    for (const std::string& chunk : doc.saveToChunks()) joined += chunk;
+    EXPECT_EQ(joined, bytes);
+    int kept = 0;
+    for (const XmlElement* c = firstCard(doc); c; c = c->nextSibling()) kept += c->isDeferred();
+    EXPECT_EQ(kept, 5000);
+}
