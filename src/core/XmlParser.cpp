@@ -151,6 +151,138 @@ struct CharTable {
 };
 constexpr CharTable kChars;
 
+// What the writer leaves raw: text escapes & < > and control characters, attribute values
+// & < " and control characters (XmlWriter.cpp).
+struct WrittenTable {
+    bool textRaw[256] = {};
+    bool attrRaw[256] = {};
+    constexpr WrittenTable()
+    {
+        for (int c = 32; c < 256; ++c) textRaw[c] = attrRaw[c] = true;
+        for (unsigned char c : {'&', '<', '>'}) textRaw[c] = false;
+        for (unsigned char c : {'&', '<', '"'}) attrRaw[c] = false;
+    }
+};
+constexpr WrittenTable kWritten;
+
+// The length of the reference at p (at '&') when it is one the writer makes in that place,
+// else 0: reading it and writing it back gives the same bytes.
+size_t writtenReference(const char* p, const char* end, bool attribute)
+{
+    const auto is = [&](std::string_view r) {
+        return size_t(end - p) >= r.size() && std::memcmp(p, r.data(), r.size()) == 0;
+    };
+    if (is("&amp;")) return 5;
+    if (is("&lt;")) return 4;
+    if (!attribute && is("&gt;")) return 4;
+    if (attribute && is("&quot;")) return 6;
+    // Control characters: &#0; to &#9;, &#10; to &#31;.
+    if (end - p >= 4 && p[1] == '#' && p[2] >= '0' && p[2] <= '9' && p[3] == ';') return 4;
+    if (end - p >= 5 && p[1] == '#' && p[2] >= '1' && p[2] <= '3' && p[3] >= '0' && p[3] <= '9' && p[4] == ';' &&
+        (p[2] - '0') * 10 + (p[3] - '0') < 32)
+        return 5;
+    return 0;
+}
+
+// Scans [p, end) as a text (up to '<') or an attribute value (up to '"') in its written form;
+// returns where it stops, or nullptr when a byte there would be written differently.
+const char* scanWritten(const char* p, const char* end, bool attribute)
+{
+    const bool* raw = attribute ? kWritten.attrRaw : kWritten.textRaw;
+    const char stop = attribute ? '"' : '<';
+    while (p < end) {
+        const char c = *p;
+        if (raw[static_cast<unsigned char>(c)]) {
+            ++p;
+            continue;
+        }
+        if (c == stop) return p;
+        if (c != '&') return nullptr;
+        const size_t n = writtenReference(p, end, attribute);
+        if (!n) return nullptr;
+        p += n;
+    }
+    return nullptr;
+}
+
+inline bool startsWithAt(const char* p, const char* end, std::string_view s)
+{
+    return size_t(end - p) >= s.size() && std::memcmp(p, s.data(), s.size()) == 0;
+}
+
+// The content of an element named name that opens at depth, starting right after its start
+// tag's '>': when it is one or more children in exactly the bytes the writer gives them (one
+// element per line, CR LF, no text beside children, the writer's escapes only) followed by
+// "\r\n</name>", the length of the content up to that closing line; else 0. Anything else
+// (comments, text between children, other quoting or escapes, letter case in an end tag) is
+// left to the full parse, which may read it differently from how it would be written.
+size_t writtenContentLength(const char* begin, const char* end, std::string_view name, int depth,
+                            std::vector<std::string_view>& open)
+{
+    constexpr size_t kMaxContent = 0x7FFFFFFEu;
+    open.clear();
+    open.push_back(name);
+    const char* p = begin;
+    bool childless = true;  // the innermost open element has no child yet
+    for (;;) {
+        if (!startsWithAt(p, end, "\r\n<")) return 0;
+        const char* line = p;
+        p += 3;
+        if (p < end && *p == '/') {
+            if (childless) return 0;  // written as text or " />"
+            const std::string_view n = open.back();
+            ++p;
+            if (size_t(end - p) < n.size() + 1 || std::memcmp(p, n.data(), n.size()) != 0 || p[n.size()] != '>')
+                return 0;
+            p += n.size() + 1;
+            open.pop_back();
+            if (open.empty()) {
+                const size_t length = size_t(line - begin);
+                return length <= kMaxContent ? length : 0;
+            }
+            childless = false;
+            continue;
+        }
+        const char* nb = p;
+        while (p < end && !kChars.nameEnd[static_cast<unsigned char>(*p)]) ++p;
+        if (p == nb || p - nb > 0xFFFF || *nb == '!' || *nb == '?' || p >= end) return 0;
+        const std::string_view elName(nb, size_t(p - nb));
+        size_t attributes = 0;
+        while (*p == ' ' && p + 1 < end && p[1] != '/') {
+            const char* an = ++p;
+            while (p < end && !kChars.nameEnd[static_cast<unsigned char>(*p)]) ++p;
+            if (p == an || !startsWithAt(p, end, "=\"")) return 0;
+            const char* vb = p + 2;
+            p = scanWritten(vb, end, true);
+            if (!p || size_t(p - vb) > 0x7FFFFFFF || ++attributes > 0xFFFF) return 0;
+            ++p;
+            if (p >= end) return 0;
+        }
+        if (startsWithAt(p, end, " />")) {
+            p += 3;
+            childless = false;
+            continue;
+        }
+        if (*p != '>') return 0;
+        ++p;
+        if (startsWithAt(p, end, "\r\n<") && !startsWithAt(p, end, "\r\n</")) {
+            if (depth + int(open.size()) >= kMaxDepth) return 0;
+            open.push_back(elName);
+            childless = true;
+            continue;
+        }
+        // A leaf with a text, written as <name ...>text</name>.
+        const char* tb = p;
+        p = scanWritten(tb, end, false);
+        if (!p || p == tb || size_t(p - tb) > 0x7FFFFFFF) return 0;
+        if (!startsWithAt(p, end, "</") || size_t(end - p) < elName.size() + 3 ||
+            std::memcmp(p + 2, elName.data(), elName.size()) != 0 || p[2 + elName.size()] != '>')
+            return 0;
+        p += elName.size() + 3;
+        childless = false;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -158,7 +290,15 @@ constexpr CharTable kChars;
 
 class XmlParser {
 public:
-    XmlParser(XmlDocument& doc, char* begin, char* end) : m_doc(doc), m_begin(begin), m_p(begin), m_end(end) {}
+    XmlParser(XmlDocument& doc, char* begin, char* end)
+        : m_doc(doc), m_base(&doc.m_docNode), m_begin(begin), m_p(begin), m_end(end)
+    {
+    }
+    // Parses [begin, end) as the content of base, which opens at depth.
+    XmlParser(XmlDocument& doc, XmlElement* base, int depth, char* begin, char* end)
+        : m_doc(doc), m_base(base), m_begin(begin), m_p(begin), m_end(end), m_depth(depth)
+    {
+    }
 
     bool parse();
     QString error;
@@ -191,12 +331,14 @@ private:
     void flushText();
 
     XmlDocument& m_doc;
+    XmlElement* m_base;
     char* m_begin;
     char* m_p;
     char* m_end;
     XmlElement* m_current = nullptr;
     int m_depth = 0;
     std::vector<XmlAttribute> m_attrs;
+    std::vector<std::string_view> m_open;  // scratch for writtenContentLength
     // An element's text split by comments or CDATA is joined here and stored once, so many
     // pieces cost their length, not the square of it.
     XmlElement* m_joining = nullptr;
@@ -209,14 +351,14 @@ QString tooLong() { return QStringLiteral("a text or value is larger than 2 GB")
 
 bool XmlParser::parse()
 {
-    m_current = &m_doc.m_docNode;
-    if (startsWith("\xEF\xBB\xBF", 3)) m_p += 3;
+    m_current = m_base;
+    if (m_base == &m_doc.m_docNode && startsWith("\xEF\xBB\xBF", 3)) m_p += 3;
     while (m_p < m_end) {
         if (*m_p != '<') {
             char* textStart = m_p;
             char* lt = static_cast<char*>(std::memchr(m_p, '<', size_t(m_end - m_p)));
             m_p = lt ? lt : m_end;
-            if (m_current != &m_doc.m_docNode) {
+            if (m_current != m_base || m_base != &m_doc.m_docNode) {
                 // Text directly followed by this element's end tag is its text value (even
                 // if only blanks); other runs count only when they hold more than blanks.
                 bool endsElement = m_p + 1 < m_end && m_p[1] == '/' && !m_current->m_first;
@@ -234,7 +376,8 @@ bool XmlParser::parse()
         } else if (startsWith("<![CDATA[", 9)) {
             const char* e = find(m_p + 9, "]]>", 3);
             if (!e) return fail(m_p, QStringLiteral("unterminated CDATA section"));
-            if (m_current != &m_doc.m_docNode && !addText(m_p + 9, const_cast<char*>(e), true)) return false;
+            if ((m_current != m_base || m_base != &m_doc.m_docNode) && !addText(m_p + 9, const_cast<char*>(e), true))
+                return false;
             m_p = const_cast<char*>(e) + 3;
         } else if (startsWith("<!", 2)) {
             // DOCTYPE and similar: skip, honouring an internal subset in brackets.
@@ -253,7 +396,7 @@ bool XmlParser::parse()
             if (!parseStartTag()) return false;
         }
     }
-    if (m_current != &m_doc.m_docNode)
+    if (m_current != m_base)
         return fail(m_end,
                     QStringLiteral("unexpected end of file: element <%1> is not closed").arg(m_current->nameQ()));
     flushText();
@@ -343,6 +486,15 @@ bool XmlParser::parseStartTag()
         if (*p == '>') {
             if (!commitAttributes()) return false;
             m_p = p + 1;
+            // A card's body (three levels down) in its written form stays bytes for now.
+            if (m_depth == 2 && m_doc.m_deferContent) {
+                if (const size_t n = writtenContentLength(m_p, m_end, el->name(), m_depth + 1, m_open)) {
+                    el->m_t = m_p;
+                    el->m_tl = uint32_t(n);
+                    m_p += n + 5 + el->name().size();  // past "\r\n</name>"
+                    return true;
+                }
+            }
             m_current = el;
             ++m_depth;
             return true;
@@ -396,14 +548,29 @@ bool XmlParser::parseEndTag()
     std::string_view name(nb, size_t(p - nb));
     while (p < m_end && isSpace(*p)) ++p;
     if (p >= m_end || *p != '>') return fail(tagStart, QStringLiteral("unterminated end tag"));
-    if (m_current == &m_doc.m_docNode)
-        return fail(tagStart, QStringLiteral("end tag </%1> without a start tag").arg(qs(name)));
+    if (m_current == m_base) return fail(tagStart, QStringLiteral("end tag </%1> without a start tag").arg(qs(name)));
     if (!equalsNoCase(name, m_current->name()))
         return fail(tagStart, QStringLiteral("end tag </%1> does not match <%2>").arg(qs(name), m_current->nameQ()));
     m_current = m_current->m_parent;
     --m_depth;
     m_p = p + 1;
     return true;
+}
+
+void XmlElement::expand() const
+{
+    auto* self = const_cast<XmlElement*>(this);
+    char* begin = const_cast<char*>(m_t);
+    char* end = begin + m_tl;
+    self->m_t = nullptr;
+    self->m_tl = 0;
+    int depth = 0;
+    for (const XmlElement* e = this; e->m_parent; e = e->m_parent) ++depth;
+    // The bytes were checked to be well-formed when they were read, so this cannot fail.
+    XmlParser parser(*m_doc, self, depth, begin, end);
+    const bool ok = parser.parse();
+    Q_ASSERT(ok);
+    Q_UNUSED(ok);
 }
 
 namespace {

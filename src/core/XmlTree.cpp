@@ -33,6 +33,7 @@ QString XmlElement::textQ() const { return qs(text()); }
 
 int XmlElement::childCount() const
 {
+    settle();
     int n = 0;
     for (auto* c = m_first; c; c = c->m_next) ++n;
     return n;
@@ -41,6 +42,7 @@ int XmlElement::childCount() const
 XmlElement* XmlElement::childAt(int index) const
 {
     if (index < 0) return nullptr;
+    settle();
     auto* c = m_first;
     while (c && index-- > 0) c = c->m_next;
     return c;
@@ -48,6 +50,7 @@ XmlElement* XmlElement::childAt(int index) const
 
 int XmlElement::indexOf(const XmlElement* child) const
 {
+    settle();
     int i = 0;
     for (auto* c = m_first; c; c = c->m_next, ++i)
         if (c == child) return i;
@@ -56,6 +59,7 @@ int XmlElement::indexOf(const XmlElement* child) const
 
 XmlElement* XmlElement::findChild(std::string_view name) const
 {
+    settle();
     for (auto* c = m_first; c; c = c->m_next)
         if (equalsNoCase(c->name(), name)) return c;
     return nullptr;
@@ -94,6 +98,7 @@ void XmlElement::linkBefore(XmlElement* child, XmlElement* before)
 
 XmlElement* XmlElement::appendChild(std::string_view name)
 {
+    settle();
     auto* e = m_doc->createElement(name);
     linkLast(e);
     return e;
@@ -101,6 +106,7 @@ XmlElement* XmlElement::appendChild(std::string_view name)
 
 XmlElement* XmlElement::insertChild(int index, std::string_view name)
 {
+    settle();
     auto* e = m_doc->createElement(name);
     linkBefore(e, index <= 0 ? m_first : childAt(index));
     return e;
@@ -129,6 +135,12 @@ void XmlElement::moveChild(int from, int to)
 
 void XmlElement::clearChildren()
 {
+    // Deferred content is children only: dropping the bytes drops them all.
+    if (isDeferred()) {
+        m_t = nullptr;
+        m_tl = 0;
+        return;
+    }
     for (auto* c = m_first; c;) {
         auto* next = c->m_next;
         c->m_parent = c->m_next = c->m_prev = nullptr;
@@ -246,12 +258,17 @@ void XmlElement::clearAttributes()
     setAttrCapacity(0);
 }
 
-void XmlElement::setText(std::string_view text) { setTextStr(m_doc->store(text)); }
+void XmlElement::setText(std::string_view text)
+{
+    settle();
+    setTextStr(m_doc->store(text));
+}
 
 void XmlElement::setText(const QString& text) { setText(sv(text.toUtf8())); }
 
 void XmlElement::clearText()
 {
+    settle();
     m_t = nullptr;
     m_tl = 0;
 }
@@ -282,6 +299,8 @@ void XmlElement::copyContentFrom(const XmlElement& src)
 
 void XmlElement::copyChildrenFrom(const XmlElement& src)
 {
+    settle();
+    src.settle();
     XmlDocument* doc = m_doc;
     const bool sameDoc = src.m_doc == doc;
     auto copyStr = [&](XmlStr s) { return sameDoc ? s : doc->store(s.view()); };
@@ -305,6 +324,7 @@ void XmlElement::copyChildrenFrom(const XmlElement& src)
     const XmlElement* s = src.m_first;
     XmlElement* parentCopy = nullptr;  // copy of s's parent; nullptr for src itself
     while (s) {
+        s->settle();
         XmlElement* c = doc->newElement(copyStr(s->nameStr()));
         if (s->hasText()) c->setTextStr(copyStr(s->textStr()));
         copyAttrs(*s, c);

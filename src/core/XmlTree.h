@@ -7,6 +7,11 @@
 //
 // Elements and attributes live in their document's arena: they are never freed one by one,
 // only when the document is cleared or reloaded. Element pointers stay valid until then.
+//
+// The content of an element three levels down (a card's body in a card file) is kept as the
+// bytes it was read from when those bytes are exactly the written form, and parsed the first
+// time anything looks at its children or text; until then the writer copies the bytes. A
+// large file then holds its bodies once, as its own buffer, instead of a node per line.
 
 #include "core/IoResult.h"
 
@@ -83,11 +88,19 @@ public:
     XmlElement* parent() const { return m_parent; }
 
     // Children.
-    XmlElement* firstChild() const { return m_first; }
-    XmlElement* lastChild() const { return m_last; }
+    XmlElement* firstChild() const
+    {
+        settle();
+        return m_first;
+    }
+    XmlElement* lastChild() const
+    {
+        settle();
+        return m_last;
+    }
     XmlElement* nextSibling() const { return m_next; }
     XmlElement* prevSibling() const { return m_prev; }
-    bool hasChildren() const { return m_first != nullptr; }
+    bool hasChildren() const { return isDeferred() || m_first != nullptr; }
     int childCount() const;
     XmlElement* childAt(int index) const;        // nullptr outside 0..count-1
     int indexOf(const XmlElement* child) const;  // -1 when not a child
@@ -129,8 +142,16 @@ public:
     void clearAttributes();
 
     // Text value (only body elements carry one).
-    bool hasText() const { return (m_tl & kHasText) != 0; }
-    std::string_view text() const { return {m_t ? m_t : "", m_tl & ~kHasText}; }
+    bool hasText() const
+    {
+        settle();
+        return (m_tl & kHasText) != 0;
+    }
+    std::string_view text() const
+    {
+        settle();
+        return {m_t ? m_t : "", m_tl & ~kHasText};
+    }
     QString textQ() const;
     void setText(std::string_view text);
     void setText(const QString& text);
@@ -145,9 +166,13 @@ public:
     // Empties the element: attributes, children and text.
     void clear();
 
+    // Whether the content is still the bytes it was read from (parsed on first look).
+    bool isDeferred() const { return m_tl != 0 && (m_tl & kHasText) == 0; }
+
 private:
     friend class XmlDocument;
     friend class XmlParser;
+    friend class XmlWriterCursor;
     XmlElement() = default;
     void linkLast(XmlElement* child);
     void linkBefore(XmlElement* child, XmlElement* before);
@@ -159,6 +184,14 @@ private:
     XmlAttribute* growAttributes();
 
     static constexpr uint32_t kHasText = 0x80000000u;
+    // A deferred element keeps its content's bytes in m_t and their length in m_tl, without
+    // kHasText: such content never has a text of its own, only children.
+    void settle() const
+    {
+        if (isDeferred()) expand();
+    }
+    void expand() const;
+    std::string_view deferredContent() const { return {m_t, m_tl}; }
     XmlStr nameStr() const { return {m_n, m_nl & 0xFFFFu}; }
     XmlStr textStr() const { return {m_t, m_tl & ~kHasText}; }
     void setName(XmlStr s)
@@ -183,7 +216,7 @@ private:
     XmlElement* m_prev = nullptr;
     XmlAttribute* m_attrs = nullptr;
     uint32_t m_nl = 0;  // name length, and the attribute capacity
-    uint32_t m_tl = 0;  // length, and kHasText
+    uint32_t m_tl = 0;  // length, and kHasText (see settle())
 };
 
 // A document's raw bytes; parsed in place and kept by the document.
@@ -271,6 +304,9 @@ public:
     // Bytes held by the arena and buffers (for diagnostics and benchmarks).
     size_t memoryUsed() const;
 
+    // Off: the next loads parse every element at once (to compare both ways).
+    void setDeferContent(bool on) { m_deferContent = on; }
+
 private:
     friend class XmlElement;
     friend class XmlParser;
@@ -286,6 +322,7 @@ private:
     size_t m_blockLeft = 0;
     size_t m_bytes = 0;
     qint64 m_errorOffset = -1;
+    bool m_deferContent = true;
 };
 
 // Escapes for the written form (exposed for tests and writers that build XML by hand).

@@ -122,13 +122,19 @@ void XmlWriterCursor::produce(std::string& out, size_t limit)
                 appendEscapedAttr(out, a->value());
                 out.push_back('"');
             }
-            if (n->firstChild()) {
+            if (n->isDeferred()) {
+                // Bytes checked on reading to be this very form.
+                out.push_back('>');
+                out.append(n->deferredContent());
+                out.append("\r\n</");
+                out.append(n->name());
+                out.push_back('>');
+            } else if (n->firstChild()) {
                 out.push_back('>');
                 if (n->hasText()) appendEscapedText(out, n->text());
                 m_node = n->firstChild();
                 continue;
-            }
-            if (n->hasText() && !n->text().empty()) {
+            } else if (n->hasText() && !n->text().empty()) {
                 out.push_back('>');
                 appendEscapedText(out, n->text());
                 out.append("</");
