@@ -101,6 +101,10 @@ public:
     XmlElement* nextSibling() const { return m_next; }
     XmlElement* prevSibling() const { return m_prev; }
     bool hasChildren() const { return isDeferred() || m_first != nullptr; }
+    // The content as it was read while it is kept so (not parsed yet), else empty. Reading it
+    // changes nothing: readers on other threads may look at kept elements meanwhile, which
+    // any call that parses them must never do (parsing allocates in the document).
+    std::string_view keptContent() const { return isDeferred() ? deferredContent() : std::string_view(); }
     int childCount() const;
     XmlElement* childAt(int index) const;        // nullptr outside 0..count-1
     int indexOf(const XmlElement* child) const;  // -1 when not a child

@@ -1,10 +1,12 @@
 #include "core/CardModel.h"
+#include "core/Container.h"
 #include "core/XmlTree.h"
 #include "richtext/CardLinks.h"
 #include "richtext/Hyperlinks.h"
 #include "richtext/RichDocument.h"
 
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -150,9 +152,23 @@ TEST(CardLinkIndex, ALargeFileBuiltOnSeveralThreadsAgreesWithOne)
     tCardFile f;
     Generated g(9);
     g.fill(f, 25000);
-    CardLinkIndex serial(f), parallel(f);
+    // As a file opens: the bodies stay the bytes they were read from, which the threads read
+    // without parsing them into the file's document.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.qdxx"));
+    ASSERT_TRUE(WriteContainer(f, path));
+    tCardFile opened;
+    ReadResult read = ReadCardFile(path, {});
+    ASSERT_TRUE(read.ok()) << read.message.toStdString();
+    Adopt(opened, std::move(read));
+    ASSERT_EQ(opened.Cards().CardsCount(), 25000);
+    ASSERT_FALSE(opened.Cards().GetCard(0)->XMLtag()->keptContent().empty());
+
+    CardLinkIndex serial(f), parallel(opened);
     serial.finish(1);
     parallel.finish(4);
+    for (int i = 0; i < opened.Cards().CardsCount(); ++i)
+        ASSERT_FALSE(opened.Cards().GetCard(i)->XMLtag()->keptContent().empty()) << "card " << i << " was parsed";
     for (QString title : g.titles + QStringList{QStringLiteral("Nobody")}) {
         EXPECT_EQ(titles(parallel.linksToTitle(title)), titles(serial.linksToTitle(title))) << title.toStdString();
         EXPECT_FALSE(serial.linksToTitle(title).empty());
