@@ -3,6 +3,7 @@
 #include "core/CardModel.h"
 #include "core/SafeFile.h"
 #include "exchange/JoinCards.h"
+#include "exchange/VCard.h"
 #include "exchange/XmlDatabase.h"
 #include "legacy/OldCardsConvert.h"
 #include "richtext/BodyParagraphs.h"
@@ -338,6 +339,11 @@ IoResult Export_pdf(ExportJob& job, const QString& path)
     return toFile(path, [&](QIODevice& d) { return pdfTo(job, d); });
 }
 
+IoResult Export_vcf(ExportJob& job, const QString& path)
+{
+    return toFile(path, [&](QIODevice& d) { return WriteVCards(job.cards, d); });
+}
+
 const QList<ExportFormat>& ExportFormats()
 {
     static const QList<ExportFormat> formats = {
@@ -353,8 +359,22 @@ const QList<ExportFormat>& ExportFormats()
         {QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"), false, Export_pdf, nullptr},
         {QStringLiteral("Markdown (*.md)"), QStringLiteral("md"), true, Export_md,
          [](ExportJob& j, QIODevice& d) { return mdTo(j, d, QString(), nullptr); }},
+        {QStringLiteral("vCard contacts (*.vcf)"), QStringLiteral("vcf"), true, Export_vcf,
+         [](ExportJob& j, QIODevice& d) { return WriteVCards(j.cards, d); }},
     };
     return formats;
+}
+
+const ExportFormat* ExportFormatOfFile(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix.isEmpty()) return nullptr;
+    const QString pattern = QStringLiteral("*.") + suffix;
+    for (const ExportFormat& f : ExportFormats()) {
+        const QString inParens = f.filter.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0);
+        if (inParens.split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(pattern)) return &f;
+    }
+    return nullptr;
 }
 
 const ExportFormat* ExportFormatNamed(const QString& cliName)
