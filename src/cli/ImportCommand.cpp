@@ -8,6 +8,7 @@
 #include "core/Helpers.h"
 #include "exchange/ImportMerge.h"
 #include "exchange/LoadLegacy.h"
+#include "exchange/NoteImport.h"
 #include "exchange/XmlDatabase.h"
 
 #include <QFileInfo>
@@ -22,26 +23,31 @@ public:
         valueOption(QStringLiteral("duplicates"), QStringLiteral("POLICY"), QStringLiteral("keep-recent"));
     static inline const QCommandLineOption GroupOption = valueOption(QStringLiteral("group"), QStringLiteral("TITLE"));
     static inline const QCommandLineOption DryRunOption = flagOption(QStringLiteral("dry-run"));
+    static inline const QCommandLineOption FormatOption =
+        valueOption(QStringLiteral("format"), QStringLiteral("FORMAT"));
 
     QString name() const override { return QStringLiteral("import"); }
     QString usage() const override
     {
         return QStringLiteral(
             "import TARGET SOURCE [--duplicates keep-recent|overwrite|skip|add|rename] "
-            "[--group TITLE] [--dry-run] [--password-stdin] [--delimiter C] [--qualifier C|none] [--no-header] "
+            "[--group TITLE] [--dry-run] [--format enex|tomboy|vcf] [--password-stdin] [--delimiter C] [--qualifier C|none] [--no-header] "
             "[--title-field NAME|N] [--fields LIST] [--include-field-names] [--no-title-field] [--keep-empty]");
     }
     QString summary() const override
     {
         return QStringLiteral(
-            "merge the cards and groups of SOURCE (.qdx, .qdxx, .xml, .crd, .txt, .csv or .xmldb) into TARGET "
+            "merge the cards and groups of SOURCE (.qdx, .qdxx, .xml, .crd, .txt, .csv, .xmldb, an Evernote .enex, "
+            "vCards .vcf, or a folder of Tomboy or Gnote .note files; --format names the kind where the extension "
+            "does not) into TARGET "
             "(created when missing) and save it; --duplicates decides for a card whose title TARGET held before, "
             "cards of SOURCE never replace each other; titles are kept to one line of at most 1000 characters; "
             "--dry-run tells what would be added, replaced, skipped and renamed and writes nothing");
     }
     QList<QCommandLineOption> options() const override
     {
-        return QList{DuplicatesOption, GroupOption, DryRunOption, PasswordStdinOption} + textImportOptions();
+        return QList{DuplicatesOption, GroupOption, DryRunOption, FormatOption, PasswordStdinOption} +
+               textImportOptions();
     }
     int minArgs() const override { return 2; }
     int maxArgs() const override { return 2; }
@@ -80,7 +86,18 @@ public:
         }
         tCardFile scratch;
         int damaged = 0;  // records of a damaged source left out (each loader names them)
-        const ImportType type = ImportTypeOfExtension(sourcePath);
+        ImportType type = ImportTypeOfExtension(sourcePath);
+        if (args.isSet(FormatOption)) {
+            const QString format = args.value(FormatOption);
+            if (format == QLatin1String("enex")) type = ImportType::Evernote;
+            else if (format == QLatin1String("vcf")) type = ImportType::VCard;
+            else if (format == QLatin1String("tomboy")) type = ImportType::NoteFolder;
+            else {
+                writeErr(
+                    QStringLiteral("error: unknown --format value \"%1\"\nusage: quiddex-cli %2").arg(format, usage()));
+                return kUsage;
+            }
+        }
         if (type == ImportType::CardFile && IsOlderVersion(GetQDXfileVersion(sourcePath))) {
             if (!Open_v1_3(scratch, sourcePath, &damaged)) return kUnreadable;
         } else if (type == ImportType::CardFile) {
@@ -104,9 +121,17 @@ public:
             }
             damaged = loaded.skippedRows;
             if (damaged > 0) writeErr(QStringLiteral("warning: ") + XmlDbSkippedMessage(sourcePath, damaged));
+        } else if (type == ImportType::Evernote || type == ImportType::VCard || type == ImportType::NoteFolder) {
+            const NotesReadResult read = ReadNotes(scratch, sourcePath, type, {});
+            if (!read) {
+                writeErr(QStringLiteral("error: ") + read.message);
+                return kUnreadable;
+            }
+            for (const QString& w : read.warnings) writeErr(QStringLiteral("warning: ") + w);
+            damaged = read.skipped;
         } else {
             writeErr(QStringLiteral("error: %1: this kind of file cannot be imported (use .qdx, .qdxx, .xml, .crd, "
-                                    ".txt, .csv or .xmldb)")
+                                    ".txt, .csv, .xmldb, .enex, .vcf or a folder of .note files)")
                          .arg(sourcePath));
             return kUnreadable;
         }
