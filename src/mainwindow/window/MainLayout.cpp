@@ -315,8 +315,8 @@ void Tf_Main::BuildMenusAndToolbars()
 
     QMenu* file = menu("mm_File", QStringLiteral("&File"));
     add(file, {"ac_File_New", "ac_File_Open", "ac_File_Save", "ac_File_SaveAs", nullptr, "ac_File_Protect",
-               "ac_File_Properties", nullptr, "ac_File_Import", "ac_File_Export", nullptr, "ac_File_PrintPreview",
-               "ac_File_Print", nullptr, "ac_File_Lock", nullptr});
+               "ac_File_Properties", nullptr, "ac_File_Import", "ac_File_ImportNotes", "ac_File_Export", nullptr,
+               "ac_File_PrintPreview", "ac_File_Print", nullptr, "ac_File_Lock", nullptr});
     m_recentMenu = file->addMenu(QStringLiteral("Recent &Files"));
     m_recentMenu->setObjectName(QStringLiteral("mMRUList"));
     file->addSeparator();

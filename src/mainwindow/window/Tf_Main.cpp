@@ -17,6 +17,7 @@
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/help/HelpBrowser.h"
 #include "mainwindow/import/ImportArea.h"
+#include "mainwindow/import/NotesImportArea.h"
 #include "mainwindow/links/LinksArea.h"
 #include "mainwindow/navigation/Navigation.h"
 #include "mainwindow/options/OptionsArea.h"
@@ -92,6 +93,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
                                       m_pnTask, ClipboardFileName());
     m_import = new ImportArea(*this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, *m_groupTabs, *m_files,
                               ClipboardFileName());
+    m_notesImport = new NotesImportArea(*this, *m_import);
     m_export = new ExportArea(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane, *m_files);
     m_print = new PrintArea(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane);
     m_styles = new StylesArea(*this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, m_options, *m_tasks);
@@ -157,6 +159,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     connect(m_search, &SearchArea::helpRequested, m_help, &HelpArea::showTopic);
     connect(m_findReplace, &FindReplaceArea::helpRequested, m_help, &HelpArea::showTopic);
     connect(m_optionsArea, &OptionsArea::helpTopicRequested, m_help, &HelpArea::showTopic);
+    connect(m_notesImport, &NotesImportArea::helpRequested, m_help, &HelpArea::showTopic);
     connect(Action(this, QStringLiteral("ac_MRU_Open")), &QAction::triggered, this,
             [this] { m_files->OpenRecent(m_tasks->mruMenuIndex()); });
     connect(Action(this, QStringLiteral("ac_MRU_Delete")), &QAction::triggered, this,

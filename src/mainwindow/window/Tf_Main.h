@@ -40,6 +40,7 @@ class FlashArea;
 class GroupTabArea;
 class HelpArea;
 class ImportArea;
+class NotesImportArea;
 class ExportArea;
 class PrintArea;
 class IniFile;
@@ -78,6 +79,7 @@ public:
     CardCommands& CardCmds() const { return *m_cardCommands; }
     GroupTabArea& Groups() const { return *m_groupTabs; }
     ImportArea& Importer() const { return *m_import; }
+    NotesImportArea& NotesImporter() const { return *m_notesImport; }
     ExportArea& Exporter() const { return *m_export; }
     PrintArea& Printer() const { return *m_print; }
     StylesArea& Styles() const { return *m_styles; }
@@ -175,6 +177,7 @@ private:
     TasksPanel* m_tasks = nullptr;
     GroupTabArea* m_groupTabs = nullptr;
     ImportArea* m_import = nullptr;
+    NotesImportArea* m_notesImport = nullptr;
     ExportArea* m_export = nullptr;
     PrintArea* m_print = nullptr;
     StylesArea* m_styles = nullptr;
