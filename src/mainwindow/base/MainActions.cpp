@@ -24,7 +24,7 @@ std::vector<MainActionSpec> BuildTable()
         {"ac_MRU_Open", "Open file", nullptr},
         {"ac_MRU_Delete", "Delete link", nullptr},
         {"ac_File_Import", "&Import...", nullptr},
-        {"ac_File_ImportNotes", "Import from &Note Programs...", nullptr},
+        {"ac_File_ImportNotes", "Import from Note Pro&grams...", nullptr},
         {"ac_File_Export", "&Export...", nullptr},
         {"ac_File_PrintPreview", "&Print Preview...", "Ctrl+F2"},
         {"ac_File_Print", "P&rint...", "Ctrl+P"},

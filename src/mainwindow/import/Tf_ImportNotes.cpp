@@ -56,7 +56,9 @@ Tf_ImportNotes::Tf_ImportNotes(QWidget* parent) : QDialog(parent, DialogFlags())
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Notes of:"), m_kind);
     form->addRow(QString(), m_hint);
-    form->addRow(QStringLiteral("&File or folder:"), pathRow);
+    auto* pathLabel = new QLabel(QStringLiteral("&File or folder:"), this);
+    pathLabel->setBuddy(m_path);
+    form->addRow(pathLabel, pathRow);
 
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
