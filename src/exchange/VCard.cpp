@@ -217,6 +217,29 @@ QString typeLabel(const Property& p)
     return shown.isEmpty() ? QString() : QStringLiteral(" (") + shown.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
+// One physical line, read in pieces: QIODevice::readLine(max) would set aside max bytes for
+// every line. A line longer than bound is read to its end and comes back as its first bytes,
+// with cutOff set.
+QByteArray readBoundedLine(QIODevice& device, qsizetype bound, bool& cutOff)
+{
+    char piece[16 * 1024];
+    QByteArray line;
+    for (;;) {
+        const qint64 n = device.readLine(piece, sizeof piece);
+        if (n <= 0) break;
+        if (!cutOff) {
+            if (line.size() + n > bound) {
+                cutOff = true;
+                line.truncate(16);
+            } else {
+                line.append(piece, qsizetype(n));
+            }
+        }
+        if (piece[n - 1] == '\n') break;
+    }
+    return line;
+}
+
 struct Contact {
     QList<Property> props;
     qsizetype bytes = 0;
@@ -395,15 +418,13 @@ NotesReadResult ReadVCards(tCardFile& target, QIODevice& device, const QString& 
     };
 
     while (!device.atEnd()) {
-        QByteArray line = device.readLine(kMaxProperty + 2);
+        bool cutOff = false;
+        QByteArray line = readBoundedLine(device, kMaxProperty, cutOff);
         ++lineNo;
-        const bool cutOff = !line.endsWith('\n') && !device.atEnd();
         while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
         const bool continues = line.startsWith(' ') || line.startsWith('\t');
         if (cutOff) {
-            // A line past the bound: read on to its end and leave out the field it belongs to.
-            while (!device.atEnd() && !device.readLine(64 * 1024).endsWith('\n')) {
-            }
+            // A line past the bound: the field it belongs to is left out.
             if (!continues) takeLine(logical);
             logical.clear();
             logicalTooLong = true;
