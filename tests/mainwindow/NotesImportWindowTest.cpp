@@ -11,11 +11,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTimer>
 
 namespace qdx::test {
 namespace {
@@ -85,6 +88,38 @@ TEST_F(NotesImportWindowTest, CancelAndUnreadableFilesImportNothing)
     EXPECT_EQ(file->Cards().CardsCount(), 0);
     ASSERT_EQ(prompt.messages.size(), 1u);
     EXPECT_EQ(prompt.messages[0].kind, MessageKind::Error);
+}
+
+TEST_F(NotesImportWindowTest, TheProgressWindowsCancelStopsALargeImport)
+{
+    start();
+    QByteArray enex = "<en-export>";
+    for (int i = 0; i < 6000; ++i)
+        enex += "<note><title>Note " + QByteArray::number(i) + "</title><content><![CDATA[<en-note><p>" +
+                QByteArray(4000, 'w') + "</p></en-note>]]></content></note>";
+    enex += "</en-export>";
+    const QString large = path(QStringLiteral("large.enex"));
+    QFile f(large);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(enex);
+    f.close();
+
+    // Cancel as soon as the progress window shows.
+    bool pressed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("ImportNotesProgress"));
+        if (progress && progress->isVisible() && !pressed) {
+            pressed = true;
+            progress->cancel();
+        }
+    });
+    watch.start(10);
+    EXPECT_FALSE(window->NotesImporter().ImportNotes(ImportType::Evernote, large));
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(file->Cards().CardsCount(), 0);
+    EXPECT_FALSE(window->Files().Modified());
+    EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Import cancelled: nothing was imported.")});
 }
 
 TEST_F(NotesImportWindowTest, TheDialogWantsAFileOrAFolderAsTheKindSaysAndOffersItsHelp)
