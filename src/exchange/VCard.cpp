@@ -421,6 +421,7 @@ NotesReadResult ReadVCards(tCardFile& target, QIODevice& device, const QString& 
         bool cutOff = false;
         QByteArray line = readBoundedLine(device, kMaxProperty, cutOff);
         ++lineNo;
+        if (lineNo == 1 && line.startsWith("\xEF\xBB\xBF")) line.remove(0, 3);  // a UTF-8 byte-order mark
         while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
         const bool continues = line.startsWith(' ') || line.startsWith('\t');
         if (cutOff) {

@@ -481,6 +481,11 @@ TEST(VCardImport, DamagedFilesLoseNothingTheyHold)
         {"cut off before END", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Half\r\nTEL:1", true, 1, "no END:VCARD", "Half", "1"},
         {"LF line ends and a nested agent",
          "BEGIN:VCARD\nFN:Boss\nAGENT:\nBEGIN:VCARD\nFN:Agent\nTEL:2\nEND:VCARD\nEND:VCARD\n", true, 1, "", "Boss", ""},
+        // Windows programs begin UTF-8 files with a byte-order mark.
+        {"a byte-order mark",
+         "\xEF\xBB\xBF"
+         "BEGIN:VCARD\r\nFN:Bom\r\nTEL:5\r\nEND:VCARD\r\n",
+         true, 1, "", "Bom", "5"},
         {"a line without a colon", "BEGIN:VCARD\r\nFN:Kept\r\ngarbage\r\nTEL:3\r\nEND:VCARD\r\n", true, 1, "", "Kept",
          "3"},
         // A photo past the bound, folded: it goes, the fields around it stay.
