@@ -277,7 +277,7 @@ int runReader(const QString& reader, const QString& path)
     } else if (reader == QLatin1String("crd")) {
         ok = LoadCardfile_CRD(scratch, path);
     } else if (reader == QLatin1String("csv")) {
-        ok = LoadCardfile_TXT(scratch, path, [](const QStringList&, TxtImportSettings&) { return true; });
+        ok = LoadCardfile_TXT(scratch, path, [](const QString&, TxtImportSettings&) { return true; });
     } else if (reader == QLatin1String("xmldb")) {
         ok = bool(ReadXmlDatabase(scratch, path));
     } else if (reader == QLatin1String("enex")) {

@@ -7,6 +7,7 @@
 #include "mainwindow/help/HelpBrowser.h"
 #include "mainwindow/window/Tf_Main.h"
 #include "mainwindow/window/TrayArea.h"
+#include "settings/Translations.h"
 #include "settings/tOptions.h"
 
 #include <QApplication>
@@ -65,6 +66,9 @@ int main(int argc, char** argv)
     // The objects that live for the whole run, created before the window.
     qdx::tCardFile cardFile;
     qdx::tOptions options;
+    // Before any window text exists.
+    qdx::InstallTranslations(app, qdx::ChosenLanguage(qdx::LanguageSetting(options.Locations())),
+                             qdx::TranslationFolders(options.Locations()));
     qdx::QtPrompt qtPrompt;
     qdx::setPrompt(&qtPrompt);
 

@@ -2,6 +2,7 @@
 
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
+#include "cli/Output.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "core/Helpers.h"
@@ -25,7 +26,7 @@ public:
     QString name() const override { return QStringLiteral("add"); }
     QString usage() const override
     {
-        return QStringLiteral("add FILE --title TITLE [--from PATH] [--scan-links] [--password-stdin]");
+        return QStringLiteral("add FILE --title TITLE [--from PATH] [--scan-links] [--json] [--password-stdin]");
     }
     QString summary() const override
     {
@@ -33,17 +34,19 @@ public:
             "add a card whose body is a .txt, .rtf or .html file (plain text from standard input "
             "when PATH is - or absent); FILE is created when missing; --scan-links turns the body's web, "
             "mail, file, card and phone addresses into links; TITLE is made one line of at most 1000 "
-            "characters, a longer one starting the body whole");
+            "characters, a longer one starting the body whole; prints the new card's UID (--json: the card)");
     }
     QList<QCommandLineOption> options() const override
     {
-        return {TitleOption, FromOption, ScanLinksOption, PasswordStdinOption};
+        return {TitleOption, FromOption, ScanLinksOption, JsonOption, PasswordStdinOption};
     }
     int minArgs() const override { return 1; }
     int maxArgs() const override { return 1; }
     int run(const Args& args, CliPrompt& ui) override
     {
         const QString path = args.positional[0];
+        // Said before the body is read from standard input, not after.
+        if (int rc = refuseStandardInput(path); rc != kOk) return rc;
         if (!args.isSet(TitleOption)) {
             writeErr(QStringLiteral("usage: quiddex-cli %1").arg(usage()));
             return kUsage;
@@ -72,7 +75,8 @@ public:
                          .arg(kMaxTitleLength));
 
         if (int rc = edit.write(); rc != kOk) return rc;
-        writeOut(card->UID() + QLatin1Char('\n'));
+        if (args.isSet(JsonOption)) writeJson({{QStringLiteral("card"), cardJson(*card, file)}});
+        else writeOut(card->UID() + QLatin1Char('\n'));
         return kOk;
     }
 };

@@ -1,5 +1,7 @@
 #include "cli/CliPrompt.h"
 
+#include "cli/Command.h"
+
 #include <QTextStream>
 
 #include <fcntl.h>
@@ -34,7 +36,7 @@ std::optional<std::string> readLineFd(int fd)
 Button CliPrompt::message(MessageKind kind, const QString& text, Buttons buttons, Button)
 {
     const char* prefix = kind == MessageKind::Error ? "error: " : kind == MessageKind::Warning ? "warning: " : "";
-    std::fprintf(stderr, "%s%s\n", prefix, text.toLocal8Bit().constData());
+    writeErr(QString::fromUtf8(prefix) + text);
     // Nobody answers on the command line: questions take the cautious way out.
     if (buttons & Button::Cancel) return Button::Cancel;
     if (buttons & Button::No) return Button::No;
@@ -94,7 +96,7 @@ std::optional<QString> CliPrompt::newPassword(const QString&)
     if (!first || m_fromStdin) return first;
     auto again = readSecret(QStringLiteral("Confirm password:"));
     if (!again || *again != *first) {
-        std::fprintf(stderr, "error: the passwords do not match\n");
+        writeErr(QStringLiteral("error: the passwords do not match"));
         return std::nullopt;
     }
     return first;

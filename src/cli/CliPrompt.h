@@ -20,6 +20,8 @@ public:
 
     // Whether a password can be asked for at all (standard input chosen, or a terminal).
     bool canAskPassword() const;
+    // Whether passwords come from standard input (--password-stdin).
+    bool passwordFromStdin() const { return m_fromStdin; }
     // Asks for the file's password now; the next password() answers with it. So a command
     // can have its input before it takes a lock, rather than hold the lock while it waits.
     void askPasswordAhead();

@@ -3,6 +3,7 @@
 #include "core/CardFileLock.h"
 
 #include "cli/CliPrompt.h"
+#include "cli/Output.h"
 #include "core/AnsiCodePage.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
@@ -14,10 +15,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace qdx::cli {
 
@@ -60,7 +64,11 @@ std::vector<std::unique_ptr<Command>> allCommands()
 
 namespace {
 int g_outError = 0;  // the first write error on standard output
-}
+
+// The copy of standard input, once it was read; its folder goes when the program ends.
+std::unique_ptr<QTemporaryDir> g_stdinDir;
+QString g_stdinPath;
+}  // namespace
 
 void writeOut(const QByteArray& bytes)
 {
@@ -82,11 +90,91 @@ bool finishOutput()
 }
 
 void writeOut(const QString& text) { writeOut(text.toUtf8()); }
-void writeErr(const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
+void writeErr(const QString& text)
+{
+    QString shown = text;
+    if (!g_stdinPath.isEmpty()) shown.replace(g_stdinPath, QStringLiteral("standard input"));
+    if (routeMessage(shown)) return;
+    std::fprintf(stderr, "%s\n", shown.toLocal8Bit().constData());
+}
 
-int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, FileVersion* versionOut, bool* protectedOut,
+QString displayName(const QString& path)
+{
+    return path == QLatin1String("-") ? QStringLiteral("standard input") : path;
+}
+
+int refuseStandardInput(const QString& path)
+{
+    if (path != QLatin1String("-")) return kOk;
+    writeErr(
+        QStringLiteral("error: a file this command writes cannot be standard input (name a file called - as ./-)"));
+    return kUsage;
+}
+
+int resolveCardInput(QString& path, const CliPrompt& ui)
+{
+    if (path == QLatin1String("-") && ui.passwordFromStdin()) {
+        writeErr(QStringLiteral("error: standard input cannot carry both the password and the card file"));
+        return kUsage;
+    }
+    return resolveInput(path);
+}
+
+int resolveInput(QString& path, const QString& suffix)
+{
+    if (path != QLatin1String("-")) return kOk;
+    if (!g_stdinPath.isEmpty()) {
+        writeErr(QStringLiteral("error: standard input can be read only once"));
+        return kUsage;
+    }
+    g_stdinDir = std::make_unique<QTemporaryDir>();
+    if (!g_stdinDir->isValid()) {
+        writeErr(
+            QStringLiteral("error: standard input: cannot make a temporary folder: %1").arg(g_stdinDir->errorString()));
+        return kFailed;
+    }
+    const QString copy = g_stdinDir->filePath(QStringLiteral("stdin") + suffix);
+    QFile out(copy);
+    if (!out.open(QIODevice::WriteOnly)) {
+        writeErr(QStringLiteral("error: standard input: %1").arg(out.errorString()));
+        return kFailed;
+    }
+    // What reading a card file may cost: its document is read into memory.
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    const qint64 most = pages > 0 && pageSize > 0 ? qint64(pages) * pageSize : std::numeric_limits<qint64>::max();
+    qint64 total = 0;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            writeErr(QStringLiteral("error: standard input: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return kUnreadable;
+        }
+        total += n;
+        if (total > most) {
+            writeErr(QStringLiteral("error: standard input: more than this machine's memory (%1 bytes)").arg(most));
+            return kUnreadable;
+        }
+        if (out.write(buffer, n) != n) {
+            writeErr(QStringLiteral("error: standard input: %1").arg(out.errorString()));
+            return kFailed;
+        }
+    }
+    if (!out.flush()) {
+        writeErr(QStringLiteral("error: standard input: %1").arg(out.errorString()));
+        return kFailed;
+    }
+    g_stdinPath = path = copy;
+    return kOk;
+}
+
+int openCardFile(const QString& named, CliPrompt& ui, tCardFile& file, FileVersion* versionOut, bool* protectedOut,
                  bool lockedIsAnAnswer)
 {
+    QString path = named;
+    if (int rc = resolveCardInput(path, ui); rc != kOk) return rc;
     ReadResult r = ReadCardFile(path, [&ui, &path]() -> std::optional<QString> {
         if (!ui.canAskPassword()) return std::nullopt;
         return AskPassword(path);
@@ -236,6 +324,7 @@ CardFileEdit::~CardFileEdit() = default;
 
 int CardFileEdit::open(CliPrompt& ui, bool createWhenMissing)
 {
+    if (int rc = refuseStandardInput(m_path); rc != kOk) return rc;
     if (PackageProtection(m_path) && ui.canAskPassword()) ui.askPasswordAhead();
     m_lock = std::make_unique<CardFileLock>(m_path);
     if (int rc = lockForWriting(*m_lock); rc != kOk) return rc;
@@ -256,8 +345,9 @@ int namedCardOrAll(const tCardFile& file, const Args& args, int index, QList<TCa
     if (args.positional.size() > index) {
         TCard* card = findCard(file, args.positional[index]);
         if (!card) {
-            writeErr(QStringLiteral("error: no card \"%1\" in %2").arg(args.positional[index], args.positional[0]));
-            return kFailed;
+            writeErr(QStringLiteral("error: no card \"%1\" in %2")
+                         .arg(args.positional[index], displayName(args.positional[0])));
+            return kUnreadable;
         }
         cards << card;
         return kOk;

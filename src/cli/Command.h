@@ -2,6 +2,8 @@
 
 // quiddex-cli commands: each declares its options and runs on parsed arguments. Opening a
 // card file is one shared step so every command reports failures and exit codes alike.
+// What a command prints goes through cli/Output.h: writeRecord for a list, writeJson with
+// cardJson and groupJson for --json, writeSummary for what --quiet leaves out.
 
 #include "cli/CommonOptions.h"
 
@@ -29,7 +31,8 @@ namespace qdx::cli {
 
 class CliPrompt;
 
-enum ExitCode { kOk = 0, kFailed = 1, kUsage = 2, kUnreadable = 3, kPassword = 4, kInUse = 5 };
+// As grep has it: 1 is an answer (nothing matched, words misspelled), a real failure 2 or above.
+enum ExitCode { kOk = 0, kNoMatch = 1, kUsage = 2, kUnreadable = 3, kPassword = 4, kInUse = 5, kFailed = 6 };
 
 // A command's arguments, parsed against the options it declares. Options are read through
 // the objects the command declared, never by a name.
@@ -67,8 +70,24 @@ std::vector<std::unique_ptr<Command>> allCommands();
 // having told the user why. protectedOut tells whether the package needed a password. With
 // lockedIsAnAnswer, a protected file that the prompt cannot open is no error: file stays
 // empty, *protectedOut is true and the result kOk.
+// A path of "-" reads the card file from standard input.
 int openCardFile(const QString& path, CliPrompt& ui, tCardFile& file, FileVersion* versionOut = nullptr,
                  bool* protectedOut = nullptr, bool lockedIsAnAnswer = false);
+
+// "-" names standard input for a file a command reads: path becomes a private copy of it (at
+// most this machine's memory, as much as reading a card file may take), which lasts until the
+// program ends and whose name messages show as "standard input". suffix is the copy's extension
+// (".txt" for delimited text). Any other path is left as it is. Returns kOk or the exit code,
+// having told the user why.
+int resolveInput(QString& path, const QString& suffix = QString());
+// resolveInput for a card file: a password from standard input too is refused.
+int resolveCardInput(QString& path, const CliPrompt& ui);
+// What a version code means ("version 4, compressed").
+QString versionText(FileVersion version);
+// The name of a file for messages: "standard input" for "-".
+QString displayName(const QString& path);
+// A file the command writes back cannot be "-"; returns kOk, or kUsage having said so.
+int refuseStandardInput(const QString& path);
 
 // The card a user names: by its UID, else the first card with that exact title; null when none.
 TCard* findCard(const tCardFile& file, const QString& key);
@@ -83,8 +102,7 @@ int resolveCards(const tCardFile& file, const QString& path, const QStringList& 
 // A card body from a .txt, .rtf or .html file, or plain text from standard input when from is
 // "-". Returns kOk or the exit code, having told the user why.
 int readBody(const QString& from, RichDocument& body);
-// A field of a tab-separated line: tabs and line breaks become spaces, so a script can cut the
-// columns.
+// A title in a message: tabs and line breaks become spaces.
 QString oneLine(QString s);
 
 // Takes the card-file lock of a file about to be read, changed and written back, waiting a few
@@ -119,10 +137,10 @@ private:
 };
 
 // The card CARD names (positional[index], as findCard reads it), or every card when there is
-// no such argument. Returns kOk, or kFailed having said that no card has that name.
+// no such argument. Returns kOk, or kUnreadable having said that no card has that name.
 int namedCardOrAll(const tCardFile& file, const Args& args, int index, QList<TCard*>& cards);
 // The settings the delimited-text options give for the file's lines.
-bool applyTextImportOptions(const Args& args, const QStringList& lines, TxtImportSettings& s, QString* error);
+bool applyTextImportOptions(const Args& args, const QString& text, TxtImportSettings& s, QString* error);
 // Reads a file of any importable kind (by its extension) into scratch, as the Import command
 // does; delimited text takes the wizard's choices from the options. Returns the exit code.
 int loadForeignFile(const QString& path, const Args& args, tCardFile& scratch);

@@ -20,6 +20,11 @@ inline QCommandLineOption valueOption(const QString& name, const QString& valueN
 
 inline const QCommandLineOption PasswordStdinOption = flagOption(QStringLiteral("password-stdin"));
 inline const QCommandLineOption JsonOption = flagOption(QStringLiteral("json"));
+// For the commands that print a list (see Output.h).
+inline const QCommandLineOption NullOption = flagOption(QStringLiteral("null"));
+// Every command takes these two; main adds them.
+inline const QCommandLineOption QuietOption{{QStringLiteral("q"), QStringLiteral("quiet")}};
+inline const QCommandLineOption HelpOption = flagOption(QStringLiteral("help"));
 
 // The delimited-text wizard's choices, for the commands that read .txt and .csv files.
 namespace textimport {
@@ -31,13 +36,14 @@ inline const QCommandLineOption FieldsOption = valueOption(QStringLiteral("field
 inline const QCommandLineOption IncludeFieldNamesOption = flagOption(QStringLiteral("include-field-names"));
 inline const QCommandLineOption NoTitleFieldOption = flagOption(QStringLiteral("no-title-field"));
 inline const QCommandLineOption KeepEmptyOption = flagOption(QStringLiteral("keep-empty"));
+inline const QCommandLineOption Rfc4180Option = flagOption(QStringLiteral("rfc4180"));
 }  // namespace textimport
 
 inline QList<QCommandLineOption> textImportOptions()
 {
     using namespace textimport;
-    return {DelimiterOption, QualifierOption,         NoHeaderOption,     TitleFieldOption,
-            FieldsOption,    IncludeFieldNamesOption, NoTitleFieldOption, KeepEmptyOption};
+    return {DelimiterOption,         QualifierOption,    NoHeaderOption,  TitleFieldOption, FieldsOption,
+            IncludeFieldNamesOption, NoTitleFieldOption, KeepEmptyOption, Rfc4180Option};
 }
 
 }  // namespace qdx::cli

@@ -5,8 +5,10 @@
 #include "core/CardFileLock.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
+#include "core/ZipPackage.h"
 #include "exchange/ImportMerge.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 
 #include <memory>
@@ -14,6 +16,21 @@
 namespace qdx::cli {
 
 namespace {
+
+// The compressed card file on standard output. The package is made in memory: the zip writer
+// needs to seek, a pipe cannot.
+int writeToStandardOutput(tCardFile& file)
+{
+    const PreparedSave save = PrepareSave(file, QStringLiteral("-"));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (const IoResult r = WritePackagePieces(save.document, save.password, save.method, buffer); !r) {
+        writeErr(QStringLiteral("error: standard output: %1").arg(r.message));
+        return kFailed;
+    }
+    writeOut(buffer.data());
+    return kOk;
+}
 
 class ConvertCommand : public Command {
 public:
@@ -36,7 +53,8 @@ public:
             "file) again in the container OUT's extension calls for; --protect sets a new password, "
             "with --method aes256 (the default, strong) or zipcrypto (weak, for older card-file "
             "programs); a protected IN keeps its password and method unless --protect or --method says "
-            "otherwise; --unprotect writes OUT without a password");
+            "otherwise; --unprotect writes OUT without a password; IN - reads a card file from standard input, OUT - "
+            "writes a compressed one to standard output");
     }
     QList<QCommandLineOption> options() const override
     {
@@ -47,6 +65,7 @@ public:
     int run(const Args& args, CliPrompt& ui) override
     {
         const QString in = args.positional[0], out = args.positional[1];
+        const bool toStdout = out == QLatin1String("-");
         const bool plainOut = QFileInfo(out).suffix().toLower() == QLatin1String("qdxx");
         const bool protect = args.isSet(ProtectOption);
         const bool methodGiven = args.isSet(MethodOption);
@@ -68,7 +87,7 @@ public:
         // A device or a pipe is written straight into and read back by no one: no lock file
         // beside it (not in /dev).
         std::unique_ptr<CardFileLock> lock;
-        if (const QFileInfo target(out); !target.exists() || target.isFile() || target.isDir()) {
+        if (const QFileInfo target(out); !toStdout && (!target.exists() || target.isFile() || target.isDir())) {
             lock = std::make_unique<CardFileLock>(out);
             if (int rc = lockForWriting(*lock); rc != kOk) return rc;
         }
@@ -108,7 +127,7 @@ public:
         }
         // The save preparations that need no window.
         file.RemoveDeletedCardsFromGroups();
-        return writeCardFile(file, out, onDisk);
+        return toStdout ? writeToStandardOutput(file) : writeCardFile(file, out, onDisk);
     }
 };
 

@@ -3,9 +3,12 @@
 
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
+#include "cli/Output.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "core/GroupNames.h"
+
+#include <QJsonArray>
 
 #include <functional>
 #include <limits>
@@ -30,7 +33,7 @@ public:
     {
         return QStringLiteral(
             "group FILE list|add NAME|rm NAME|rename OLD NEW|members NAME|join NAME CARD...|leave NAME CARD... "
-            "[--all] [--password-stdin]");
+            "[--all] [--json|--null] [--password-stdin]");
     }
     QString summary() const override
     {
@@ -38,9 +41,13 @@ public:
             "list the groups (title TAB number of members), make, delete or rename one (a name is refused when "
             "empty, \"all\", \"ungrouped\", \"new...\" or another group's in any letter case; deleting a group "
             "keeps its cards), list a group's members (title TAB UID) or let cards join or leave it (CARD as for "
-            "rm, --all for every card of a shared title); NAME is matched in any letter case");
+            "rm, --all for every card of a shared title); NAME is matched in any letter case; --json: list gives "
+            "the groups, members the group and its cards, a change the group as it is now (rm: as it was)");
     }
-    QList<QCommandLineOption> options() const override { return {AllOption, PasswordStdinOption}; }
+    QList<QCommandLineOption> options() const override
+    {
+        return {AllOption, JsonOption, NullOption, PasswordStdinOption};
+    }
     int minArgs() const override { return 2; }
     int maxArgs() const override { return std::numeric_limits<int>::max(); }
     int run(const Args& args, CliPrompt& ui) override
@@ -51,20 +58,25 @@ public:
             writeErr(QStringLiteral("usage: quiddex-cli %1").arg(usage()));
             return kUsage;
         };
-        if (sub == QLatin1String("list")) return rest.isEmpty() ? list(path, ui) : wrong();
-        if (sub == QLatin1String("members")) return rest.size() == 1 ? members(path, rest[0], ui) : wrong();
+        const bool json = args.isSet(JsonOption);
+        if (sub == QLatin1String("list")) return rest.isEmpty() ? list(path, ui, json) : wrong();
+        if (sub == QLatin1String("members")) return rest.size() == 1 ? members(path, rest[0], ui, json) : wrong();
 
+        // Each change tells which group it was (for --json): what remains of it once the file is written.
         std::function<int(tCardFile&)> change;
+        const tCardGroup* changed = nullptr;
+        QJsonObject removed;
         if (sub == QLatin1String("add") && rest.size() == 1) {
             change = [&](tCardFile& file) {
                 if (!nameAccepted(rest[0], groupTitles(file))) return int(kUsage);
-                file.Groups().AddNewGroup(rest[0]);
+                changed = file.Groups().AddNewGroup(rest[0]);
                 return int(kOk);
             };
         } else if (sub == QLatin1String("rm") && rest.size() == 1) {
             change = [&](tCardFile& file) {
                 tCardGroup* g = findGroup(file, path, rest[0]);
                 if (!g) return int(kUnreadable);
+                removed = groupJson(*g, file, true);
                 file.DeleteGroup(g);
                 return int(kOk);
             };
@@ -76,6 +88,7 @@ public:
                 // The default group follows its new name, as in Group Properties.
                 if (file.Groups().DefaultGroup() == g->Title()) file.Groups().setDefaultGroup(rest[1]);
                 g->setTitle(rest[1]);
+                changed = g;
                 return int(kOk);
             };
         } else if ((sub == QLatin1String("join") || sub == QLatin1String("leave")) && rest.size() >= 2) {
@@ -89,6 +102,7 @@ public:
                     if (join && !g->ContainsCard(c)) g->AddCard(c);
                     else if (!join) g->RemoveCard(c);
                 }
+                changed = g;
                 return int(kOk);
             };
         } else {
@@ -98,7 +112,11 @@ public:
         CardFileEdit edit(path);
         if (int rc = edit.open(ui); rc != kOk) return rc;
         if (int rc = change(edit.file()); rc != kOk) return rc;
-        return edit.write();
+        if (int rc = edit.write(); rc != kOk) return rc;
+        if (args.isSet(JsonOption))
+            writeJson({{changed ? QStringLiteral("group") : QStringLiteral("removed"),
+                        changed ? groupJson(*changed, edit.file(), true) : removed}});
+        return kOk;
     }
 
 private:
@@ -117,29 +135,32 @@ private:
         return g;
     }
 
-    static int list(const QString& path, CliPrompt& ui)
+    static int list(const QString& path, CliPrompt& ui, bool json)
     {
         tCardFile file;
         if (int rc = openCardFile(path, ui, file); rc != kOk) return rc;
-        QString out;
+        QJsonArray groups;
         for (int i = 0; i < file.Groups().Count(); ++i) {
             const tCardGroup* g = file.Groups().GetGroup(i);
-            out += oneLine(g->Title()) + QLatin1Char('\t') + QString::number(liveMembers(file, *g).size()) +
-                   QLatin1Char('\n');
+            if (json) groups.append(groupJson(*g, file, true));
+            else writeRecord({g->Title(), QString::number(liveMembers(file, *g).size())});
         }
-        writeOut(out);
+        if (json) writeJson({{QStringLiteral("groups"), groups}});
         return kOk;
     }
 
-    static int members(const QString& path, const QString& name, CliPrompt& ui)
+    static int members(const QString& path, const QString& name, CliPrompt& ui, bool json)
     {
         tCardFile file;
         if (int rc = openCardFile(path, ui, file); rc != kOk) return rc;
-        const tCardGroup* g = findGroup(file, path, name);
+        const tCardGroup* g = findGroup(file, displayName(path), name);
         if (!g) return kUnreadable;
-        QString out;
-        for (const TCard* c : liveMembers(file, *g)) out += oneLine(c->Title()) + QLatin1Char('\t') + c->UID() + '\n';
-        writeOut(out);
+        QJsonArray cards;
+        for (const TCard* c : liveMembers(file, *g)) {
+            if (json) cards.append(cardJson(*c, file));
+            else writeRecord({c->Title(), c->UID()});
+        }
+        if (json) writeJson({{QStringLiteral("group"), groupJson(*g, file, true)}, {QStringLiteral("cards"), cards}});
         return kOk;
     }
 

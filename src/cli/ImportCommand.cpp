@@ -2,6 +2,7 @@
 
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
+#include "cli/Output.h"
 #include "core/CardFileLock.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
@@ -31,8 +32,9 @@ public:
     {
         return QStringLiteral(
             "import TARGET SOURCE [--duplicates keep-recent|overwrite|skip|add|rename] "
-            "[--group TITLE] [--dry-run] [--format enex|tomboy|vcf] [--password-stdin] [--delimiter C] [--qualifier C|none] [--no-header] "
-            "[--title-field NAME|N] [--fields LIST] [--include-field-names] [--no-title-field] [--keep-empty]");
+            "[--group TITLE] [--dry-run] [--format enex|tomboy|vcf] [--json] [--password-stdin] [--delimiter C] "
+            "[--qualifier C|none] [--no-header] [--title-field NAME|N] [--fields LIST] [--include-field-names] "
+            "[--no-title-field] [--keep-empty] [--rfc4180]");
     }
     QString summary() const override
     {
@@ -42,11 +44,14 @@ public:
             "does not) into TARGET "
             "(created when missing) and save it; --duplicates decides for a card whose title TARGET held before, "
             "cards of SOURCE never replace each other; titles are kept to one line of at most 1000 characters; "
-            "--dry-run tells what would be added, replaced, skipped and renamed and writes nothing");
+            "--dry-run tells what would be added, replaced, skipped and renamed and writes nothing; SOURCE - is "
+            "delimited text from standard input; --json: the summary as one object on standard output; "
+            "--rfc4180 reads delimited text as RFC 4180 does (quoted fields may hold the delimiter, line breaks "
+            "and doubled quotes), as the import does by itself for a file whose header the CSV export wrote");
     }
     QList<QCommandLineOption> options() const override
     {
-        return QList{DuplicatesOption, GroupOption, DryRunOption, FormatOption, PasswordStdinOption} +
+        return QList{DuplicatesOption, GroupOption, DryRunOption, FormatOption, JsonOption, PasswordStdinOption} +
                textImportOptions();
     }
     int minArgs() const override { return 2; }
@@ -54,7 +59,14 @@ public:
 
     int run(const Args& args, CliPrompt& ui) override
     {
-        const QString targetPath = args.positional[0], sourcePath = args.positional[1];
+        const QString targetPath = args.positional[0];
+        QString sourcePath = args.positional[1];
+        if (int rc = refuseStandardInput(targetPath); rc != kOk) return rc;
+        const bool fromStdin = sourcePath == QLatin1String("-");
+        if (fromStdin && args.isSet(PasswordStdinOption)) {
+            writeErr(QStringLiteral("error: standard input cannot carry both the password and SOURCE"));
+            return kUsage;
+        }
         // The policy applies to every duplicate, as "Do the same with other duplicated cards".
         DuplicateChoice policy;
         policy.doTheSame = true;
@@ -74,6 +86,8 @@ public:
             policy.groupTitle = args.value(GroupOption);
         }
 
+        // Standard input is delimited text; it is read before the lock, as add reads its body.
+        if (int rc = resolveInput(sourcePath, QStringLiteral(".txt")); rc != kOk) return rc;
         // A dry run only reads, as cards does: no lock file appears beside the target.
         const bool dryRun = args.isSet(DryRunOption);
         CardFileLock lock(targetPath);
@@ -149,25 +163,39 @@ public:
             target.RemoveDeletedCardsFromGroups();
             if (int rc = writeCardFile(target, targetPath, onDisk); rc != kOk) return rc;
         }
-        writeErr(QString::fromUtf8(
-                     dryRun ? "%1 of %2 cards would be imported into %3 (%4 added, %5 replaced, %6 skipped, "
-                              "%7 renamed); nothing written"
-                            : "%1 of %2 cards imported into %3 (%4 added, %5 replaced, %6 skipped, %7 renamed)")
-                     .arg(merger.ImportedCount())
-                     .arg(scratch.Cards().CardsCount())
-                     .arg(targetPath)
-                     .arg(merger.AddedCount())
-                     .arg(merger.ReplacedCount())
-                     .arg(merger.SkippedCount())
-                     .arg(merger.RenamedCount()));
+        const QString shownSource = fromStdin ? displayName(QStringLiteral("-")) : sourcePath;
+        if (args.isSet(JsonOption))
+            writeJson({{QStringLiteral("target"), targetPath},
+                       {QStringLiteral("source"), shownSource},
+                       {QStringLiteral("dry_run"), dryRun},
+                       {QStringLiteral("written"), !dryRun},
+                       {QStringLiteral("cards"), scratch.Cards().CardsCount()},
+                       {QStringLiteral("imported"), merger.ImportedCount()},
+                       {QStringLiteral("added"), merger.AddedCount()},
+                       {QStringLiteral("replaced"), merger.ReplacedCount()},
+                       {QStringLiteral("skipped"), merger.SkippedCount()},
+                       {QStringLiteral("renamed"), merger.RenamedCount()},
+                       {QStringLiteral("titles_cut"), merger.TitlesCutCount()},
+                       {QStringLiteral("damaged"), damaged}});
+        writeSummary(QString::fromUtf8(
+                         dryRun ? "%1 of %2 cards would be imported into %3 (%4 added, %5 replaced, %6 skipped, "
+                                  "%7 renamed); nothing written"
+                                : "%1 of %2 cards imported into %3 (%4 added, %5 replaced, %6 skipped, %7 renamed)")
+                         .arg(merger.ImportedCount())
+                         .arg(scratch.Cards().CardsCount())
+                         .arg(targetPath)
+                         .arg(merger.AddedCount())
+                         .arg(merger.ReplacedCount())
+                         .arg(merger.SkippedCount())
+                         .arg(merger.RenamedCount()));
         if (merger.TitlesCutCount() == 1)
-            writeErr(QStringLiteral("1 title cut to %1 characters; its whole text is in the card's body")
-                         .arg(kMaxTitleLength));
+            writeSummary(QStringLiteral("1 title cut to %1 characters; its whole text is in the card's body")
+                             .arg(kMaxTitleLength));
         else if (merger.TitlesCutCount() > 1)
-            writeErr(QStringLiteral("%1 titles cut to %2 characters; the whole text of each is in its card's body")
-                         .arg(merger.TitlesCutCount())
-                         .arg(kMaxTitleLength));
-        if (damaged > 0) writeErr(QStringLiteral("%1 damaged records of %2 skipped").arg(damaged).arg(sourcePath));
+            writeSummary(QStringLiteral("%1 titles cut to %2 characters; the whole text of each is in its card's body")
+                             .arg(merger.TitlesCutCount())
+                             .arg(kMaxTitleLength));
+        if (damaged > 0) writeSummary(QStringLiteral("%1 damaged records of %2 skipped").arg(damaged).arg(shownSource));
         return kOk;
     }
 };

@@ -1,9 +1,12 @@
 // quiddex-cli links: the links of the cards' bodies, one a line.
 
 #include "cli/Command.h"
+#include "cli/Output.h"
 #include "core/CardModel.h"
 #include "richtext/Hyperlinks.h"
 #include "richtext/RichDocument.h"
+
+#include <QJsonArray>
 
 namespace qdx::cli {
 
@@ -12,14 +15,15 @@ namespace {
 class LinksCommand : public Command {
 public:
     QString name() const override { return QStringLiteral("links"); }
-    QString usage() const override { return QStringLiteral("links FILE [CARD] [--password-stdin]"); }
+    QString usage() const override { return QStringLiteral("links FILE [CARD] [--json|--null] [--password-stdin]"); }
     QString summary() const override
     {
         return QStringLiteral(
             "list the links of one card (a UID or a title) or of every card: title, kind (web, mail, file, "
-            "dial, card, other) and target, tab-separated");
+            "dial, card, other) and target, tab-separated; --json: one object with the cards that have links, "
+            "each with its links (kind, target)");
     }
-    QList<QCommandLineOption> options() const override { return {PasswordStdinOption}; }
+    QList<QCommandLineOption> options() const override { return {JsonOption, NullOption, PasswordStdinOption}; }
     int minArgs() const override { return 1; }
     int maxArgs() const override { return 2; }
     int run(const Args& args, CliPrompt& ui) override
@@ -28,14 +32,23 @@ public:
         if (int rc = openCardFile(args.positional[0], ui, file); rc != kOk) return rc;
         QList<TCard*> cards;
         if (int rc = namedCardOrAll(file, args, 1, cards); rc != kOk) return rc;
-        QString out;
+        const bool json = args.isSet(JsonOption);
+        QJsonArray list;
         RichDocument body;
         for (const TCard* card : cards) {
             body.loadFromCard(card->XMLtag());
-            for (const BodyLink& l : LinksOf(body))
-                out += oneLine(card->Title()) + u'\t' + LinkKindName(l.kind) + u'\t' + oneLine(l.target) + u'\n';
+            QJsonArray links;
+            for (const BodyLink& l : LinksOf(body)) {
+                if (!json) writeRecord({card->Title(), LinkKindName(l.kind), l.target});
+                links.append(
+                    QJsonObject{{QStringLiteral("kind"), LinkKindName(l.kind)}, {QStringLiteral("target"), l.target}});
+            }
+            if (links.isEmpty()) continue;
+            QJsonObject o = cardJson(*card, file);
+            o[QStringLiteral("links")] = links;
+            list.append(o);
         }
-        writeOut(out);
+        if (json) writeJson({{QStringLiteral("cards"), list}});
         return kOk;
     }
 };

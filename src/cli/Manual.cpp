@@ -14,19 +14,33 @@ struct ExitCodeText {
 
 const ExitCodeText kExitCodes[] = {
     {kOk, "success"},
-    {kFailed, "failure; also when output on standard output was lost (a full disk, a closed pipe)"},
-    {kUsage, "wrong usage; also a card title several cards share where one card is meant, or a group name refused"},
-    {kUnreadable, "not readable or not a card file; also a card or group named that is not there (rm, set, group)"},
+    {kNoMatch, "no failure, but nothing matched (search) or words are misspelled (spell)"},
+    {kUsage,
+     "wrong usage; also a card title several cards share where one card is meant, a group name refused, or - "
+     "named for a file the command writes"},
+    {kUnreadable, "not readable or not a card file (standard input too); also a card or group named that is not there"},
     {kPassword, "wrong or missing password"},
     {kInUse,
      "the card file is in use: another writer holds its lock file .NAME.lock beside it (writers wait up to 5 "
      "seconds for it, and one that cannot be read is taken over 10 seconds after it was written), or the file "
      "was changed on disk by another program since it was read, and is left as it is"},
+    {kFailed,
+     "a write failed, the lock file could not be made, or output on standard output was lost (a full disk, "
+     "a closed pipe)"},
 };
 
 const char* const kPasswords =
     "Passwords are read from the terminal without echo, or with --password-stdin one per line from standard "
     "input; never from an argument.";
+const char* const kPlainOutput =
+    "Plain output has one record a line, its fields separated by tabs; a backslash, tab, line break or "
+    "carriage return inside a field is written \\\\, \\t, \\n or \\r. With --null nothing is escaped and "
+    "every field ends in a NUL byte instead (a record of N fields is N NUL-ended fields). With --json a command "
+    "prints one JSON object; a card is the same object everywhere (uid, title, created and modified as the "
+    "file holds them, created_iso and modified_iso in ISO 8601 with the offset, phone, icon, locked, groups), "
+    "and standard error has one JSON object a line: {\"error\": TEXT, \"code\": N} when the command fails, "
+    "{\"warning\": TEXT} or {\"message\": TEXT} before. -q or --quiet leaves out the summaries on standard "
+    "error (import, merge). A FILE the command only reads may be - for standard input.";
 const char* const kOutput =
     "OUT of convert and export -o: a regular file is replaced whole through a temporary; a device, named pipe "
     "or terminal is written straight into; a folder is refused.";
@@ -77,7 +91,8 @@ QList<OptionInfo> optionsOf(const Command& c)
             out << info;
         }
     }
-    out << OptionInfo{QStringLiteral("help"), {}, {}, false};
+    out << OptionInfo{QStringLiteral("q"), {}, {}, false} << OptionInfo{QStringLiteral("quiet"), {}, {}, false}
+        << OptionInfo{QStringLiteral("help"), {}, {}, false};
     return out;
 }
 
@@ -283,11 +298,18 @@ QString fishCompletion(const Commands& commands)
 
 }  // namespace
 
+QString commandHelp(const Command& command)
+{
+    return QStringLiteral("usage: quiddex-cli %1\n  %2\n").arg(command.usage(), command.summary());
+}
+
 QString helpText(const Commands& commands)
 {
-    QString out = QStringLiteral("usage: quiddex-cli COMMAND ARGUMENTS\n       quiddex-cli --version\n\ncommands:\n");
+    QString out = QStringLiteral(
+        "usage: quiddex-cli COMMAND ARGUMENTS\n       quiddex-cli help [COMMAND]\n       quiddex-cli --version\n\ncommands:\n");
     for (const auto& c : commands) out += QStringLiteral("  %1\n      %2\n").arg(c->usage(), c->summary());
-    out += u'\n' + QString::fromUtf8(kPasswords) + QStringLiteral("\nExit codes:\n");
+    out += u'\n' + QString::fromUtf8(kPasswords) + u'\n' + QString::fromUtf8(kPlainOutput) +
+           QStringLiteral("\nExit codes:\n");
     for (const ExitCodeText& e : kExitCodes)
         out += QStringLiteral("  %1  %2\n").arg(e.code).arg(QString::fromUtf8(e.meaning));
     out += QString::fromUtf8(kOutput) + QStringLiteral("\nSee quiddex-cli(1) for more.\n");
@@ -306,6 +328,9 @@ QString manualPage(const Commands& commands, const QString& version)
                     ".I command\n"
                     "[\\fIoptions\\fR] [\\fIarguments\\fR]\n"
                     ".br\n"
+                    ".B quiddex\\-cli help\n"
+                    "[\\fIcommand\\fR]\n"
+                    ".br\n"
                     ".B quiddex\\-cli \\-\\-help\n"
                     "|\n"
                     ".B \\-\\-version\n"
@@ -321,8 +346,11 @@ QString manualPage(const Commands& commands, const QString& version)
                     "%2\n"
                     ".PP\n"
                     "%3\n"
+                    ".PP\n"
+                    "%4\n"
                     ".SH COMMANDS\n")
-                    .arg(roff(version), roff(QString::fromUtf8(kPasswords)), roff(QString::fromUtf8(kOutput)));
+                    .arg(roff(version), roff(QString::fromUtf8(kPasswords)), roff(QString::fromUtf8(kPlainOutput)),
+                         roff(QString::fromUtf8(kOutput)));
     for (const auto& c : commands) {
         m += QStringLiteral(".TP\n.B %1\n%2\n").arg(roff(c->usage()), roff(c->summary()) + u'.');
         QStringList names;
@@ -336,11 +364,18 @@ QString manualPage(const Commands& commands, const QString& version)
     m += QStringLiteral(
         ".SH OPTIONS\n"
         ".TP\n.B \\-\\-help\n"
-        "Before a command: list the commands. After one: show its usage.\n"
+        "Before a command: list the commands. After one: show the help of that command alone, as "
+        "\\fBquiddex\\-cli help\\fR \\fIcommand\\fR does.\n"
         ".TP\n.B \\-\\-version\n"
         "Print the program's version. (The \\fBversion\\fR command prints a card file's version.)\n"
         ".TP\n.B \\-\\-password\\-stdin\n"
         "Read passwords from standard input, one per line, instead of the terminal.\n"
+        ".TP\n.BR \\-q \", \" \\-\\-quiet\n"
+        "Leave out the summaries on standard error.\n"
+        ".TP\n.B \\-\\-json\n"
+        "Print one JSON object, and messages as JSON lines on standard error.\n"
+        ".TP\n.B \\-\\-null\n"
+        "Write each field of a list unescaped and ended by a NUL byte.\n"
         ".SH EXIT STATUS\n");
     for (const ExitCodeText& e : kExitCodes)
         m += QStringLiteral(".TP\n.B %1\n%2.\n").arg(e.code).arg(roff(QString::fromUtf8(e.meaning)));
@@ -373,6 +408,16 @@ QString manualPage(const Commands& commands, const QString& version)
         ".PP\n.RS\n.nf\n"
         "echo \"call back\" | quiddex\\-cli add notes.qdx \\-\\-title Todo\n"
         "quiddex\\-cli export notes.qdx \\-\\-format html \\-o notes.html\n"
+        ".fi\n.RE\n.PP\n"
+        "Read the title and UID of every card, whatever the titles hold, and the cards of a group as JSON:\n"
+        ".PP\n.RS\n.nf\n"
+        "quiddex\\-cli cards notes.qdx \\-\\-null | while IFS= read \\-rd '' title && IFS= read \\-rd '' uid; do ...; done\n"
+        "quiddex\\-cli group notes.qdx members Work \\-\\-json\n"
+        ".fi\n.RE\n.PP\n"
+        "Check a card file that arrives on a pipe, and send one away:\n"
+        ".PP\n.RS\n.nf\n"
+        "ssh host cat notes.qdx | quiddex\\-cli info \\-\n"
+        "quiddex\\-cli convert notes.qdxx \\- | ssh host 'cat > notes.qdx'\n"
         ".fi\n.RE\n.PP\n"
         "Bring in an Evernote export, the notes of Tomboy and a phone's contacts, and write the contacts back as "
         "vCards:\n"

@@ -15,6 +15,8 @@ namespace qdx::cli {
 using Commands = std::vector<std::unique_ptr<Command>>;
 
 QString helpText(const Commands& commands);
+// The help of one command (help CMD, CMD --help).
+QString commandHelp(const Command& command);
 // The manual page quiddex-cli(1) in roff.
 QString manualPage(const Commands& commands, const QString& version);
 // The completion script for "bash", "zsh" or "fish"; empty for another shell.

@@ -3,6 +3,7 @@
 
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
+#include "cli/Output.h"
 #include "core/CardFileLock.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <memory>
@@ -60,6 +60,7 @@ public:
     int run(const Args& args, CliPrompt& ui) override
     {
         const QString path = args.positional[0];
+        if (int rc = refuseStandardInput(path); rc != kOk) return rc;
         const bool dryRun = args.isSet(DryRunOption);
         const bool remove = args.isSet(RemoveOption);
 
@@ -153,7 +154,7 @@ public:
             }
         }
         report(path, baseName, copies, dryRun, remove, written);
-        if (args.isSet(JsonOption)) writeJson(path, baseName, copies, dryRun, written);
+        if (args.isSet(JsonOption)) printJson(path, baseName, copies, dryRun, written);
         return rc;
     }
 
@@ -162,7 +163,7 @@ private:
                        bool remove, bool written)
     {
         if (copies.empty()) {
-            writeErr(QStringLiteral("no conflict copies of %1").arg(path));
+            writeSummary(QStringLiteral("no conflict copies of %1").arg(path));
             return;
         }
         for (const Merged& m : copies) {
@@ -174,23 +175,23 @@ private:
             if (m.summary.revived) line += QStringLiteral(", %1 kept though deleted there").arg(m.summary.revived);
             if (m.removed) line += QStringLiteral("; copy removed");
             else if (dryRun && remove) line += QStringLiteral("; copy would be removed");
-            writeErr(line);
+            writeSummary(line);
         }
         const QString against = baseName.isEmpty() ? QStringLiteral("no base") : baseName;
-        if (dryRun) writeErr(QStringLiteral("dry run: %1 not written (base: %2)").arg(path, against));
+        if (dryRun) writeSummary(QStringLiteral("dry run: %1 not written (base: %2)").arg(path, against));
         else
-            writeErr(QStringLiteral("%1 %2 (base: %3)")
-                         .arg(path, written ? QStringLiteral("written") : QStringLiteral("unchanged"), against));
+            writeSummary(QStringLiteral("%1 %2 (base: %3)")
+                             .arg(path, written ? QStringLiteral("written") : QStringLiteral("unchanged"), against));
     }
 
-    static void writeJson(const QString& path, const QString& baseName, const std::vector<Merged>& copies, bool dryRun,
+    static void printJson(const QString& path, const QString& baseName, const std::vector<Merged>& copies, bool dryRun,
                           bool written)
     {
         QJsonArray list;
         for (const Merged& m : copies)
             list.append(QJsonObject{{QStringLiteral("path"), m.copy.path},
                                     {QStringLiteral("host"), m.copy.host},
-                                    {QStringLiteral("date"), m.copy.date.toString(Qt::ISODate)},
+                                    {QStringLiteral("date"), isoDateTime(m.copy.date)},
                                     {QStringLiteral("taken"), m.summary.fromRemote},
                                     {QStringLiteral("conflicts"), m.summary.conflicts},
                                     {QStringLiteral("deleted"), m.summary.deleted},
@@ -201,7 +202,7 @@ private:
                               {QStringLiteral("dryRun"), dryRun},
                               {QStringLiteral("written"), written},
                               {QStringLiteral("copies"), list}};
-        writeOut(QJsonDocument(all).toJson(QJsonDocument::Compact).append('\n'));
+        writeJson(all);
     }
 };
 

@@ -2,11 +2,11 @@
 
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
+#include "cli/Output.h"
 #include "core/CardModel.h"
 #include "richtext/CardSearch.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <utility>
@@ -66,7 +66,7 @@ public:
     {
         return QStringLiteral(
             "search FILE QUERY [--no-titles] [--match-case] [--whole-words] [--regex] "
-            "[--created FROM..TO] [--modified FROM..TO] [--json] [--password-stdin]");
+            "[--created FROM..TO] [--modified FROM..TO] [--json|--null] [--password-stdin]");
     }
     QString summary() const override
     {
@@ -77,8 +77,8 @@ public:
     }
     QList<QCommandLineOption> options() const override
     {
-        return {NoTitlesOption, MatchCaseOption, WholeWordsOption, RegexOption,
-                CreatedOption,  ModifiedOption,  JsonOption,       PasswordStdinOption};
+        return {NoTitlesOption, MatchCaseOption, WholeWordsOption, RegexOption,        CreatedOption,
+                ModifiedOption, JsonOption,      NullOption,       PasswordStdinOption};
     }
     int minArgs() const override { return 2; }
     int maxArgs() const override { return 2; }
@@ -110,24 +110,18 @@ public:
         if (int rc = openCardFile(args.positional[0], ui, file); rc != kOk) return rc;
         const std::vector<TCard*> found = *SearchCards(file, matcher);
         if (!args.isSet(JsonOption)) {
-            QString out;
-            for (const TCard* c : found) out += c->Title() + QLatin1Char('\t') + c->UID() + QLatin1Char('\n');
-            writeOut(out);
+            for (const TCard* c : found) writeRecord({c->Title(), c->UID()});
         } else {
             QJsonArray list;
             for (const TCard* c : found) {
                 const QString body = SearchableBodyText(c->XMLtag());
-                list.append(QJsonObject{{QStringLiteral("uid"), c->UID()},
-                                        {QStringLiteral("title"), c->Title()},
-                                        {QStringLiteral("created"), c->CreatedAt()},
-                                        {QStringLiteral("modified"), c->ModifiedAt()},
-                                        {QStringLiteral("snippets"), snippets(body, matcher.matchesIn(body))}});
+                QJsonObject o = cardJson(*c, file);
+                o[QStringLiteral("snippets")] = snippets(body, matcher.matchesIn(body));
+                list.append(o);
             }
-            writeOut(QJsonDocument(QJsonObject{{QStringLiteral("cards"), list}})
-                         .toJson(QJsonDocument::Compact)
-                         .append('\n'));
+            writeJson({{QStringLiteral("cards"), list}});
         }
-        return found.empty() ? kFailed : kOk;
+        return found.empty() ? kNoMatch : kOk;
     }
 };
 

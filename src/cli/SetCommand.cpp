@@ -3,6 +3,7 @@
 
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
+#include "cli/Output.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "core/Helpers.h"
@@ -31,7 +32,7 @@ public:
     {
         return QStringLiteral(
             "set FILE CARD [--title TITLE] [--phone PHONE] [--icon N|none] [--lock|--unlock] [--body PATH|-] "
-            "[--scan-links] [--password-stdin]");
+            "[--scan-links] [--json] [--password-stdin]");
     }
     QString summary() const override
     {
@@ -40,18 +41,19 @@ public:
             "1000 characters, as add makes it), phone number (empty removes it), icon (a number from 0, or none), "
             "lock, or body (a .txt, .rtf or .html file, plain text from standard input when PATH is -); "
             "--scan-links turns the body's addresses into links; a new body sets the card's modified stamp; a "
-            "locked card's body changes only with --unlock in the same call");
+            "locked card's body changes only with --unlock in the same call; --json: the card as it is now");
     }
     QList<QCommandLineOption> options() const override
     {
-        return {TitleOption,  PhoneOption, IconOption,      LockOption,
-                UnlockOption, BodyOption,  ScanLinksOption, PasswordStdinOption};
+        return {TitleOption, PhoneOption,     IconOption, LockOption,         UnlockOption,
+                BodyOption,  ScanLinksOption, JsonOption, PasswordStdinOption};
     }
     int minArgs() const override { return 2; }
     int maxArgs() const override { return 2; }
     int run(const Args& args, CliPrompt& ui) override
     {
         const QString path = args.positional[0], key = args.positional[1];
+        if (int rc = refuseStandardInput(path); rc != kOk) return rc;
         const bool newBody = args.isSet(BodyOption), scan = args.isSet(ScanLinksOption);
         if (!args.isSet(TitleOption) && !args.isSet(PhoneOption) && !args.isSet(IconOption) &&
             !args.isSet(LockOption) && !args.isSet(UnlockOption) && !newBody && !scan) {
@@ -129,7 +131,9 @@ public:
         if (args.isSet(IconOption)) card->setIconID(icon);
         if (args.isSet(LockOption)) card->setLocked(true);
 
-        return edit.write();
+        if (int rc = edit.write(); rc != kOk) return rc;
+        if (args.isSet(JsonOption)) writeJson({{QStringLiteral("card"), cardJson(*card, file)}});
+        return kOk;
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
+#include "cli/Output.h"
 #include "core/CardModel.h"
 #include "richtext/RichDocument.h"
 #include "settings/tOptions.h"
@@ -9,7 +10,6 @@
 #include "spelling/SpellText.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -55,7 +55,7 @@ public:
     QString name() const override { return QStringLiteral("spell"); }
     QString usage() const override
     {
-        return QStringLiteral("spell FILE [CARD] [--lang en_US[,de_DE...]] [--json] [--password-stdin]");
+        return QStringLiteral("spell FILE [CARD] [--lang en_US[,de_DE...]] [--json|--null] [--password-stdin]");
     }
     QString summary() const override
     {
@@ -64,7 +64,10 @@ public:
             "first suggestions, tab-separated, or JSON; the dictionaries are those of --lang, else the active "
             "ones of the settings, and the custom dictionary counts; exit 1 when a word is misspelled");
     }
-    QList<QCommandLineOption> options() const override { return {LangOption, JsonOption, PasswordStdinOption}; }
+    QList<QCommandLineOption> options() const override
+    {
+        return {LangOption, JsonOption, NullOption, PasswordStdinOption};
+    }
     int minArgs() const override { return 1; }
     int maxArgs() const override { return 2; }
     int run(const Args& args, CliPrompt& ui) override
@@ -94,7 +97,6 @@ public:
         if (int rc = namedCardOrAll(file, args, 1, cards); rc != kOk) return rc;
 
         bool any = false;
-        QString text;
         QJsonArray list;
         RichDocument body;
         for (const TCard* card : cards) {
@@ -104,23 +106,20 @@ public:
             any = true;
             QJsonArray jsonWords;
             for (const Misspelled& m : words) {
-                text += oneLine(card->Title()) + u'\t' + m.word + u'\t' + QString::number(m.count) + u'\t' +
-                        m.suggestions.join(QStringLiteral(", ")) + u'\n';
+                if (!args.isSet(JsonOption))
+                    writeRecord(
+                        {card->Title(), m.word, QString::number(m.count), m.suggestions.join(QStringLiteral(", "))});
                 jsonWords.append(
                     QJsonObject{{QStringLiteral("word"), m.word},
                                 {QStringLiteral("count"), m.count},
                                 {QStringLiteral("suggestions"), QJsonArray::fromStringList(m.suggestions)}});
             }
-            list.append(QJsonObject{{QStringLiteral("uid"), card->UID()},
-                                    {QStringLiteral("title"), card->Title()},
-                                    {QStringLiteral("words"), jsonWords}});
+            QJsonObject o = cardJson(*card, file);
+            o[QStringLiteral("words")] = jsonWords;
+            list.append(o);
         }
-        if (args.isSet(JsonOption))
-            writeOut(QJsonDocument(QJsonObject{{QStringLiteral("cards"), list}})
-                         .toJson(QJsonDocument::Compact)
-                         .append('\n'));
-        else writeOut(text);
-        return any ? kFailed : kOk;
+        if (args.isSet(JsonOption)) writeJson({{QStringLiteral("cards"), list}});
+        return any ? kNoMatch : kOk;
     }
 };
 

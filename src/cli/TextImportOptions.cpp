@@ -21,7 +21,7 @@ int fieldIndex(const QString& key, const QStringList& names)
 
 }  // namespace
 
-bool applyTextImportOptions(const Args& args, const QStringList& lines, TxtImportSettings& s, QString* error)
+bool applyTextImportOptions(const Args& args, const QString& text, TxtImportSettings& s, QString* error)
 {
     using namespace textimport;
     if (args.isSet(DelimiterOption)) {
@@ -43,7 +43,11 @@ bool applyTextImportOptions(const Args& args, const QStringList& lines, TxtImpor
         }
     }
     s.firstRow = !args.isSet(NoHeaderOption);
-    RebuildFieldList(lines, s);
+    if (args.isSet(Rfc4180Option)) {
+        s.rfc4180 = true;
+        if (!args.isSet(QualifierOption)) s.qualifier = u'"';
+    }
+    RebuildFieldList(TxtRecords(text, s), s);
     const bool chooseFields = args.isSet(FieldsOption) || args.isSet(TitleFieldOption);
     if (chooseFields && !s.firstRow) {
         *error = QStringLiteral("--fields and --title-field need a header line (leave out --no-header)");
@@ -82,10 +86,9 @@ int loadForeignFile(const QString& path, const Args& args, tCardFile& scratch)
         return kUnreadable;
     }
     QString usageError;
-    const bool loaded =
-        LoadForImport(scratch, path, ImportType::ByExtension, [&](const QStringList& lines, TxtImportSettings& s) {
-            return applyTextImportOptions(args, lines, s, &usageError);
-        });
+    const bool loaded = LoadForImport(
+        scratch, path, ImportType::ByExtension,
+        [&](const QString& text, TxtImportSettings& s) { return applyTextImportOptions(args, text, s, &usageError); });
     if (!usageError.isEmpty()) {
         writeErr(QStringLiteral("error: ") + usageError);
         return kUsage;

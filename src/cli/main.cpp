@@ -3,8 +3,11 @@
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
 #include "cli/Manual.h"
+#include "cli/Output.h"
 #include "core/AnsiCodePage.h"
 #include "core/UserPrompt.h"
+#include "settings/Translations.h"
+#include "settings/tLocations.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -56,10 +59,29 @@ int wrongUsage(const QCommandLineParser& parser, const QList<QCommandLineOption>
     return kUsage;
 }
 
-const QCommandLineOption HelpOption = flagOption(QStringLiteral("help"));
-
 // Output that did not arrive makes a failed command, whatever the command itself said.
-int finished(int rc) { return finishOutput() || rc != kOk ? rc : kFailed; }
+int finished(int rc)
+{
+    rc = finishOutput() || (rc != kOk && rc != kNoMatch) ? rc : kFailed;
+    finishErrors(rc);
+    return rc;
+}
+
+bool declares(const Command& cmd, const QCommandLineOption& option)
+{
+    for (const QCommandLineOption& o : cmd.options())
+        if (o.names() == option.names()) return true;
+    return false;
+}
+
+// Whether the arguments ask for an option, before any "--" (for a command line that did not parse).
+bool given(QStringList args, const QCommandLineOption& option)
+{
+    if (const qsizetype end = args.indexOf(QStringLiteral("--")); end >= 0) args.resize(end);
+    for (const QString& name : option.names())
+        if (args.contains((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name)) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -72,12 +94,37 @@ int main(int argc, char** argv)
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quiddex"));
+    {
+        const qdx::tLocations locations = qdx::tLocations::System();
+        qdx::InstallTranslations(app, qdx::ChosenLanguage(qdx::LanguageSetting(locations)),
+                                 qdx::TranslationFolders(locations));
+    }
     const QStringList argsIn = app.arguments().mid(1);
     auto commands = allCommands();
-    if (argsIn.isEmpty() || argsIn[0] == QLatin1String("--help") || argsIn[0] == QLatin1String("-h") ||
-        argsIn[0] == QLatin1String("help")) {
+    const auto commandNamed = [&commands](const QString& name) -> Command* {
+        for (const auto& c : commands)
+            if (c->name() == name) return c.get();
+        return nullptr;
+    };
+    if (argsIn.isEmpty()) {
+        writeErr(QStringLiteral("usage: quiddex-cli COMMAND ARGUMENTS (quiddex-cli --help lists the commands)"));
+        return kUsage;
+    }
+    if (argsIn[0] == QLatin1String("--help") || argsIn[0] == QLatin1String("-h") ||
+        (argsIn[0] == QLatin1String("help") && argsIn.size() == 1)) {
         writeOut(helpText(commands));
-        return finished(argsIn.isEmpty() ? kUsage : kOk);
+        return finished(kOk);
+    }
+    if (argsIn[0] == QLatin1String("help")) {
+        const Command* asked = argsIn.size() == 2 ? commandNamed(argsIn[1]) : nullptr;
+        if (!asked) {
+            writeErr(argsIn.size() == 2
+                         ? QStringLiteral("error: unknown command \"%1\" (see quiddex-cli --help)").arg(argsIn[1])
+                         : QStringLiteral("usage: quiddex-cli help [COMMAND]"));
+            return kUsage;
+        }
+        writeOut(commandHelp(*asked));
+        return finished(kOk);
     }
     if (argsIn[0] == QLatin1String("--version")) {
         writeOut(QStringLiteral("quiddex-cli " QDX_VERSION "\n"));
@@ -97,26 +144,34 @@ int main(int argc, char** argv)
         writeOut(script);
         return finished(kOk);
     }
-    Command* cmd = nullptr;
-    for (const auto& c : commands)
-        if (c->name() == argsIn[0]) cmd = c.get();
+    Command* cmd = commandNamed(argsIn[0]);
     if (!cmd) {
         writeErr(QStringLiteral("error: unknown command \"%1\" (see quiddex-cli --help)").arg(argsIn[0]));
         return kUsage;
     }
     QCommandLineParser parser;
-    const QList<QCommandLineOption> options = cmd->options() + QList{HelpOption};
+    const QList<QCommandLineOption> options = cmd->options() + QList{QuietOption, HelpOption};
     parser.addOptions(options);
+    const bool takesJson = declares(*cmd, JsonOption), takesNull = declares(*cmd, NullOption);
     // The command's name stands where parse() expects the program's.
-    if (!parser.parse(argsIn)) return wrongUsage(parser, options, argsIn, *cmd);
+    if (!parser.parse(argsIn)) {
+        setOutputStyle({takesJson && given(argsIn, JsonOption), false, false});
+        return finished(wrongUsage(parser, options, argsIn, *cmd));
+    }
     if (parser.isSet(HelpOption)) {
-        writeOut(QStringLiteral("usage: quiddex-cli %1\n  %2\n").arg(cmd->usage(), cmd->summary()));
+        writeOut(commandHelp(*cmd));
         return finished(kOk);
+    }
+    const bool json = takesJson && parser.isSet(JsonOption), null = takesNull && parser.isSet(NullOption);
+    setOutputStyle({json, null, parser.isSet(QuietOption)});
+    if (json && null) {
+        writeErr(QStringLiteral("error: --json and --null exclude each other"));
+        return finished(kUsage);
     }
     const Args args(parser.positionalArguments(), parser);
     if (args.positional.size() < cmd->minArgs() || args.positional.size() > cmd->maxArgs()) {
         writeErr(QStringLiteral("usage: quiddex-cli %1").arg(cmd->usage()));
-        return kUsage;
+        return finished(kUsage);
     }
     // Not every command declares the option, so it is looked up among those given rather than asked for.
     CliPrompt ui(parser.optionNames().contains(PasswordStdinOption.names().constFirst()));

@@ -32,6 +32,10 @@ UserPrompt* setPrompt(UserPrompt* p)
 }
 
 void ShowInfo(const QString& text) { prompt().message(MessageKind::Info, text, Button::Ok, Button::Ok); }
+void ShowInfo(const QString& caption, const QString& text)
+{
+    prompt().captionedMessage(MessageKind::Info, caption, text, Button::Ok, Button::Ok);
+}
 void ShowWarning(const QString& text) { prompt().message(MessageKind::Warning, text, Button::Ok, Button::Ok); }
 void ShowError(const QString& text) { prompt().message(MessageKind::Error, text, Button::Ok, Button::Ok); }
 void ShowText(const QString& text) { prompt().message(MessageKind::Text, text, Button::Ok, Button::Ok); }

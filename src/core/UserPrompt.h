@@ -53,6 +53,14 @@ public:
 
     // A modal message with the given buttons; returns the button chosen.
     virtual Button message(MessageKind kind, const QString& text, Buttons buttons, Button defaultButton) = 0;
+    // The same under a caption of its own instead of the program's name; a prompt without
+    // captions shows it as any message.
+    virtual Button captionedMessage(MessageKind kind, const QString& caption, const QString& text, Buttons buttons,
+                                    Button defaultButton)
+    {
+        Q_UNUSED(caption);
+        return message(kind, text, buttons, defaultButton);
+    }
     // The password prompt ("Password Dialog", "Enter password:") for the named file (empty: no
     // file to name); nullopt on Cancel.
     virtual std::optional<QString> password(const QString& caption, const QString& label, const QString& fileName) = 0;
@@ -99,6 +107,7 @@ UserPrompt* setPrompt(UserPrompt* p);
 
 // The standard message boxes. A question counts as yes only when OK is chosen.
 void ShowInfo(const QString& text);
+void ShowInfo(const QString& caption, const QString& text);
 void ShowWarning(const QString& text);
 void ShowError(const QString& text);
 bool AskWarning(const QString& text);

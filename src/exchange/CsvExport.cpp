@@ -5,6 +5,8 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace qdx {
 
 namespace {
@@ -63,12 +65,38 @@ std::optional<CsvDialect> DetectCsvDialect(const QString& beforeField, const QSt
 
 QString QuoteCsvField(const QString& value, const CsvDialect& dialect)
 {
+    // Outside quotes a tab or any other control character separates fields when read back.
     const bool needs = dialect.alwaysQuote || value.contains(dialect.separator) || value.contains(QLatin1Char('"')) ||
-                       value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n'));
+                       std::any_of(value.cbegin(), value.cend(), [](QChar c) { return c.unicode() < 32; });
     if (!needs) return value;
     QString q = value;
     q.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+std::optional<QChar> CsvHeaderSeparator(const QString& line)
+{
+    static const QStringList kOptional = {QStringLiteral("Date Created"), QStringLiteral("Date Modified"),
+                                          QStringLiteral("Phone Nr."), QStringLiteral("Card Text")};
+    for (const QChar sep : {u',', u';', u'\t', u'|'}) {
+        QStringList names = line.split(sep);
+        if (names.size() < 2) continue;
+        // Either every name quoted (the always-quoted form) or none.
+        const auto quoted = [](const QString& n) { return n.size() >= 2 && n.startsWith(u'"') && n.endsWith(u'"'); };
+        const bool allQuoted = std::all_of(names.cbegin(), names.cend(), quoted);
+        if (allQuoted)
+            for (QString& n : names) n = n.mid(1, n.size() - 2);
+        if (names.first() != QLatin1String("Title")) continue;
+        qsizetype next = 0;
+        bool inOrder = true;
+        for (qsizetype i = 1; i < names.size() && inOrder; ++i) {
+            const qsizetype at = kOptional.indexOf(names[i], next);
+            inOrder = at >= 0;
+            next = at + 1;
+        }
+        if (inOrder) return sep;
+    }
+    return std::nullopt;
 }
 
 CsvCard CsvCard::From(const TCard& card, bool withText)
@@ -103,7 +131,7 @@ QStringList CsvCardLines(const CsvOptions& o, const CsvCard& card)
             QString text;
             for (const BodyItemText& item : card.items) {
                 if (item.startsParagraph && !text.isEmpty()) text += o.singleLine ? QStringLiteral(" ") : kCrLf;
-                text += o.beforeLine + item.text + o.afterLine;
+                text += o.beforeLine + (item.tab ? QStringLiteral("\t") : item.text) + o.afterLine;
             }
             fields << QuoteCsvField(text, *d);
         }

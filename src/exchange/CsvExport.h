@@ -52,6 +52,11 @@ std::optional<CsvDialect> DetectCsvDialect(const QString& beforeField, const QSt
 // always), inner quotes doubled.
 QString QuoteCsvField(const QString& value, const CsvDialect& dialect);
 
+// The separator of a header line written by this export in its CSV form, with the title and at
+// least one more field; nothing for any other line. It marks a file whose fields are quoted as
+// RFC 4180 says, line breaks inside quotes included.
+std::optional<QChar> CsvHeaderSeparator(const QString& line);
+
 // What one card contributes.
 struct CsvCard {
     QString title, created, modified, phone;

@@ -64,7 +64,7 @@ QList<BodyItemText> cardItemTexts(const XmlElement* card)
             }
             out.append({c->textQ(), starts});
         } else {
-            out.append({QString(), starts});
+            out.append({QString(), starts, equalsNoCase(n, "tab")});
         }
     }
     return out;

@@ -23,6 +23,7 @@ QString cardPlainText(const XmlElement* card, const QString& paragraphSeparator 
 struct BodyItemText {
     QString text;
     bool startsParagraph = false;
+    bool tab = false;
 };
 QList<BodyItemText> cardItemTexts(const XmlElement* card);
 

@@ -49,7 +49,8 @@ constexpr int kJustifiedState = 0x4a757374;
 
 struct Prepared {
     QString html;
-    QList<int> listStarts;  // per <ol>/<ul> in order: its start attribute, or 1
+    QList<int> listStarts;    // per <ol>/<ul> in order: its start attribute, or 1
+    QStringList listBullets;  // per <ol>/<ul> in order: a bullet of its own in its style, or empty
 };
 
 // What QTextDocument's HTML reader does not know, in forms it does: <strike> and <del> as <s>,
@@ -66,6 +67,10 @@ Prepared prepareHtml(const QString& html)
                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression start(QStringLiteral(R"(\bstart\s*=\s*["']?(-?\d+))"),
                                           QRegularExpression::CaseInsensitiveOption);
+    // CSS's string marker, list-style-type: '●', which QTextDocument does not read.
+    static const QRegularExpression bullet(
+        QStringLiteral(R"(list-style(?:-type)?\s*:\s*(?:'((?:[^'\\]|\\.){1,8})'|&quot;((?:[^&\\]|\\.){1,8})&quot;))"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression justify(QStringLiteral(R"(text-align\s*:\s*justify(\s*!\s*important)?)"),
                                             QRegularExpression::CaseInsensitiveOption);
     // QTextDocument reads a colour alone after "background:" as black.
@@ -92,6 +97,23 @@ Prepared prepareHtml(const QString& html)
         return result + css.mid(from);
     };
     QString h = html;
+    // White space after the last block (before and after </body> and </html>) shows nothing in a
+    // browser, but QTextDocument appends it to the last paragraph as a space.
+    {
+        qsizetype end = h.size();
+        QString closing;
+        for (;;) {
+            while (end > 0 && h[end - 1].isSpace()) --end;
+            const QStringView before = QStringView(h).left(end);
+            if (before.endsWith(QLatin1String("</body>"), Qt::CaseInsensitive))
+                closing.prepend(QLatin1String("</body>"));
+            else if (before.endsWith(QLatin1String("</html>"), Qt::CaseInsensitive))
+                closing.prepend(QLatin1String("</html>"));
+            else break;
+            end -= 7;
+        }
+        h = h.left(end) + closing;
+    }
     h.replace(struck, QStringLiteral("<\\1s"));
     // Style sheets and style attributes, never the text.
     QString out;
@@ -130,6 +152,14 @@ Prepared prepareHtml(const QString& html)
         const QRegularExpressionMatch m = it.next();
         const QRegularExpressionMatch s = start.match(m.captured(2));
         p.listStarts.append(s.hasMatch() ? std::clamp(s.captured(1).toInt(), 0, 32767) : 1);
+        const QRegularExpressionMatch b = bullet.match(m.captured(2));
+        QString marker = b.hasMatch() ? b.captured(1) + b.captured(2) : QString();
+        static const QRegularExpression escaped(QStringLiteral(R"(\\(.))"));
+        marker.replace(escaped, QStringLiteral("\\1"));
+        for (const auto& [entity, c] :
+             {std::pair{"&quot;", u'"'}, {"&#39;", u'\''}, {"&lt;", u'<'}, {"&gt;", u'>'}, {"&amp;", u'&'}})
+            marker.replace(QLatin1String(entity), QString(QChar(c)));
+        p.listBullets.append(marker);
         if (p.listStarts.size() > 10000) break;
     }
     p.html = out;
@@ -145,8 +175,10 @@ struct Importer {
     RichDocument& doc;
     const QTextDocument& src;
     QList<int> listStarts;
+    QStringList listBullets;
     QString baseFolder;
     QHash<const QTextList*, int> startOf;
+    QHash<const QTextList*, QString> bulletOf;
     QSet<int> headings;  // the heading styles made here
 
     int textStyle(const QTextCharFormat& f)
@@ -216,8 +248,14 @@ struct Importer {
             level.suffix = f.numberSuffix();
         // Lists are met in the order their elements open.
         auto known = startOf.constFind(list);
-        if (known == startOf.constEnd()) known = startOf.insert(list, listStarts.value(startOf.size(), 1));
+        if (known == startOf.constEnd()) {
+            const qsizetype order = startOf.size();
+            bulletOf.insert(list, listBullets.value(order));
+            known = startOf.insert(list, listStarts.value(order, 1));
+        }
         level.startFrom = *known;
+        if (const QString own = bulletOf.value(list); level.type == ListType::Bullet && !own.isEmpty())
+            level.bullet = own;
 
         ls.levels.append(level);
         return doc.styleSheet().findOrAddListStyle(ls);
@@ -309,7 +347,9 @@ struct Importer {
             // QTextDocument gives a named anchor (an id) its first UTF-16 unit alone: the half of
             // a surrogate pair left at a fragment's end goes on with the next.
             QString carried;
-            for (auto fit = block.begin(); !fit.atEnd(); ++fit) {
+            // A paragraph of one no-break space is how pages (ours too) keep an empty one visible.
+            const bool empty = block.length() == 2 && block.text() == QStringLiteral("\u00A0");
+            for (auto fit = block.begin(); !empty && !fit.atEnd(); ++fit) {
                 const QTextFragment fr = fit.fragment();
                 const QTextCharFormat cf = fr.charFormat();
                 const QString tag = cf.isAnchor() ? cf.anchorHref() : QString();
@@ -353,9 +393,11 @@ bool RichDocument::loadHtml(const QString& html, QString* error, const QString& 
     const Prepared prepared = prepareHtml(normal);
     QTextDocument src;
     src.setHtml(prepared.html);
-    Importer imp{*this, src, prepared.listStarts, baseFolder, {}, {}};
-    BodyBuilder b(*this, QTextCursor(m_doc.get()), true);
-    imp.scope(src.rootFrame()->begin(), b, 0);
+    Importer imp{*this, src, prepared.listStarts, prepared.listBullets, baseFolder, {}, {}, {}};
+    {
+        BodyBuilder b(*this, QTextCursor(m_doc.get()), true, true);
+        imp.scope(src.rootFrame()->begin(), b, 0);
+    }
     m_cursor = QTextCursor(m_doc.get());
     m_doc->setModified(false);
     return true;

@@ -13,6 +13,9 @@ namespace {
 
 QString esc(const QString& s) { return s.toHtmlEscaped(); }
 
+// A tab as browsers and our reader keep it: white space that is not collapsed.
+const QLatin1String kTab("<span style=\"white-space:pre\">\t</span>");
+
 QString cssColor(const QColor& c) { return c.name(QColor::HexRgb); }
 
 QString textCss(const TextStyle& s)
@@ -78,10 +81,18 @@ QString listTag(const QTextList* list)
 {
     const QTextListFormat f = list->format();
     const int start = f.hasProperty(RichProp::ListStart) ? f.intProperty(RichProp::ListStart) : 1;
+    const auto bulleted = [&](const char* open, const QString& usual) -> QString {
+        // A bullet of its own as CSS names it; readers that know no such value show the usual one.
+        const QString bullet = f.stringProperty(RichProp::ListBullet);
+        if (bullet.isEmpty() || bullet == usual) return QLatin1String(open) + QLatin1Char('>');
+        QString css = bullet;
+        css.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+        return QLatin1String(open) + QStringLiteral(" style=\"list-style-type:'%1'\">").arg(esc(css));
+    };
     switch (f.style()) {
-    case QTextListFormat::ListDisc: return QStringLiteral("<ul>");
-    case QTextListFormat::ListCircle: return QStringLiteral("<ul type=\"circle\">");
-    case QTextListFormat::ListSquare: return QStringLiteral("<ul type=\"square\">");
+    case QTextListFormat::ListDisc: return bulleted("<ul", QStringLiteral("\u2022"));
+    case QTextListFormat::ListCircle: return bulleted("<ul type=\"circle\"", QStringLiteral("\u25E6"));
+    case QTextListFormat::ListSquare: return bulleted("<ul type=\"square\"", QStringLiteral("\u25AA"));
     default: break;
     }
     QString tag = QStringLiteral("<ol");
@@ -217,7 +228,7 @@ struct HtmlOut {
                 if (item.text.isEmpty()) out += QLatin1String("&nbsp;");
                 else out += run(item.styleNo, esc(item.text).replace(QChar::LineSeparator, QLatin1String("<br>")));
                 break;
-            case ItemKind::Tab: out += QLatin1String("&emsp;"); break;
+            case ItemKind::Tab: out += kTab; break;
             case ItemKind::Picture: {
                 const QTextImageFormat f = item.format.toImageFormat();
                 out += QStringLiteral("<img src=\"%1\" alt=\"\"")
@@ -313,7 +324,7 @@ struct HtmlOut {
                     }
                     if (i < r.text.size()) {
                         start();
-                        linked(r.tag, [&] { out += QLatin1String("&emsp;"); });
+                        linked(r.tag, [&] { out += kTab; });
                     }
                     from = i + 1;
                 }

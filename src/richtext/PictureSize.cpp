@@ -2,10 +2,16 @@
 
 #include "richtext/RichDocument.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextImageFormat>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qdx {
@@ -33,6 +39,33 @@ std::optional<SelectedPicture> PictureInSelection(const QTextCursor& cursor)
     p.shown = QSize(f->hasProperty(QTextFormat::ImageWidth) ? int(f->width()) : p.natural.width(),
                     f->hasProperty(QTextFormat::ImageHeight) ? int(f->height()) : p.natural.height());
     return p;
+}
+
+std::optional<QRectF> PictureRect(QTextDocument* document, int position)
+{
+    if (position < 0 || position + 1 >= document->characterCount()) return std::nullopt;
+    QTextCursor c(document);
+    c.setPosition(position);
+    c.setPosition(position + 1, QTextCursor::KeepAnchor);
+    const auto image = selectedImage(c);
+    if (!image) return std::nullopt;
+    const QTextBlock block = document->findBlock(position);
+    const QTextLayout* layout = block.layout();
+    const int at = position - block.position();
+    const QTextLine line = layout ? layout->lineForTextPosition(at) : QTextLine();
+    if (!line.isValid()) return std::nullopt;
+    const QRectF box = document->documentLayout()->blockBoundingRect(block);
+    const qreal x0 = line.cursorToX(at), x1 = line.cursorToX(at + 1);
+    qreal height = image->height();
+    if (!image->hasProperty(QTextFormat::ImageHeight)) {
+        QByteArray bytes = image->property(RichProp::PictureData).toByteArray();
+        QBuffer data(&bytes);
+        height = QImageReader(&data).size().height();
+    }
+    height = std::clamp(height, qreal(1), line.ascent());
+    // A picture stands on the line's base line.
+    return QRectF(box.left() + std::min(x0, x1), box.top() + line.y() + line.ascent() - height, std::abs(x1 - x0),
+                  height);
 }
 
 std::optional<QSize> ParsePictureSize(const QString& text, const QSize& natural)

@@ -3,6 +3,7 @@
 // Resizing a picture of a card body: the picture keeps its file bytes and is shown at the
 // width and height stored with it (none stored: its natural size).
 
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QTextCursor>
@@ -17,6 +18,10 @@ struct SelectedPicture {
     QSize natural;
 };
 std::optional<SelectedPicture> PictureInSelection(const QTextCursor& cursor);
+
+// Where the picture at that document position is drawn, in document coordinates; nullopt when
+// the character there is not a picture or is not laid out yet.
+std::optional<QRectF> PictureRect(QTextDocument* document, int position);
 
 // "W x H" in pixels, "W" alone (the height follows the picture's proportions) or "N%" of the
 // natural size; nullopt for anything else or a size outside 1..10000 pixels.

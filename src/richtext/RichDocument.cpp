@@ -51,9 +51,20 @@ QTextTableFormat defaultTableFormat()
     return f;
 }
 
-BodyBuilder::BodyBuilder(RichDocument& doc, QTextCursor cursor, bool fresh)
-    : m_doc(doc), m_cursor(std::move(cursor)), m_fresh(fresh)
+BodyBuilder::BodyBuilder(RichDocument& doc, QTextCursor cursor, bool fresh, bool grouped)
+    : m_doc(doc), m_cursor(std::move(cursor)), m_fresh(fresh), m_grouped(grouped)
 {
+    group(true);
+}
+
+BodyBuilder::~BodyBuilder() { group(false); }
+
+void BodyBuilder::group(bool on)
+{
+    if (!m_grouped || on == m_inGroup) return;
+    if (on) m_cursor.beginEditBlock();
+    else m_cursor.endEditBlock();
+    m_inGroup = on;
 }
 
 void BodyBuilder::startParagraph(int paraNo, int styleNo, int listNo, int level)
@@ -139,6 +150,7 @@ QTextTable* BodyBuilder::table(int rows, int columns, QTextTableFormat format)
         format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         m_pendingBreak = false;
     }
+    group(false);
     QTextCursor c = m_cursor;
     c.movePosition(QTextCursor::EndOfBlock);
     QTextTable* t = c.insertTable(rows, columns, format);
@@ -148,11 +160,12 @@ QTextTable* BodyBuilder::table(int rows, int columns, QTextTableFormat format)
 BodyBuilder BodyBuilder::cell(QTextTable* table, int row, int column)
 {
     QTextCursor c = table->cellAt(row, column).firstCursorPosition();
-    return BodyBuilder(m_doc, c, true);
+    return BodyBuilder(m_doc, c, true, m_grouped);
 }
 
 void BodyBuilder::endTable(QTextTable* table)
 {
+    group(true);
     m_cursor.setPosition(table->lastPosition() + 1);
     m_fresh = m_cursor.block().length() == 1;
     m_inParagraph = false;

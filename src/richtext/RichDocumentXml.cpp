@@ -320,8 +320,10 @@ void RichDocument::loadFromCard(const XmlElement* card)
     maps.textCount = int(m_sheet.textStyles.size());
     maps.paraCount = int(m_sheet.paraStyles.size());
     maps.listCount = int(m_sheet.listStyles.size());
-    BodyBuilder b(*this, QTextCursor(m_doc.get()), true);
-    loadScope(*this, document, b, maps, 0);
+    {
+        BodyBuilder b(*this, QTextCursor(m_doc.get()), true, true);
+        loadScope(*this, document, b, maps, 0);
+    }
     m_cursor = QTextCursor(m_doc.get());
     m_doc->setModified(false);
 }
@@ -394,7 +396,7 @@ void RichDocument::insertBody(const XmlElement* card, QTextCursor at, bool fresh
     mergeSheet(m_sheet, src, textMap, paraMap, listMap);
     m_cacheValid = false;
     StyleMaps maps{&textMap, &paraMap, &listMap, int(textMap.size()), int(paraMap.size()), int(listMap.size())};
-    BodyBuilder b(*this, at, fresh);
+    BodyBuilder b(*this, at, fresh, true);
     if (pageBreakBefore) b.pageBreak();
     loadScope(*this, document, b, maps, 0);
 }

@@ -172,7 +172,13 @@ QString paragraphText(QString text);
 class BodyBuilder {
 public:
     // fresh: the cursor's block is empty and unused, so the first paragraph takes it.
-    BodyBuilder(RichDocument& doc, QTextCursor cursor, bool fresh);
+    // grouped: the insertions run in an edit block, which the builder leaves while a table is
+    // made (Qt merges and formats cells wrongly inside one); outside one, each insertion lays out
+    // its whole paragraph again to place the cursor, so a paragraph of n runs costs n squared.
+    BodyBuilder(RichDocument& doc, QTextCursor cursor, bool fresh, bool grouped = false);
+    ~BodyBuilder();
+    BodyBuilder(const BodyBuilder&) = delete;
+    BodyBuilder& operator=(const BodyBuilder&) = delete;
     void startParagraph(int paraNo, int styleNo, int listNo = -1, int level = 0);
     bool inParagraph() const { return m_inParagraph; }
     // Items added next continue the cursor's paragraph.
@@ -193,9 +199,12 @@ public:
 
 private:
     void ensureParagraph();
+    void group(bool on);
     RichDocument& m_doc;
     QTextCursor m_cursor;
     bool m_fresh;
+    bool m_grouped;
+    bool m_inGroup = false;
     bool m_inParagraph = false;
     bool m_pendingBreak = false;
     bool m_lastWasText = false;

@@ -1,5 +1,8 @@
 #include "settings/Colors.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace qdx {
 
 namespace {
@@ -54,6 +57,41 @@ QColor ColorToQColor(TColor c, const QPalette& palette)
     }
     const quint32 v = quint32(c);
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+namespace {
+
+double Luminance(const QColor& c)
+{
+    const QColor rgb = c.toRgb();
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+}  // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableInk(const QColor& background, const QColor& preferred)
+{
+    if (preferred.isValid() && ContrastRatio(background, preferred) >= kReadableContrast) return preferred;
+    const QColor black(Qt::black), white(Qt::white);
+    const QColor end = ContrastRatio(background, black) >= ContrastRatio(background, white) ? black : white;
+    if (!preferred.isValid()) return end;
+    // The preferred colour mixed toward black or white just enough, so a link stays a link.
+    const QColor from = preferred.toRgb();
+    for (int step = 1; step < 20; ++step) {
+        const double t = step / 20.0;
+        const QColor mixed = QColor::fromRgbF(float(from.redF() + (end.redF() - from.redF()) * t),
+                                              float(from.greenF() + (end.greenF() - from.greenF()) * t),
+                                              float(from.blueF() + (end.blueF() - from.blueF()) * t));
+        if (ContrastRatio(background, mixed) >= kReadableContrast) return mixed;
+    }
+    return end;
 }
 
 TColor QColorToColor(const QColor& c)

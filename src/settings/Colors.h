@@ -42,4 +42,12 @@ QColor ColorToQColor(TColor c, const QPalette& palette = QPalette());
 // Always a plain colour (the alpha channel is dropped); an invalid QColor gives clNone.
 TColor QColorToColor(const QColor& c);
 
+// The contrast of two colours as the web's accessibility guidelines measure it: 1 (none) to 21
+// (black on white). Text wants at least kReadableContrast.
+double ContrastRatio(const QColor& a, const QColor& b);
+inline constexpr double kReadableContrast = 4.5;
+// preferred when it is readable on background, else preferred mixed toward black or white
+// (whichever reads better on background) just enough to read.
+QColor ReadableInk(const QColor& background, const QColor& preferred);
+
 }  // namespace qdx

@@ -137,6 +137,8 @@ const tOptionKey OptionKeys[] = {
 
     Bool("Protection", "ac_File_Lock__checked", &tOptions::ac_File_Lock__checked, false),
     Str("Advanced", "cb_DTformat__text", &tOptions::cb_DTformat__text, "Long Date", "cb_DTformat"),
+    // Empty: the desktop's language.
+    Str("Advanced", "cb_Language__text", &tOptions::cb_Language__text, "", "cb_Language"),
     Bool("DontShowAgain", "File_Lock", &tOptions::DontShowAgain_Lock, false),
     Bool("RunOnce", "RunOnce_AppendOldCustomDictionary", &tOptions::RunOnce_AppendOldCustomDictionary, true),
     Bool("Proofing", "chb_LiveSpellChecking__checked", &tOptions::chb_LiveSpellChecking__checked, false,

@@ -167,6 +167,7 @@ public:
     QString e_Autodial_Prefix__Text;
     bool chb_savephonenr__checked = false;
     QString cb_DTformat__text;
+    QString cb_Language__text;
     bool chb_AltDial__checked = false;
     bool chb_DialLetters__checked = false;
     QString e_DialPrefix__text;

@@ -307,7 +307,7 @@ TEST_F(CliTest, XmlDatabaseExportAndImport)
     // Failures: no template, and a file that is not a dataset; nothing is written or merged.
     r = RunCli({"export", fixture("two-cards-old.qdxx"), "--format", "xmldb", "-o", path("x.xmldb"), "--template",
                 path("missing.xml")});
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, 6);
     EXPECT_FALSE(QFile::exists(path("x.xmldb")));
     QFile other(path("other.xmldb"));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
@@ -459,7 +459,7 @@ TEST_F(CliTest, AddAndCatCardBodies)
         int code;
     };
     const Case errors[] = {
-        {{"cat", path("n.qdx"), "Nobody"}, 1},
+        {{"cat", path("n.qdx"), "Nobody"}, 3},
         {{"cat", path("n.qdx"), "Notes", "--format", "pdf"}, 2},
         {{"add", path("n.qdx")}, 2},
         {{"add", path("n.qdx"), "--title", "x", "--from", path("missing.txt")}, 3},
@@ -755,7 +755,7 @@ TEST_F(CliTest, PipesAndDevicesAreWrittenIntoAndAFolderIsRefused)
     }
 
     const CliRun folder = RunCli({"export", path("in.qdx"), "--format", "txt", "-o", dir.filePath("out")});
-    EXPECT_EQ(folder.code, 1);
+    EXPECT_EQ(folder.code, 6);
     EXPECT_TRUE(folder.err.contains("out: Filename refers to a directory")) << folder.err.toStdString();
 }
 
@@ -797,7 +797,7 @@ TEST_F(CliTest, OutputThatIsLostFailsTheCommand)
             p.closeWriteChannel();
             ASSERT_TRUE(p.waitForFinished(60000));
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(p.exitCode(), 1);
+            EXPECT_EQ(p.exitCode(), 6);
             const QByteArray err = p.readAllStandardError();
             EXPECT_TRUE(err.contains(s.said)) << err.toStdString();
         }
@@ -880,7 +880,7 @@ TEST_F(CliTest, ExportWritesTheChosenCardsInEachFormat)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken")));
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     r = RunCli({"export", file, "--format", "txt", "-o", path("taken")});
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, 6);
     EXPECT_TRUE(r.err.startsWith("error: ")) << r.err.toStdString();
     EXPECT_TRUE(QFileInfo(path("taken")).isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
@@ -907,7 +907,7 @@ TEST_F(CliTest, AddScansLinksOnRequestAndLinksListsThem)
         RunCli({"cat", path("l.qdx"), "Scanned", "--format", "rtf"}).out.contains("HYPERLINK \"www.example.org\""));
     EXPECT_TRUE(
         RunCli({"cat", path("l.qdx"), "Scanned", "--format", "html"}).out.contains("href=\"mailto:ann@example.org\""));
-    EXPECT_EQ(RunCli({"links", path("l.qdx"), "Nobody"}).code, 1);
+    EXPECT_EQ(RunCli({"links", path("l.qdx"), "Nobody"}).code, 3);
     EXPECT_EQ(RunCli({"links", path("missing.qdx")}).code, 3);
 }
 
@@ -970,6 +970,23 @@ TEST_F(CliTest, OlderAndForeignFilesConvertImportAndExport)
         const CliRun r = RunCli({"import", path("t.qdx"), path("quoted.csv"), "--qualifier", qualifier});
         ASSERT_EQ(r.code, 0) << qualifier << r.err.toStdString();
         EXPECT_EQ(titles(path("t.qdx")), QStringList{title}) << qualifier;
+    }
+    // RFC 4180: records span the lines of a quoted field; without it every line is a record.
+    write(path("notes.csv"), "Name,Note\r\n\"Books, to read\",\"Dune\r\n\r\nEmma\"\r\n");
+    const struct {
+        const char* option;
+        QStringList titles;
+        const char* firstBody;
+    } readings[] = {
+        {"--rfc4180", {"Books, to read"}, "Dune\n\nEmma\n"},
+        {"--keep-empty", {"Books, to read", "Emma\""}, "Dune\n"},
+    };
+    for (const auto& c : readings) {
+        QFile::remove(path("t.qdx"));
+        const CliRun r = RunCli({"import", path("t.qdx"), path("notes.csv"), "--no-title-field", c.option});
+        ASSERT_EQ(r.code, 0) << c.option << r.err.toStdString();
+        EXPECT_EQ(titles(path("t.qdx")), c.titles) << c.option;
+        EXPECT_EQ(RunCli({"cat", path("t.qdx"), c.titles.first()}).out, c.firstBody) << c.option;
     }
     EXPECT_EQ(RunCli({"import", path("t.qdx"), path("quoted.csv"), "--qualifier", "''"}).code, 2);
     EXPECT_EQ(RunCli({"import", path("t.qdx"), path("people.csv"), "--fields", "Age"}).code, 2);
@@ -1063,7 +1080,7 @@ TEST_F(CliTest, SpellListsMisspelledWordsPerCardHonouringTheCustomDictionary)
     EXPECT_TRUE(lines[1].split('\t').value(3).replace(" ", "").split(',').contains("the")) << lines[1].toStdString();
 
     EXPECT_EQ(RunCli({"spell", file, "Clean", "--lang", "en_US"}).code, 0);
-    EXPECT_EQ(RunCli({"spell", file, "Nobody", "--lang", "en_US"}).code, 1);
+    EXPECT_EQ(RunCli({"spell", file, "Nobody", "--lang", "en_US"}).code, 3);
     const CliRun json = RunCli({"spell", file, "Letter", "--lang=en_US", "--json"});
     EXPECT_EQ(json.code, 1);
     const QJsonArray cards = QJsonDocument::fromJson(json.out).object().value("cards").toArray();

@@ -255,7 +255,7 @@ TEST(MergeCli, JsonTellsWhatBecameOfEachCopy)
     const QJsonObject first = copies[0].toObject(), second = copies[1].toObject();
     EXPECT_EQ(first["path"].toString(), dir.filePath(kSyncthing));
     EXPECT_EQ(first["host"].toString(), "ABCDEFG");
-    EXPECT_EQ(first["date"].toString(), "2027-01-03T10:45:30");
+    EXPECT_EQ(first["date"].toString(), "2027-01-03T10:45:30.000+01:00");
     EXPECT_EQ(first["taken"].toInt(), 1);
     EXPECT_EQ(first["conflicts"].toInt(), 1);
     EXPECT_EQ(second["host"].toString(), "laptop");

@@ -91,6 +91,8 @@ TEST(CsvExport, QuotesOnlyWhatNeedsIt)
         {QStringLiteral("Tea, green"), comma, QStringLiteral("\"Tea, green\"")},
         {QStringLiteral("Tea, green"), tab, QStringLiteral("Tea, green")},
         {QStringLiteral("a\tb"), tab, QStringLiteral("\"a\tb\"")},
+        {QStringLiteral("a\tb"), comma, QStringLiteral("\"a\tb\"")},
+        {QStringLiteral("bell\a"), comma, QStringLiteral("\"bell\a\"")},
         {QStringLiteral("a|b"), pipe, QStringLiteral("\"a|b\"")},
         {QStringLiteral("a|b"), comma, QStringLiteral("a|b")},
         {QStringLiteral("say \"hi\""), comma, QStringLiteral("\"say \"\"hi\"\"\"")},
@@ -192,6 +194,26 @@ TEST(CsvExport, SeparatorMakesOneQuotedRecordPerCard)
     o.modifiedAt = true;
     EXPECT_EQ(CsvLines(o, all(f), 1),
               (QStringList{"\"Title\",\"Date Modified\",\"Card Text\"", "\"Tea\",\"2025.01.02 08:30\",\"Green\""}));
+}
+
+// A tab is an item of its own; in a record it stays a tab inside the quoted field.
+TEST(CsvExport, TabStaysInTheQuotedCardText)
+{
+    tCardFile f;
+    TCard* c = addCard(f, QStringLiteral("Tabs"));
+    XmlElement* doc = c->XMLtag()->appendChild("document");
+    doc->appendChild("text")->setText("a tab");
+    XmlElement* tab = doc->appendChild("tab");
+    tab->appendAttribute("style", "0");
+    tab->appendAttribute("br", "0");
+    XmlElement* after = doc->appendChild("text");
+    after->appendAttribute("br", "0");
+    after->setText("here");
+    EXPECT_EQ(CsvLines(comma(), all(f)), (QStringList{"Title,Card Text", "Tabs,\"a tab\there\""}));
+    // Written as typed, a tab item is an empty card line as before.
+    CsvOptions typed;
+    typed.singleLine = true;
+    EXPECT_EQ(CsvLines(typed, all(f)), (QStringList{"Tabs", "a tabhere"}));
 }
 
 TEST(CsvExport, PreviewTakesTheFirstCards)

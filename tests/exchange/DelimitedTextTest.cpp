@@ -143,17 +143,16 @@ TEST(DelimitedText, ImportRunsTheWizardAndAddsNothingWhenCancelled)
 
     tCardFile scratch;
     QStringList seen;
-    EXPECT_FALSE(
-        LoadForImport(scratch, csv, ImportType::ByExtension, [&](const QStringList& lines, TxtImportSettings& s) {
-            seen = lines;
-            EXPECT_EQ(s.delimiter, u',');
-            return false;
-        }));
+    EXPECT_FALSE(LoadForImport(scratch, csv, ImportType::ByExtension, [&](const QString& text, TxtImportSettings& s) {
+        seen = TxtRecords(text, s);
+        EXPECT_EQ(s.delimiter, u',');
+        return false;
+    }));
     EXPECT_EQ(seen, QStringList({"Name,Phone", "Ann,555", "Bob,"}));
     EXPECT_EQ(scratch.Cards().CardsCount(), 0);
 
     ASSERT_TRUE(LoadForImport(scratch, csv, ImportType::DelimitedText,
-                              [](const QStringList&, TxtImportSettings&) { return true; }));
+                              [](const QString&, TxtImportSettings&) { return true; }));
     ASSERT_EQ(scratch.Cards().CardsCount(), 2);
     EXPECT_EQ(scratch.Cards().GetCard(0)->Title(), "Ann");
     EXPECT_EQ(cardPlainText(scratch.Cards().GetCard(0)->XMLtag(), QStringLiteral("|")), "Ann|555");
@@ -161,7 +160,110 @@ TEST(DelimitedText, ImportRunsTheWizardAndAddsNothingWhenCancelled)
     EXPECT_TRUE(ui.messages.empty());
 
     EXPECT_FALSE(LoadForImport(scratch, dir.filePath(QStringLiteral("gone.txt")), ImportType::DelimitedText,
-                               [](const QStringList&, TxtImportSettings&) { return true; }));
+                               [](const QString&, TxtImportSettings&) { return true; }));
     EXPECT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(scratch.Cards().CardsCount(), 2);
+}
+
+// A header is seldom quoted where its records are, so the lines after it decide as well.
+TEST(DelimitedText, GuessesTheQualifierFromTheSampledLines)
+{
+    const struct {
+        const char* name;
+        QStringList lines;
+        QChar qualifier;
+    } cases[] = {
+        {"a quoted field after an unquoted header", {"Name,Note", "Tea,green", "Books to read,\"a, b\""}, u'"'},
+        {"a quoted field that goes on in the next line", {"Name,Note", "Tea,\"two", "lines\""}, u'"'},
+        {"a quoted field after blanks", {"Name,Note", "Tea,\t\"a, b\""}, u'"'},
+        {"single quotes around a whole field", {"Name;Note", "Tea;'a;b'"}, u'\''},
+        {"an apostrophe that opens a word", {"Name;Note", "Tea;'90s hits"}, QChar()},
+        {"quotes inside a field", {"Name;Note", "Tea;it's \"green\""}, QChar()},
+        {"the first line still decides when it starts with one", {"'Name';Note", "\"Tea\";x"}, u'\''},
+    };
+    for (const auto& c : cases) {
+        TxtImportSettings s;
+        SetDefaults(c.lines, s);
+        EXPECT_EQ(s.qualifier, c.qualifier) << c.name;
+        EXPECT_FALSE(s.rfc4180) << c.name;
+    }
+}
+
+TEST(DelimitedText, TheCsvExportsHeaderChoosesRfc4180)
+{
+    const struct {
+        const char* header;
+        char delimiter;  // 0: not the export's header
+    } cases[] = {
+        {"Title,Card Text", ','},
+        {"Title;Date Created;Date Modified;Phone Nr.;Card Text", ';'},
+        {"Title\tPhone Nr.\tCard Text", '\t'},
+        {"Title|Date Modified", '|'},
+        {"\"Title\",\"Date Created\",\"Card Text\"", ','},
+        {"Title", 0},
+        {"Title,Name", 0},
+        {"Card Text,Title", 0},
+        {"Title,Card Text,Date Created", 0},
+        {"\"Title\",Card Text", 0},
+        {"Title,Card Text,", 0},
+    };
+    for (const auto& c : cases) {
+        TxtImportSettings s;
+        s.firstRow = false;
+        SetDefaults({QString::fromUtf8(c.header), QStringLiteral("x")}, s);
+        EXPECT_EQ(s.rfc4180, c.delimiter != 0) << c.header;
+        if (c.delimiter) {
+            EXPECT_EQ(s.delimiter, QChar(c.delimiter)) << c.header;
+            EXPECT_EQ(s.qualifier, u'"') << c.header;
+            EXPECT_TRUE(s.firstRow) << c.header;
+        }
+    }
+}
+
+TEST(DelimitedText, Rfc4180RecordsSpanLinesInsideQuotes)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        QStringList records;
+    } cases[] = {
+        {"a line break inside quotes", "a,\"b\r\nc\"\r\nd,e\r\n", {"a,\"b\r\nc\"", "d,e"}},
+        {"an empty line inside quotes stays", "\"a\n\nb\",c\n\nd", {"\"a\n\nb\",c", "d"}},
+        {"a doubled quote does not close", "a,\"x\"\"\ny\"\nz", {"a,\"x\"\"\ny\"", "z"}},
+        {"a quote inside a field opens nothing", "a,b\"c\nd", {"a,b\"c", "d"}},
+        {"an unclosed quote runs to the end", "\"open\r\nrest", {"\"open\r\nrest"}},
+        {"empty lines hold no record", "a\r\n\r\n\rb\r", {"a", "b"}},
+    };
+    TxtImportSettings s;
+    s.rfc4180 = true;
+    s.delimiter = u',';
+    s.qualifier = u'"';
+    for (const auto& c : cases) EXPECT_EQ(TxtRecords(QString::fromUtf8(c.text), s), c.records) << c.name;
+    // The wizard's own reading keeps to lines.
+    s.rfc4180 = false;
+    EXPECT_EQ(TxtRecords(QStringLiteral("a,\"b\r\n\r\nc\""), s), QStringList({"a,\"b", "c\""}));
+}
+
+TEST(DelimitedText, SplitsFieldsAsRfc4180)
+{
+    const struct {
+        const char* record;
+        char delimiter;
+        QStringList fields;
+    } cases[] = {
+        {"a,,b", ',', {"a", "", "b"}},
+        {"a,b,", ',', {"a", "b", ""}},
+        {"\"x,y\",z", ',', {"x,y", "z"}},
+        {"\"say \"\"hi\"\"\",z", ',', {"say \"hi\"", "z"}},
+        {"\"two\r\nlines\",z", ',', {"two\r\nlines", "z"}},
+        {"\"\",z", ',', {"", "z"}},
+        {"a\tb,c", ',', {"a\tb", "c"}},
+        {"a\t\tb", '\t', {"a", "", "b"}},
+        {" lead , trail ", ',', {" lead ", " trail "}},
+        {"\"x\"y,z", ',', {"xy", "z"}},
+        {"a\"b,c", ',', {"a\"b", "c"}},
+        {"\"open,end", ',', {"open,end"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitFieldsRfc4180(QString::fromUtf8(c.record), QChar(c.delimiter), u'"'), c.fields) << c.record;
 }

@@ -197,7 +197,7 @@ TEST(ImportMerge, OneSourceImportedTwiceGivesTheSameCards)
     const auto run = [&](tCardFile& target, DuplicateChoice::Solution solution) {
         tCardFile scratch;
         EXPECT_TRUE(LoadForImport(scratch, csv, ImportType::ByExtension,
-                                  [](const QStringList&, TxtImportSettings&) { return true; }));
+                                  [](const QString&, TxtImportSettings&) { return true; }));
         Answer answer;
         answer.solution = solution;
         answer.doTheSame = true;
@@ -433,8 +433,8 @@ TEST(ImportMerge, LongAndMultiLineTitlesAreFittedAndKeptInTheBody)
         EXPECT_TRUE(Export_qdx_3({c}, path));
         return path;
     };
-    const TxtWizard withTitleField = [](const QStringList&, TxtImportSettings&) { return true; };
-    const TxtWizard withoutTitleField = [](const QStringList&, TxtImportSettings& s) {
+    const TxtWizard withTitleField = [](const QString&, TxtImportSettings&) { return true; };
+    const TxtWizard withoutTitleField = [](const QString&, TxtImportSettings& s) {
         s.includeTitleField = false;
         return true;
     };

@@ -20,6 +20,7 @@ out=$(desktop-file-validate "$share/applications/quiddex.desktop" 2>&1) || fail 
 [ -z "$out" ] || fail "desktop-file-validate says: $out"
 out=$(appstreamcli validate --no-net "$share/metainfo/org.quiddex.Quiddex.metainfo.xml" 2>&1) ||
   fail "appstreamcli validate: $out"
+[ -s "$share/quiddex/translations/quiddex_de.qm" ] || fail "the German translation is not installed"
 
 # Card files by name and, renamed, by content; other zips and XML stay what they are.
 update-mime-database "$share/mime" >/dev/null 2>&1 || fail "update-mime-database"

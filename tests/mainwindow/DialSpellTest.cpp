@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QToolBar>
 
 namespace qdx::test {
 namespace {
@@ -109,6 +110,30 @@ TEST_F(DialSpellTest, DialBoxProposesTheCardsNumber)
     pane().ShowCard(nullptr);
     EXPECT_FALSE(action("ac_Dial_SetPhoneNr")->isEnabled());
     EXPECT_FALSE(action("ac_Dial")->isEnabled());
+}
+
+TEST_F(DialSpellTest, TheDialButtonStaysWhereItIsWhateverTheNumber)
+{
+    openWindowOn(writeCards({"Short#12", "Long#+49 (0)30 1234 5678 9012 3456"}));
+    window->show();
+    QToolBar* bar = window->Toolbar(QStringLiteral("tb_Dial"));
+    ASSERT_NE(bar, nullptr);
+    QWidget* button = bar->widgetForAction(action("ac_Dial"));
+    ASSERT_NE(button, nullptr);
+    QList<int> widths, places;
+    for (const char* title : {"Short", "Long", "Short"}) {
+        show(QString::fromLatin1(title));
+        QTest::qWait(20);
+        widths << dial().DialBox()->width();
+        places << button->mapTo(window.get(), QPoint(0, 0)).x();
+    }
+    // The box follows its number (at least 64, at most 140 pixels) ...
+    EXPECT_LT(widths[0], widths[1]);
+    EXPECT_GE(widths[0], 64);
+    EXPECT_LE(widths[1], 140);
+    // ... while what comes after it keeps its place.
+    EXPECT_EQ(places[0], places[1]);
+    EXPECT_EQ(places[1], places[2]);
 }
 
 TEST_F(DialSpellTest, ModemCallEndToEndAndTheQuestionAfterIt)

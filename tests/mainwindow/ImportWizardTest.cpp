@@ -37,7 +37,7 @@ const QStringList kLines = {"Name,Phone,Town", "Ann,555,Oslo", "Bob,,Rome"};
 
 TEST(ImportWizard, PagesFollowTheHeaderOption)
 {
-    Tf_Import_txt w(kLines, defaultsFor(kLines));
+    Tf_Import_txt w(kLines.join(u'\n'), defaultsFor(kLines));
     auto* back = child<QPushButton>(w, "b_back");
     auto* next = child<QPushButton>(w, "b_next");
     EXPECT_EQ(w.windowTitle(), "Import text file");
@@ -70,7 +70,7 @@ TEST(ImportWizard, PagesFollowTheHeaderOption)
 
 TEST(ImportWizard, ChoicesShapeThePreviewAndTheSettings)
 {
-    Tf_Import_txt w(kLines, defaultsFor(kLines));
+    Tf_Import_txt w(kLines.join(u'\n'), defaultsFor(kLines));
     auto* next = child<QPushButton>(w, "b_next");
     next->click();
     auto* fields = child<QListWidget>(w, "chlb_fields");
@@ -112,7 +112,7 @@ TEST(ImportWizard, DelimiterAndQualifierBoxes)
 {
     ScriptedPrompt ui;
     PromptScope scope(&ui);
-    Tf_Import_txt w(kLines, defaultsFor(kLines));
+    Tf_Import_txt w(kLines.join(u'\n'), defaultsFor(kLines));
     auto* edit = child<QLineEdit>(w, "e_Delimiter");
     child<QRadioButton>(w, "rb_Other")->click();
     EXPECT_TRUE(edit->isEnabled());
@@ -135,7 +135,7 @@ TEST(ImportWizard, ThePreviewShowsALongTitleCut)
 {
     const QString longTitle(1'000'000, u'T');
     const QStringList lines = {"Name,Phone", longTitle + ",555", "Two\u2028lines,1"};
-    Tf_Import_txt w(lines, defaultsFor(lines));
+    Tf_Import_txt w(lines.join(u'\n'), defaultsFor(lines));
     auto* next = child<QPushButton>(w, "b_next");
     next->click();
     next->click();
@@ -146,4 +146,42 @@ TEST(ImportWizard, ThePreviewShowsALongTitleCut)
     // Painted, the list lays out only what it shows (the body preview is left out here).
     child<QCheckBox>(w, "chb_IncludeTitleField")->setChecked(false);
     EXPECT_FALSE(titles->grab().isNull());
+}
+
+// The reading of RFC 4180 is a choice on page 1: records then span the lines of a quoted field.
+TEST(ImportWizard, Rfc4180ReadsQuotedLineBreaks)
+{
+    const QString text = QStringLiteral("Name,Note\n\"Books, to read\",\"Dune\n\nEmma\"\nTea,green");
+    TxtImportSettings guessed;
+    SetDefaults(TxtRecords(text, guessed), guessed);
+    EXPECT_FALSE(guessed.rfc4180);
+    EXPECT_EQ(guessed.qualifier, u'"');
+
+    Tf_Import_txt w(text, guessed);
+    auto* rfc = child<QCheckBox>(w, "chb_Rfc4180");
+    auto* next = child<QPushButton>(w, "b_next");
+    auto* titles = child<QListWidget>(w, "lb_titles");
+    EXPECT_FALSE(rfc->isChecked());
+    next->click();
+    next->click();
+    EXPECT_EQ(titles->count(), 3);  // a card per line
+
+    child<QPushButton>(w, "b_back")->click();
+    child<QPushButton>(w, "b_back")->click();
+    child<QComboBox>(w, "cb_TextQualifier")->setCurrentText(QStringLiteral("{none}"));
+    rfc->setChecked(true);
+    EXPECT_EQ(child<QComboBox>(w, "cb_TextQualifier")->currentText(), "\"");
+    next->click();
+    next->click();
+    ASSERT_EQ(titles->count(), 2);
+    EXPECT_EQ(titles->item(0)->text(), "Books, to read");
+    EXPECT_EQ(child<QPlainTextEdit>(w, "m_Card")->toPlainText(), "Books, to read\nDune\n\nEmma\n");
+    EXPECT_TRUE(w.Settings().rfc4180);
+
+    // The export's header chooses it by itself.
+    const QString exported = QStringLiteral("Title,Card Text\r\nTea,\"two\r\nlines\"\r\n");
+    TxtImportSettings own;
+    SetDefaults(TxtRecords(exported, own), own);
+    Tf_Import_txt ours(exported, own);
+    EXPECT_TRUE(child<QCheckBox>(ours, "chb_Rfc4180")->isChecked());
 }

@@ -104,6 +104,8 @@ protected:
             spin->setValue(spin->value() == spin->maximum() ? spin->minimum() : spin->maximum());
         } else if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->isEditable()) {
             combo->setEditText(QStringLiteral("yyyy/mm/dd"));
+        } else if (combo && combo->itemData(0).isValid()) {  // entries carry the stored value
+            combo->setCurrentIndex((combo->currentIndex() + 1) % combo->count());
         } else if (combo && k.Type == tOptionType::String) {
             combo->setCurrentText(combo->currentText() == QLatin1String("Work") ? QStringLiteral("Family")
                                                                                 : QStringLiteral("Work"));

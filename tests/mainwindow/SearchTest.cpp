@@ -292,6 +292,7 @@ TEST_F(SearchTest, FindWalksThroughTheCards)
     EXPECT_TRUE(shownTexts().isEmpty());
     QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_EQ(shownTexts(), QStringList({"Search complete"}));
+    EXPECT_EQ(prompt.messages.back().caption, "Complete");
     EXPECT_EQ(shown(), "One");
 
     // F3 goes on with the same text.

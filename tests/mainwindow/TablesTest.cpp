@@ -5,6 +5,7 @@
 #include "core/XmlTree.h"
 #include "mainwindow/base/MainActions.h"
 #include "mainwindow/editor/CardPane.h"
+#include "richtext/PictureSize.h"
 #include "richtext/RichDocument.h"
 #include "support/GuiFixture.h"
 
@@ -229,6 +230,100 @@ TEST_F(TablesTest, ResizingTheSelectedPicture)
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->attribute("width"), "120");
     EXPECT_EQ(saved->attribute("height"), "60");
+}
+
+TEST_F(TablesTest, AClickSelectsAPictureAndADoubleClickAsksItsSize)
+{
+    openCards({QStringLiteral("Picture")});
+    RichDocument body;
+    body.loadPlainText(QStringLiteral("before "));
+    body.cursor().movePosition(QTextCursor::End);
+    QImage image(80, 40, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    body.insertPicture(PictureData{png, QStringLiteral("png")});
+    body.cursor().insertText(QStringLiteral(" after"));
+    body.saveToCard(card(QStringLiteral("Picture"))->XMLtag());
+    window->show();
+    pane().ShowCard(card(QStringLiteral("Picture")));
+    QTest::qWait(50);
+
+    const int at = QStringLiteral("before ").size();
+    const auto rect = PictureRect(rv()->document(), at);
+    ASSERT_TRUE(rect.has_value());
+    EXPECT_NEAR(rect->width(), 80, 1);
+    EXPECT_NEAR(rect->height(), 40, 1);
+    EXPECT_FALSE(PictureRect(rv()->document(), 0).has_value()) << "a letter is no picture";
+    QWidget* view = rv()->viewport();
+    // Either half of the picture selects it; the text beside it places the caret.
+    for (const qreal fx : {0.25, 0.75}) {
+        SCOPED_TRACE(fx);
+        caretAt(0);
+        QTest::mouseClick(view, Qt::LeftButton, {},
+                          QPointF(rect->left() + fx * rect->width(), rect->center().y()).toPoint());
+        EXPECT_EQ(rv()->textCursor().selectionStart(), at);
+        EXPECT_EQ(rv()->textCursor().selectionEnd(), at + 1);
+        EXPECT_TRUE(action("rvActionPictureSize")->isEnabled());
+    }
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(int(rect->right()) + 30, int(rect->bottom()) - 2));
+    EXPECT_FALSE(rv()->textCursor().hasSelection());
+    EXPECT_FALSE(action("rvActionPictureSize")->isEnabled());
+
+    prompt.texts.push_back(QStringLiteral("50%"));
+    QTest::mouseDClick(view, Qt::LeftButton, {}, rect->center().toPoint());
+    pane().UpdateCurrentCard();
+    const XmlElement* saved = card(QStringLiteral("Picture"))->XMLtag()->findChild("document")->findChild("picture");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->attribute("width"), "40");
+    EXPECT_EQ(saved->attribute("height"), "20");
+}
+
+TEST_F(TablesTest, TheEditorsContextMenuHoldsTheProgramsCommands)
+{
+    openCards({QStringLiteral("Menu")});
+    caretAt(0);
+    const auto names = [](QMenu* menu) {
+        QStringList n;
+        for (QAction* a : menu->actions())
+            n << (a->isSeparator() ? QStringLiteral("-") : a->menu() ? a->menu()->objectName() : a->objectName());
+        return n;
+    };
+    std::unique_ptr<QMenu> plain(pane().Editor()->makeContextMenu(QPoint(5, 5)));
+    const QStringList text = names(plain.get());
+    const QStringList expected = {"rvActionUndo",
+                                  "rvActionRedo",
+                                  "-",
+                                  "rvActionCut",
+                                  "rvActionCopy",
+                                  "rvActionPaste",
+                                  "-",
+                                  "rvActionFont",
+                                  "rvActionParagraph",
+                                  "rvActionBullets",
+                                  "rvActionNumbering",
+                                  "-",
+                                  "rvActionInsertHyperlink",
+                                  "-",
+                                  "ac_CurrStyleToHeader",
+                                  "rvActionSelectAll",
+                                  "-",
+                                  "rvActionPasteAsText",
+                                  "rvActionPasteSpecial"};
+    EXPECT_EQ(text, expected);
+    for (QAction* a : plain->actions()) {
+        if (a->isSeparator()) continue;
+        EXPECT_EQ(a, Action(window.get(), a->objectName().toUtf8().constData()));
+    }
+
+    dialogs.insertTables.answer(TableSize{2, 2});
+    trigger("rvActionInsertTable");
+    ASSERT_NE(rv()->textCursor().currentTable(), nullptr);
+    std::unique_ptr<QMenu> inTable(pane().Editor()->makeContextMenu(QPoint(5, 5)));
+    EXPECT_TRUE(names(inTable.get()).contains(QStringLiteral("mm_Table")));
+    EXPECT_FALSE(names(inTable.get()).contains(QStringLiteral("rvActionPictureSize")));
 }
 
 TEST_F(TablesTest, AnObjectInACardSurvivesShowingEditingAndSaving)

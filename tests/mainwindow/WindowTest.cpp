@@ -3,10 +3,16 @@
 
 #include "core/FileAccess.h"
 #include "mainwindow/base/MainActions.h"
+#include "mainwindow/editor/HyperlinkDialog.h"
+#include "mainwindow/editor/ParagraphDialog.h"
+#include "mainwindow/export/Tf_Export_csv.h"
 #include "mainwindow/files/FileProperties.h"
 #include "mainwindow/help/HelpBrowser.h"
+#include "mainwindow/import/Tdlg_Merge.h"
+#include "mainwindow/import/Tf_Import_txt.h"
 #include "mainwindow/options/OptionsArea.h"
 #include "mainwindow/options/Tf_Options.h"
+#include "mainwindow/portable/Tf_flash.h"
 #include "mainwindow/widgets/LinkLabel.h"
 #include "mainwindow/widgets/TasksPanel.h"
 #include "support/GuiFixture.h"
@@ -195,6 +201,47 @@ TEST_F(WindowTest, HelpAskedFromTheModalOptionsDialogOpensUsableAboveIt)
     ASSERT_EQ(window->Help().browser(), help);
     EXPECT_FALSE(ownedBy(help, &options)) << "would go with the dialog";
     EXPECT_TRUE(help->isVisible());
+}
+
+TEST_F(WindowTest, F1InADialogOpensItsOwnTopic)
+{
+    openWindowOn(writeCardFile("help.qdx", {"One"}));
+    QWidget* w = window.get();
+    FlashSetup flash;
+    flash.drives = [] { return QList<RemovableDrive>(); };
+    struct Case {
+        const char* topic;
+        std::function<QDialog*()> make;
+    };
+    const Case cases[] = {
+        {"options", [this] { return &window->OptionsDialog().Dialog(); }},
+        {"card_files", [w] { return new Tdlg_Merge(w); }},
+        {"Editing_Styles", [w] { return new ParagraphDialog(ParaStyle{}, 0, w); }},
+        {"Editing_Styles", [w] { return new HyperlinkDialog(QStringLiteral("a"), QStringLiteral("b"), w); }},
+        {"import_text", [w] { return new Tf_Import_txt({QStringLiteral("a,b")}, TxtImportSettings{}, w); }},
+        {"export_print", [w] { return new Tf_Export_csv({}, CsvOptions{}, w); }},
+        {"portable_drive", [w, flash] { return new Tf_flash(flash, w); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.topic);
+        QDialog* dialog = c.make();
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+        QWidget* focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        QTest::keyClick(focus, Qt::Key_F1);
+        HelpBrowser* help = window->Help().browser();
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->isVisible());
+        EXPECT_EQ(help->currentTopic(), c.topic);
+        help->hide();
+        dialog->hide();
+        if (dialog != &window->OptionsDialog().Dialog()) delete dialog;
+        window->Help().showTopic(QStringLiteral("search"));
+    }
+    // The main window keeps its own F1: the contents.
+    window->Help().browser()->hide();
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_EQ(window->Help().browser()->currentTopic(), "index");
 }
 
 TEST_F(WindowTest, EveryTaskPageFitsThePanelOrScrolls)

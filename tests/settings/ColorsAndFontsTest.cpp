@@ -33,6 +33,36 @@ TEST(Colors, StoredValuesBecomeScreenColours)
     EXPECT_EQ(QColorToColor(QColor()), clNone);
 }
 
+TEST(Colors, ContrastAndReadableInk)
+{
+    EXPECT_NEAR(ContrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_NEAR(ContrastRatio(Qt::white, Qt::black), 21.0, 0.01);
+    EXPECT_NEAR(ContrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);  // the guidelines' own example
+    EXPECT_NEAR(ContrastRatio(Qt::red, Qt::red), 1.0, 1e-9);
+
+    struct Case {
+        const char* what;
+        QColor background, preferred;
+        bool keepsPreferred;
+    };
+    const Case cases[] = {
+        {"readable ink stays", Qt::white, QColor(0, 0, 255), true},
+        {"white text on white paper", Qt::white, QColor(Qt::white), false},
+        {"a dark scheme's link on its window", QColor(0x30, 0x2f, 0x2e), QColor(0x09, 0x86, 0xd3), false},
+        {"red on a dark window", QColor(0x30, 0x2f, 0x2e), QColor(Qt::red), false},
+        {"no preferred colour", QColor(0x22, 0x20, 0x20), QColor(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QColor ink = ReadableInk(c.background, c.preferred);
+        EXPECT_GE(ContrastRatio(ink, c.background), kReadableContrast);
+        EXPECT_EQ(ink == c.preferred, c.keepsPreferred);
+    }
+    // A link mixed toward white stays blue rather than becoming white.
+    const QColor link = ReadableInk(QColor(0x30, 0x2f, 0x2e), QColor(0x09, 0x86, 0xd3));
+    EXPECT_GT(link.blue(), link.red());
+}
+
 TEST(Fonts, StyleBitsAndSizeMapOntoQFont)
 {
     const tFont stored{"Courier", 204, clMaroon, 11, tFont::fsBold | tFont::fsStrikeOut};

@@ -139,8 +139,8 @@ public:
     }
     TxtWizard textImportWizard() override
     {
-        return [this](const QStringList& lines, TxtImportSettings& settings) {
-            const std::optional<TxtImportSettings> chosen = textImport.play({lines, settings});
+        return [this](const QString& text, TxtImportSettings& settings) {
+            const std::optional<TxtImportSettings> chosen = textImport.play({TxtRecords(text, settings), settings});
             if (chosen) settings = *chosen;
             return chosen.has_value();
         };

@@ -17,6 +17,7 @@ public:
         MessageKind kind;
         QString text;
         Buttons buttons;
+        QString caption = {};  // empty: the program's name
     };
 
     std::vector<Shown> messages;
@@ -46,6 +47,13 @@ public:
         if (buttons & Button::Cancel) return Button::Cancel;
         if (buttons & Button::No) return Button::No;
         return Button::Ok;
+    }
+    Button captionedMessage(MessageKind kind, const QString& caption, const QString& text, Buttons buttons,
+                            Button defaultButton) override
+    {
+        const Button b = message(kind, text, buttons, defaultButton);
+        messages.back().caption = caption;
+        return b;
     }
     std::optional<QString> password(const QString&, const QString&, const QString& fileName) override
     {

@@ -3,6 +3,7 @@
 #include "core/UserPrompt.h"
 #include "mainwindow/base/AppIcon.h"
 #include "mainwindow/base/AppInfo.h"
+#include "mainwindow/base/HelpTopic.h"
 #include "mainwindow/widgets/LinkLabel.h"
 #include "tools/WebAccess.h"
 
@@ -28,6 +29,7 @@ const QString kVersionDate = QStringLiteral("(2015.05.12)");
 tf_About::tf_About(WebAccess& web, WebSite site, std::function<bool(const QString&)> openUrl, QWidget* parent)
     : QDialog(parent), m_web(web), m_site(std::move(site)), m_openUrl(std::move(openUrl))
 {
+    SetHelpTopic(this, "updates_about");
     setObjectName(QStringLiteral("tf_About"));
     setWindowTitle(QStringLiteral("About"));
 

@@ -1,6 +1,7 @@
 #include "mainwindow/dial/CallProgress.h"
 
 #include "dialing/ModemDialer.h"
+#include "mainwindow/base/HelpTopic.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -13,6 +14,7 @@ namespace qdx {
 CallProgress::CallProgress(ModemDialer& dialer, const QString& number, QWidget* parent)
     : QDialog(parent), m_dialer(dialer)
 {
+    SetHelpTopic(this, "dialing");
     setObjectName(QStringLiteral("TapiStatus"));
     setWindowTitle(QStringLiteral("Call Progress"));
     auto* layout = new QVBoxLayout(this);

@@ -98,7 +98,13 @@ QString QtPrompt::DisplayText(const QString& text)
 
 Button QtPrompt::message(MessageKind kind, const QString& text, Buttons buttons, Button defaultButton)
 {
-    QMessageBox box(IconOf(kind), QStringLiteral("Quiddex"), DisplayText(text), QMessageBox::NoButton, m_parent);
+    return captionedMessage(kind, QStringLiteral("Quiddex"), text, buttons, defaultButton);
+}
+
+Button QtPrompt::captionedMessage(MessageKind kind, const QString& caption, const QString& text, Buttons buttons,
+                                  Button defaultButton)
+{
+    QMessageBox box(IconOf(kind), caption, DisplayText(text), QMessageBox::NoButton, m_parent);
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setTextFormat(Qt::PlainText);
     if (buttons == Button::None) buttons = Button::Ok;

@@ -27,6 +27,8 @@ public:
     void setUnprotectAvailable(std::function<bool()> f) { m_unprotectAvailable = std::move(f); }
 
     Button message(MessageKind kind, const QString& text, Buttons buttons, Button defaultButton) override;
+    Button captionedMessage(MessageKind kind, const QString& caption, const QString& text, Buttons buttons,
+                            Button defaultButton) override;
     std::optional<QString> password(const QString& caption, const QString& label, const QString& fileName) override;
     // The protect dialog: the new password, an empty text for Unprotect, nullopt on Cancel.
     std::optional<QString> newPassword(const QString& caption) override;

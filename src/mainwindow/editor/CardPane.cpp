@@ -7,6 +7,7 @@
 #include "mainwindow/base/MainActions.h"
 #include "mainwindow/base/WindowRegions.h"
 #include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/DateTimeMask.h"
 #include "mainwindow/editor/EditorCommands.h"
@@ -15,6 +16,7 @@
 #include "richtext/HtmlLimits.h"
 #include "richtext/Hyperlinks.h"
 #include "richtext/ObjectPlaceholder.h"
+#include "richtext/PictureSize.h"
 #include "settings/Colors.h"
 #include "settings/tOptions.h"
 
@@ -53,6 +55,12 @@ CardEditor::CardEditor(QWidget* parent) : QTextEdit(parent)
     viewport()->setMouseTracking(true);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setAcceptRichText(true);
+    // The frame of a selected picture reaches beyond what the selection repaints.
+    connect(this, &QTextEdit::selectionChanged, this, [this] {
+        const bool framed = PictureInSelection(textCursor()).has_value();
+        if (framed || m_pictureFramed) viewport()->update();
+        m_pictureFramed = framed;
+    });
 }
 
 void CardEditor::setBackgroundPicture(const Background& bg)
@@ -95,33 +103,84 @@ bool CardEditor::event(QEvent* e)
     return QTextEdit::event(e);
 }
 
+int CardEditor::pictureAt(const QPoint& viewportPos) const
+{
+    const QPointF at = viewportPos + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const int pos = document()->documentLayout()->hitTest(at, Qt::FuzzyHit);
+    if (pos < 0) return -1;
+    // The hit is before or after the picture, by the half clicked.
+    for (const int p : {pos, pos - 1})
+        if (const auto r = PictureRect(document(), p); r && r->contains(at)) return p;
+    return -1;
+}
+
+bool CardEditor::selectPictureAt(const QPoint& viewportPos)
+{
+    const int p = pictureAt(viewportPos);
+    if (p < 0) return false;
+    QTextCursor c(document());
+    c.setPosition(p);
+    c.setPosition(p + 1, QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    return true;
+}
+
 QMenu* CardEditor::makeContextMenu(const QPoint& viewportPos)
 {
-    QMenu* menu = createStandardContextMenu(viewportPos);
-    // The standard entries carry the platform's keys (Redo: Ctrl+Shift+Z here), not the
-    // editor's commands.
-    for (QAction* entry : menu->actions()) {
-        const QString n = entry->objectName();
-        const QString own = n == QLatin1String("edit-undo")   ? QStringLiteral("rvActionUndo")
-                            : n == QLatin1String("edit-redo") ? QStringLiteral("rvActionRedo")
-                                                              : QString();
-        if (own.isEmpty()) continue;
-        for (QAction* a : actions()) {
-            if (a->objectName() != own) continue;
-            menu->insertAction(entry, a);
-            menu->removeAction(entry);
-            break;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("RV_contextMenu"));
+    const auto add = [this, menu](std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            if (!n) {
+                menu->addSeparator();
+                continue;
+            }
+            // Commands of areas a test window leaves out are simply not offered.
+            if (QAction* a = FindAction(window(), n)) menu->addAction(a);
         }
-    }
+    };
+    add({"rvActionUndo", "rvActionRedo", nullptr, "rvActionCut", "rvActionCopy", "rvActionPaste", nullptr,
+         "rvActionFont", "rvActionParagraph", "rvActionBullets", "rvActionNumbering"});
+    QAction* objects = menu->addSeparator();
+    Q_EMIT objectEntriesWanted(menu);
+    if (menu->actions().constLast() == objects) menu->removeAction(objects);
+    add({nullptr, "rvActionInsertHyperlink", nullptr, "ac_CurrStyleToHeader", "rvActionSelectAll", nullptr,
+         "rvActionPasteAsText", "rvActionPasteSpecial"});
     Q_EMIT contextMenuBuilt(menu, viewportPos);
     return menu;
 }
 
 void CardEditor::contextMenuEvent(QContextMenuEvent* e)
 {
-    QMenu* menu = makeContextMenu(viewport()->mapFrom(this, e->pos()));
+    const QPoint at = viewport()->mapFrom(this, e->pos());
+    // A right click on a picture is about that picture.
+    if (e->reason() == QContextMenuEvent::Mouse) selectPictureAt(at);
+    QMenu* menu = makeContextMenu(at);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(e->globalPos());
+}
+
+void CardEditor::mousePressEvent(QMouseEvent* e)
+{
+    // A click on a picture selects it, so that its size can be set.
+    // A picture that is a link in a locked card is followed instead.
+    const QPoint at = e->position().toPoint();
+    if (e->button() == Qt::LeftButton && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) &&
+        !(isReadOnly() && !linkAt(at).isEmpty()) && selectPictureAt(at)) {
+        e->accept();
+        return;
+    }
+    QTextEdit::mousePressEvent(e);
+}
+
+void CardEditor::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && selectPictureAt(e->position().toPoint())) {
+        e->accept();
+        Q_EMIT pictureActivated();
+        return;
+    }
+    QTextEdit::mouseDoubleClickEvent(e);
 }
 
 void CardEditor::keyPressEvent(QKeyEvent* e)
@@ -211,6 +270,22 @@ void CardEditor::paintEvent(QPaintEvent* e)
         }
     }
     QTextEdit::paintEvent(e);
+    if (!PictureInSelection(textCursor())) return;
+    const auto rect = PictureRect(document(), textCursor().selectionStart());
+    if (!rect) return;
+    // The selected picture shows a frame with handles, as in word processors.
+    QPainter p(viewport());
+    const QRectF r = rect->translated(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    const QColor ink = palette().color(QPalette::Highlight);
+    p.setPen(QPen(ink, 1, Qt::DashLine));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    const qreal h = 6;
+    for (const qreal fx : {0.0, 0.5, 1.0})
+        for (const qreal fy : {0.0, 0.5, 1.0})
+            if (fx != 0.5 || fy != 0.5)
+                p.drawRect(QRectF(r.left() + fx * r.width() - h / 2, r.top() + fy * r.height() - h / 2, h, h));
 }
 
 // ---------------------------------------------------------------- the pane
@@ -411,6 +486,7 @@ void CardPane::UpdateHeader(TCard* aCard)
     if (m_header->palette().color(QPalette::Base) != bg) {
         QPalette p = m_header->palette();
         p.setColor(QPalette::Base, bg);
+        p.setColor(QPalette::Text, ReadableInk(bg, QApplication::palette().color(QPalette::Text)));
         m_header->setPalette(p);
     }
     m_header->verticalScrollBar()->setValue(0);
@@ -519,11 +595,15 @@ void CardPane::ApplyBackgroundToView()
     const Background& bg = m_doc.background();
     QColor colour = bg.color;
     if (!colour.isValid()) colour = ColorToQColor(m_options.cb_CardBackground__Selected, m_editor->palette());
-    if (!colour.isValid()) colour = QApplication::palette().color(QPalette::Base);
+    // A card is paper: white unless it or the settings say otherwise, also in a dark colour
+    // scheme, where the cards' styles (black text by default) would not read on the dark base.
+    if (!colour.isValid()) colour = Qt::white;
+    const QColor ink = ReadableInk(colour, QApplication::palette().color(QPalette::Text));
     // A palette change repolishes the editor; most cards share the colour.
-    if (m_editor->palette().color(QPalette::Base) != colour) {
+    if (m_editor->palette().color(QPalette::Base) != colour || m_editor->palette().color(QPalette::Text) != ink) {
         QPalette p = m_editor->palette();
         p.setColor(QPalette::Base, colour);
+        p.setColor(QPalette::Text, ink);
         m_editor->setPalette(p);
     }
     m_editor->setBackgroundPicture(bg);
@@ -564,6 +644,20 @@ bool CardPane::EditorKey(QKeyEvent* e)
     }
     if (seq == QKeySequence(QStringLiteral("Ctrl+D"))) {
         InsertDateTime();
+        return true;
+    }
+    // Tab types a tab in the text, so the keyboard leaves the editor by these keys (Ctrl+Tab in
+    // a table types the tab; the table takes that key first).
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        m_list.View()->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    if (e->key() == Qt::Key_Tab && e->modifiers() == Qt::ControlModifier) {
+        for (QWidget* next = m_editor->nextInFocusChain(); next && next != m_editor; next = next->nextInFocusChain())
+            if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled()) {
+                next->setFocus(Qt::TabFocusReason);
+                break;
+            }
         return true;
     }
     return false;

@@ -41,8 +41,10 @@ public:
     QString linkAt(const QPoint& viewportPos) const;
     // What the editor shows as its hint over a link.
     static QString LinkHint(const QString& target, bool readOnly);
-    // The context menu at a viewport point; the caller owns it. Undo and Redo are the
-    // window's commands, so the menu shows the same keys as the Edit menu.
+    // The document position of the picture under a viewport point, or -1.
+    int pictureAt(const QPoint& viewportPos) const;
+    // The context menu at a viewport point; the caller owns it. Its entries are the window's
+    // commands, so the menu shows the same keys and states as the menus.
     QMenu* makeContextMenu(const QPoint& viewportPos);
 
 Q_SIGNALS:
@@ -52,21 +54,31 @@ Q_SIGNALS:
     void linkClicked(const QString& target);
     // Ctrl+A and F3 belong to the editor while it has the focus.
     void editorKey(QKeyEvent* e);
+    // The context menu is being built: the commands of the object at the caret (picture,
+    // table) go in here.
+    void objectEntriesWanted(QMenu* menu);
     // The context menu is built; listeners append their entries (spelling) to it.
     void contextMenuBuilt(QMenu* menu, const QPoint& viewportPos);
+    // A picture was double-clicked (and is selected).
+    void pictureActivated();
 
 protected:
     bool event(QEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void insertFromMimeData(const QMimeData* source) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    bool selectPictureAt(const QPoint& viewportPos);
+
     QPixmap m_picture;
     BackgroundPlacement m_placement = BackgroundPlacement::None;
+    bool m_pictureFramed = false;
 };
 
 class CardPane : public QObject {

@@ -1,4 +1,6 @@
 #include "mainwindow/editor/HyperlinkDialog.h"
+
+#include "mainwindow/base/HelpTopic.h"
 #include "mainwindow/widgets/DialogButtons.h"
 
 #include <QDialogButtonBox>
@@ -10,6 +12,7 @@ namespace qdx {
 HyperlinkDialog::HyperlinkDialog(const QString& text, const QString& target, QWidget* parent)
     : QDialog(parent, DialogFlags())
 {
+    SetHelpTopic(this, "Editing_Styles");
     setObjectName(QStringLiteral("dlg_Hyperlink"));
     setWindowTitle(QStringLiteral("Hyperlink"));
     auto* form = new QFormLayout(this);

@@ -1,4 +1,6 @@
 #include "mainwindow/editor/ParagraphDialog.h"
+
+#include "mainwindow/base/HelpTopic.h"
 #include "mainwindow/widgets/DialogButtons.h"
 
 #include <QCheckBox>
@@ -18,6 +20,7 @@ namespace qdx {
 ParagraphDialog::ParagraphDialog(const ParaStyle& p, int page, QWidget* parent)
     : QDialog(parent, DialogFlags()), m_style(p), m_borderColor(p.borderColor), m_backColor(p.backgroundColor)
 {
+    SetHelpTopic(this, "Editing_Styles");
     setObjectName(QStringLiteral("dlg_Paragraph"));
     setWindowTitle(QStringLiteral("Paragraph"));
     auto* tabs = new QTabWidget(this);

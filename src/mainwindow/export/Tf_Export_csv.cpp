@@ -1,5 +1,6 @@
 #include "mainwindow/export/Tf_Export_csv.h"
 
+#include "mainwindow/base/HelpTopic.h"
 #include "mainwindow/widgets/DialogButtons.h"
 #include "mainwindow/widgets/WaitCursor.h"
 
@@ -55,6 +56,7 @@ QCheckBox* check(const char* name, const QString& caption, QWidget* parent)
 Tf_Export_csv::Tf_Export_csv(const QList<TCard*>& cards, const CsvOptions& initial, QWidget* parent)
     : QDialog(parent, DialogFlags()), m_cards(cards)
 {
+    SetHelpTopic(this, "export_print");
     setObjectName(QStringLiteral("Tf_Export_csv"));
     setWindowTitle(QStringLiteral("Export to delimited file"));
 

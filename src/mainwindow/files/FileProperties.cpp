@@ -1,6 +1,7 @@
 #include "mainwindow/files/FileProperties.h"
 
 #include "core/Container.h"
+#include "mainwindow/base/HelpTopic.h"
 #include "mainwindow/widgets/DialogButtons.h"
 
 #include <QDialogButtonBox>
@@ -97,6 +98,7 @@ QList<QPair<QString, QString>> FileProperties::Rows() const
 FilePropertiesDialog::FilePropertiesDialog(const FileProperties& props, QWidget* parent)
     : QDialog(parent, DialogFlags())
 {
+    SetHelpTopic(this, "card_files");
     setObjectName(QStringLiteral("Tf_FileProperties"));
     setWindowTitle(QFileInfo(props.Path).fileName() + QStringLiteral(" Properties"));
     auto* form = new QFormLayout;

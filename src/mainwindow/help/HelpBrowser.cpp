@@ -1,6 +1,7 @@
 #include "mainwindow/help/HelpBrowser.h"
 
 #include "core/UserPrompt.h"
+#include "mainwindow/base/HelpTopic.h"
 #include "mainwindow/base/MainActions.h"
 #include "settings/tLocations.h"
 
@@ -9,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
@@ -80,6 +82,19 @@ HelpArea::HelpArea(QWidget& window, const QStringList& folders)
     contents->setEnabled(true);
     contents->setToolTip(QStringLiteral("Help Contents"));
     connect(contents, &QAction::triggered, this, &HelpArea::showContents);
+    qApp->installEventFilter(this);
+}
+
+bool HelpArea::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    const auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_F1 || k->modifiers() != Qt::NoModifier) return false;
+    // The main window keeps its own F1 (the contents, or a page's topic).
+    const QString topic = HelpTopicOf(static_cast<QWidget*>(watched), m_window);
+    if (topic.isEmpty()) return false;
+    showTopic(topic);
+    return true;
 }
 
 void HelpArea::showTopic(const QString& topic)

@@ -45,6 +45,10 @@ public:
     void showTopic(const QString& topic);
     HelpBrowser* browser() const { return m_browser; }
 
+protected:
+    // F1 in a dialog that names its help topic opens that topic.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     QWidget* m_window;
     QStringList m_folders;

@@ -1,4 +1,6 @@
 #include "mainwindow/import/Tdlg_Merge.h"
+
+#include "mainwindow/base/HelpTopic.h"
 #include "mainwindow/widgets/DialogButtons.h"
 
 #include <QButtonGroup>
@@ -16,6 +18,7 @@ namespace qdx {
 
 Tdlg_Merge::Tdlg_Merge(QWidget* parent) : QDialog(parent, DialogFlags())
 {
+    SetHelpTopic(this, "card_files");
     setObjectName(QStringLiteral("Tdlg_Merge"));
     setWindowTitle(QStringLiteral("Duplicated cards"));
 

@@ -2,6 +2,7 @@
 
 #include "core/Helpers.h"
 #include "core/UserPrompt.h"
+#include "mainwindow/base/HelpTopic.h"
 #include "mainwindow/widgets/DialogButtons.h"
 
 #include <QButtonGroup>
@@ -34,9 +35,10 @@ W* named(W* w, const char* name)
 
 }  // namespace
 
-Tf_Import_txt::Tf_Import_txt(const QStringList& lines, const TxtImportSettings& defaults, QWidget* parent)
-    : QDialog(parent, DialogFlags()), m_lines(lines), m_s(defaults)
+Tf_Import_txt::Tf_Import_txt(const QString& text, const TxtImportSettings& defaults, QWidget* parent)
+    : QDialog(parent, DialogFlags()), m_text(text), m_lines(TxtRecords(text, defaults)), m_s(defaults)
 {
+    SetHelpTopic(this, "import_text");
     setObjectName(QStringLiteral("Tf_Import_txt"));
     setWindowTitle(QStringLiteral("Import text file"));
     m_pages = new QStackedWidget(this);
@@ -64,10 +66,13 @@ Tf_Import_txt::Tf_Import_txt(const QStringList& lines, const TxtImportSettings& 
     cb_TextQualifier->addItems({kNone, QStringLiteral("\""), QStringLiteral("'")});
     auto* qualifierLabel = new QLabel(QStringLiteral("Text &Qualifier:"), p1);
     qualifierLabel->setBuddy(cb_TextQualifier);
+    chb_Rfc4180 =
+        named(new QCheckBox(QStringLiteral("RFC &4180: quoted fields may hold delimiters and line breaks"), p1),
+              "chb_Rfc4180");
     m_Text = named(new QPlainTextEdit(p1), "m_Text");
     m_Text->setReadOnly(true);
     m_Text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_Text->setPlainText(lines.join(u'\n'));
+    m_Text->setPlainText(TxtRecords(text, {}).join(u'\n'));
     auto* l1 = new QVBoxLayout(p1);
     l1->addWidget(rg);
     auto* row = new QHBoxLayout;
@@ -76,6 +81,7 @@ Tf_Import_txt::Tf_Import_txt(const QStringList& lines, const TxtImportSettings& 
     row->addWidget(qualifierLabel);
     row->addWidget(cb_TextQualifier);
     l1->addLayout(row);
+    l1->addWidget(chb_Rfc4180);
     l1->addWidget(new QLabel(QStringLiteral("Preview file:"), p1));
     l1->addWidget(m_Text, 1);
 
@@ -146,11 +152,17 @@ Tf_Import_txt::Tf_Import_txt(const QStringList& lines, const TxtImportSettings& 
     e_Delimiter->setEnabled(option == 3);
     chb_FirstRow->setChecked(m_s.firstRow);
     cb_TextQualifier->setCurrentText(m_s.qualifier.isNull() ? kNone : QString(m_s.qualifier));
+    chb_Rfc4180->setChecked(m_s.rfc4180);
     chb_IncludeFieldNames->setChecked(m_s.includeFieldNames);
     chb_IncludeTitleField->setChecked(m_s.includeTitleField);
     chb_IgnoreEmptyLines->setChecked(m_s.ignoreEmptyLines);
 
     connect(options, &QButtonGroup::idClicked, this, &Tf_Import_txt::delimiterChosen);
+    // The reading quotes with double quotes unless another qualifier was chosen.
+    connect(chb_Rfc4180, &QCheckBox::toggled, this, [this](bool on) {
+        if (on && (cb_TextQualifier->currentText().isEmpty() || cb_TextQualifier->currentText() == kNone))
+            cb_TextQualifier->setCurrentText(QStringLiteral("\""));
+    });
     connect(e_Delimiter, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!text.isEmpty()) return;
         ShowInfo(QStringLiteral("Delimiter should not be empty"));
@@ -188,6 +200,8 @@ void Tf_Import_txt::readPage1()
     const QString q = cb_TextQualifier->currentText();
     m_s.qualifier = q.isEmpty() || q == kNone ? QChar() : q[0];
     m_s.firstRow = chb_FirstRow->isChecked();
+    m_s.rfc4180 = chb_Rfc4180->isChecked();
+    m_lines = TxtRecords(m_text, m_s);
 }
 
 void Tf_Import_txt::readPage2()
@@ -303,9 +317,9 @@ void Tf_Import_txt::Back()
     else if (Page() > 0) setPage(Page() - 1);
 }
 
-bool RunTextImportWizard(QWidget* parent, const QStringList& lines, TxtImportSettings& settings)
+bool RunTextImportWizard(QWidget* parent, const QString& text, TxtImportSettings& settings)
 {
-    Tf_Import_txt wizard(lines, settings, parent);
+    Tf_Import_txt wizard(text, settings, parent);
     if (wizard.exec() != QDialog::Accepted) return false;
     settings = wizard.Settings();
     return true;

@@ -22,7 +22,8 @@ namespace qdx {
 class Tf_Import_txt : public QDialog {
     Q_OBJECT
 public:
-    Tf_Import_txt(const QStringList& lines, const TxtImportSettings& defaults, QWidget* parent = nullptr);
+    // text: the file as decoded; its records follow the reading chosen on page 1.
+    Tf_Import_txt(const QString& text, const TxtImportSettings& defaults, QWidget* parent = nullptr);
 
     // The choices as they stand.
     TxtImportSettings Settings() const;
@@ -41,7 +42,8 @@ private:
     void delimiterChosen(int option);
     void titleRule();
 
-    QStringList m_lines;
+    QString m_text;
+    QStringList m_lines;  // the records
     TxtImportSettings m_s;
     bool m_filling = false;
 
@@ -50,6 +52,7 @@ private:
     QLineEdit* e_Delimiter;
     QCheckBox* chb_FirstRow;
     QComboBox* cb_TextQualifier;
+    QCheckBox* chb_Rfc4180;
     QPlainTextEdit* m_Text;
     QListWidget* chlb_fields;
     QPushButton* b_CheckAll;
@@ -66,6 +69,6 @@ private:
 };
 
 // Shows the wizard; true when it ended with Finish (settings then hold the choices).
-bool RunTextImportWizard(QWidget* parent, const QStringList& lines, TxtImportSettings& settings);
+bool RunTextImportWizard(QWidget* parent, const QString& text, TxtImportSettings& settings);
 
 }  // namespace qdx

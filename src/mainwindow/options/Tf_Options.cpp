@@ -1,5 +1,6 @@
 #include "mainwindow/options/Tf_Options.h"
 
+#include "mainwindow/base/HelpTopic.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/DateTimeMask.h"
@@ -8,6 +9,7 @@
 #include "mainwindow/widgets/LinkLabel.h"
 #include "richtext/RichDocument.h"
 #include "richtext/StyleSheet.h"
+#include "settings/Translations.h"
 #include "settings/tOptions.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -125,6 +127,7 @@ QStringList Tf_Options::OfferedMasks()
 Tf_Options::Tf_Options(WindowDialogs& dialogs, StyleSheet& header, QWidget* parent)
     : QDialog(parent, DialogFlags()), m_dialogs(dialogs), m_header(header)
 {
+    SetHelpTopic(this, "options");
     setObjectName(QStringLiteral("Tf_Options"));
     setWindowTitle(QStringLiteral("Quiddex Options"));
     setModal(true);
@@ -702,9 +705,22 @@ QWidget* Tf_Options::BuildAdvanced()
     pl->addWidget(office, 4, 1);
     pl->setColumnStretch(0, 1);
 
+    // The entries carry the language codes the setting stores; empty is the desktop's.
+    QGroupBox* language = Group("gb_Language", QStringLiteral("Language"), page);
+    auto* languages = new QComboBox(language);
+    languages->setObjectName(QStringLiteral("cb_Language"));
+    languages->addItem(QStringLiteral("As the desktop"), QString());
+    for (const OfferedLanguage& l : kOfferedLanguages)
+        languages->addItem(QString::fromUtf8(l.name), QString::fromLatin1(l.code));
+    auto* ll = new QFormLayout(language);
+    ll->addRow(Label("lbl_Language", QStringLiteral("La&nguage:"), languages, language), languages);
+    ll->addRow(Label("lbl_LanguageNote", QStringLiteral("Takes effect at the next start."), nullptr, language));
+    language->setFocusProxy(languages);
+
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(dt);
     layout->addWidget(proofing);
+    layout->addWidget(language);
     layout->addStretch(1);
 
     connect(m_dtFormat, &QComboBox::currentTextChanged, this, &Tf_Options::UpdateDateSample);
@@ -752,6 +768,9 @@ void Tf_Options::SetToDialog(const tOptions& o)
                     const QString& v = o.*member;
                     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
                         edit->setText(v);
+                    } else if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->itemData(0).isValid()) {
+                        // Entries that carry their stored value (the language): shown by it.
+                        combo->setCurrentIndex(std::max(0, combo->findData(v)));
                     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
                         // A choice the list does not offer (a group of another file) is kept.
                         if (!combo->isEditable() && !v.isEmpty() && combo->findText(v) < 0) combo->addItem(v);
@@ -801,6 +820,8 @@ void Tf_Options::GetFromDialog(tOptions& o) const
                     }
                 } else if constexpr (std::is_same_v<M, QString tOptions::*>) {
                     if (auto* edit = qobject_cast<QLineEdit*>(w)) o.*member = edit->text();
+                    else if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->itemData(0).isValid())
+                        o.*member = combo->currentData().toString();
                     else if (auto* combo = qobject_cast<QComboBox*>(w)) o.*member = combo->currentText();
                 } else {
                     o.*member = m_fonts.value(name, o.*member);
@@ -882,7 +903,9 @@ void Tf_Options::ToolbarChosen(QListWidgetItem* item)
         if (w && !w->toolTip().isEmpty()) hint = w->toolTip();
         // A box or button placed on the toolbar says what it is by its text.
         if (auto* button = qobject_cast<QToolButton*>(w); hint.isEmpty() && button) hint = button->text();
-        if (auto* edit = qobject_cast<QLineEdit*>(w); hint.isEmpty() && edit) hint = edit->placeholderText();
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        if (!edit && w) edit = w->findChild<QLineEdit*>();  // a box in a slot of its own
+        if (hint.isEmpty() && edit) hint = edit->placeholderText();
         if (hint.isEmpty()) hint = a->objectName();
         auto* b = new QListWidgetItem(a->icon(), hint, m_lbButtons);
         b->setData(Qt::UserRole, a->objectName());

@@ -20,6 +20,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include "mainwindow/base/HelpTopic.h"
 
 namespace qdx {
 
@@ -68,6 +69,7 @@ QString Tf_flash::PageDescription(int page)
 
 Tf_flash::Tf_flash(FlashSetup setup, QWidget* parent) : QDialog(parent), m_setup(std::move(setup))
 {
+    SetHelpTopic(this, "portable_drive");
     setObjectName(QStringLiteral("Tf_flash"));
     setWindowTitle(QStringLiteral("Copy to USB Flash Drive"));
 

@@ -247,8 +247,9 @@ bool FindReplaceArea::FindNext(const FindReplaceDialog& d, bool forReplace)
 void FindReplaceArea::Complete(const QString& details)
 {
     m_complete = true;
-    ShowInfo(details.isEmpty() ? QStringLiteral("Search complete")
-                               : QStringLiteral("Search complete") + QStringLiteral("\n\n") + details);
+    ShowInfo(QStringLiteral("Complete"), details.isEmpty()
+                                             ? QStringLiteral("Search complete")
+                                             : QStringLiteral("Search complete") + QStringLiteral("\n\n") + details);
     m_nav.GoToFirstCard();
     m_pane.GoToCardTop();
 }

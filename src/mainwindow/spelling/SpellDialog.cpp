@@ -1,6 +1,7 @@
 #include "mainwindow/spelling/SpellDialog.h"
 
 #include "core/UserPrompt.h"
+#include "mainwindow/base/HelpTopic.h"
 #include "spelling/SpellChecker.h"
 
 #include <QGridLayout>
@@ -16,6 +17,7 @@ namespace qdx {
 SpellDialog::SpellDialog(QTextEdit& editor, SpellChecker& checker, QWidget* parent)
     : QDialog(parent), m_editor(editor), m_run(*editor.document(), checker)
 {
+    SetHelpTopic(this, "howto_SpellCheck");
     setObjectName(QStringLiteral("dlg_Spelling"));
     setWindowTitle(QStringLiteral("Spelling"));
     setWindowModality(Qt::WindowModal);

@@ -1,6 +1,7 @@
 #include "mainwindow/styles/Tf_StylesOptions.h"
 
 #include "core/UserPrompt.h"
+#include "mainwindow/base/HelpTopic.h"
 #include "richtext/StyleProperties.h"
 
 #include <QDialogButtonBox>
@@ -14,6 +15,7 @@ namespace qdx {
 tf_StylesOptions::tf_StylesOptions(const QSet<QString>& textIgnore, const QSet<QString>& paraIgnore, QWidget* parent)
     : QDialog(parent)
 {
+    SetHelpTopic(this, "Editing_Styles");
     setObjectName(QStringLiteral("tf_StylesOptions"));
     setWindowTitle(QStringLiteral("Apply Styles Options"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

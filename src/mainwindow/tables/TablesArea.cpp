@@ -214,6 +214,13 @@ TablesArea::TablesArea(QWidget& window, WindowRegions& regions, WindowDialogs& d
 
     fillMenuAndToolbar();
     CardEditor* ed = m_pane.Editor();
+    connect(ed, &CardEditor::pictureActivated, pictureSize, &QAction::trigger);
+    connect(ed, &CardEditor::objectEntriesWanted, this, [this, pictureSize](QMenu* menu) {
+        const QTextCursor c = m_pane.Editor()->textCursor();
+        if (PictureInSelection(c)) menu->addAction(pictureSize);
+        if (TableEditing::tableAt(c))
+            if (QMenu* table = m_regions.MainMenu(QStringLiteral("mm_Table"))) menu->addMenu(table);
+    });
     connect(ed, &QTextEdit::cursorPositionChanged, this, &TablesArea::UpdateEnabled);
     connect(ed, &QTextEdit::selectionChanged, this, &TablesArea::UpdateEnabled);
     connect(&m_pane, &CardPane::cardShown, this, &TablesArea::UpdateEnabled);

@@ -3,6 +3,7 @@
 
 #include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
+#include "mainwindow/editor/CardPane.h"
 #include "mainwindow/export/PrintArea.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/styles/StylesArea.h"
@@ -61,12 +62,24 @@ QRect WithinScreens(qint64 x, qint64 y, qint64 w, qint64 h, QSize minimum)
 const char* const kSortKeys[] = {"ac_SortbyTitle", "ac_SortByCreated", "ac_SortByModified", "ac_SortByIcons"};
 const char* const kSortOrders[] = {"ac_SortAscending", "ac_SortDescending"};
 
+// Text on a chosen background (or in a chosen colour) stays readable in any colour scheme:
+// the text falls back to black or white where the two would not read.
+void KeepTextReadable(QWidget* w)
+{
+    QPalette p = w->palette();
+    const QColor ink = ReadableInk(p.color(QPalette::Base), p.color(QPalette::Text));
+    if (ink == p.color(QPalette::Text)) return;
+    p.setColor(QPalette::Text, ink);
+    w->setPalette(p);
+}
+
 void SetBackground(QWidget* w, TColor c, QPalette::ColorRole role = QPalette::Base)
 {
     const QColor colour = ColorToQColor(c, w->palette());
     QPalette p = w->palette();
     p.setColor(role, colour.isValid() ? colour : QApplication::palette().color(role));
     w->setPalette(p);
+    KeepTextReadable(w);
 }
 
 void ApplyFont(QWidget* w, const tFont& f)
@@ -74,8 +87,9 @@ void ApplyFont(QWidget* w, const tFont& f)
     w->setFont(f.toQFont());
     QPalette p = w->palette();
     const QColor c = ColorToQColor(f.Color, p);
-    if (c.isValid()) p.setColor(QPalette::Text, c);
+    p.setColor(QPalette::Text, c.isValid() ? c : QApplication::palette().color(QPalette::Text));
     w->setPalette(p);
+    KeepTextReadable(w);
 }
 
 }  // namespace
@@ -180,7 +194,7 @@ void Tf_Main::SetToForm(bool DlgOnly)
     A("ac_Tools_StayOnTop")->setChecked(o.chb_stayOnTop__checked);
     m_tray->setStayOnTop(o.chb_stayOnTop__checked);
     A("ac_Card_ShowIcons")->setChecked(o.ac_Card_ShowIcons__checked);
-    SetBackground(findChild<QTextEdit*>(QStringLiteral("RV")), o.cb_CardBackground__Selected);
+    if (m_cardPane) m_cardPane->ApplyBackgroundToView();
 
     // The tabs stand on the chosen side of the list.
     static const QTabBar::Shape shapes[] = {QTabBar::RoundedWest, QTabBar::RoundedNorth, QTabBar::RoundedSouth,

@@ -41,6 +41,15 @@ namespace qdx {
 
 namespace {
 
+// Asks for the dial box's widest, so that the toolbar keeps that room whatever the number, and
+// gives it up only in a window too narrow for it.
+class DialSlot : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return {140, QWidget::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {64, QWidget::minimumSizeHint().height()}; }
+};
+
 QIcon ThemeIcon(const char* theme, QStyle::StandardPixmap fallback)
 {
     const QIcon alt = fallback == QStyle::SP_CustomBase ? QIcon() : qApp->style()->standardIcon(fallback);
@@ -418,12 +427,19 @@ void Tf_Main::BuildMenusAndToolbars()
     navBar->addWidget(bmButton)->setObjectName(QStringLiteral("b_Bookmarks"));
 
     QToolBar* dial = AddToolbar(QStringLiteral("tb_Dial"), QStringLiteral("Dial"));
-    auto* number = new QLineEdit(dial);
+    // The box's width follows its number, inside a slot of the widest it gets: the Dial button
+    // and its menu arrow after it never move under the pointer.
+    auto* slot = new DialSlot(dial);
+    slot->setObjectName(QStringLiteral("w_DialSlot"));
+    auto* slotLayout = new QHBoxLayout(slot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    auto* number = new QLineEdit(slot);
     number->setObjectName(QStringLiteral("e_Dial"));
     number->setPlaceholderText(QStringLiteral("Phone number"));
-    number->setMaximumWidth(150);
+    number->setMaximumWidth(140);
     number->setEnabled(false);
-    dial->addWidget(number)->setObjectName(QStringLiteral("e_Dial"));
+    slotLayout->addWidget(number, 0, Qt::AlignLeft);
+    dial->addWidget(slot)->setObjectName(QStringLiteral("e_Dial"));
     dial->addAction(A("ac_Dial"));
     addToolBarBreak(Qt::TopToolBarArea);
 

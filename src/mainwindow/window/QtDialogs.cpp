@@ -1,4 +1,5 @@
 #include "mainwindow/window/QtDialogs.h"
+#include "mainwindow/base/HelpTopic.h"
 
 #include "mainwindow/commands/Tf_Rename.h"
 #include "mainwindow/editor/BackgroundDialog.h"
@@ -71,8 +72,8 @@ DuplicateAsker QtDialogs::duplicatesAsker() { return MakeDuplicateAsker(m_window
 
 TxtWizard QtDialogs::textImportWizard()
 {
-    return [window = m_window](const QStringList& lines, TxtImportSettings& settings) {
-        return RunTextImportWizard(window, lines, settings);
+    return [window = m_window](const QString& text, TxtImportSettings& settings) {
+        return RunTextImportWizard(window, text, settings);
     };
 }
 
@@ -139,6 +140,7 @@ std::optional<ExportDialogResult> QtDialogs::exportFile(const ExportDialogSetup&
 {
     QFileDialog dialog(m_window, QStringLiteral("Export"), setup.folder, setup.filters.join(QStringLiteral(";;")));
     dialog.setObjectName(QStringLiteral("dlg_Export"));
+    SetHelpTopic(&dialog, "export_print");
     dialog.setWindowFlags(DialogFlags());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The name is taken as typed and an existing file is replaced without a question.
@@ -195,6 +197,7 @@ bool QtDialogs::printDocument(QTextDocument* document, QPageLayout& layout, bool
     bool printed = false;
     if (preview) {
         QPrintPreviewDialog dialog(&printer, m_window);
+        SetHelpTopic(&dialog, "export_print");
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* p) {
             if (run(p)) printed = true;
             // Cancelled: an empty preview is of no use.
@@ -203,6 +206,7 @@ bool QtDialogs::printDocument(QTextDocument* document, QPageLayout& layout, bool
         dialog.exec();
     } else {
         QPrintDialog dialog(&printer, m_window);
+        SetHelpTopic(&dialog, "export_print");
         if (dialog.exec() == QDialog::Accepted) printed = run(&printer);
     }
     layout = printer.pageLayout();

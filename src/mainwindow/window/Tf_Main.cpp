@@ -1,4 +1,5 @@
 #include "mainwindow/window/Tf_Main.h"
+#include "mainwindow/window/KeyboardAccess.h"
 
 #include "core/CardModel.h"
 #include "core/FileAccess.h"
@@ -108,6 +109,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     connect(m_optionsArea, &OptionsArea::officeDictionaryRequested, m_spelling,
             &SpellingArea::UpdateCustomDictionaryFromMSOffice);
     m_tables = new TablesArea(*this, *this, *m_dialogs, *m_cardPane);
+    PrepareKeyboardAccess(*this);
 
     // ---- the open file: before cards are freed every holder of card pointers lets go, the
     // editor first (it may write its edits back); after, the list is rebuilt once.
