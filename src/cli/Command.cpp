@@ -11,6 +11,8 @@
 #include "exchange/LoadLegacy.h"
 #include "richtext/RichDocument.h"
 #include "richtext/StyleSheet.h"
+#include "settings/HistorySettings.h"
+#include "settings/tOptions.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,9 +39,12 @@ std::unique_ptr<Command> makeLinksCommand();
 std::unique_ptr<Command> makeSearchCommand();
 std::unique_ptr<Command> makeSpellCommand();
 std::unique_ptr<Command> makeMergeCommand();
+std::unique_ptr<Command> makeSyncCommand();
 std::unique_ptr<Command> makeRmCommand();
 std::unique_ptr<Command> makeSetCommand();
 std::unique_ptr<Command> makeGroupCommand();
+std::unique_ptr<Command> makeHistoryCommand();
+std::unique_ptr<Command> makeRestoreCommand();
 
 std::vector<std::unique_ptr<Command>> allCommands()
 {
@@ -59,6 +64,9 @@ std::vector<std::unique_ptr<Command>> allCommands()
     out.push_back(makeSearchCommand());
     out.push_back(makeSpellCommand());
     out.push_back(makeMergeCommand());
+    out.push_back(makeSyncCommand());
+    out.push_back(makeHistoryCommand());
+    out.push_back(makeRestoreCommand());
     return out;
 }
 
@@ -308,7 +316,12 @@ int readBody(const QString& from, RichDocument& body)
 
 int writeCardFile(tCardFile& file, const QString& path, const DiskStamp& onDisk)
 {
-    const IoResult written = WriteContainer(file, path, onDisk);
+    PreparedSave save = PrepareSave(file, path);
+    save.unchanged = onDisk;
+    tOptions options(tLocations::System());
+    options.ReadFromINI(false);
+    save.history = HistoryKeepFor(options, path, file.Password());
+    const IoResult written = WritePreparedSave(save);
     if (written) return kOk;
     writeErr(written.status == IoResult::ChangedOnDisk ? QStringLiteral("error: %1").arg(written.message)
                                                        : QStringLiteral("error: %1: %2").arg(path, written.message));

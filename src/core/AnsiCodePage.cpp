@@ -21,6 +21,10 @@ QByteArray iconvName(const QString& codePage)
     bool numeric = false;
     n.toInt(&numeric);
     if (numeric) n = QStringLiteral("CP") + n;
+    // The Mac code pages by their Windows numbers; Mac Japanese is Shift-JIS, and CP932 keeps the
+    // backslash of ASCII where iconv's Shift-JIS makes it a yen sign.
+    if (n.compare(QLatin1String("CP10000"), Qt::CaseInsensitive) == 0) return "MACINTOSH";
+    if (n.compare(QLatin1String("CP10001"), Qt::CaseInsensitive) == 0) return "CP932";
     return n.toLatin1();
 }
 
@@ -100,6 +104,14 @@ bool convert(const char* to, const char* from, const QByteArray& in, QByteArray&
         op += bad.size();
         ol -= size_t(bad.size());
     }
+    // Converters that combine characters (CP1255, CP1258) hold the last one back until told
+    // that the input has ended.
+    while (ok && iconv(cd, nullptr, nullptr, &op, &ol) == size_t(-1) && errno == E2BIG) {
+        const qsizetype used = op - out.data();
+        out.resize(out.size() * 2);
+        op = out.data() + used;
+        ol = size_t(out.size() - used);
+    }
     out.resize(op - out.data());
     return ok;
 }
@@ -157,6 +169,29 @@ bool fitsAnsi(const QString& text, const QString& codePage)
     QByteArray name = iconvName(codePage);
     if (!available(name)) name = "CP1252";
     return convert(name.constData(), "UTF-8", text.toUtf8(), out, QByteArray());
+}
+
+QString codePageOfCharset(int charset)
+{
+    switch (charset) {
+    case 0: return QStringLiteral("CP1252");
+    case 77: return QStringLiteral("MACINTOSH");
+    case 78: return QStringLiteral("CP932");
+    case 128: return QStringLiteral("CP932");
+    case 129: return QStringLiteral("CP949");
+    case 134: return QStringLiteral("CP936");
+    case 136: return QStringLiteral("CP950");
+    case 161: return QStringLiteral("CP1253");
+    case 162: return QStringLiteral("CP1254");
+    case 163: return QStringLiteral("CP1258");
+    case 177: return QStringLiteral("CP1255");
+    case 178: return QStringLiteral("CP1256");
+    case 186: return QStringLiteral("CP1257");
+    case 204: return QStringLiteral("CP1251");
+    case 222: return QStringLiteral("CP874");
+    case 238: return QStringLiteral("CP1250");
+    default: return {};
+    }
 }
 
 QString DecodeText(const QByteArray& bytes)

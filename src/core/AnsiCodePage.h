@@ -19,6 +19,12 @@ QByteArray toAnsi(const QString& text, const QString& codePage);
 // True when every character of text exists in the code page.
 bool fitsAnsi(const QString& text, const QString& codePage);
 
+// The code page of a Windows font charset (RTF's \fcharset): 0 Western, 128 Shift-JIS, 77 and
+// 78 the Mac's; empty for the charsets that name none (default, symbol, OEM, unknown ones).
+// Code pages are named as fromAnsi takes them; 10000 and 10001 (Mac Roman and Japanese) are
+// known too.
+QString codePageOfCharset(int charset);
+
 // The text of a file that does not say its encoding: a byte-order mark decides (UTF-8, UTF-16,
 // UTF-32; the mark itself is dropped), else UTF-8 when the bytes are valid UTF-8, else the
 // ANSI code page.

@@ -185,6 +185,9 @@ PreparedSave PrepareSave(tCardFile& file, const QString& fileName)
 
 IoResult WritePreparedSave(const PreparedSave& save)
 {
+    // Only a regular file has a previous version: a pipe or a device is not read.
+    if (save.history && QFileInfo(save.fileName).isFile())
+        if (IoResult kept = KeepPreviousVersion(save); !kept) return kept;
     return WriteFileSafely(save.fileName, [&save](QIODevice& device) {
         if (!save.plain) {
             if (IoResult r = WritePackagePieces(save.document, save.password, save.method, device); !r) return r;

@@ -4,6 +4,7 @@
 // core/ZipPackage.h, or the XML document as a plain file), read and written through one
 // reader and one writer, and the older versions told apart for the readers of legacy/.
 
+#include "core/CardHistory.h"
 #include "core/FileAccess.h"
 #include "core/IoResult.h"
 #include "core/Protection.h"
@@ -92,6 +93,8 @@ struct PreparedSave {
     // What the target must still be when it is replaced: another program's file written
     // meanwhile is left as it is.
     std::optional<DiskStamp> unchanged;
+    // Where the file as it was goes before it is replaced (core/CardHistory.h); none: no history.
+    std::optional<HistoryKeep> history;
 };
 PreparedSave PrepareSave(tCardFile& file, const QString& fileName);
 IoResult WritePreparedSave(const PreparedSave& save);

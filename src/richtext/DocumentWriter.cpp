@@ -36,12 +36,8 @@ bool DocumentWriter::write(QIODevice* device)
 
 namespace detail {
 
-QString listMarker(const QTextBlock& block)
+QString listNumberText(int n, QTextListFormat::Style style)
 {
-    QTextList* l = block.textList();
-    if (!l) return {};
-    const QTextListFormat f = l->format();
-    const int n = l->itemNumber(block) + (f.hasProperty(RichProp::ListStart) ? f.intProperty(RichProp::ListStart) : 1);
     auto alpha = [](int v, bool upper) {
         QString s;
         for (v = std::max(v, 1); v > 0; v = (v - 1) / 26) s.prepend(QChar((upper ? 'A' : 'a') + (v - 1) % 26));
@@ -60,13 +56,27 @@ QString listMarker(const QTextBlock& block)
             }
         return upper ? s.toUpper() : s;
     };
-    const QString suffix = f.numberSuffix();
+    switch (style) {
+    case QTextListFormat::ListLowerAlpha: return alpha(n, false);
+    case QTextListFormat::ListUpperAlpha: return alpha(n, true);
+    case QTextListFormat::ListLowerRoman: return roman(n, false);
+    case QTextListFormat::ListUpperRoman: return roman(n, true);
+    default: return QString::number(n);
+    }
+}
+
+QString listMarker(const QTextBlock& block)
+{
+    QTextList* l = block.textList();
+    if (!l) return {};
+    const QTextListFormat f = l->format();
+    const int n = l->itemNumber(block) + (f.hasProperty(RichProp::ListStart) ? f.intProperty(RichProp::ListStart) : 1);
     switch (f.style()) {
-    case QTextListFormat::ListDecimal: return QString::number(n) + suffix;
-    case QTextListFormat::ListLowerAlpha: return alpha(n, false) + suffix;
-    case QTextListFormat::ListUpperAlpha: return alpha(n, true) + suffix;
-    case QTextListFormat::ListLowerRoman: return roman(n, false) + suffix;
-    case QTextListFormat::ListUpperRoman: return roman(n, true) + suffix;
+    case QTextListFormat::ListDecimal:
+    case QTextListFormat::ListLowerAlpha:
+    case QTextListFormat::ListUpperAlpha:
+    case QTextListFormat::ListLowerRoman:
+    case QTextListFormat::ListUpperRoman: return f.numberPrefix() + listNumberText(n, f.style()) + f.numberSuffix();
     default: {
         const QString bullet = f.stringProperty(RichProp::ListBullet);
         return bullet.isEmpty() ? QStringLiteral("\u2022") : bullet;

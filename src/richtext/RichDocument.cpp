@@ -87,6 +87,8 @@ void BodyBuilder::startParagraph(int paraNo, int styleNo, int listNo, int level)
     m_lastWasText = false;
 }
 
+void BodyBuilder::setList(int listNo, int level) { m_doc.setBlockList(m_cursor, listNo, level); }
+
 void BodyBuilder::ensureParagraph()
 {
     if (!m_inParagraph) startParagraph(0, 0);
@@ -465,6 +467,7 @@ void RichDocument::setBlockList(QTextCursor& c, int listNo, int level)
     lf.setIndent(level + 1);
     lf.setProperty(RichProp::ListStart, lv.startFrom);
     lf.setNumberSuffix(lv.suffix);
+    if (lv.type != ListType::Bullet && !lv.prefix.isEmpty()) lf.setNumberPrefix(lv.prefix);
     lf.setProperty(RichProp::ListStyleNo, listNo);
     lf.setProperty(RichProp::ListLevel, level);
     if (QTextList* old = block.textList()) old->remove(block);

@@ -180,6 +180,8 @@ public:
     BodyBuilder(const BodyBuilder&) = delete;
     BodyBuilder& operator=(const BodyBuilder&) = delete;
     void startParagraph(int paraNo, int styleNo, int listNo = -1, int level = 0);
+    // Puts the paragraph started last into another list style.
+    void setList(int listNo, int level);
     bool inParagraph() const { return m_inParagraph; }
     // Items added next continue the cursor's paragraph.
     void continueParagraph()
@@ -216,5 +218,7 @@ QTextTableFormat defaultTableFormat();
 
 // A list paragraph's number or bullet as the writers spell it out ("3.", "iv)", a bullet).
 QString listMarker(const QTextBlock& block);
+// A list number in a list's style: "4", "d", "IV".
+QString listNumberText(int n, QTextListFormat::Style style);
 
 }  // namespace qdx::detail

@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -35,6 +37,7 @@ enum class Dest {
     Shape,       // a drawing shape: only its picture (the "pib" property) is read
     ShapeName,   // \sn of a shape property
     LevelText,   // \leveltext of a list level
+    PnText,      // \pntxtb or \pntxta of a Word 6 number
     StyleSheet,  // only the names of paragraph styles are read, to know the headings
 };
 
@@ -53,8 +56,14 @@ struct ParaProps {
     int align = 0;  // ParaAlignment
     int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;
     bool slmult = false, keep = false, keepn = false, pagebb = false, intbl = false;
+    int itap = 0;  // the depth of nested tables the paragraph is in
+    // Borders: a paragraph with a bottom border and no other stands for a horizontal line.
+    bool borderBottom = false, borderOther = false;
+    int borderSide = 0;  // the side the border words that follow describe: 1 bottom, 2 another, -1 a cell's
     int ls = -1, ilvl = 0;
     int pnType = -1, pnStart = 1;
+    QString pnBefore, pnAfter;  // \pntxtb, \pntxta
+    int pnLevel = 0;            // \pnlvl: a Word 6 outline level, 1-9
     int cbpat = 0;
     int outline = -1;  // \outlinelevel: a heading
     int style = 0;     // \s
@@ -71,7 +80,10 @@ struct State {
     int field = -1;
     QString tag;
     bool star = false;
-    bool note = false;  // inside a footnote's text
+    bool note = false;       // inside a footnote's text
+    bool pnAfter = false;    // a PnText group is \pntxta
+    int pnSection = 0;       // a \pnseclvl group: the outline level it defines
+    bool nestProps = false;  // inside \nesttableprops: the row defined is a nested table's
 };
 
 struct Run {
@@ -82,12 +94,18 @@ struct Run {
     PictureData picture;
 };
 
+struct NestedTable;
+
 struct Para {
     int paraNo = 0;
     int styleNo = 0;
     int listNo = -1, level = 0;
+    int number = -1;  // a numbered item's number, counted through the document, and the
+    QString prefix;   // numbers of the levels above it as its level text shows them
     bool pageBreak = false;
+    bool rule = false;  // a horizontal line ends it
     QList<Run> runs;
+    std::shared_ptr<const NestedTable> table;  // instead of runs: a table nested in a cell
 };
 
 struct CellDef {
@@ -102,9 +120,20 @@ struct TableRow {
     int left = 0;  // \trleft
 };
 
+struct NestedTable {
+    QList<TableRow> rows;
+};
+
+// A table being read, and the cell and row being read in it.
+struct TableLevel {
+    QList<Para> cell;
+    TableRow row;
+    QList<TableRow> rows;
+};
+
 struct Font {
     QString name;
-    int charset = 0;
+    int charset = -1;  // none given
 };
 
 struct Pict {
@@ -134,6 +163,7 @@ struct Shape {
 
 constexpr int kMaxColumns = 64;
 constexpr int kMaxRows = 20000;
+constexpr int kMaxNesting = 16;  // tables in tables
 
 class Parser {
 public:
@@ -180,13 +210,20 @@ private:
     int plainParaStyle(const ParaStyle& s);
     static ListLevel listLevel(const LevelDef& d);
     int listStyle(const ParaProps& p, int* level);
+    void numberItem(const ParaProps& pp, Para& p);
+    void keepNumber(detail::BodyBuilder& b, const Para& p);
     Para takeParagraph();
     void endParagraph();
-    void endCell();
-    void endRow();
-    QList<QList<Placed>> placeCells(int* columns) const;
+    static int tableDepth(const ParaProps& p);
+    int pendingDepth() const;
+    void openTables(int depth);
+    void closeTables(int depth);
+    void endCell(int depth);
+    void endRow(int depth);
+    static QList<QList<Placed>> placeCells(const QList<TableRow>& rows, int* columns);
     QColor cellColor(const CellDef& d) const;
     void flushTable();
+    QTextTable* emitTable(detail::BodyBuilder& b, const QList<TableRow>& rows);
     void emitParagraph(detail::BodyBuilder& b, const Para& p);
     void finish();
     StyleSheetIndex& styles();
@@ -198,6 +235,7 @@ private:
     const char* m_end = nullptr;
     QList<State> m_stack;
     int m_skip = 0;
+    int m_skippedDepth = 0;  // groups open inside a skipped one
     QString m_codePage;
     QString m_ansiCp;
     QByteArray m_ansi;
@@ -220,6 +258,18 @@ private:
     int m_noteNo = 0;
     int m_rowLeft = 0;
     QHash<int, int> m_listStyleByLs;  // \ls to our list style
+    // The counters of a list (a \ls, or Word 6 numbers of one kind) go on across the
+    // paragraphs between its items.
+    struct Counters {
+        int n[9] = {};
+        bool used[9] = {};
+    };
+    QHash<int, Counters> m_lsCounters;
+    QHash<QString, int> m_pnCounters;
+    Counters m_pnOutline;
+    std::array<ParaProps, 9> m_pnSections;  // \pnseclvl 1-9
+    // The list style an item of a list style and level last took, to start from a number.
+    QHash<QPair<int, int>, int> m_numberedStyle;
     QSet<int> m_headingStyles;
     QHash<int, QString> m_styleNames;  // \s number to its name in the style sheet
     int m_sheetStyle = -1;
@@ -237,11 +287,14 @@ private:
     CharProps m_paraChr;
     bool m_pageBreak = false;
     bool m_lastWasTable = false;
-    QList<Para> m_cell;
-    TableRow m_row;
-    QList<TableRow> m_rows;
+    QList<TableLevel> m_tables;  // the outer table first
     QList<CellDef> m_defs;
     CellDef m_pendingDef;
+    struct RowDefinition {
+        QList<CellDef> defs;
+        CellDef pending;
+        int left = 0;
+    } m_outerRow;  // kept while a nested table's row is defined
 };
 
 }  // namespace qdx::rtf

@@ -62,6 +62,11 @@ bool Parser::parse()
         if (c == '{') {
             ++m_p;
             flushAnsi();
+            // Inside a skipped group nothing is read: its groups are only counted.
+            if (!m_stack.isEmpty() && m_stack.last().dest == Dest::Skip) {
+                ++m_skippedDepth;
+                continue;
+            }
             if (int(m_stack.size()) >= RtfReader::kMaxDepth)
                 return fail(QStringLiteral("RTF groups are nested too deeply"));
             State s = m_stack.isEmpty() ? State() : m_stack.last();
@@ -71,6 +76,10 @@ bool Parser::parse()
         } else if (c == '}') {
             ++m_p;
             flushAnsi();
+            if (m_skippedDepth > 0) {
+                --m_skippedDepth;
+                continue;
+            }
             if (m_stack.isEmpty()) return true;
             popGroup();
             m_skip = 0;
@@ -247,6 +256,17 @@ struct Parser::Words {
 
     static void ignore(Parser&, State&, int, bool) {}
 
+    static void borderSide(Parser&, State& s, int, bool)
+    {
+        s.para.borderOther = true;
+        s.para.borderSide = 2;
+    }
+    static void cellBorder(Parser&, State& s, int, bool) { s.para.borderSide = -1; }
+    static void noBorder(Parser&, State& s, int, bool)
+    {
+        if (s.para.borderSide == 1) s.para.borderBottom = false;
+    }
+
     template <size_t N>
     static constexpr std::array<Keyword, N> byName(std::array<Keyword, N> table)
     {
@@ -360,11 +380,21 @@ struct Parser::Words {
             {"mmathPr", to<Dest::Skip>, true},
             {"xmlnstbl", to<Dest::Skip>, true},
             {"wgrffmtfilter", to<Dest::Skip>, true},
-            {"pnseclvl", to<Dest::Skip>, true},
+            {"pnseclvl",
+             [](Parser&, State& s, int n, bool) {
+                 // A section's definition of a Word 6 outline level, read as a number's.
+                 s.dest = n >= 1 && n <= 9 ? Dest::Pn : Dest::Skip;
+                 s.pnSection = n;
+                 s.para.pnType = -1;
+                 s.para.pnStart = 1;
+                 s.para.pnBefore.clear();
+                 s.para.pnAfter.clear();
+             },
+             true},
             {"listpicture", to<Dest::Skip>, true},
             {"objdata", to<Dest::Skip>, true},
             {"do", to<Dest::Skip>, true},
-            {"nesttableprops", to<Dest::Skip>, true},
+            {"nonesttables", to<Dest::Skip>, true},  // the text of readers that cannot nest tables
             {"sp", to<Dest::Skip>, true},
             {"pntxta", to<Dest::Skip>, true},
             {"pntxtb", to<Dest::Skip>, true},
@@ -426,6 +456,30 @@ struct Parser::Words {
             {"keepn", set<&ParaProps::keepn, true>},
             {"pagebb", set<&ParaProps::pagebb, true>},
             {"intbl", set<&ParaProps::intbl, true>},
+            {"itap", value<&ParaProps::itap, 0, kMaxNesting>},
+            {"brdrb",
+             [](Parser&, State& s, int, bool) {
+                 s.para.borderBottom = true;
+                 s.para.borderSide = 1;
+             }},
+            {"brdrt", borderSide},
+            {"brdrl", borderSide},
+            {"brdrr", borderSide},
+            {"box", borderSide},
+            {"brdrbtw", borderSide},
+            {"brdrbar", borderSide},
+            {"brdrnone", noBorder},
+            {"brdrnil", noBorder},
+            {"clbrdrt", cellBorder},
+            {"clbrdrb", cellBorder},
+            {"clbrdrl", cellBorder},
+            {"clbrdrr", cellBorder},
+            {"trbrdrt", cellBorder},
+            {"trbrdrb", cellBorder},
+            {"trbrdrl", cellBorder},
+            {"trbrdrr", cellBorder},
+            {"trbrdrh", cellBorder},
+            {"trbrdrv", cellBorder},
             {"ls", value<&ParaProps::ls>},
             {"ilvl", value<&ParaProps::ilvl, 0, 8>},
             {"cbpat", value<&ParaProps::cbpat>},
@@ -459,6 +513,7 @@ struct Parser::Words {
              [](Parser& p, State&, int n, bool) {
                  if (n > 0) p.m_codePage = QStringLiteral("CP%1").arg(n);
              }},
+            {"mac", [](Parser& p, State&, int, bool) { p.m_codePage = QStringLiteral("MACINTOSH"); }},
             {"deff", value<&Parser::m_defaultFont>},
             {"uc", value<&State::uc, 0, 10>},
             {"u",
@@ -477,9 +532,20 @@ struct Parser::Words {
                  if (!p.m_para.runs.isEmpty()) p.endParagraph();
                  p.m_pageBreak = true;
              }},
-            {"cell", [](Parser& p, State&, int, bool) { p.endCell(); }},
-            {"nestcell", [](Parser& p, State&, int, bool) { p.endParagraph(); }},
-            {"row", [](Parser& p, State&, int, bool) { p.endRow(); }},
+            {"cell", [](Parser& p, State&, int, bool) { p.endCell(1); }},
+            {"nestcell", [](Parser& p, State&, int, bool) { p.endCell(std::max(2, p.pendingDepth())); }},
+            {"row", [](Parser& p, State&, int, bool) { p.endRow(1); }},
+            {"nestrow", [](Parser& p, State&, int, bool) { p.endRow(std::max(2, p.pendingDepth())); }},
+            {"nesttableprops",
+             [](Parser& p, State& s, int, bool) {
+                 if (s.nestProps) return;
+                 s.nestProps = true;
+                 p.m_outerRow = {p.m_defs, p.m_pendingDef, p.m_rowLeft};
+                 p.m_defs.clear();
+                 p.m_pendingDef = CellDef();
+                 p.m_rowLeft = 0;
+             },
+             true},
             {"trowd",
              [](Parser& p, State&, int, bool) {
                  p.m_defs.clear();
@@ -680,8 +746,13 @@ bool Parser::pnWord(std::string_view w, int n, bool star)
     else if (w == "pnucltr") p.pnType = int(ListType::UpperAlpha);
     else if (w == "pnlcrm") p.pnType = int(ListType::LowerRoman);
     else if (w == "pnucrm") p.pnType = int(ListType::UpperRoman);
-    else if (w == "pnstart") p.pnStart = n;
-    else if (star || w == "pntxta" || w == "pntxtb") m_stack.last().dest = Dest::Skip;
+    else if (w == "pnstart") p.pnStart = std::clamp(n, 0, 32767);
+    else if (w == "pnlvl") p.pnLevel = n >= 1 && n <= 9 ? n : 0;
+    else if (w == "pntxta" || w == "pntxtb") {
+        m_stack.last().dest = Dest::PnText;
+        m_stack.last().pnAfter = w == "pntxta";
+        (w == "pntxta" ? p.pnAfter : p.pnBefore).clear();
+    } else if (star) m_stack.last().dest = Dest::Skip;
     return true;
 }
 
@@ -708,9 +779,32 @@ void Parser::popGroup()
     const State closed = m_stack.takeLast();
     if (closed.note && (m_stack.isEmpty() || !m_stack.last().note)) endNote();
     if (closed.dest == Dest::Pict && (m_stack.isEmpty() || m_stack.last().dest != Dest::Pict)) picture();
-    if (closed.dest == Dest::Pn && !m_stack.isEmpty()) {
-        m_stack.last().para.pnType = closed.para.pnType;
-        m_stack.last().para.pnStart = closed.para.pnStart;
+    if (closed.dest == Dest::Pn && closed.pnSection > 0) {
+        m_pnSections[closed.pnSection - 1] = closed.para;
+    } else if (closed.dest == Dest::Pn && !m_stack.isEmpty()) {
+        ParaProps number = closed.para;
+        // An outline level takes what the section defines for it, unless the paragraph says.
+        if (number.pnLevel > 0 && number.pnType < 0) {
+            const ParaProps& section = m_pnSections[number.pnLevel - 1];
+            number.pnType = section.pnType;
+            number.pnStart = section.pnStart;
+            number.pnBefore = section.pnBefore;
+            number.pnAfter = section.pnAfter;
+        }
+        m_stack.last().para.pnLevel = number.pnLevel;
+        m_stack.last().para.pnType = number.pnType;
+        m_stack.last().para.pnStart = number.pnStart;
+        m_stack.last().para.pnBefore = number.pnBefore;
+        m_stack.last().para.pnAfter = number.pnAfter;
+    }
+    if (closed.nestProps && (m_stack.isEmpty() || !m_stack.last().nestProps)) {
+        m_defs = m_outerRow.defs;
+        m_pendingDef = m_outerRow.pending;
+        m_rowLeft = m_outerRow.left;
+    }
+    if (closed.dest == Dest::PnText && !m_stack.isEmpty()) {
+        m_stack.last().para.pnBefore = closed.para.pnBefore;
+        m_stack.last().para.pnAfter = closed.para.pnAfter;
     }
     if (closed.dest == Dest::FldInst && closed.field >= 0 && closed.field < m_fields.size() && !m_stack.isEmpty() &&
         m_stack.last().dest != Dest::FldInst)
@@ -728,26 +822,14 @@ void Parser::plainBytes(const char* b, const char* e)
     if (b < e) textBytes(b, e);
 }
 
+// A font's charset decides its text's code page; the document's only where the font names
+// none. Text outside any \f is in the default font.
 QString Parser::codePageOf(int font) const
 {
-    auto it = m_fonts.constFind(font);
+    auto it = m_fonts.constFind(font < 0 ? m_defaultFont : font);
     if (it != m_fonts.constEnd()) {
-        switch (it->charset) {
-        case 128: return QStringLiteral("CP932");
-        case 129: return QStringLiteral("CP949");
-        case 134: return QStringLiteral("CP936");
-        case 136: return QStringLiteral("CP950");
-        case 161: return QStringLiteral("CP1253");
-        case 162: return QStringLiteral("CP1254");
-        case 163: return QStringLiteral("CP1258");
-        case 177: return QStringLiteral("CP1255");
-        case 178: return QStringLiteral("CP1256");
-        case 186: return QStringLiteral("CP1257");
-        case 204: return QStringLiteral("CP1251");
-        case 222: return QStringLiteral("CP874");
-        case 238: return QStringLiteral("CP1250");
-        default: break;
-        }
+        const QString cp = codePageOfCharset(it->charset);
+        if (!cp.isEmpty()) return cp;
     }
     return m_codePage;
 }
@@ -793,6 +875,11 @@ void Parser::textBytes(const char* b, const char* e)
         if (!m_listDef.levels.isEmpty() && m_listDef.levels.last().text.size() < 64)
             m_listDef.levels.last().text += fromAnsi(QByteArray(b, e - b), m_codePage);
         return;
+    case Dest::PnText: {
+        QString& t = s.pnAfter ? s.para.pnAfter : s.para.pnBefore;
+        if (t.size() < 32) t += fromAnsi(QByteArray(b, e - b), codePageOf(s.chr.font));
+        return;
+    }
     case Dest::FldInst:
         if (s.field >= 0 && s.field < m_fields.size() && m_fields[s.field].size() < 4096)
             m_fields[s.field] += fromAnsi(QByteArray(b, e - b), m_codePage);

@@ -18,7 +18,10 @@ public:
     bool read(const QByteArray& data);
     QString errorString() const { return m_error; }
 
-    static constexpr int kMaxDepth = 200;
+    // Groups are kept on a list, not the call stack: the bound is one of memory (under 300
+    // bytes a group, 14 MB at the bound). Mail programs leave thousands of groups open; the
+    // groups inside a skipped destination are only counted.
+    static constexpr int kMaxDepth = 50000;
 
 private:
     RichDocument& m_doc;

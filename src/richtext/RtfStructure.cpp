@@ -71,7 +71,7 @@ int Parser::textStyle(const CharProps& c, const QString& tag)
     t.standard = false;
     auto f = m_fonts.constFind(c.font);
     t.fontName = f != m_fonts.constEnd() && !f->name.isEmpty() ? f->name : QStringLiteral("Times New Roman");
-    t.charset = f != m_fonts.constEnd() ? f->charset : 0;
+    t.charset = f != m_fonts.constEnd() ? std::max(f->charset, 0) : 0;
     t.size = c.halfPoints / 2.0;
     t.bold = c.bold;
     t.italic = c.italic;
@@ -248,8 +248,94 @@ int Parser::listStyle(const ParaProps& p, int* level)
     ListLevel lv;
     lv.type = ListType(p.pnType);
     lv.startFrom = p.pnStart;
+    if (lv.type != ListType::Bullet) {
+        if (!p.pnAfter.isEmpty()) lv.suffix = p.pnAfter;
+        lv.prefix = p.pnBefore;
+    }
     ls.levels.append(lv);
     return m_doc.styleSheet().findOrAddListStyle(ls);
+}
+
+// Word counts a list's items through the document: the items of one \ls and level, or the
+// Word 6 numbers of one kind, go on counting across the paragraphs between them, and an item
+// restarts the levels below its own. Its number and the numbers of the levels above it, as its
+// level text shows them, are kept with the paragraph.
+void Parser::numberItem(const ParaProps& pp, Para& p)
+{
+    if (p.listNo < 0) return;
+    if (pp.ls > 0) {
+        const ListDef def = m_lists.value(m_overrides.value(pp.ls, -1));
+        const int level = p.level;
+        const LevelDef ld = def.levels.value(level);
+        Counters& c = m_lsCounters[pp.ls];
+        c.n[level] = c.used[level] ? c.n[level] + 1 : ld.start;
+        c.used[level] = true;
+        for (int k = level + 1; k < 9; ++k) c.used[k] = false;
+        if (ld.nfc == 23) return;
+        p.number = std::max(c.n[level], 0);
+        QString t = ld.text;
+        if (!t.isEmpty()) t = t.mid(1, t[0].unicode());
+        QString prefix;
+        for (const QChar ch : std::as_const(t)) {
+            const int k = ch.unicode();
+            if (k >= 9) {
+                prefix += ch;
+                continue;
+            }
+            if (k >= level) break;
+            const LevelDef above = def.levels.value(k);
+            const int n = c.used[k] ? c.n[k] : above.start;
+            const QTextListFormat::Style style = above.nfc == 1   ? QTextListFormat::ListUpperRoman
+                                                 : above.nfc == 2 ? QTextListFormat::ListLowerRoman
+                                                 : above.nfc == 3 ? QTextListFormat::ListUpperAlpha
+                                                 : above.nfc == 4 ? QTextListFormat::ListLowerAlpha
+                                                                  : QTextListFormat::ListDecimal;
+            prefix += listNumberText(n, style);
+        }
+        // A level text without its own number shows no prefix of ours.
+        if (prefix.size() < t.size()) p.prefix = prefix;
+        return;
+    }
+    if (pp.pnType < 0 || pp.pnType == int(ListType::Bullet)) return;
+    if (pp.pnLevel > 0) {
+        // Outline levels count like a list's levels.
+        const int level = pp.pnLevel - 1;
+        Counters& c = m_pnOutline;
+        c.n[level] = c.used[level] ? c.n[level] + 1 : pp.pnStart;
+        c.used[level] = true;
+        for (int k = level + 1; k < 9; ++k) c.used[k] = false;
+        p.number = std::max(c.n[level], 0);
+        p.prefix = pp.pnBefore;
+        return;
+    }
+    const QString kind = QStringLiteral("%1 %2 %3 %4").arg(pp.pnType).arg(pp.pnStart).arg(pp.pnBefore, pp.pnAfter);
+    auto it = m_pnCounters.find(kind);
+    if (it == m_pnCounters.end()) it = m_pnCounters.insert(kind, pp.pnStart);
+    else ++*it;
+    p.number = std::max(*it, 0);
+    p.prefix = pp.pnBefore;
+}
+
+// The document numbers the items of a list that follow each other; an item whose number (or
+// prefix) differs from what that gives starts a list of its own, in a copy of its list style
+// that starts there.
+void Parser::keepNumber(BodyBuilder& b, const Para& p)
+{
+    QTextCursor& c = b.cursor();
+    const QTextBlock block = c.block();
+    const QTextList* l = block.textList();
+    if (!l || p.number < 0) return;
+    const QTextListFormat f = l->format();
+    const int shown =
+        l->itemNumber(block) + (f.hasProperty(RichProp::ListStart) ? f.intProperty(RichProp::ListStart) : 1);
+    if (shown == p.number && f.numberPrefix() == p.prefix) return;
+    ListStyle ls = m_doc.styleSheet().listStyles.value(p.listNo);
+    while (ls.levels.size() <= p.level) ls.levels.append(ls.levels.isEmpty() ? ListLevel() : ls.levels.last());
+    ls.levels[p.level].startFrom = p.number;
+    ls.levels[p.level].prefix = p.prefix;
+    const int n = m_doc.styleSheet().findOrAddListStyle(ls);
+    m_numberedStyle.insert({p.listNo, p.level}, n);
+    b.setList(n, p.level);
 }
 
 // ------------------------------------------------------------ structure
@@ -265,9 +351,11 @@ Para Parser::takeParagraph()
     p.paraNo = paraStyle(pp);
     p.styleNo = textStyle(cp, QString());
     p.listNo = listStyle(pp, &p.level);
+    numberItem(pp, p);
     p.pageBreak = m_pageBreak || pp.pagebb;
     m_pageBreak = false;
     m_lastWasTable = pp.intbl;
+    p.rule = pp.borderBottom && !pp.borderOther;
     return p;
 }
 
@@ -280,46 +368,93 @@ void Parser::endParagraph()
         m_para = Para();
         return;
     }
-    const bool inTable = m_para.runs.isEmpty() ? m_stack.last().para.intbl : m_paraProps.intbl;
+    const int depth = pendingDepth();
     Para p = takeParagraph();
-    if (inTable) {
-        if (m_cell.size() < 10000) m_cell.append(p);
+    if (depth > 0) {
+        closeTables(depth);
+        openTables(depth);
+        QList<Para>& cell = m_tables[depth - 1].cell;
+        if (cell.size() < 10000) cell.append(p);
         return;
     }
     flushTable();
     emitParagraph(m_builder, p);
 }
 
-void Parser::endCell()
+int Parser::tableDepth(const ParaProps& p) { return p.itap > 0 ? std::min(p.itap, kMaxNesting) : p.intbl ? 1 : 0; }
+
+// The table depth of the paragraph being read.
+int Parser::pendingDepth() const
 {
-    flushAnsi();
-    if (!m_para.runs.isEmpty() || m_cell.isEmpty()) {
-        Para p = takeParagraph();
-        m_cell.append(p);
-    }
-    if (m_row.cells.size() < kMaxColumns) m_row.cells.append(m_cell);
-    else m_row.cells.last().append(m_cell);
-    m_cell.clear();
+    if (!m_para.runs.isEmpty()) return tableDepth(m_paraProps);
+    return m_stack.isEmpty() ? 0 : tableDepth(m_stack.last().para);
 }
 
-void Parser::endRow()
+void Parser::openTables(int depth)
+{
+    while (m_tables.size() < depth) m_tables.append(TableLevel());
+}
+
+// Ends the tables deeper than depth: a nested one goes into the cell it stands in, the outer
+// one into the document.
+void Parser::closeTables(int depth)
+{
+    while (m_tables.size() > std::max(depth, 1)) {
+        TableLevel& t = m_tables.last();
+        if (!t.row.cells.isEmpty() || !t.cell.isEmpty()) {
+            if (!t.cell.isEmpty()) {
+                if (t.row.cells.size() < kMaxColumns) t.row.cells.append(t.cell);
+                else t.row.cells.last().append(t.cell);
+                t.cell.clear();
+            }
+            if (t.rows.size() < kMaxRows) t.rows.append(t.row);
+        }
+        auto nested = std::make_shared<NestedTable>();
+        nested->rows = std::move(t.rows);
+        m_tables.removeLast();
+        if (nested->rows.isEmpty()) continue;
+        Para p;
+        p.table = nested;
+        QList<Para>& cell = m_tables.last().cell;
+        if (cell.size() < 10000) cell.append(p);
+    }
+    if (depth == 0) flushTable();
+}
+
+void Parser::endCell(int depth)
 {
     flushAnsi();
-    if (!m_para.runs.isEmpty() || !m_cell.isEmpty()) endCell();
-    if (m_row.cells.isEmpty()) return;
-    m_row.defs = m_defs;
-    m_row.left = m_rowLeft;
-    if (m_rows.size() < kMaxRows) m_rows.append(m_row);
-    m_row = TableRow();
+    closeTables(depth);
+    openTables(depth);
+    TableLevel& t = m_tables[depth - 1];
+    if (!m_para.runs.isEmpty() || t.cell.isEmpty()) t.cell.append(takeParagraph());
+    if (t.row.cells.size() < kMaxColumns) t.row.cells.append(t.cell);
+    else t.row.cells.last().append(t.cell);
+    t.cell.clear();
+}
+
+void Parser::endRow(int depth)
+{
+    flushAnsi();
+    if (m_tables.size() < depth && m_para.runs.isEmpty()) return;
+    closeTables(depth);
+    openTables(depth);
+    if (!m_para.runs.isEmpty() || !m_tables[depth - 1].cell.isEmpty()) endCell(depth);
+    TableLevel& t = m_tables[depth - 1];
+    if (t.row.cells.isEmpty()) return;
+    t.row.defs = m_defs;
+    t.row.left = m_rowLeft;
+    if (t.rows.size() < kMaxRows) t.rows.append(t.row);
+    t.row = TableRow();
 }
 
 // Cells take the columns of a grid made of every row's cell boundaries, so a cell whose
 // boundary lies two grid lines on spans two columns.
-QList<QList<Parser::Placed>> Parser::placeCells(int* columns) const
+QList<QList<Parser::Placed>> Parser::placeCells(const QList<TableRow>& rows, int* columns)
 {
     constexpr int kSame = 20;  // twips: boundaries this close are one grid line
     QList<int> grid;
-    for (const TableRow& r : m_rows)
+    for (const TableRow& r : rows)
         for (const CellDef& d : r.defs)
             if (d.right > r.left) grid.append(d.right);
     std::sort(grid.begin(), grid.end());
@@ -332,7 +467,7 @@ QList<QList<Parser::Placed>> Parser::placeCells(int* columns) const
     };
     QList<QList<Placed>> placed;
     *columns = 1;
-    for (const TableRow& r : m_rows) {
+    for (const TableRow& r : rows) {
         QList<Placed> row;
         int next = 0;
         for (int i = 0; i < r.cells.size(); ++i) {
@@ -371,16 +506,27 @@ QColor Parser::cellColor(const CellDef& d) const
 
 void Parser::flushTable()
 {
-    if (!m_row.cells.isEmpty() || !m_cell.isEmpty()) endRow();
-    if (m_rows.isEmpty()) return;
+    if (m_tables.isEmpty()) return;
+    closeTables(1);
+    TableLevel& outer = m_tables.first();
+    if (!outer.row.cells.isEmpty() || !outer.cell.isEmpty()) endRow(1);
+    const QList<TableRow> rows = std::move(m_tables.first().rows);
+    m_tables.clear();
+    if (rows.isEmpty()) return;
     // Qt merges and formats table cells wrongly inside an edit block: the table is built
     // outside of the reader's.
     QTextCursor group(m_doc.textDocument());
     group.endEditBlock();
+    m_builder.endTable(emitTable(m_builder, rows));
+    group.beginEditBlock();
+}
+
+QTextTable* Parser::emitTable(BodyBuilder& b, const QList<TableRow>& data)
+{
     int cols = 1;
-    const QList<QList<Placed>> placed = placeCells(&cols);
-    const int rows = int(m_rows.size());
-    QTextTable* t = m_builder.table(rows, cols, defaultTableFormat());
+    const QList<QList<Placed>> placed = placeCells(data, &cols);
+    const int rows = int(data.size());
+    QTextTable* t = b.table(rows, cols, defaultTableFormat());
     QList<QList<bool>> covered(rows, QList<bool>(cols, false));
     for (int r = 0; r < rows; ++r)
         for (const Placed& p : placed[r]) {
@@ -397,7 +543,7 @@ void Parser::flushTable()
         return -1;
     };
     for (int r = 0; r < rows; ++r) {
-        const TableRow& row = m_rows[r];
+        const TableRow& row = data[r];
         for (int i = 0; i < placed[r].size() && i < row.defs.size(); ++i) {
             const Placed& p = placed[r][i];
             if (p.dropped || p.column >= cols || covered[r][p.column] || !row.defs[i].vMergeFirst) continue;
@@ -405,7 +551,7 @@ void Parser::flushTable()
             for (;;) {
                 if (r + span >= rows) break;
                 const int below = cellAt(r + span, p.column);
-                if (below < 0 || below >= m_rows[r + span].defs.size() || !m_rows[r + span].defs[below].vMerge ||
+                if (below < 0 || below >= data[r + span].defs.size() || !data[r + span].defs[below].vMerge ||
                     placed[r + span][below].span != p.span || covered[r + span][p.column])
                     break;
                 ++span;
@@ -421,31 +567,35 @@ void Parser::flushTable()
         for (int i = 0; i < placed[r].size(); ++i) {
             const Placed& p = placed[r][i];
             if (p.dropped || p.column >= cols || covered[r][p.column]) continue;
-            if (i < m_rows[r].defs.size()) {
-                if (const QColor bg = cellColor(m_rows[r].defs[i]); bg.isValid()) {
+            if (i < data[r].defs.size()) {
+                if (const QColor bg = cellColor(data[r].defs[i]); bg.isValid()) {
                     QTextTableCell cell = t->cellAt(r, p.column);
                     QTextTableCellFormat cf = cell.format().toTableCellFormat();
                     cf.setBackground(bg);
                     cell.setFormat(cf);
                 }
             }
-            BodyBuilder cb = m_builder.cell(t, r, p.column);
-            for (const Para& para : m_rows[r].cells[i]) emitParagraph(cb, para);
+            BodyBuilder cb = b.cell(t, r, p.column);
+            for (const Para& para : data[r].cells[i]) emitParagraph(cb, para);
         }
-    m_builder.endTable(t);
-    m_rows.clear();
-    group.beginEditBlock();
+    return t;
 }
 
 void Parser::emitParagraph(BodyBuilder& b, const Para& p)
 {
+    if (p.table) {
+        b.endTable(emitTable(b, p.table->rows));
+        return;
+    }
     if (p.pageBreak) b.pageBreak();
-    b.startParagraph(p.paraNo, p.styleNo, p.listNo, p.level);
+    b.startParagraph(p.paraNo, p.styleNo, m_numberedStyle.value({p.listNo, p.level}, p.listNo), p.level);
+    keepNumber(b, p);
     for (const Run& r : p.runs) {
         const int style = textStyle(r.chr, r.tag);
         if (r.kind == Run::Picture) b.picture(r.picture, style, r.tag);
         else b.text(r.text, style, r.tag);
     }
+    if (p.rule) b.horizontalLine();
 }
 
 void Parser::finish()
@@ -455,10 +605,13 @@ void Parser::finish()
     if (pending) {
         // Text after the last \par still forms a paragraph.
         if (m_stack.isEmpty()) m_stack.append(State());
-        const bool inTable = m_paraProps.intbl;
+        const int depth = tableDepth(m_paraProps);
         Para p = takeParagraph();
-        if (inTable) m_cell.append(p);
-        else {
+        if (depth > 0) {
+            closeTables(depth);
+            openTables(depth);
+            m_tables[depth - 1].cell.append(p);
+        } else {
             flushTable();
             emitParagraph(m_builder, p);
         }

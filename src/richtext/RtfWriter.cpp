@@ -31,6 +31,8 @@ int headingLevel(const ParaStyle& s)
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
+constexpr int kMaxNesting = 16;  // the depth of tables in tables the RTF reader keeps
+
 struct RtfOut {
     const RichDocument& doc;
     QByteArray out;
@@ -136,12 +138,18 @@ struct RtfOut {
         return saved;
     }
 
-    void paraProps(const QTextBlock& block, int paraNo, bool inCell, bool pageBreak)
+    // The start of a paragraph in a table cell at depth itap (0: outside tables).
+    void tablePara(int itap)
+    {
+        out += "\\pard";
+        if (itap > 0) out += "\\intbl";
+        if (itap > 1) num("\\itap", itap);
+    }
+    void paraProps(const QTextBlock& block, int paraNo, int itap, bool pageBreak)
     {
         const auto& styles = doc.styleSheet().paraStyles;
         const ParaStyle& p = styles.value(std::clamp(paraNo, 0, int(styles.size()) - 1));
-        out += "\\pard";
-        if (inCell) out += "\\intbl";
+        tablePara(itap);
         static const char* align[] = {"\\ql", "\\qr", "\\qc", "\\qj"};
         out += align[std::clamp(int(p.alignment), 0, 3)];
         double left = p.leftIndent, first = p.firstIndent;
@@ -175,6 +183,8 @@ struct RtfOut {
         if (p.keepLinesTogether) out += "\\keep";
         if (p.keepWithNext) out += "\\keepn";
         if (pageBreak) out += "\\pagebb";
+        // RTF has no rule: a bottom border alone stands for it, as word processors draw one.
+        if (isHorizontalLine(block.blockFormat())) out += "\\brdrb\\brdrs\\brdrw15\\brsp20";
         if (p.backgroundColor.isValid()) num("\\cbpat", color(p.backgroundColor));
         if (p.borderStyle != BorderStyle::None) {
             const char* kind = p.borderStyle == BorderStyle::Double ? "\\brdrdb" : "\\brdrs";
@@ -355,7 +365,8 @@ struct RtfOut {
 
     // Writes the paragraphs of a scope; the last paragraph is left open for the caller to
     // end (with \par at the top level, \cell in a table).
-    void scope(QTextFrame::iterator it, bool inCell, int depth)
+    // itap: the depth of tables the scope is in (0: the body).
+    void scope(QTextFrame::iterator it, int itap)
     {
         bool open = false, pageBreak = false;
         walkItems(doc, it, [&](const ItemInfo& item) {
@@ -364,17 +375,17 @@ struct RtfOut {
             case ItemKind::Table:
                 if (open) out += "\\par\n";
                 open = false;
-                if (!inCell) {
-                    table(item.table, depth);
-                } else if (depth < 16) {
-                    // Nested tables are flattened into the cell's paragraphs.
+                if (itap < kMaxNesting) {
+                    table(item.table, itap + 1);
+                } else {
+                    // Deeper than readers nest: the table's cells become paragraphs of this one.
                     QTextTable* t = item.table;
                     for (int r = 0; r < t->rows(); ++r)
                         for (int c = 0; c < t->columns(); ++c) {
                             const QTextTableCell cell = t->cellAt(r, c);
                             if (cell.row() != r || cell.column() != c) continue;
                             if (open) out += "\\par\n";
-                            scope(cell.begin(), true, depth + 1);
+                            scope(cell.begin(), itap);
                             open = true;
                         }
                 }
@@ -383,34 +394,46 @@ struct RtfOut {
             }
             if (item.startsParagraph) {
                 if (open) out += "\\par\n";
-                paraProps(item.block, item.paraNo, inCell, pageBreak);
+                paraProps(item.block, item.paraNo, itap, pageBreak);
                 pageBreak = false;
                 open = true;
             }
             if (item.kind == ItemKind::HorizontalLine) {
-                // RTF has no rule: a paragraph with a bottom border stands for it.
-                if (!item.startsParagraph) {
-                    out += "\\par\n\\pard";
-                    if (inCell) out += "\\intbl";
-                }
-                out += "\\brdrb\\brdrs\\brdrw15\\brsp20 ";
+                // Written with the paragraph's properties.
             } else if (!(item.kind == ItemKind::Text && item.text.isEmpty())) {
                 inlineItem(item);
             }
             return true;
         });
         if (!open) {
-            out += "\\pard";
-            if (inCell) out += "\\intbl";
+            tablePara(itap);
             out += ' ';
         }
     }
 
-    void table(QTextTable* t, int depth)
+    // A table at depth itap: the outer one's rows are defined before their cells, a nested
+    // one's after them, in \nesttableprops.
+    void table(QTextTable* t, int itap)
     {
         const int cols = t->columns();
-        const int width = 9360;  // 6.5 inches
+        const int width = 9360 >> std::min(itap - 1, 4);  // 6.5 inches, halved in each nesting
         for (int r = 0; r < t->rows(); ++r) {
+            QByteArray cells;
+            std::swap(cells, out);
+            for (int c = 0; c < cols; ++c) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                if (cell.row() == r && cell.column() == c) {
+                    scope(cell.begin(), itap);
+                } else {
+                    tablePara(itap);
+                    out += ' ';
+                }
+                out += itap > 1 ? "\\nestcell\n" : "\\cell\n";
+            }
+            std::swap(cells, out);
+            QByteArray row;
+            std::swap(row, out);
+            if (itap > 1) out += "{\\*\\nesttableprops";
             out += "\\trowd\\trgaph108\\trleft0";
             for (int c = 0; c < cols; ++c) {
                 const QTextTableCell cell = t->cellAt(r, c);
@@ -428,14 +451,17 @@ struct RtfOut {
                         "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
                 num("\\cellx", long(width) * (c + 1) / cols);
             }
-            out += '\n';
-            for (int c = 0; c < cols; ++c) {
-                const QTextTableCell cell = t->cellAt(r, c);
-                if (cell.row() == r && cell.column() == c) scope(cell.begin(), true, depth + 1);
-                else out += "\\pard\\intbl ";
-                out += "\\cell\n";
+            std::swap(row, out);
+            if (itap > 1) {
+                out += cells;
+                out += row;
+                out += "\\nestrow}{\\nonesttables\\par}\n";
+            } else {
+                out += row;
+                out += '\n';
+                out += cells;
+                out += "\\row\n";
             }
-            out += "\\row\n";
         }
     }
 
@@ -450,7 +476,7 @@ struct RtfOut {
         QByteArray body;
         std::swap(out, body);
         const Background& bg = doc.background();
-        scope(doc.textDocument()->rootFrame()->begin(), false, 0);
+        scope(doc.textDocument()->rootFrame()->begin(), 0);
         out += "\\par\n}";
         std::swap(out, body);
         out += "{\\rtf1\\ansi";

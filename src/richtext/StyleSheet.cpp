@@ -248,7 +248,7 @@ const QList<Prop<ListLevel>>& levelProps()
     static const QList<Prop<ListLevel>> props{
         mk<L, &L::type>("ListType"),       mk<L, &L::leftIndent>("LeftIndent"), mk<L, &L::markerIndent>("MarkerIndent"),
         mk<L, &L::startFrom>("StartFrom"), mk<L, &L::bullet>("Bullet"),         mk<L, &L::suffix>("Suffix"),
-        mk<L, &L::fontName>("FontName"),
+        mk<L, &L::fontName>("FontName"),   mk<L, &L::prefix>("Prefix"),
     };
     return props;
 }

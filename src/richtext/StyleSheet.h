@@ -127,6 +127,7 @@ struct ListLevel {
     int startFrom = 1;
     QString bullet = QStringLiteral("\u2022");
     QString suffix = QStringLiteral(".");
+    QString prefix;  // before the number: the numbers of the levels above, as "2.1." shows them
     QString fontName;
     bool operator==(const ListLevel&) const = default;
 };

@@ -52,8 +52,7 @@ bool InstallTranslations(QCoreApplication& app, const QString& language, const Q
     auto* toolkit = new QTranslator(&app);
     if (toolkit->load(QStringLiteral("qtbase_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(toolkit);
-    else
-        delete toolkit;
+    else delete toolkit;
     auto* own = new QTranslator(&app);
     for (const QString& folder : folders) {
         if (own->load(QStringLiteral("quiddex_") + language, folder)) {

@@ -124,4 +124,9 @@ QString tLocations::GetDictionariesFolder(bool createIfMissing) const
     return path;
 }
 
+QString tLocations::GetHistoryFolder() const
+{
+    return Portable ? ProgramFolder + QStringLiteral("History") : DataHomeFolder + QStringLiteral("/quiddex/history");
+}
+
 }  // namespace qdx

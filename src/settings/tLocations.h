@@ -46,6 +46,10 @@ struct tLocations {
     // Downloaded dictionaries are data, kept under the data base; what an older version left
     // in the settings folder is moved here the first time the folder is asked for.
     QString GetDictionariesFolder(bool createIfMissing) const;
+    // The dated versions of card files (core/CardHistory.h): under the data base, beside
+    // the program in portable mode. Not beside each card file: a synchronised or shared
+    // folder would carry every version along.
+    QString GetHistoryFolder() const;
 };
 
 }  // namespace qdx

@@ -143,6 +143,9 @@ const tOptionKey OptionKeys[] = {
     Bool("RunOnce", "RunOnce_AppendOldCustomDictionary", &tOptions::RunOnce_AppendOldCustomDictionary, true),
     Bool("Proofing", "chb_LiveSpellChecking__checked", &tOptions::chb_LiveSpellChecking__checked, false,
          "chb_LiveSpellChecking"),
+    Str("Templates", "TemplatesGroup", &tOptions::TemplatesGroup, "Templates"),
+    Str("Templates", "TimeMask", &tOptions::TemplateTimeMask, "hh:nn"),
+    Int("History", "HistoryLimitMB", &tOptions::HistoryLimitMB, 100),
 };
 
 QString L1(const char* s) { return QString::fromLatin1(s); }

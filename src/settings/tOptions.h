@@ -208,6 +208,13 @@ public:
     bool chb_LastUsedTaskPanel__checked = false;
     bool RunOnce_AppendOldCustomDictionary = false;
 
+    // Template cards: the group that holds them, and the mask of {time} ({date} takes
+    // cb_DTformat__text).
+    QString TemplatesGroup;
+    QString TemplateTimeMask;
+    // The dated versions kept of each card file: at most this many megabytes (0: none kept).
+    int HistoryLimitMB = 0;
+
     // What else the settings file carries for other parts of the program.
 
     // The card header uses text style 0 and paragraph style 0 of HeaderSheet; TemplateSheet

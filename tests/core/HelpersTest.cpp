@@ -266,3 +266,26 @@ TEST(AnsiCodePage, AsciiTextReadsAsTheConverterReadsIt)
     EXPECT_EQ(fromAnsi("a\x82", QStringLiteral("CP932")), QStringLiteral("a\uFFFD"));
     EXPECT_EQ(fromAnsi("\x82\xA0", QStringLiteral("CP932")), QStringLiteral("\u3042"));
 }
+
+TEST(AnsiCodePage, FontCharsetsNameTheirCodePages)
+{
+    // One letter of each: a wrong code page reads another.
+    const struct {
+        int charset;
+        const char* bytes;
+        QString text;
+    } cases[] = {
+        {0, "\x93\xA9", QStringLiteral("\u201C\u00A9")}, {77, "\x80", QStringLiteral("\u00C4")},
+        {78, "\x82\xA0", QStringLiteral("\u3042")},      {128, "\x82\xA0", QStringLiteral("\u3042")},
+        {129, "\xB0\xA1", QStringLiteral("\uAC00")},     {134, "\xC4\xE3", QStringLiteral("\u4F60")},
+        {136, "\xA7\x41", QStringLiteral("\u4F60")},     {161, "\xE1", QStringLiteral("\u03B1")},
+        {162, "\xFD", QStringLiteral("\u0131")},         {163, "\xF5", QStringLiteral("\u01A1")},
+        {177, "\xE0", QStringLiteral("\u05D0")},         {178, "\xC7", QStringLiteral("\u0627")},
+        {186, "\xE0", QStringLiteral("\u0105")},         {204, "\xC0", QStringLiteral("\u0410")},
+        {222, "\xA1", QStringLiteral("\u0E01")},         {238, "\xB9", QStringLiteral("\u0105")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fromAnsi(c.bytes, codePageOfCharset(c.charset)), c.text) << c.charset;
+    // Default, symbol, OEM and unknown charsets leave it to the document.
+    for (int charset : {1, 2, 255, 999}) EXPECT_TRUE(codePageOfCharset(charset).isEmpty()) << charset;
+    EXPECT_EQ(fromAnsi("\x80", QStringLiteral("10000")), QStringLiteral("\u00C4"));
+}

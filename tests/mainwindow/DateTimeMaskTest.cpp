@@ -1,7 +1,7 @@
 // Date-time masks: every specifier, the minutes-after-hour rule, the 12-hour clock, locale
 // separators, quoted literals and the locale's own long and short date formats.
 
-#include "mainwindow/editor/DateTimeMask.h"
+#include "core/DateTimeMask.h"
 
 #include <gtest/gtest.h>
 

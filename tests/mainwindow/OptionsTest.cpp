@@ -1,10 +1,10 @@
 // The Options dialog: its controls against the settings keys, its pages, and what it does to the
 // window through the commands that open it.
 
+#include "core/DateTimeMask.h"
 #include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/editor/CardPane.h"
-#include "mainwindow/editor/DateTimeMask.h"
 #include "mainwindow/options/ColorChoice.h"
 #include "mainwindow/options/OptionsArea.h"
 #include "mainwindow/options/Tf_Options.h"

@@ -208,9 +208,8 @@ TEST(Writers, RtfCarriesFormattingLinksAndReadsBack)
     RichDocument back;
     QString error;
     ASSERT_TRUE(back.loadRtf(rtf, &error)) << error.toStdString();
-    // RTF has no horizontal line: it comes back as an empty bordered paragraph.
-    EXPECT_EQ(plainText(back, 10).toStdString(),
-              plainText(doc, 10).replace(QStringLiteral("----------"), QString()).toStdString());
+    // RTF has no horizontal line: it goes as a bottom border and comes back as a line.
+    EXPECT_EQ(plainText(back, 10).toStdString(), plainText(doc, 10).toStdString());
     const QList<RichItem> items = back.items();
     auto find = [&](const QString& text) {
         for (const RichItem& i : items)

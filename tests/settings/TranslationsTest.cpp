@@ -19,8 +19,8 @@ TEST(Translations, TheSettingChoosesElseTheDesktopsLanguage)
         const char* chosen;
     };
     const Case cases[] = {
-        {"", "de_DE", "de"},    {"", "de_AT", "de"},    {"", "en_GB", "en"}, {"", "fr_FR", "en"},  // none offered
-        {"en", "de_DE", "en"},  {"de", "en_US", "de"},  {"xx", "de_CH", "de"},                   // unknown setting
+        {"", "de_DE", "de"},   {"", "de_AT", "de"},   {"", "en_GB", "en"},   {"", "fr_FR", "en"},  // none offered
+        {"en", "de_DE", "en"}, {"de", "en_US", "de"}, {"xx", "de_CH", "de"},                       // unknown setting
         {"", "C", "en"},
     };
     for (const Case& c : cases) {

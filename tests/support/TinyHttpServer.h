@@ -9,8 +9,8 @@
 
 namespace qdx::test {
 
-// A web server on 127.0.0.1 answering each path with a prepared response; a path without
-// one gets 404. A response "hang" never answers.
+// A web server on 127.0.0.1 answering each path (or "METHOD path") with a prepared response;
+// a path without one gets 404. A response "hang" never answers.
 class TinyHttpServer {
 public:
     TinyHttpServer()
@@ -46,14 +46,23 @@ private:
         QByteArray& buffer = m_pending[s];
         buffer += s->readAll();
         if (!buffer.contains("\r\n\r\n")) return;
-        const QList<QByteArray> lines = buffer.left(buffer.indexOf("\r\n\r\n")).split('\n');
+        const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+        const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+        // A request with a body is answered once the body is in.
+        for (const QByteArray& l : lines)
+            if (l.toLower().startsWith("content-length:") &&
+                buffer.size() - headEnd - 4 < l.mid(15).trimmed().toLongLong())
+                return;
         m_pending.remove(s);
+        const QByteArray method = lines.value(0).split(' ').value(0);
         const QByteArray path = lines.value(0).split(' ').value(1);
         paths << path;
         for (const QByteArray& l : lines)
             if (l.toLower().startsWith("user-agent:")) userAgents << l.mid(11).trimmed();
-        const QByteArray response =
-            m_routes.value(path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        // A route may name its method: "PUT /path".
+        const QByteArray response = m_routes.value(
+            method + ' ' + path,
+            m_routes.value(path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
         if (response == "hang") return;
         s->write(response);
         s->disconnectFromHost();

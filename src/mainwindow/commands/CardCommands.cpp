@@ -153,15 +153,24 @@ void CardCommands::NewCard()
 void CardCommands::AddNewCard(const QString& aTitle)
 {
     if (aTitle.trimmed().isEmpty()) return;
+    InsertCard([&](tCardFile& file) {
+        TCard* card = file.Cards().AddNewCard(aTitle);
+        WriteEmptyBody(card);
+        return card;
+    });
+}
+
+void CardCommands::InsertCard(const std::function<TCard*(tCardFile&)>& make, const tCardGroup* notInto)
+{
     m_pane.UpdateCurrentCard();
     {
         const QSignalBlocker block(m_list.FilterBox());
         m_list.FilterBox()->clear();
         Action(&m_window, "ac_ClearFilter")->setEnabled(false);
     }
-    TCard* card = m_file.Cards().AddNewCard(aTitle);
-    if (tCardGroup* group = CurrentGroup()) group->AddCard(card);
-    WriteEmptyBody(card);
+    TCard* card = make(m_file);
+    if (!card) return;
+    if (tCardGroup* group = CurrentGroup(); group && group != notInto) group->AddCard(card);
     m_list.UpdateList();
     m_list.GotoCard(card);
     FocusEditor();

@@ -48,6 +48,9 @@ public:
     // A new card titled aTitle (also in the current group), selected and shown with an empty
     // body in the default styles.
     void AddNewCard(const QString& aTitle);
+    // The same for a card that make adds to the file (from a template, from a kept version);
+    // it joins the current group unless that is notInto.
+    void InsertCard(const std::function<TCard*(tCardFile&)>& make, const tCardGroup* notInto = nullptr);
     // Frees every card of the file and shows none.
     void DeleteAllCards();
     // anIconId on the selected cards (-1: no icon).

@@ -1,6 +1,7 @@
 #include "mainwindow/editor/CardPane.h"
 
 #include "core/CardModel.h"
+#include "core/DateTimeMask.h"
 #include "core/Helpers.h"
 #include "core/UserPrompt.h"
 #include "core/XmlTree.h"
@@ -9,7 +10,6 @@
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
-#include "mainwindow/editor/DateTimeMask.h"
 #include "mainwindow/editor/EditorCommands.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/widgets/LinkLabel.h"

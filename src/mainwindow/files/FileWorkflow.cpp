@@ -14,6 +14,7 @@
 #include "mainwindow/files/FileProperties.h"
 #include "mainwindow/files/OpenCardFile.h"
 #include "mainwindow/files/SingleInstance.h"
+#include "settings/HistorySettings.h"
 #include "settings/tOptions.h"
 
 #include <QAction>
@@ -226,6 +227,38 @@ bool FileWorkflow::OpenFileOnce(const QString& fileName, bool* retry)
     return true;
 }
 
+bool FileWorkflow::ReloadFromDisk()
+{
+    const QString fileName = m_open.FileName();
+    if (fileName == Untitled || !WaitForSave()) return false;
+    const QString known = m_file.Password();
+    bool asked = false;
+    ReadResult read = ReadCardFile(fileName, [&]() -> std::optional<QString> {
+        if (asked || known.isEmpty()) return std::nullopt;
+        asked = true;
+        return known;
+    });
+    if (!read.ok()) {
+        PromptedRead r = ReadCardFileAsking(fileName, ReadPurpose::Open);
+        if (!r.read.ok()) return false;
+        read = std::move(r.read);
+    }
+    Adopt(m_file, std::move(read));
+    m_open.Replaced();
+    Q_EMIT fileOpened();
+    HoldFileOpen(fileName);
+    m_disk = DiskStamp::Of(fileName);
+    m_diskPassword = m_file.EncryptOnSave() ? m_file.Password() : QString();
+    SetModified(false);
+    return true;
+}
+
+void FileWorkflow::AcceptFileOnDisk()
+{
+    HoldFileOpen(m_open.FileName());
+    m_disk = DiskStamp::Of(m_open.FileName());
+}
+
 bool FileWorkflow::CheckAlreadyOpened(const QString& fileName)
 {
     if (m_open.FileName() != Untitled && SameFile(fileName, m_open.FileName()) &&
@@ -303,6 +336,7 @@ bool FileWorkflow::SaveFile(const QString& fileName, SaveMode mode)
         Q_EMIT writingCards();
         m_file.RemoveDeletedCardsFromGroups();
         job->save = PrepareSave(m_file, fileName);
+        job->save.history = HistoryKeepFor(m_options, fileName, job->filePassword);
         job->changes = m_open.Changes();
         m_status = tStatus::st_Idle;
     }

@@ -74,6 +74,13 @@ public:
     // Waits for a save running in the background, with the progress window; false when it
     // failed, or when called again while already waiting.
     bool WaitForSave();
+    // Reads the open file again after another part of the program replaced it on disk (a
+    // synchronisation), trying the password it was opened with before asking. False, the
+    // cards left as they were, when it does not read.
+    bool ReloadFromDisk();
+    // The file on disk was replaced by one that the cards in the window now include (they
+    // were merged with it): saving is no longer a change made behind the window's back.
+    void AcceptFileOnDisk();
     bool CheckAlreadyOpened(const QString& fileName);
     bool CheckFileLocked(const QString& fileName);
     static QString BackupFileName(const QString& fileName, const QString& backupFolder);

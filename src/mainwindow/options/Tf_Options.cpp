@@ -1,9 +1,9 @@
 #include "mainwindow/options/Tf_Options.h"
 
+#include "core/DateTimeMask.h"
 #include "mainwindow/base/HelpTopic.h"
 #include "mainwindow/cardlist/CardListView.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
-#include "mainwindow/editor/DateTimeMask.h"
 #include "mainwindow/options/ColorChoice.h"
 #include "mainwindow/widgets/DialogButtons.h"
 #include "mainwindow/widgets/LinkLabel.h"

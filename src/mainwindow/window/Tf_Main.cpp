@@ -17,6 +17,7 @@
 #include "mainwindow/files/SingleInstance.h"
 #include "mainwindow/groups/GroupTabArea.h"
 #include "mainwindow/help/HelpBrowser.h"
+#include "mainwindow/history/HistoryArea.h"
 #include "mainwindow/import/ImportArea.h"
 #include "mainwindow/import/NotesImportArea.h"
 #include "mainwindow/links/LinksArea.h"
@@ -27,10 +28,14 @@
 #include "mainwindow/search/SearchArea.h"
 #include "mainwindow/spelling/SpellingArea.h"
 #include "mainwindow/styles/StylesArea.h"
+#include "mainwindow/sync/ConflictCopiesArea.h"
+#include "mainwindow/sync/SyncArea.h"
 #include "mainwindow/tables/TablesArea.h"
+#include "mainwindow/templates/TemplatesArea.h"
 #include "mainwindow/widgets/TasksPanel.h"
 #include "mainwindow/window/QtDialogs.h"
 #include "mainwindow/window/TrayArea.h"
+#include "settings/tLocations.h"
 #include "settings/tOptions.h"
 
 #include <QAction>
@@ -109,6 +114,11 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     connect(m_optionsArea, &OptionsArea::officeDictionaryRequested, m_spelling,
             &SpellingArea::UpdateCustomDictionaryFromMSOffice);
     m_tables = new TablesArea(*this, *this, *m_dialogs, *m_cardPane);
+    m_sync = new SyncArea(*this, *m_open, *m_files, *statusBar(),
+                          WebDavStateFolder(QFileInfo(tLocations::System().GetSettingsFilePath(false)).absolutePath()));
+    m_conflictCopies = new ConflictCopiesArea(*this, *m_open, *m_files);
+    m_templates = new TemplatesArea(*this, *this, *m_open, m_options, *m_cardCommands);
+    m_history = new HistoryArea(*this, *m_open, m_options, *m_cardPane, *m_cardCommands, *m_files);
     PrepareKeyboardAccess(*this);
 
     // ---- the open file: before cards are freed every holder of card pointers lets go, the
@@ -161,6 +171,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     connect(m_search, &SearchArea::helpRequested, m_help, &HelpArea::showTopic);
     connect(m_findReplace, &FindReplaceArea::helpRequested, m_help, &HelpArea::showTopic);
     connect(m_optionsArea, &OptionsArea::helpTopicRequested, m_help, &HelpArea::showTopic);
+    connect(m_history, &HistoryArea::helpRequested, m_help, &HelpArea::showTopic);
     connect(m_notesImport, &NotesImportArea::helpRequested, m_help, &HelpArea::showTopic);
     connect(Action(this, QStringLiteral("ac_MRU_Open")), &QAction::triggered, this,
             [this] { m_files->OpenRecent(m_tasks->mruMenuIndex()); });

@@ -32,6 +32,8 @@ class QToolButton;
 namespace qdx {
 
 class CardCommands;
+class ConflictCopiesArea;
+class SyncArea;
 class CardListArea;
 class CardPane;
 class DialArea;
@@ -39,6 +41,7 @@ class FindReplaceArea;
 class FlashArea;
 class GroupTabArea;
 class HelpArea;
+class HistoryArea;
 class ImportArea;
 class NotesImportArea;
 class ExportArea;
@@ -51,6 +54,7 @@ class OpenCardFile;
 class OptionsArea;
 class StylesArea;
 class TablesArea;
+class TemplatesArea;
 class SearchArea;
 class SpellingArea;
 class TasksPanel;
@@ -77,6 +81,8 @@ public:
     CardPane& Card() const { return *m_cardPane; }
     Navigation& Nav() const { return *m_nav; }
     CardCommands& CardCmds() const { return *m_cardCommands; }
+    TemplatesArea& Templates() const { return *m_templates; }
+    HistoryArea& History() const { return *m_history; }
     GroupTabArea& Groups() const { return *m_groupTabs; }
     ImportArea& Importer() const { return *m_import; }
     NotesImportArea& NotesImporter() const { return *m_notesImport; }
@@ -93,6 +99,8 @@ public:
     OpenCardFile& Open() const { return *m_open; }
     WebLinksArea& WebLinks() const { return *m_webLinks; }
     FlashArea& Flash() const { return *m_flash; }
+    SyncArea& Sync() const { return *m_sync; }
+    ConflictCopiesArea& ConflictCopies() const { return *m_conflictCopies; }
     WindowDialogs& Dialogs() const { return *m_dialogs; }
     tCardFile& CardFile() const { return m_file; }
     tOptions& Options() const { return m_options; }
@@ -188,8 +196,12 @@ private:
     OptionsArea* m_optionsArea = nullptr;
     WebLinksArea* m_webLinks = nullptr;
     FlashArea* m_flash = nullptr;
+    SyncArea* m_sync = nullptr;
+    ConflictCopiesArea* m_conflictCopies = nullptr;
     DialArea* m_dial = nullptr;
     SpellingArea* m_spelling = nullptr;
+    TemplatesArea* m_templates = nullptr;
+    HistoryArea* m_history = nullptr;
 
     QList<QToolBar*> m_toolbars;
     // Where a toolbar stands in the settings file: its dock, its row and its place in the row.

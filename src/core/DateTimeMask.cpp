@@ -1,4 +1,4 @@
-#include "mainwindow/editor/DateTimeMask.h"
+#include "core/DateTimeMask.h"
 
 namespace qdx {
 
