@@ -47,6 +47,7 @@ public:
 
     bool isSet(const QCommandLineOption& option) const { return m_parser.isSet(option); }
     QString value(const QCommandLineOption& option) const { return m_parser.value(option); }  // the last one given
+    QStringList values(const QCommandLineOption& option) const { return m_parser.values(option); }  // every one given
 
 private:
     const QCommandLineParser& m_parser;

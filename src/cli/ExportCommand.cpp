@@ -112,7 +112,9 @@ public:
             "for the text formats); vcf writes a vCard 3.0 per card (FN and N from the title, TEL from the phone, "
             "NOTE from the text); CSV defaults: one "
             "line per card, a header, comma, the title and the card text; xmldb writes every card into a copy of "
-            "the installed template (or --template FILE)");
+            "the installed template (or --template FILE); md-folder writes one Markdown file per card (front matter "
+            "with its fields and groups, card links as links between the files, pictures in attachments/) into the "
+            "folder OUT, made when missing");
     }
     QList<QCommandLineOption> options() const override
     {

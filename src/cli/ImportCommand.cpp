@@ -9,6 +9,7 @@
 #include "core/Helpers.h"
 #include "exchange/ImportMerge.h"
 #include "exchange/LoadLegacy.h"
+#include "exchange/MarkdownFolder.h"
 #include "exchange/NoteImport.h"
 #include "exchange/XmlDatabase.h"
 
@@ -40,8 +41,8 @@ public:
     {
         return QStringLiteral(
             "merge the cards and groups of SOURCE (.qdx, .qdxx, .xml, .crd, .txt, .csv, .xmldb, an Evernote .enex, "
-            "vCards .vcf, or a folder of Tomboy or Gnote .note files; --format names the kind where the extension "
-            "does not) into TARGET "
+            "vCards .vcf, a folder of Markdown .md notes or a folder of Tomboy or Gnote .note files, told apart by "
+            "their files; --format names the kind where the extension does not) into TARGET "
             "(created when missing) and save it; --duplicates decides for a card whose title TARGET held before, "
             "cards of SOURCE never replace each other; titles are kept to one line of at most 1000 characters; "
             "--dry-run tells what would be added, replaced, skipped and renamed and writes nothing; SOURCE - is "
@@ -112,7 +113,20 @@ public:
                 return kUsage;
             }
         }
-        if (type == ImportType::CardFile && IsOlderVersion(GetQDXfileVersion(sourcePath))) {
+        // A folder is told by its files: Tomboy's .note files, or Markdown notes.
+        if (type == ImportType::NoteFolder && !args.isSet(FormatOption) &&
+            NoteFolderKindOf(sourcePath) == NoteFolderKind::Markdown) {
+            if (!IsMarkdownFolder(sourcePath)) {
+                writeErr(QStringLiteral("error: %1: the folder holds no Markdown (.md) files").arg(sourcePath));
+                return kUnreadable;
+            }
+            const MdFolderResult read = ReadMarkdownFolder(scratch, sourcePath);
+            if (!read) {
+                writeErr(QStringLiteral("error: %1").arg(read.message));
+                return kUnreadable;
+            }
+            for (const QString& p : read.problems) writeErr(QStringLiteral("warning: %1: %2").arg(sourcePath, p));
+        } else if (type == ImportType::CardFile && IsOlderVersion(GetQDXfileVersion(sourcePath))) {
             if (!Open_v1_3(scratch, sourcePath, &damaged)) return kUnreadable;
         } else if (type == ImportType::CardFile) {
             if (int rc = openCardFile(sourcePath, ui, scratch); rc != kOk) return rc;

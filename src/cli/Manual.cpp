@@ -43,7 +43,8 @@ const char* const kPlainOutput =
     "error (import, merge). A FILE the command only reads may be - for standard input.";
 const char* const kOutput =
     "OUT of convert and export -o: a regular file is replaced whole through a temporary; a device, named pipe "
-    "or terminal is written straight into; a folder is refused.";
+    "or terminal is written straight into; a folder is refused, except by export --format md-folder, whose OUT is "
+    "the folder its files go into.";
 
 // One option as the shells and the manual see it.
 struct OptionInfo {
@@ -105,7 +106,8 @@ QList<Slot> slotsOf(const Command& c)
         const QString w = words[i];
         if (w.startsWith(u'-') || w.startsWith(QLatin1String("[-"))) break;
         const QString bare = QString(w).remove(u'[').remove(u']');
-        if (bare == QLatin1String("FILE") || bare == QLatin1String("IN") || bare == QLatin1String("TARGET")) {
+        if (bare == QLatin1String("FILE") || bare == QLatin1String("IN") || bare == QLatin1String("TARGET") ||
+            bare == QLatin1String("MORE_FILES...")) {
             out << Slot::CardFile;
         } else if (bare == QLatin1String("OUT") || bare == QLatin1String("SOURCE")) {
             out << Slot::AnyFile;

@@ -3,6 +3,7 @@
 
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
+#include "cli/Output.h"
 #include "core/CardHistory.h"
 #include "core/CardModel.h"
 #include "core/Container.h"
@@ -34,7 +35,7 @@ public:
     QString name() const override { return QStringLiteral("restore"); }
     QString usage() const override
     {
-        return QStringLiteral("restore FILE VERSION [CARD] [-o OUT] [--as-new] [--password-stdin]");
+        return QStringLiteral("restore FILE VERSION [CARD] [-o OUT] [--as-new] [--json] [--password-stdin]");
     }
     QString summary() const override
     {
@@ -43,9 +44,12 @@ public:
             "and never FILE itself; a protected version stays protected); with CARD (a UID or a title) that "
             "card's body of the version becomes its current body, or with --as-new (or when the card is no "
             "longer there) it is added as a new card; FILE is changed, or with -o written to OUT instead; "
-            "prints the card's UID");
+            "prints the card's UID (--json: the card)");
     }
-    QList<QCommandLineOption> options() const override { return {OutOption, AsNewOption, PasswordStdinOption}; }
+    QList<QCommandLineOption> options() const override
+    {
+        return {OutOption, AsNewOption, JsonOption, PasswordStdinOption};
+    }
     int minArgs() const override { return 2; }
     int maxArgs() const override { return 3; }
     int run(const Args& args, CliPrompt& ui) override
@@ -113,7 +117,8 @@ public:
         } else if (int rc = writeCardFile(*file, out, DiskStamp::Of(out)); rc != kOk) {
             return rc;
         }
-        writeOut(card->UID() + u'\n');
+        if (args.isSet(JsonOption)) writeJson({{QStringLiteral("card"), cardJson(*card, *file)}});
+        else writeOut(card->UID() + u'\n');
         return kOk;
     }
 };

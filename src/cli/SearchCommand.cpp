@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <climits>
 #include <utility>
 
 namespace qdx::cli {
@@ -60,28 +61,34 @@ public:
         valueOption(QStringLiteral("created"), QStringLiteral("FROM..TO"));
     static inline const QCommandLineOption ModifiedOption =
         valueOption(QStringLiteral("modified"), QStringLiteral("FROM..TO"));
+    static inline const QCommandLineOption GroupOption = valueOption(QStringLiteral("group"), QStringLiteral("GROUP"));
+    static inline const QCommandLineOption NotGroupOption =
+        valueOption(QStringLiteral("not-group"), QStringLiteral("GROUP"));
+    static inline const QCommandLineOption NoGroupOption = flagOption(QStringLiteral("no-group"));
 
     QString name() const override { return QStringLiteral("search"); }
     QString usage() const override
     {
         return QStringLiteral(
-            "search FILE QUERY [--no-titles] [--match-case] [--whole-words] [--regex] "
-            "[--created FROM..TO] [--modified FROM..TO] [--json|--null] [--password-stdin]");
+            "search FILE QUERY [MORE_FILES...] [--no-titles] [--match-case] [--whole-words] [--regex] "
+            "[--created FROM..TO] [--modified FROM..TO] [--group GROUP]... [--not-group GROUP]... [--no-group] "
+            "[--json|--null] [--password-stdin]");
     }
     QString summary() const override
     {
         return QStringLiteral(
             "list the cards that match a query (words, \"phrases\", +required, -excluded; dates as "
-            "YYYY-MM-DD, either end may be left out), title TAB UID or JSON with snippets; exit 1 "
-            "when none matched");
+            "YYYY-MM-DD, either end may be left out; in every --group, in no --not-group, or in no group "
+            "at all), title TAB UID or JSON with snippets, each line led by its FILE TAB when several "
+            "files are searched; exit 1 when none matched");
     }
     QList<QCommandLineOption> options() const override
     {
-        return {NoTitlesOption, MatchCaseOption, WholeWordsOption, RegexOption,        CreatedOption,
-                ModifiedOption, JsonOption,      NullOption,       PasswordStdinOption};
+        return {NoTitlesOption, MatchCaseOption, WholeWordsOption, RegexOption, CreatedOption, ModifiedOption,
+                GroupOption,    NotGroupOption,  NoGroupOption,    JsonOption,  NullOption,    PasswordStdinOption};
     }
     int minArgs() const override { return 2; }
-    int maxArgs() const override { return 2; }
+    int maxArgs() const override { return INT_MAX; }
     int run(const Args& args, CliPrompt& ui) override
     {
         CardSearchOptions o;
@@ -100,28 +107,49 @@ public:
                 return kUsage;
             }
         }
-        const CardMatcher matcher(args.positional[1], o);
+        o.groups.in = args.values(GroupOption);
+        o.groups.notIn = args.values(NotGroupOption);
+        o.groups.noGroup = args.isSet(NoGroupOption);
+        CardMatcher matcher(args.positional[1], o);
         if (!matcher.error().isEmpty()) {
             writeErr(QStringLiteral("error: ") + matcher.error());
             return kUsage;
         }
 
-        tCardFile file;
-        if (int rc = openCardFile(args.positional[0], ui, file); rc != kOk) return rc;
-        const std::vector<TCard*> found = *SearchCards(file, matcher);
-        if (!args.isSet(JsonOption)) {
-            for (const TCard* c : found) writeRecord({c->Title(), c->UID()});
-        } else {
-            QJsonArray list;
+        // FILE, then MORE_FILES: each hit says which file it is in when there are several.
+        QStringList paths = args.positional.mid(2);
+        paths.prepend(args.positional[0]);
+        const bool several = paths.size() > 1;
+        int failed = kOk;
+        bool anyFound = false;
+        QJsonArray list;
+        for (const QString& path : std::as_const(paths)) {
+            tCardFile file;
+            // A file that cannot be read is told of; the others are still searched.
+            if (int rc = openCardFile(path, ui, file); rc != kOk) {
+                if (failed == kOk) failed = rc;
+                continue;
+            }
+            matcher.bindGroups(file.Groups());
+            for (const QString& g : matcher.missingGroups())
+                writeErr(QStringLiteral("warning: %1 has no group \"%2\"").arg(path, g));
+            const std::vector<TCard*> found = *SearchCards(file, matcher);
+            anyFound = anyFound || !found.empty();
             for (const TCard* c : found) {
+                if (!args.isSet(JsonOption)) {
+                    writeRecord(several ? QStringList{path, c->Title(), c->UID()} : QStringList{c->Title(), c->UID()});
+                    continue;
+                }
                 const QString body = SearchableBodyText(c->XMLtag());
                 QJsonObject o = cardJson(*c, file);
                 o[QStringLiteral("snippets")] = snippets(body, matcher.matchesIn(body));
+                if (several) o[QStringLiteral("file")] = path;
                 list.append(o);
             }
-            writeJson({{QStringLiteral("cards"), list}});
         }
-        return found.empty() ? kNoMatch : kOk;
+        if (args.isSet(JsonOption)) writeJson({{QStringLiteral("cards"), list}});
+        if (failed != kOk) return failed;
+        return anyFound ? kOk : kNoMatch;
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "cli/CliPrompt.h"
 #include "cli/Command.h"
+#include "cli/Output.h"
 #include "core/CardFileLock.h"
 #include "exchange/WebDavSync.h"
 #include "settings/tLocations.h"
@@ -18,7 +19,10 @@ public:
         valueOption(QStringLiteral("timeout"), QStringLiteral("SECONDS"), QStringLiteral("60"));
 
     QString name() const override { return QStringLiteral("sync"); }
-    QString usage() const override { return QStringLiteral("sync FILE URL [--password-stdin] [--timeout SECONDS]"); }
+    QString usage() const override
+    {
+        return QStringLiteral("sync FILE URL [--password-stdin] [--timeout SECONDS] [--json]");
+    }
     QString summary() const override
     {
         return QStringLiteral(
@@ -29,9 +33,10 @@ public:
             "that does not exist is made from the server's copy. The server's password, and FILE's when it is "
             "protected, are asked in that order (--password-stdin: one line each); the file as synchronised is kept "
             "beside the settings. Any failure leaves FILE and the server's copy as they were (exit code 6; 4: no "
-            "password)");
+            "password); --json: what happened as one object (from_server, sent, conflicts, deleted, kept, written, "
+            "uploaded, rounds)");
     }
-    QList<QCommandLineOption> options() const override { return {PasswordStdinOption, TimeoutOption}; }
+    QList<QCommandLineOption> options() const override { return {PasswordStdinOption, TimeoutOption, JsonOption}; }
     int minArgs() const override { return 2; }
     int maxArgs() const override { return 2; }
 
@@ -77,7 +82,21 @@ public:
         };
         const WebDavSyncResult result = RunWebDavSync(sync);
         if (result.ok()) {
-            writeErr(result.message);
+            if (!args.isSet(JsonOption)) {
+                writeSummary(result.message);
+                return kOk;
+            }
+            const SyncSummary& s = result.summary;
+            writeJson({{QStringLiteral("file"), path},
+                       {QStringLiteral("url"), request.url.toString(QUrl::RemovePassword)},
+                       {QStringLiteral("from_server"), s.fromRemote},
+                       {QStringLiteral("sent"), s.fromLocal},
+                       {QStringLiteral("conflicts"), s.conflicts},
+                       {QStringLiteral("deleted"), s.deleted},
+                       {QStringLiteral("kept"), s.revived},
+                       {QStringLiteral("written"), result.localWritten},
+                       {QStringLiteral("uploaded"), result.uploaded},
+                       {QStringLiteral("rounds"), result.rounds}});
             return kOk;
         }
         writeErr(QStringLiteral("error: %1").arg(result.message));

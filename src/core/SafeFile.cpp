@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -58,6 +60,38 @@ void syncFolder(const QString& folder)
     }
 }
 
+// The hidden names of each folder, read once for all the files of one WriteFilesSafely: a
+// folder of thousands of files written together would otherwise be read once per file.
+thread_local QHash<QString, QList<QByteArray>>* t_hiddenNames = nullptr;
+
+QList<QByteArray> namesStartingWith(const QString& folder, const QByteArray& rawPrefix)
+{
+    QList<QByteArray> names;
+    const auto read = [&](const auto& take) {
+        if (DIR* d = ::opendir(QFile::encodeName(folder).constData())) {
+            while (const dirent* e = ::readdir(d)) take(e->d_name);
+            ::closedir(d);
+        }
+    };
+    if (!t_hiddenNames) {
+        read([&](const char* name) {
+            if (std::strncmp(name, rawPrefix.constData(), size_t(rawPrefix.size())) == 0) names.append(name);
+        });
+        return names;
+    }
+    auto it = t_hiddenNames->find(folder);
+    if (it == t_hiddenNames->end()) {
+        QList<QByteArray> hidden;
+        read([&](const char* name) {
+            if (name[0] == '.') hidden.append(name);
+        });
+        it = t_hiddenNames->insert(folder, hidden);
+    }
+    for (const QByteArray& name : std::as_const(*it))
+        if (name.startsWith(rawPrefix)) names.append(name);
+    return names;
+}
+
 // Removes the temporary files that saves of target killed before their rename left behind:
 // ours by name, regular, owned by this user, and written by a process that is gone.
 void removeLeftovers(const QFileInfo& target)
@@ -69,14 +103,9 @@ void removeLeftovers(const QFileInfo& target)
     const QDir dir = target.absoluteDir();
     // readdir and a plain prefix test: a name filter costs a pattern match per entry, and a
     // folder written file by file (the pictures beside an exported page) is read once per file.
-    const QByteArray rawPrefix = QFile::encodeName(prefix);
     QStringList names;
-    if (DIR* d = ::opendir(QFile::encodeName(dir.absolutePath()).constData())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::strncmp(e->d_name, rawPrefix.constData(), size_t(rawPrefix.size())) == 0)
-                names.append(QFile::decodeName(e->d_name));
-        ::closedir(d);
-    }
+    for (const QByteArray& raw : namesStartingWith(dir.absolutePath(), QFile::encodeName(prefix)))
+        names.append(QFile::decodeName(raw));
     for (const QString& name : std::as_const(names)) {
         const QRegularExpressionMatch m = ours.match(name);
         if (!m.hasMatch()) continue;
@@ -288,6 +317,9 @@ IoResult WriteFilesSafely(const QList<QPair<QString, QByteArray>>& files)
     if (files.isEmpty()) return IoResult::success();
     std::vector<std::unique_ptr<SafeFile>> open;
     open.reserve(size_t(files.size()));
+    QHash<QString, QList<QByteArray>> hiddenNames;
+    t_hiddenNames = &hiddenNames;
+    const auto forget = qScopeGuard([] { t_hiddenNames = nullptr; });
     for (const auto& [target, data] : files) {
         auto& f = open.emplace_back(std::make_unique<SafeFile>(target));
         if (IoResult r = f->open(); !r) return r;  // the destructors remove the temporaries

@@ -3,6 +3,7 @@
 #include "core/CardModel.h"
 #include "core/SafeFile.h"
 #include "exchange/JoinCards.h"
+#include "exchange/MarkdownFolder.h"
 #include "exchange/VCard.h"
 #include "exchange/XmlDatabase.h"
 #include "legacy/OldCardsConvert.h"
@@ -359,6 +360,7 @@ const QList<ExportFormat>& ExportFormats()
         {QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"), false, Export_pdf, nullptr},
         {QStringLiteral("Markdown (*.md)"), QStringLiteral("md"), true, Export_md,
          [](ExportJob& j, QIODevice& d) { return mdTo(j, d, QString(), nullptr); }},
+        {QStringLiteral("Markdown folder"), QStringLiteral("md-folder"), false, Export_mdFolder, nullptr, true},
         {QStringLiteral("vCard contacts (*.vcf)"), QStringLiteral("vcf"), true, Export_vcf,
          [](ExportJob& j, QIODevice& d) { return WriteVCards(j.cards, d); }},
     };

@@ -40,6 +40,8 @@ struct ExportJob {
     // The XML database export writes the whole file into a copy of this template.
     const tCardFile* file = nullptr;
     QString xmlDbTemplate;
+    // Writers of many files tell how far they are after each; false stops them.
+    std::function<bool(int done, int total)> progress;
 };
 
 // The page layout printing and PDF use: A4 (or Letter where the locale measures in inches),
@@ -54,6 +56,8 @@ struct ExportFormat {
     std::function<IoResult(ExportJob& job, const QString& path)> write;
     // Writes to an open device; pictures are embedded where the format allows.
     std::function<IoResult(ExportJob& job, QIODevice& device)> writeDevice;
+    // Writes into a folder named by the path: no type of the export file dialog.
+    bool folder = false;
 };
 
 // In the order of the export dialog's filters.

@@ -5,6 +5,7 @@
 #include "core/UserPrompt.h"
 #include "exchange/EnexImport.h"
 #include "exchange/ImportMerge.h"
+#include "exchange/MarkdownFolder.h"
 #include "exchange/TomboyImport.h"
 #include "exchange/VCard.h"
 #include "richtext/RichDocument.h"
@@ -27,7 +28,8 @@ NoteFolderKind NoteFolderKindOf(const QString& folder)
         dir.entryList({QStringLiteral("*.note")}, QDir::Files | QDir::Readable | QDir::Hidden).size();
     const qsizetype markdown =
         dir.entryList({QStringLiteral("*.md"), QStringLiteral("*.markdown")}, QDir::Files | QDir::Readable).size();
-    if (notes == 0 && markdown == 0) return NoteFolderKind::None;
+    // Markdown note programs keep their notes in subfolders too.
+    if (notes == 0 && markdown == 0) return IsMarkdownFolder(folder) ? NoteFolderKind::Markdown : NoteFolderKind::None;
     return notes > markdown ? NoteFolderKind::Tomboy : NoteFolderKind::Markdown;
 }
 
@@ -42,7 +44,7 @@ NotesReadResult ReadNotes(tCardFile& target, const QString& path, ImportType typ
         case NoteFolderKind::Markdown: {
             NotesReadResult r;
             r.status = IoResult::BadDocument;
-            r.message = QStringLiteral("folder %1 holds Markdown files, which this import does not read").arg(path);
+            r.message = QStringLiteral("folder %1 holds Markdown notes, not Tomboy or Gnote notes").arg(path);
             return r;
         }
         case NoteFolderKind::None: break;
@@ -51,7 +53,10 @@ NotesReadResult ReadNotes(tCardFile& target, const QString& path, ImportType typ
             NotesReadResult r;
             r.status = QFileInfo(path).isDir() ? IoResult::BadDocument : IoResult::CannotOpen;
             r.message = QFileInfo(path).isDir()
-                            ? QStringLiteral("folder %1 holds no notes to import (*.note files)").arg(path)
+                            ? QStringLiteral(
+                                  "folder %1 holds no notes to import: it holds no Markdown (.md) files and no "
+                                  "Tomboy or Gnote (.note) files")
+                                  .arg(path)
                             : QStringLiteral("folder %1 not found").arg(path);
             return r;
         }

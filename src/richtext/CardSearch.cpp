@@ -317,7 +317,48 @@ CardMatcher::Verdict CardMatcher::judge(const TCard& card, const QString& body) 
                                   [&](const Term& t) { return !anywhere(t, card, searched, upperTitle); });
     v.outsideDates = (m_options.created && !m_options.created->contains(card.CreatedAt())) ||
                      (m_options.modified && !m_options.modified->contains(card.ModifiedAt()));
+    v.outsideGroups = outsideGroups(card);
     return v;
+}
+
+void CardMatcher::bindGroups(const tCardGroups& groups, const tCardGroup* resultsGroup)
+{
+    m_groupsBound = true;
+    m_lacksInGroup = false;
+    m_inGroups.clear();
+    m_notInGroups.clear();
+    m_missingGroups.clear();
+    m_allGroups = &groups;
+    m_resultsGroup = resultsGroup;
+    const std::pair<const QStringList&, std::vector<const tCardGroup*>&> lists[] = {
+        {m_options.groups.in, m_inGroups}, {m_options.groups.notIn, m_notInGroups}};
+    for (const auto& [names, found] : lists)
+        for (const QString& name : names) {
+            if (const tCardGroup* g = groups.FindGroup(name)) {
+                found.push_back(g);
+                continue;
+            }
+            m_missingGroups << name;
+            if (&found == &m_inGroups) m_lacksInGroup = true;
+        }
+}
+
+bool CardMatcher::outsideGroups(const TCard& card) const
+{
+    const GroupCriteria& c = m_options.groups;
+    if (c.isEmpty()) return false;
+    Q_ASSERT_X(m_groupsBound, "CardMatcher::judge", "group criteria need bindGroups first");
+    if (!m_groupsBound || m_lacksInGroup) return true;
+    for (const tCardGroup* g : m_inGroups)
+        if (!g->ContainsCard(&card)) return true;
+    for (const tCardGroup* g : m_notInGroups)
+        if (g->ContainsCard(&card)) return true;
+    if (c.noGroup)
+        for (int i = 0; i < m_allGroups->Count(); ++i) {
+            const tCardGroup* g = m_allGroups->GetGroup(i);
+            if (g != m_resultsGroup && g->ContainsCard(&card)) return true;
+        }
+    return false;
 }
 
 QList<TextMatch> CardMatcher::matchesIn(const QString& body) const

@@ -20,6 +20,8 @@ namespace qdx {
 class TCard;
 class XmlElement;
 class tCardFile;
+class tCardGroup;
+class tCardGroups;
 
 // The terms of a query (blank-separated words and double-quoted phrases, each kept once): a
 // leading "-" excludes, a leading "+" requires; the signs are not part of the searched text.
@@ -53,6 +55,15 @@ struct DayRange {
     bool contains(const QString& stamp) const;
 };
 
+// Which groups a card must be in: each of `in`, none of `notIn`, and with noGroup in none at
+// all. Groups are named as tabs and scripts name them (tCardGroups::FindGroup).
+struct GroupCriteria {
+    QStringList in;
+    QStringList notIn;
+    bool noGroup = false;
+    bool isEmpty() const { return in.isEmpty() && notIn.isEmpty() && !noGroup; }
+};
+
 struct CardSearchOptions {
     bool includeTitles = true;
     bool matchCase = false;
@@ -60,6 +71,7 @@ struct CardSearchOptions {
     bool regex = false;
     std::optional<DayRange> created;
     std::optional<DayRange> modified;
+    GroupCriteria groups;
 };
 
 // One query compiled for many cards.
@@ -75,13 +87,22 @@ public:
     const SearchTerms& terms() const { return m_terms; }
     bool hasIncluding() const { return !m_including.empty(); }
 
+    // The groups of the file the cards are judged in; needed before judging when the options
+    // name groups. A group named for `in` that the file lacks keeps every card out; one named
+    // for `notIn` that it lacks keeps none out. resultsGroup, where the window gathers the
+    // results, does not count against "in no group".
+    void bindGroups(const tCardGroups& groups, const tCardGroup* resultsGroup = nullptr);
+    // The names of bindGroups' groups that the file lacks.
+    const QStringList& missingGroups() const { return m_missingGroups; }
+
     // What each step of the search says of one card.
     struct Verdict {
         bool included = false;       // some including term matches (every card without any)
         bool excluded = false;       // some excluded term matches
         bool lacksRequired = false;  // some required term matches nowhere
         bool outsideDates = false;   // outside a checked date range
-        bool kept() const { return included && !excluded && !lacksRequired && !outsideDates; }
+        bool outsideGroups = false;  // fails a group criterion
+        bool kept() const { return included && !excluded && !lacksRequired && !outsideDates && !outsideGroups; }
     };
     Verdict judge(const TCard& card) const;
     // The same for a body already laid out with SearchableBodyText.
@@ -102,15 +123,23 @@ private:
     bool inBody(const Term& t, const QString& body) const;
     bool inTitle(const Term& t, const TCard& card, const QString& upperTitle) const;
     bool anywhere(const Term& t, const TCard& card, const QString& body, const QString& upperTitle) const;
+    bool outsideGroups(const TCard& card) const;
     Term compile(const QString& text);
 
     CardSearchOptions m_options;
     SearchTerms m_terms;
     std::vector<Term> m_including, m_excluded, m_required;
     QString m_error;
+    bool m_groupsBound = false;
+    bool m_lacksInGroup = false;  // an `in` group the file does not have
+    std::vector<const tCardGroup*> m_inGroups, m_notInGroups;
+    const tCardGroups* m_allGroups = nullptr;
+    const tCardGroup* m_resultsGroup = nullptr;
+    QStringList m_missingGroups;
 };
 
-// The cards of the file that the matcher keeps, in file order. progress(done) is asked now
+// The cards of the file that the matcher keeps, in file order; a matcher whose options name
+// groups is bound to the file's groups first. progress(done) is asked now
 // and then; returning false cancels, and the result is then nullopt.
 std::optional<std::vector<TCard*>> SearchCards(const tCardFile& file, const CardMatcher& matcher,
                                                const std::function<bool(int)>& progress = {});

@@ -3,7 +3,11 @@
 
 #include "support/CliRunner.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -118,6 +122,19 @@ TEST_F(HistoryCliTest, VersionsListedAndRestored)
     const QStringList planVersions = column(plan, 0);
     ASSERT_EQ(planVersions, (QStringList{versions[1], versions[2]})) << plan.out.toStdString();
     EXPECT_EQ(column(plan, 2), (QStringList{"Plan", "Plan"}));
+    // The same lists as JSON: the versions with their dates in ISO 8601.
+    const CliRun json = RunCli({"history", file, "Plan", "--json"});
+    ASSERT_EQ(json.code, 0) << json.err.toStdString();
+    const QJsonArray listed = QJsonDocument::fromJson(json.out).object().value(QStringLiteral("versions")).toArray();
+    ASSERT_EQ(listed.size(), 2) << json.out.toStdString();
+    EXPECT_EQ(listed[0].toObject().value(QStringLiteral("version")).toString(), planVersions[0]);
+    EXPECT_EQ(listed[0].toObject().value(QStringLiteral("title")).toString(), "Plan");
+    EXPECT_TRUE(QDateTime::fromString(listed[0].toObject().value(QStringLiteral("date")).toString(), Qt::ISODateWithMs)
+                    .isValid());
+    const QJsonArray whole =
+        QJsonDocument::fromJson(RunCli({"history", file, "--json"}).out).object().value("versions").toArray();
+    ASSERT_EQ(whole.size(), 3);
+    EXPECT_GT(whole[0].toObject().value(QStringLiteral("size")).toDouble(), 0);
 
     // One card back as its current body, then as a new card.
     CliRun r = RunCli({"restore", file, planVersions[1], "Plan"});
@@ -129,6 +146,10 @@ TEST_F(HistoryCliTest, VersionsListedAndRestored)
     const QString added = text(r).trimmed();
     EXPECT_NE(added, QString::fromLatin1(kPlanUid));
     EXPECT_EQ(body(added), QStringLiteral("second"));
+    r = RunCli({"restore", file, planVersions[0], kPlanUid, "--as-new", "--json"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString addedAgain = QJsonDocument::fromJson(r.out).object().value("card").toObject().value("uid").toString();
+    EXPECT_EQ(body(addedAgain), QStringLiteral("second")) << r.out.toStdString();
     EXPECT_EQ(body(QString::fromLatin1(kPlanUid)), QStringLiteral("first"));
 
     // A whole version only as a copy beside the file.

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -44,11 +46,12 @@ struct Home {
     QTemporaryDir dir;
     QString file() const { return dir.filePath(QStringLiteral("cards.qdx")); }
     QString syncFolder() const { return dir.filePath(QStringLiteral("config/Quiddex/sync")); }
-    CliRun sync(const QString& url, const QByteArray& input) const
+    CliRun sync(const QString& url, const QByteArray& input, const QStringList& more = {}) const
     {
         const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
-        CliRun r = RunCli({QStringLiteral("sync"), file(), url, QStringLiteral("--password-stdin")}, input);
+        CliRun r =
+            RunCli(QStringList{QStringLiteral("sync"), file(), url, QStringLiteral("--password-stdin")} + more, input);
         qputenv("XDG_CONFIG_HOME", saved);
         return r;
     }
@@ -71,7 +74,13 @@ TEST(SyncCliTest, TwoHomesSynchroniseThroughTheServer)
 
     writeCards(b.file(), {"One", "Two", "Three from b"});
     ASSERT_EQ(b.sync(url, password).code, 0);
-    ASSERT_EQ(a.sync(url, password).code, 0);
+    // What a round did, for scripts.
+    r = a.sync(url, password, {QStringLiteral("--json")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QJsonObject done = QJsonDocument::fromJson(r.out).object();
+    EXPECT_EQ(done.value(QStringLiteral("from_server")).toInt(), 1) << r.out.toStdString();
+    EXPECT_EQ(done.value(QStringLiteral("sent")).toInt(), 0);
+    EXPECT_TRUE(done.value(QStringLiteral("written")).toBool());
     EXPECT_EQ(titlesOf(a.file()), (QStringList{"One", "Three from b", "Two"}));
 
     // What is kept locally is the owner's alone.

@@ -151,6 +151,28 @@ TEST(SafeFile, WhatAKilledSaveLeftIsRemovedByTheNextSave)
     EXPECT_EQ(hidden().size(), 2);
 }
 
+TEST(SafeFile, FilesWrittenTogetherRemoveWhatKilledSavesOfThemLeft)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a.md"), b = dir.filePath("b.md");
+    const auto hidden = [&dir] { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SafeFile fa(a), fb(b);
+        if (fa.open() && fb.open()) fb.device()->write("half of it");
+        ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(hidden().size(), 2) << hidden().join(' ').toStdString();
+    writeFile(dir.filePath(".b.md.notes"), "mine");
+
+    ASSERT_TRUE(WriteFilesSafely({{a, "one"}, {b, "two"}}));
+    EXPECT_EQ(hidden(), (QStringList{".b.md.notes", "a.md", "b.md"}));
+}
+
 TEST(SafeFile, AFailedRenameFailsTheWriteAndLeavesNoTemporaryFile)
 {
     QTemporaryDir dir;

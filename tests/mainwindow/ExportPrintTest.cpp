@@ -49,10 +49,15 @@ protected:
     }
     QStringList titles() const { return titlesOf(*file); }
     QAction* action(const QString& name) const { return Action(window.get(), name); }
+    // The format's place among the export dialog's types, which leave out the folder formats.
     static int formatIndex(const char* name)
     {
-        for (int i = 0; i < ExportFormats().size(); ++i)
-            if (ExportFormats()[i].cliName == QLatin1String(name)) return i;
+        int index = 0;
+        for (const ExportFormat& f : ExportFormats()) {
+            if (f.folder) continue;
+            if (f.cliName == QLatin1String(name)) return index;
+            ++index;
+        }
         return -1;
     }
 };
@@ -105,6 +110,7 @@ TEST_F(ExportPrintTest, EveryTypeOfTheSampleFromTheExportDialog)
     CsvOptions comma;
     comma.ApplyQuickSetting(0);
     for (const ExportFormat& f : ExportFormats()) {
+        if (f.folder) continue;  // not a type of the export file dialog
         const QString out = path(QStringLiteral("sample.") + f.cliName);
         dialogs.exports.answer(
             ExportDialogResult{out, formatIndex(f.cliName.toLatin1().constData()), AllCards, false, false});
@@ -163,7 +169,8 @@ TEST_F(ExportPrintTest, EveryTypeOfTheSampleFromTheExportDialog)
     }
     ASSERT_FALSE(dialogs.exports.requests.empty());
     QStringList filters;
-    for (const ExportFormat& f : ExportFormats()) filters << f.filter;
+    for (const ExportFormat& f : ExportFormats())
+        if (!f.folder) filters << f.filter;
     EXPECT_EQ(dialogs.exports.requests.front().filters, filters);
     EXPECT_EQ(shownTexts(), QStringList{QStringLiteral("Database file created")});
 }

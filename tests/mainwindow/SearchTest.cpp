@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDockWidget>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTest>
 
 // Readable failure messages.
@@ -374,6 +376,59 @@ TEST_F(SearchTest, ReplaceOneAtATimeSkipsLockedCards)
     QTest::mouseClick(replace, Qt::LeftButton);
     QTest::mouseClick(d->findChild<QPushButton*>("b_ReplaceAll"), Qt::LeftButton);
     EXPECT_EQ(body("Open"), "dog dog");
+}
+
+}  // namespace
+}  // namespace qdx::test
+
+namespace qdx::test {
+namespace {
+
+TEST_F(SearchTest, GroupCriteriaOnThePageJoinTheWords)
+{
+    open({{"Work tea", "tea", "2026.03.10 12:00:00:000", false, {"Work"}},
+          {"Shared tea", "tea", "2026.03.10 12:00:00:000", false, {"Work", "Home"}},
+          {"Home coffee", "coffee", "2026.03.10 12:00:00:000", false, {"Home"}},
+          {"Loose tea", "tea"}});
+    trigger("ac_edit_AdvancedSearch");
+    QTableWidget* table = search().GroupTable();
+    const auto choose = [&](const QString& group, const char* choice) {
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (table->item(r, 0)->text() == group) {
+                auto* box = qobject_cast<QComboBox*>(table->cellWidget(r, 1));
+                ASSERT_NE(box, nullptr);
+                box->setCurrentText(QString::fromLatin1(choice));
+                ASSERT_EQ(box->currentText(), choice);
+                return;
+            }
+        ADD_FAILURE() << "no row for " << group.toStdString();
+    };
+    const auto found = [&] {
+        QStringList l = listed();
+        l.sort();
+        return l;
+    };
+    ASSERT_EQ(table->rowCount(), 2);
+
+    // Every card with tea lands in the results group first.
+    searchFor(QStringLiteral("tea"));
+    EXPECT_EQ(found(), (QStringList{"Loose tea", "Shared tea", "Work tea"}));
+    // In no group: the results group of the search before does not count.
+    child<QCheckBox>("chb_AdvSearch_NoGroup")->setChecked(true);
+    EXPECT_FALSE(table->isEnabled());
+    searchFor(QStringLiteral("tea"));
+    EXPECT_EQ(found(), QStringList{"Loose tea"});
+    child<QCheckBox>("chb_AdvSearch_NoGroup")->setChecked(false);
+
+    choose(QStringLiteral("Work"), "in");
+    searchFor(QStringLiteral("tea"));
+    EXPECT_EQ(found(), (QStringList{"Shared tea", "Work tea"}));
+    // The choices stay when the groups are listed again (the results group joined them).
+    search().FillGroupTable();
+    EXPECT_EQ(table->rowCount(), 3);
+    choose(QStringLiteral("Home"), "not in");
+    searchFor(QString());
+    EXPECT_EQ(found(), QStringList{"Work tea"});
 }
 
 }  // namespace

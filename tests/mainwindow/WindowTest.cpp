@@ -154,9 +154,9 @@ TEST_F(WindowTest, TasksPanelLeavesOutHiddenPagesAndRemembersTheLastOne)
     tasks.PrepareTasksPanel();
     QStringList entries;
     for (int i = 0; i < tasks.chooser()->count(); ++i) entries << tasks.chooser()->itemText(i);
-    // "Advanced Search", "Card Icon" and the two style pages are the areas' own pages.
+    // "Advanced Search", "Card Icon", the two style pages and the links page are the areas' own pages.
     EXPECT_EQ(entries, (QStringList{"Getting Started", "Advanced Search", "Card Icon", "Styles and Formatting",
-                                    "Default Formatting"}));
+                                    "Default Formatting", "Cards That Link Here"}));
     EXPECT_EQ(tasks.pages()->currentWidget()->windowTitle(), "Styles and Formatting");
 
     options->chb_LastUsedTaskPanel__checked = false;

@@ -278,3 +278,61 @@ TEST(CardSearch, MatchesInBodyAndCancel)
     EXPECT_FALSE(cancelled.has_value());
     EXPECT_EQ(asked, 2);
 }
+
+TEST(CardSearch, GroupCriteriaCombineWithTermsAndDates)
+{
+    tCardFile f;
+    TCard* work = add(f, "Work notes", R"(<text>tea at ten</text>)", "2026.01.05 09:00:00:000");
+    TCard* both = add(f, "Shared", R"(<text>tea for two</text>)", "2026.02.05 09:00:00:000");
+    TCard* home = add(f, "Home", R"(<text>coffee</text>)", "2026.03.05 09:00:00:000");
+    TCard* loose = add(f, "Loose", R"(<text>tea, no group</text>)", "2026.04.05 09:00:00:000");
+    tCardGroup* w = f.Groups().AddNewGroup(QStringLiteral("Work"));
+    tCardGroup* h = f.Groups().AddNewGroup(QStringLiteral("Home"));
+    tCardGroup* results = f.Groups().AddNewGroup(QStringLiteral("Search Results"));
+    for (TCard* c : {work, both}) w->AddCard(c);
+    for (TCard* c : {both, home}) h->AddCard(c);
+    // Found by an earlier search.
+    results->AddCard(loose);
+
+    const auto criteria = [](QStringList in, QStringList notIn, bool noGroup) {
+        CardSearchOptions o;
+        o.groups = {std::move(in), std::move(notIn), noGroup};
+        return o;
+    };
+    CardSearchOptions dated = criteria({"work"}, {}, false);
+    dated.created = DayRange{QDate(2026, 2, 1), {}};
+    struct Case {
+        const char* what;
+        const char* query;
+        CardSearchOptions options;
+        QStringList expected;
+    } cases[] = {
+        {"in a group, its name in any letter case", "", criteria({"work"}, {}, false), {"Work notes", "Shared"}},
+        {"in two groups", "", criteria({"Work", "Home"}, {}, false), {"Shared"}},
+        {"not in a group", "", criteria({}, {"Work"}, false), {"Home", "Loose"}},
+        {"in one, not the other", "", criteria({"Home"}, {"Work"}, false), {"Home"}},
+        {"in no group; the results group does not count", "", criteria({}, {}, true), {"Loose"}},
+        {"with text terms", "tea", criteria({}, {"Home"}, false), {"Work notes", "Loose"}},
+        {"with excluded terms", "-ten", criteria({"Work"}, {}, false), {"Shared"}},
+        {"with dates", "", dated, {"Shared"}},
+        {"a group the file lacks keeps every card out", "", criteria({"Garden"}, {}, false), {}},
+        {"not in a group the file lacks keeps none out",
+         "tea",
+         criteria({}, {"Garden"}, false),
+         {"Work notes", "Shared", "Loose"}},
+        {"in a group and in none contradict", "", criteria({"Work"}, {}, true), {}},
+    };
+    for (const Case& c : cases) {
+        CardMatcher m(QString::fromUtf8(c.query), c.options);
+        m.bindGroups(f.Groups(), results);
+        EXPECT_EQ(titlesOf(*SearchCards(f, m)), c.expected) << c.what;
+    }
+
+    CardMatcher missing(QString(), criteria({"Garden", "Work"}, {"Shed"}, false));
+    missing.bindGroups(f.Groups());
+    EXPECT_EQ(missing.missingGroups(), (QStringList{"Garden", "Shed"}));
+    // Without the results group left out, the card found before is in a group.
+    CardMatcher noGroup(QString(), criteria({}, {}, true));
+    noGroup.bindGroups(f.Groups());
+    EXPECT_EQ(titlesOf(*SearchCards(f, noGroup)), QStringList{});
+}

@@ -112,6 +112,11 @@ public:
     DialogScript<QPageLayout, std::optional<QPageLayout>> pageSetups{"Page Setup"};
     DialogScript<NoRequest, std::optional<TableSize>> insertTables{"Insert Table"};
     DialogScript<TableProperties, std::optional<TableProperties>> tableProperties_{"Table Properties"};
+    DialogScript<FolderDialogSetup, std::optional<FolderDialogResult>> markdownFolders{"Markdown folder"};
+    // The progress windows shown, by caption; Cancel is chosen at the report after this many
+    // (-1: never).
+    QStringList progressCaptions;
+    int cancelAfterReports = -1;
 
     // Whether an answer was queued that no dialog took.
     bool pending() const
@@ -120,7 +125,8 @@ public:
                groups.pending() || duplicates.pending() || fonts.pending() || colors.pending() ||
                paragraphs.pending() || symbols.pending() || hyperlinks.pending() || pasteFormats.pending() ||
                finds.pending() || backgrounds.pending() || exports.pending() || csvExports.pending() ||
-               prints.pending() || pageSetups.pending() || insertTables.pending() || tableProperties_.pending();
+               prints.pending() || pageSetups.pending() || insertTables.pending() || tableProperties_.pending() ||
+               markdownFolders.pending();
     }
 
     std::optional<DuplicateRequest> duplicateCard(const QString& currentTitle, int selectedRows) override
@@ -195,6 +201,16 @@ public:
         return prints.play({document->toPlainText(), copy->pageCount(), layout, preview});
     }
     std::optional<QPageLayout> pageSetup(const QPageLayout& current) override { return pageSetups.play(current); }
+    std::optional<FolderDialogResult> markdownFolder(const FolderDialogSetup& setup) override
+    {
+        return markdownFolders.play(setup);
+    }
+    void withProgress(const QString& caption, const std::function<void(const ProgressReport&)>& work) override
+    {
+        progressCaptions << caption;
+        int reports = 0;
+        work([&](int, int) { return cancelAfterReports < 0 || ++reports <= cancelAfterReports; });
+    }
 };
 
 }  // namespace qdx

@@ -14,6 +14,7 @@
 #include "mainwindow/dialogs/WindowDialogs.h"
 #include "mainwindow/editor/CardPane.h"
 #include "mainwindow/files/OpenCardFile.h"
+#include "mainwindow/links/BacklinksArea.h"
 #include "mainwindow/widgets/TasksPanel.h"
 #include "mainwindow/widgets/WaitCursor.h"
 #include "richtext/RichDocument.h"
@@ -182,16 +183,19 @@ void CardCommands::InsertCard(const std::function<TCard*(tCardFile&)>& make, con
 void CardCommands::DeleteCards()
 {
     if (!m_pane.CurrentCard() || m_list.SelectedCount() == 0) return;
-    const Button b = prompt().message(MessageKind::Confirm, QStringLiteral("Delete selected cards?"),
-                                      Button::Yes | Button::No, Button::No);
-    if (b != Button::Yes) return;
-    const WaitCursor wait;
     std::vector<TCard*> cards;
     if (m_list.SelectedCount() == 1) {
         if (TCard* c = m_list.GetCurrentCard()) cards.push_back(c);
     } else {
         cards = SelectedCards();
     }
+    const QString question = QStringLiteral("Delete selected cards?");
+    const QString links = m_links ? m_links->DeleteNote(cards) : QString();
+    const Button b =
+        prompt().message(MessageKind::Confirm, links.isEmpty() ? question : links + QStringLiteral("\r\n") + question,
+                         Button::Yes | Button::No, Button::No);
+    if (b != Button::Yes) return;
+    const WaitCursor wait;
     // Pending edits of a card about to go are dropped, not written anywhere.
     m_open.BeginCardChange(OpenCardFile::Edits::Drop);
     for (auto it = cards.rbegin(); it != cards.rend(); ++it) m_file.DeleteCard(*it);
@@ -273,7 +277,8 @@ void CardCommands::RenameCard()
     if (!title || title->trimmed().isEmpty()) return;
     const QString renamed = OneLineTitle(*title);
     if (renamed == shown && shown != card->Title()) return;
-    card->setTitle(renamed);
+    if (!m_links) card->setTitle(renamed);
+    else if (!m_links->RenameCard(*card, renamed)) return;
     m_list.UpdateList();
     m_list.GotoCard(card);
     m_open.SetModified(true);
@@ -286,7 +291,15 @@ void CardCommands::RenameBatch()
     const std::optional<BatchRenameOptions> o = m_dialogs.renameCards();
     if (!o) return;
     const WaitCursor wait;
-    TCard* last = ApplyBatchRename(cards, *o);
+    TCard* last = nullptr;
+    const auto rename = [&] { last = ApplyBatchRename(cards, *o); };
+    if (!m_links) {
+        rename();
+    } else {
+        QStringList titles;
+        for (const TCard* c : cards) titles << c->Title();
+        if (!m_links->RenameCards(cards, BatchRenameTitles(titles, *o), rename)) return;
+    }
     // The renamed rows are deselected; their marks select them again after the rebuild.
     m_list.LV_BeginUpdate();
     m_list.View()->selectionModel()->clearSelection();
@@ -411,6 +424,8 @@ void CardCommands::CardProperties()
     const std::optional<CardPropertiesValues> v = m_dialogs.cardProperties(*card, rows);
     if (!v || (rows == 1 && v->title.trimmed().isEmpty())) return;
     if (rows == 1) {
+        // A new title is a rename: links to the card may follow it.
+        if (m_links && v->title != card->Title() && !m_links->RenameCard(*card, v->title)) return;
         ApplyCardProperties(*card, *v, true);
     } else {
         // The pickers show the first card's times: only a time the user changed goes to every

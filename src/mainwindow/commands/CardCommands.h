@@ -23,6 +23,7 @@ class QWidget;
 
 namespace qdx {
 
+class BacklinksArea;
 class CardListArea;
 class CardPane;
 class OpenCardFile;
@@ -43,6 +44,8 @@ public:
     CardCommands(QWidget& window, WindowDialogs& dialogs, OpenCardFile& open, tOptions& options, CardListArea& list,
                  CardPane& pane, TasksPanel& tasks, QDockWidget* taskPanel, const QString& clipboardFile);
     ~CardCommands() override;
+    // Deleting and renaming a card that others link to say so first.
+    void AskAboutLinksWith(BacklinksArea& links) { m_links = &links; }
 
     // ---- operations other areas call
     // A new card titled aTitle (also in the current group), selected and shown with an empty
@@ -96,6 +99,7 @@ private:
     QDockWidget* m_taskPanel;
     QString m_clipboardFile;
     QListWidget* m_picker = nullptr;
+    BacklinksArea* m_links = nullptr;
 };
 
 }  // namespace qdx

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QTextDocument;
@@ -43,6 +44,21 @@ struct ExportDialogResult {
     bool listOnly = false;
     bool pageBreaks = false;
 };
+
+// The Markdown folder dialog: importing or exporting, the folder it proposes, and what its Help
+// button and F1 open.
+struct FolderDialogSetup {
+    bool exporting = false;
+    QString folder;
+    std::function<void()> help;
+};
+// The folder, and for an export the card set (the export dialog's choices 0 to 3).
+struct FolderDialogResult {
+    QString folder;
+    int cards = 0;
+};
+// Told how far the work is; false once Cancel was chosen.
+using ProgressReport = std::function<bool(int done, int total)>;
 
 struct HyperlinkValues {
     QString text;
@@ -103,6 +119,12 @@ public:
     // document; the layout takes what the user changed there. False when nothing was printed.
     virtual bool printDocument(QTextDocument* document, QPageLayout& layout, bool preview) = 0;
     virtual std::optional<QPageLayout> pageSetup(const QPageLayout& current) = 0;
+
+    // ---- Markdown folders
+    virtual std::optional<FolderDialogResult> markdownFolder(const FolderDialogSetup& setup) = 0;
+    // Runs work under a progress window with Cancel; work tells its progress to the report it
+    // is given.
+    virtual void withProgress(const QString& caption, const std::function<void(const ProgressReport&)>& work) = 0;
 };
 
 }  // namespace qdx

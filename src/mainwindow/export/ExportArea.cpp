@@ -2,6 +2,7 @@
 
 #include "core/UserPrompt.h"
 #include "exchange/Export.h"
+#include "exchange/MarkdownFolder.h"
 #include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/dialogs/WindowDialogs.h"
@@ -12,6 +13,8 @@
 #include "settings/tOptions.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QTextDocumentFragment>
 #include <QWidget>
 
@@ -50,6 +53,51 @@ ExportArea::ExportArea(QWidget& window, WindowDialogs& dialogs, OpenCardFile& op
     exportAction->setEnabled(true);
     exportAction->setStatusTip(QStringLiteral("Export"));
     connect(exportAction, &QAction::triggered, this, &ExportArea::ac_File_ExportExecute);
+    QAction* folder = Action(&m_window, QStringLiteral("ac_File_ExportFolder"));
+    folder->setEnabled(true);
+    folder->setStatusTip(QStringLiteral("Export cards as a folder of Markdown files"));
+    connect(folder, &QAction::triggered, this, &ExportArea::ExportFolderCommand);
+}
+
+void ExportArea::ExportFolderCommand()
+{
+    FolderDialogSetup setup;
+    setup.exporting = true;
+    // A folder of its own beside the card files, named after the open file.
+    const QFileInfo open(m_open.FileName());
+    const QString start = m_files.DialogFolder().isEmpty() ? open.absolutePath() : m_files.DialogFolder();
+    setup.folder = m_open.FileName() == OpenCardFile::Untitled || open.completeBaseName().isEmpty()
+                       ? m_files.DialogFolder()
+                       : QDir(start).filePath(open.completeBaseName());
+    setup.help = [this] { Q_EMIT helpTopicRequested(QStringLiteral("markdown_folders")); };
+    const auto chosen = m_dialogs.markdownFolder(setup);
+    if (!chosen || chosen->folder.isEmpty()) return;
+    ExportFolder(chosen->folder, chosen->cards);
+}
+
+bool ExportArea::ExportFolder(const QString& folder, int choice)
+{
+    m_pane.UpdateCurrentCard();
+    const QList<TCard*> cards = CreateCardsFromJoinType(choice, CurrentCardSetContext(m_open, m_list, m_pane));
+    MdFolderResult r;
+    m_dialogs.withProgress(QStringLiteral("Exporting cards"), [&](const ProgressReport& report) {
+        r = WriteMarkdownFolder(cards, &m_open.File(), folder, false, report);
+    });
+    if (r.cancelled) {
+        ShowInfo(QStringLiteral("Export cancelled: %1 of %2 cards were written to %3.")
+                     .arg(r.cards)
+                     .arg(r.total)
+                     .arg(folder));
+        return false;
+    }
+    if (!r) {
+        ShowError(r.message);
+        return false;
+    }
+    ShowInfo(QStringLiteral("%1 %2 written to %3.")
+                 .arg(r.cards)
+                 .arg(r.cards == 1 ? QStringLiteral("card") : QStringLiteral("cards"), folder));
+    return true;
 }
 
 void ExportArea::ac_File_ExportExecute()
@@ -59,7 +107,8 @@ void ExportArea::ac_File_ExportExecute()
     m_options.chb_ExportListOnly__Checked = false;
     ExportDialogSetup setup;
     setup.folder = m_files.DialogFolder();
-    for (const ExportFormat& f : ExportFormats()) setup.filters << f.filter;
+    for (const ExportFormat& f : ExportFormats())
+        if (!f.folder) setup.filters << f.filter;
     setup.pageBreaks = m_options.chb_export_PageBreaks__checked;
     const auto chosen = m_dialogs.exportFile(setup);
     if (!chosen || chosen->path.isEmpty()) return;
@@ -71,9 +120,12 @@ void ExportArea::ac_File_ExportExecute()
 
 bool ExportArea::Export(const QString& path, int filterIndex)
 {
-    const QList<ExportFormat>& formats = ExportFormats();
+    // The dialog's types are the formats that write a file, in the table's order.
+    QList<const ExportFormat*> formats;
+    for (const ExportFormat& f : ExportFormats())
+        if (!f.folder) formats << &f;
     if (filterIndex < 0 || filterIndex >= formats.size()) return false;
-    const ExportFormat& format = formats[filterIndex];
+    const ExportFormat& format = *formats[filterIndex];
     m_pane.UpdateCurrentCard();
     m_window.repaint();
 

@@ -38,6 +38,15 @@ public:
     // Writes the cards of choice to path as the type of the 0-based filter index; false when
     // the write failed (the user has been told why) or was cancelled.
     bool Export(const QString& path, int filterIndex);
+    // File > Export to Markdown Folder: the folder dialog, then one file per card of the set
+    // chosen under a progress window with Cancel.
+    void ExportFolderCommand();
+    // Writes the cards of the choice (0 to 3) into folder; false when it failed or was
+    // cancelled (the user has been told).
+    bool ExportFolder(const QString& folder, int choice);
+
+Q_SIGNALS:
+    void helpTopicRequested(const QString& topic);
 
 private:
     QWidget& m_window;

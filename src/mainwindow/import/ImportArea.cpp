@@ -4,6 +4,7 @@
 #include "core/Helpers.h"
 #include "core/UserPrompt.h"
 #include "exchange/ClipboardFile.h"
+#include "exchange/MarkdownFolder.h"
 #include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/cardlist/CardListModel.h"
@@ -53,6 +54,10 @@ ImportArea::ImportArea(QWidget& window, WindowDialogs& dialogs, OpenCardFile& op
     import->setEnabled(true);
     connect(import, &QAction::triggered, this, &ImportArea::ImportCommand);
     connect(Action(&m_window, QStringLiteral("ac_Card_Paste")), &QAction::triggered, this, &ImportArea::PasteCommand);
+    QAction* folder = Action(&m_window, QStringLiteral("ac_File_ImportFolder"));
+    folder->setEnabled(true);
+    folder->setStatusTip(QStringLiteral("Import a folder of Markdown notes"));
+    connect(folder, &QAction::triggered, this, &ImportArea::ImportFolderCommand);
 
     UpdatePasteAction();
     // Another running copy may have written or removed the clipboard file meanwhile.
@@ -85,6 +90,45 @@ void ImportArea::ImportCommand()
     }
     // One word at the end, so skipped and renamed duplicates are not a surprise later.
     if (merged) ShowInfo(ImportSummary(QFileInfo(choice->path).fileName(), m_counts));
+}
+
+void ImportArea::ImportFolderCommand()
+{
+    FolderDialogSetup setup;
+    setup.folder = m_files.DialogFolder();
+    setup.help = [this] { Q_EMIT helpTopicRequested(QStringLiteral("markdown_folders")); };
+    const auto chosen = m_dialogs.markdownFolder(setup);
+    if (!chosen || chosen->folder.isEmpty()) return;
+    if (ImportFolder(chosen->folder)) ShowInfo(ImportSummary(QFileInfo(chosen->folder).fileName(), m_counts));
+}
+
+bool ImportArea::ImportFolder(const QString& folder)
+{
+    m_counts = {};
+    if (m_importing) return false;
+    const QScopedValueRollback busy(m_importing, true);
+    if (!IsMarkdownFolder(folder)) {
+        ShowWarning(QStringLiteral("folder %1 holds no Markdown (.md) files").arg(folder));
+        return false;
+    }
+    tCardFile scratch;
+    MdFolderResult read;
+    m_dialogs.withProgress(QStringLiteral("Importing notes"),
+                           [&](const ProgressReport& report) { read = ReadMarkdownFolder(scratch, folder, report); });
+    // Cancelled or failed: nothing of what was read comes in.
+    if (read.cancelled) return false;
+    if (!read) {
+        ShowError(read.message);
+        return false;
+    }
+    if (!read.problems.isEmpty()) {
+        constexpr int kNamed = 20;
+        QString text = QStringLiteral("Some notes of %1 could not be taken as they are:\n").arg(folder);
+        text += read.problems.mid(0, kNamed).join(u'\n');
+        if (read.problems.size() > kNamed) text += QStringLiteral("\nand %1 more").arg(read.problems.size() - kNamed);
+        ShowWarning(text);
+    }
+    return Merge(scratch);
 }
 
 QString ImportSummary(const QString& fileName, const ImportCounts& counts)

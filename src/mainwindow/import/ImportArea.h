@@ -53,6 +53,11 @@ public:
     // Merges cards read elsewhere (the import of other note programs' files) as Import does.
     bool MergeCards(tCardFile& scratch);
     void ImportCommand();
+    // File > Import Folder: the folder dialog, then ImportFolder.
+    void ImportFolderCommand();
+    // Reads a folder of Markdown notes under a progress window with Cancel and merges them;
+    // false when nothing was merged (cancelled, or the user has been told why).
+    bool ImportFolder(const QString& folder);
     void PasteCommand();
     // Selects exactly the list rows whose cards are marked and takes every mark away.
     // False when no row was marked.
@@ -64,6 +69,7 @@ public:
 Q_SIGNALS:
     // Cards were merged in: the window shows that a file is open.
     void cardsImported();
+    void helpTopicRequested(const QString& topic);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

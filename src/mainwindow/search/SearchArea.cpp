@@ -17,11 +17,14 @@
 #include <QDateEdit>
 #include <QDockWidget>
 #include <QGridLayout>
+#include <QHash>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QStyle>
+#include <QTableWidget>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -73,6 +76,7 @@ SearchArea::SearchArea(QWidget& window, OpenCardFile& open, CardListArea& list, 
 {
     m_page = BuildPage();
     for (QWidget* w : m_page->findChildren<QWidget*>()) w->installEventFilter(this);
+    m_page->installEventFilter(this);
     m_tasks.addPage(m_page, QStringLiteral("Advanced Search"));
     PrepareDateControls();
 
@@ -92,6 +96,7 @@ SearchArea::SearchArea(QWidget& window, OpenCardFile& open, CardListArea& list, 
         },
         Qt::QueuedConnection);
     connect(&m_open, &OpenCardFile::fileReplaced, this, [this] {
+        FillGroupTable();
         ClearHighlight();
         m_last.reset();
         m_resultsUid.clear();
@@ -154,6 +159,22 @@ QWidget* SearchArea::BuildPage()
     }
     layout->addLayout(dates);
 
+    // Group criteria: each group any, in or not in; or cards in no group at all.
+    layout->addWidget(new QLabel(QStringLiteral("Groups:"), page));
+    m_groupTable = new QTableWidget(0, 2, page);
+    m_groupTable->setObjectName(QStringLiteral("tb_AdvSearch_Groups"));
+    m_groupTable->horizontalHeader()->hide();
+    m_groupTable->verticalHeader()->hide();
+    m_groupTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_groupTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_groupTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_groupTable->setSelectionMode(QAbstractItemView::NoSelection);
+    m_groupTable->setMaximumHeight(140);
+    layout->addWidget(m_groupTable);
+    m_noGroup = check("chb_AdvSearch_NoGroup", QStringLiteral("In no group"), false, page);
+    connect(m_noGroup, &QCheckBox::toggled, m_groupTable, &QWidget::setDisabled);
+    layout->addWidget(m_noGroup);
+
     layout->addWidget(new QLabel(QStringLiteral("Keep results in Group:"), page));
     m_results = new QLineEdit(QStringLiteral("Search Results"), page);
     m_results->setObjectName(QStringLiteral("e_AdvSearchResults"));
@@ -169,6 +190,8 @@ QWidget* SearchArea::BuildPage()
 
 bool SearchArea::eventFilter(QObject* watched, QEvent* e)
 {
+    // Groups come and go while the page is away.
+    if (watched == m_page && e->type() == QEvent::Show) FillGroupTable();
     if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return QObject::eventFilter(watched, e);
     auto* k = static_cast<QKeyEvent*>(e);
     if (k->modifiers() != Qt::NoModifier) return QObject::eventFilter(watched, e);
@@ -185,6 +208,26 @@ bool SearchArea::eventFilter(QObject* watched, QEvent* e)
     return QObject::eventFilter(watched, e);
 }
 
+void SearchArea::FillGroupTable()
+{
+    QHash<QString, int> chosen;
+    for (int r = 0; r < m_groupTable->rowCount(); ++r)
+        if (auto* box = qobject_cast<QComboBox*>(m_groupTable->cellWidget(r, 1)))
+            chosen.insert(m_groupTable->item(r, 0)->text(), box->currentIndex());
+    const tCardGroups& groups = m_open.File().Groups();
+    m_groupTable->setRowCount(0);
+    m_groupTable->setRowCount(groups.Count());
+    for (int r = 0; r < groups.Count(); ++r) {
+        const QString title = groups.GetGroup(r)->Title();
+        m_groupTable->setItem(r, 0, new QTableWidgetItem(title));
+        auto* box = new QComboBox(m_groupTable);
+        box->setObjectName(QStringLiteral("cb_AdvSearch_Group"));
+        box->addItems({QStringLiteral("any"), QStringLiteral("in"), QStringLiteral("not in")});
+        box->setCurrentIndex(chosen.value(title, 0));
+        m_groupTable->setCellWidget(r, 1, box);
+    }
+}
+
 void SearchArea::PrepareDateControls()
 {
     const QDate today = QDate::currentDate();
@@ -199,6 +242,7 @@ void SearchArea::ShowSearchPage()
     const int i = chooser->findText(QStringLiteral("Advanced Search"));
     if (i >= 0) chooser->setCurrentIndex(i);
     m_tasks.cb_TasksChange();
+    FillGroupTable();
     if (!m_taskDock->isFloating()) {
         m_for->setFocus();
         m_for->selectAll();
@@ -214,6 +258,13 @@ CardSearchOptions SearchArea::OptionsFromPage() const
     o.regex = m_regex->isChecked();
     if (m_created->isChecked()) o.created = DayRange{m_createdFrom->date(), m_createdTo->date()};
     if (m_modified->isChecked()) o.modified = DayRange{m_modifiedFrom->date(), m_modifiedTo->date()};
+    o.groups.noGroup = m_noGroup->isChecked();
+    for (int r = 0; r < m_groupTable->rowCount() && !o.groups.noGroup; ++r) {
+        const auto* box = qobject_cast<QComboBox*>(m_groupTable->cellWidget(r, 1));
+        const QString title = m_groupTable->item(r, 0)->text();
+        if (box && box->currentIndex() == 1) o.groups.in << title;
+        if (box && box->currentIndex() == 2) o.groups.notIn << title;
+    }
     return o;
 }
 
@@ -249,6 +300,11 @@ void SearchArea::DoSearch()
         m_error->show();
         return;
     }
+
+    // The group the results go to does not put its cards in a group for "In no group".
+    const QString resultsName = m_results->text();
+    matcher->bindGroups(m_open.File().Groups(),
+                        m_groups.TabExists(resultsName) ? m_groups.GetCardGruopFromTabName(resultsName) : nullptr);
 
     // The search reads the bodies from the file: the editor's edits go there first.
     m_pane.UpdateCurrentCard();
@@ -341,10 +397,10 @@ void SearchArea::DoAdvancedSearch(const std::vector<CardMatcher::Verdict>& verdi
             changed = true;
         }
     }
-    // Excluded terms, required terms and dates prune what the list shows of the group; without
+    // Excluded terms, required terms, dates and groups prune what the list shows of the group; without
     // any of them there is nothing to prune and the list is rebuilt once, at the end.
     const bool prunes = std::any_of(verdicts.begin(), verdicts.end(), [](const CardMatcher::Verdict& v) {
-        return v.excluded || v.lacksRequired || v.outsideDates;
+        return v.excluded || v.lacksRequired || v.outsideDates || v.outsideGroups;
     });
     QList<const TCard*> drop;
     if (prunes) {
@@ -354,7 +410,7 @@ void SearchArea::DoAdvancedSearch(const std::vector<CardMatcher::Verdict>& verdi
             const auto it = index.find(shown.Card(i));
             if (it == index.end()) continue;
             const CardMatcher::Verdict& v = verdicts[it->second];
-            if (v.excluded || v.lacksRequired || v.outsideDates) drop << shown.Card(i);
+            if (v.excluded || v.lacksRequired || v.outsideDates || v.outsideGroups) drop << shown.Card(i);
         }
     }
     g->RemoveCards(drop);

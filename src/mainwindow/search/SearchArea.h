@@ -20,6 +20,7 @@ class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QProgressDialog;
+class QTableWidget;
 class QWidget;
 
 namespace qdx {
@@ -42,6 +43,10 @@ public:
     QWidget* Page() const { return m_page; }
     QLineEdit* SearchBox() const { return m_for; }
     QLineEdit* ResultsBox() const { return m_results; }
+    // The file's groups, each with its criterion: "any", "in" or "not in".
+    QTableWidget* GroupTable() const { return m_groupTable; }
+    // Lists the file's groups again, keeping the criteria chosen for those still there.
+    void FillGroupTable();
 
     // The search box's button and Enter: clear the results first when asked, then search.
     void DoSearch();
@@ -97,6 +102,8 @@ private:
     QDateEdit* m_createdTo = nullptr;
     QDateEdit* m_modifiedFrom = nullptr;
     QDateEdit* m_modifiedTo = nullptr;
+    QTableWidget* m_groupTable = nullptr;
+    QCheckBox* m_noGroup = nullptr;
     QLabel* m_error = nullptr;
     QProgressDialog* m_progress = nullptr;
     QElapsedTimer m_clock;

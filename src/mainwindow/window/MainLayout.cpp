@@ -323,10 +323,27 @@ void Tf_Main::BuildMenusAndToolbars()
     };
 
     QMenu* file = menu("mm_File", QStringLiteral("&File"));
-    add(file, {"ac_File_New", "ac_File_Open", "ac_File_Save", "ac_File_SaveAs", nullptr, "ac_File_Protect",
-               "ac_File_Properties", "ac_File_Synchronize", "ac_File_History", nullptr, "ac_File_Import",
-               "ac_File_ImportNotes", "ac_File_Export", nullptr, "ac_File_PrintPreview", "ac_File_Print", nullptr,
-               "ac_File_Lock", nullptr});
+    add(file, {"ac_File_New",
+               "ac_File_Open",
+               "ac_File_Save",
+               "ac_File_SaveAs",
+               nullptr,
+               "ac_File_Protect",
+               "ac_File_Properties",
+               "ac_File_Synchronize",
+               "ac_File_History",
+               nullptr,
+               "ac_File_Import",
+               "ac_File_ImportFolder",
+               "ac_File_ImportNotes",
+               "ac_File_Export",
+               "ac_File_ExportFolder",
+               nullptr,
+               "ac_File_PrintPreview",
+               "ac_File_Print",
+               nullptr,
+               "ac_File_Lock",
+               nullptr});
     m_recentMenu = file->addMenu(QStringLiteral("Recent &Files"));
     m_recentMenu->setObjectName(QStringLiteral("mMRUList"));
     file->addSeparator();
@@ -359,9 +376,10 @@ void Tf_Main::BuildMenusAndToolbars()
                "ac_CustomizeGroups", "ac_CustomizeCards"});
 
     QMenu* card = menu("mm_Card", QStringLiteral("&Card"));
-    add(card, {"ac_Card_New", "ac_Card_NewFromTemplate", "ac_Card_Rename", "ac_Card_RenameBatch", "ac_Card_Delete",
-               "ac_Card_Duplicate", nullptr, "ac_Card_Cut", "ac_Card_Copy", "ac_Card_Paste", nullptr,
-               "ac_Card_Properties", "ac_Card_Icon", "ac_Card_RemoveIcon", "ac_Card_History", nullptr});
+    add(card,
+        {"ac_Card_New", "ac_Card_NewFromTemplate", "ac_Card_Rename", "ac_Card_RenameBatch", "ac_Card_Delete",
+         "ac_Card_Duplicate", nullptr, "ac_Card_Cut", "ac_Card_Copy", "ac_Card_Paste", nullptr, "ac_Card_Properties",
+         "ac_Card_Icon", "ac_Card_RemoveIcon", "ac_Card_History", "ac_Card_LinksHere", nullptr});
     card->addMenu(sort);
     QMenu* groups = card->addMenu(QStringLiteral("&Groups"));
     groups->setObjectName(QStringLiteral("mi_Groups"));

@@ -10,6 +10,7 @@
 #include "mainwindow/export/PrintPages.h"
 #include "mainwindow/export/Tf_Export.h"
 #include "mainwindow/export/Tf_Export_csv.h"
+#include "mainwindow/export/Tf_MarkdownFolder.h"
 #include "mainwindow/import/Tdlg_Merge.h"
 #include "mainwindow/import/Tf_Import_txt.h"
 #include "mainwindow/tables/TableDialogs.h"
@@ -220,6 +221,31 @@ std::optional<QPageLayout> QtDialogs::pageSetup(const QPageLayout& current)
     QPageSetupDialog dialog(&printer, m_window);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return printer.pageLayout();
+}
+
+std::optional<FolderDialogResult> QtDialogs::markdownFolder(const FolderDialogSetup& setup)
+{
+    Tf_MarkdownFolder dialog(setup, m_window);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Result();
+}
+
+void QtDialogs::withProgress(const QString& caption, const std::function<void(const ProgressReport&)>& work)
+{
+    QProgressDialog progress(caption + QStringLiteral("..."), QStringLiteral("Cancel"), 0, 0, m_window);
+    progress.setObjectName(QStringLiteral("dlg_FolderProgress"));
+    progress.setWindowTitle(caption);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    work([&progress](int done, int total) {
+        if (total > 0 && progress.maximum() != total) progress.setRange(0, total);
+        // A modal progress window runs the events itself as its value changes.
+        if (total > 0) progress.setValue(std::min(done, total));
+        else QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
 }
 
 }  // namespace qdx

@@ -39,6 +39,8 @@ public:
     std::optional<CsvOptions> exportCsv(const QList<TCard*>& cards, const CsvOptions& initial) override;
     bool printDocument(QTextDocument* document, QPageLayout& layout, bool preview) override;
     std::optional<QPageLayout> pageSetup(const QPageLayout& current) override;
+    std::optional<FolderDialogResult> markdownFolder(const FolderDialogSetup& setup) override;
+    void withProgress(const QString& caption, const std::function<void(const ProgressReport&)>& work) override;
 
 private:
     QPointer<QWidget> m_window;

@@ -20,6 +20,7 @@
 #include "mainwindow/history/HistoryArea.h"
 #include "mainwindow/import/ImportArea.h"
 #include "mainwindow/import/NotesImportArea.h"
+#include "mainwindow/links/BacklinksArea.h"
 #include "mainwindow/links/LinksArea.h"
 #include "mainwindow/navigation/Navigation.h"
 #include "mainwindow/options/OptionsArea.h"
@@ -104,6 +105,8 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     m_print = new PrintArea(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane);
     m_styles = new StylesArea(*this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, m_options, *m_tasks);
     m_links = new LinksArea(*this, *m_open, *m_cardPane, *m_nav, *m_groupTabs);
+    m_backlinks = new BacklinksArea(*this, *m_open, *m_cardPane, *m_cardList, *m_groupTabs, *m_tasks);
+    m_cardCommands->AskAboutLinksWith(*m_backlinks);
     m_optionsArea = new OptionsArea(*this, *m_dialogs, *m_open, *m_cardPane, *m_styles, *m_tasks, m_options);
     m_webLinks = new WebLinksArea(*this, *m_files, m_options);
     m_flash = new FlashArea(*this, m_options, helpFolders);
@@ -169,9 +172,12 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     connect(m_styles, &StylesArea::helpTopicRequested, m_help, &HelpArea::showTopic);
     connect(this, &Tf_Main::firstShowDone, m_styles, &StylesArea::PrepareRV_Default);
     connect(m_search, &SearchArea::helpRequested, m_help, &HelpArea::showTopic);
+    connect(m_backlinks, &BacklinksArea::helpRequested, m_help, &HelpArea::showTopic);
     connect(m_findReplace, &FindReplaceArea::helpRequested, m_help, &HelpArea::showTopic);
     connect(m_optionsArea, &OptionsArea::helpTopicRequested, m_help, &HelpArea::showTopic);
     connect(m_history, &HistoryArea::helpRequested, m_help, &HelpArea::showTopic);
+    connect(m_import, &ImportArea::helpTopicRequested, m_help, &HelpArea::showTopic);
+    connect(m_export, &ExportArea::helpTopicRequested, m_help, &HelpArea::showTopic);
     connect(m_notesImport, &NotesImportArea::helpRequested, m_help, &HelpArea::showTopic);
     connect(Action(this, QStringLiteral("ac_MRU_Open")), &QAction::triggered, this,
             [this] { m_files->OpenRecent(m_tasks->mruMenuIndex()); });

@@ -48,6 +48,7 @@ class ExportArea;
 class PrintArea;
 class IniFile;
 class LinkLabel;
+class BacklinksArea;
 class LinksArea;
 class Navigation;
 class OpenCardFile;
@@ -90,6 +91,7 @@ public:
     PrintArea& Printer() const { return *m_print; }
     StylesArea& Styles() const { return *m_styles; }
     LinksArea& Links() const { return *m_links; }
+    BacklinksArea& Backlinks() const { return *m_backlinks; }
     TablesArea& Tables() const { return *m_tables; }
     SearchArea& Search() const { return *m_search; }
     FindReplaceArea& FindReplace() const { return *m_findReplace; }
@@ -190,6 +192,7 @@ private:
     PrintArea* m_print = nullptr;
     StylesArea* m_styles = nullptr;
     LinksArea* m_links = nullptr;
+    BacklinksArea* m_backlinks = nullptr;
     TablesArea* m_tables = nullptr;
     SearchArea* m_search = nullptr;
     FindReplaceArea* m_findReplace = nullptr;
