@@ -12,11 +12,14 @@
 #include "core/CardModel.h"
 #include "core/Container.h"
 #include "exchange/DelimitedText.h"
+#include "exchange/EnexImport.h"
 #include "exchange/LoadLegacy.h"
+#include "exchange/VCard.h"
 #include "exchange/XmlDatabase.h"
 #include "legacy/OldCards.h"
 #include "settings/tOptions.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -225,6 +228,34 @@ QByteArray xmlDatabase(int n)
     return out + "</TableRowList></Table></TableList></Manager></FDBS>\n";
 }
 
+// Evernote notes of a few paragraphs, each with a 64 KB picture placed in its text.
+QByteArray enexNotes(int n)
+{
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<en-export application=\"Evernote\">\n";
+    for (int i = 0; i < n; ++i) {
+        QByteArray picture = QByteArray::fromHex("89504e470d0a1a0a");
+        while (picture.size() < 64 * 1024) picture += prose(i + int(picture.size()), 100);
+        const QByteArray hash = QCryptographicHash::hash(picture, QCryptographicHash::Md5).toHex();
+        out += "<note><title>Note " + QByteArray::number(i) + "</title><content><![CDATA[<en-note><div>" +
+               prose(i, 300) + "</div><div><en-media type=\"image/png\" hash=\"" + hash + "\"/></div><div>" +
+               prose(i + 1, 300) + "</div></en-note>]]></content><created>20240105T090000Z</created><tag>Tag " +
+               QByteArray::number(i % 20) + "</tag><resource><data encoding=\"base64\">" + picture.toBase64() +
+               "</data><mime>image/png</mime></resource></note>\n";
+    }
+    return out + "</en-export>\n";
+}
+
+QByteArray vcards(int n)
+{
+    QByteArray out;
+    for (int i = 0; i < n; ++i)
+        out += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + QByteArray::number(i) + "\r\nN:" + QByteArray::number(i) +
+               ";Person;;;\r\nTEL;TYPE=CELL:+49 170 " + QByteArray::number(i) + "\r\nEMAIL:p" + QByteArray::number(i) +
+               "@example.org\r\nADR:;;Main Street " + QByteArray::number(i % 999) +
+               ";Town;;12345;Country\r\nNOTE:" + prose(i, 200) + "\r\nEND:VCARD\r\n";
+    return out;
+}
+
 struct Shape {
     const char* name;
     const char* reader;  // what --run takes
@@ -249,6 +280,10 @@ int runReader(const QString& reader, const QString& path)
         ok = LoadCardfile_TXT(scratch, path, [](const QString&, TxtImportSettings&) { return true; });
     } else if (reader == QLatin1String("xmldb")) {
         ok = bool(ReadXmlDatabase(scratch, path));
+    } else if (reader == QLatin1String("enex")) {
+        ok = bool(ReadEnex(scratch, path));
+    } else if (reader == QLatin1String("vcf")) {
+        ok = bool(ReadVCards(scratch, path));
     } else if (reader == QLatin1String("ini")) {
         tOptions options;
         ok = options.ReadFromINI(false, path);
@@ -355,6 +390,8 @@ int main(int argc, char** argv)
         {"CSV, every row an unterminated quote", "csv", "csv", 4000, csvUnterminatedQuote},
         {"settings, factory file and sections", "ini", "ini", 5000, settingsSections},
         {"XML database, rows of 2 lines", "xmldb", "xmldb", 2000, xmlDatabase},
+        {"Evernote, notes with a 64 KB picture", "enex", "enex", 100, enexNotes},
+        {"vCards of 6 fields", "vcf", "vcf", 2000, vcards},
     };
 
     QTemporaryDir dir;

@@ -99,7 +99,7 @@ public:
     QString usage() const override
     {
         return QStringLiteral(
-                   "export FILE --format %1 -o OUT [--cards all|group:TITLE|filter:TEXT|uid:UID,...] "
+                   "export FILE [--format %1] -o OUT [--cards all|group:TITLE|filter:TEXT|uid:UID,...] "
                    "[--list-only] [--page-breaks] [--sort title|created|modified|icon] "
                    "[--fields title,created,modified,phone,text] [--single-line|--multi-line] [--separator SEP] "
                    "[--header|--no-header] [--line-between TEXT] [--bom] [--template FILE] [--password-stdin]")
@@ -108,7 +108,9 @@ public:
     QString summary() const override
     {
         return QStringLiteral(
-            "write cards to another format (OUT - is standard output for the text formats); CSV defaults: one "
+            "write cards to another format, named by --format or else by OUT's extension (OUT - is standard output "
+            "for the text formats); vcf writes a vCard 3.0 per card (FN and N from the title, TEL from the phone, "
+            "NOTE from the text); CSV defaults: one "
             "line per card, a header, comma, the title and the card text; xmldb writes every card into a copy of "
             "the installed template (or --template FILE); md-folder writes one Markdown file per card (front matter "
             "with its fields and groups, card links as links between the files, pictures in attachments/) into the "
@@ -125,8 +127,9 @@ public:
     int maxArgs() const override { return 1; }
     int run(const Args& args, CliPrompt& ui) override
     {
-        const ExportFormat* format = ExportFormatNamed(args.value(FormatOption));
         const QString out = args.value(OutputOption);
+        const ExportFormat* format =
+            args.isSet(FormatOption) ? ExportFormatNamed(args.value(FormatOption)) : ExportFormatOfFile(out);
         if (!format || out.isEmpty()) {
             writeErr(QStringLiteral("usage: quiddex-cli %1").arg(usage()));
             return kUsage;

@@ -10,6 +10,7 @@
 #include "exchange/ImportMerge.h"
 #include "exchange/LoadLegacy.h"
 #include "exchange/MarkdownFolder.h"
+#include "exchange/NoteImport.h"
 #include "exchange/XmlDatabase.h"
 
 #include <QFileInfo>
@@ -24,21 +25,25 @@ public:
         valueOption(QStringLiteral("duplicates"), QStringLiteral("POLICY"), QStringLiteral("keep-recent"));
     static inline const QCommandLineOption GroupOption = valueOption(QStringLiteral("group"), QStringLiteral("TITLE"));
     static inline const QCommandLineOption DryRunOption = flagOption(QStringLiteral("dry-run"));
+    static inline const QCommandLineOption FormatOption =
+        valueOption(QStringLiteral("format"), QStringLiteral("FORMAT"));
 
     QString name() const override { return QStringLiteral("import"); }
     QString usage() const override
     {
         return QStringLiteral(
             "import TARGET SOURCE [--duplicates keep-recent|overwrite|skip|add|rename] "
-            "[--group TITLE] [--dry-run] [--json] [--password-stdin] [--delimiter C] [--qualifier C|none] [--no-header] "
-            "[--title-field NAME|N] [--fields LIST] [--include-field-names] [--no-title-field] [--keep-empty] "
-            "[--rfc4180]");
+            "[--group TITLE] [--dry-run] [--format enex|tomboy|vcf] [--json] [--password-stdin] [--delimiter C] "
+            "[--qualifier C|none] [--no-header] [--title-field NAME|N] [--fields LIST] [--include-field-names] "
+            "[--no-title-field] [--keep-empty] [--rfc4180]");
     }
     QString summary() const override
     {
         return QStringLiteral(
-            "merge the cards and groups of SOURCE (.qdx, .qdxx, .xml, .crd, .txt, .csv or .xmldb, or a folder of "
-            "Markdown .md notes, one card per note) into TARGET (created when missing) and save it; --duplicates decides for a card whose title TARGET held before, "
+            "merge the cards and groups of SOURCE (.qdx, .qdxx, .xml, .crd, .txt, .csv, .xmldb, an Evernote .enex, "
+            "vCards .vcf, a folder of Markdown .md notes or a folder of Tomboy or Gnote .note files, told apart by "
+            "their files; --format names the kind where the extension does not) into TARGET "
+            "(created when missing) and save it; --duplicates decides for a card whose title TARGET held before, "
             "cards of SOURCE never replace each other; titles are kept to one line of at most 1000 characters; "
             "--dry-run tells what would be added, replaced, skipped and renamed and writes nothing; SOURCE - is "
             "delimited text from standard input; --json: the summary as one object on standard output; "
@@ -47,7 +52,7 @@ public:
     }
     QList<QCommandLineOption> options() const override
     {
-        return QList{DuplicatesOption, GroupOption, DryRunOption, JsonOption, PasswordStdinOption} +
+        return QList{DuplicatesOption, GroupOption, DryRunOption, FormatOption, JsonOption, PasswordStdinOption} +
                textImportOptions();
     }
     int minArgs() const override { return 2; }
@@ -96,9 +101,21 @@ public:
         }
         tCardFile scratch;
         int damaged = 0;  // records of a damaged source left out (each loader names them)
-        const ImportType type = ImportTypeOfExtension(sourcePath);
-        if (QFileInfo(sourcePath).isDir()) {
-            // A folder is told by its files.
+        ImportType type = ImportTypeOfExtension(sourcePath);
+        if (args.isSet(FormatOption)) {
+            const QString format = args.value(FormatOption);
+            if (format == QLatin1String("enex")) type = ImportType::Evernote;
+            else if (format == QLatin1String("vcf")) type = ImportType::VCard;
+            else if (format == QLatin1String("tomboy")) type = ImportType::NoteFolder;
+            else {
+                writeErr(
+                    QStringLiteral("error: unknown --format value \"%1\"\nusage: quiddex-cli %2").arg(format, usage()));
+                return kUsage;
+            }
+        }
+        // A folder is told by its files: Tomboy's .note files, or Markdown notes.
+        if (type == ImportType::NoteFolder && !args.isSet(FormatOption) &&
+            NoteFolderKindOf(sourcePath) == NoteFolderKind::Markdown) {
             if (!IsMarkdownFolder(sourcePath)) {
                 writeErr(QStringLiteral("error: %1: the folder holds no Markdown (.md) files").arg(sourcePath));
                 return kUnreadable;
@@ -132,9 +149,17 @@ public:
             }
             damaged = loaded.skippedRows;
             if (damaged > 0) writeErr(QStringLiteral("warning: ") + XmlDbSkippedMessage(sourcePath, damaged));
+        } else if (type == ImportType::Evernote || type == ImportType::VCard || type == ImportType::NoteFolder) {
+            const NotesReadResult read = ReadNotes(scratch, sourcePath, type, {});
+            if (!read) {
+                writeErr(QStringLiteral("error: ") + read.message);
+                return kUnreadable;
+            }
+            for (const QString& w : read.warnings) writeErr(QStringLiteral("warning: ") + w);
+            damaged = read.skipped;
         } else {
             writeErr(QStringLiteral("error: %1: this kind of file cannot be imported (use .qdx, .qdxx, .xml, .crd, "
-                                    ".txt, .csv or .xmldb)")
+                                    ".txt, .csv, .xmldb, .enex, .vcf or a folder of .note files)")
                          .arg(sourcePath));
             return kUnreadable;
         }

@@ -4,6 +4,7 @@
 #include "core/SafeFile.h"
 #include "exchange/JoinCards.h"
 #include "exchange/MarkdownFolder.h"
+#include "exchange/VCard.h"
 #include "exchange/XmlDatabase.h"
 #include "legacy/OldCardsConvert.h"
 #include "richtext/BodyParagraphs.h"
@@ -339,6 +340,11 @@ IoResult Export_pdf(ExportJob& job, const QString& path)
     return toFile(path, [&](QIODevice& d) { return pdfTo(job, d); });
 }
 
+IoResult Export_vcf(ExportJob& job, const QString& path)
+{
+    return toFile(path, [&](QIODevice& d) { return WriteVCards(job.cards, d); });
+}
+
 const QList<ExportFormat>& ExportFormats()
 {
     static const QList<ExportFormat> formats = {
@@ -355,8 +361,22 @@ const QList<ExportFormat>& ExportFormats()
         {QStringLiteral("Markdown (*.md)"), QStringLiteral("md"), true, Export_md,
          [](ExportJob& j, QIODevice& d) { return mdTo(j, d, QString(), nullptr); }},
         {QStringLiteral("Markdown folder"), QStringLiteral("md-folder"), false, Export_mdFolder, nullptr, true},
+        {QStringLiteral("vCard contacts (*.vcf)"), QStringLiteral("vcf"), true, Export_vcf,
+         [](ExportJob& j, QIODevice& d) { return WriteVCards(j.cards, d); }},
     };
     return formats;
+}
+
+const ExportFormat* ExportFormatOfFile(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix.isEmpty()) return nullptr;
+    const QString pattern = QStringLiteral("*.") + suffix;
+    for (const ExportFormat& f : ExportFormats()) {
+        const QString inParens = f.filter.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0);
+        if (inParens.split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(pattern)) return &f;
+    }
+    return nullptr;
 }
 
 const ExportFormat* ExportFormatNamed(const QString& cliName)

@@ -63,6 +63,8 @@ struct ExportFormat {
 // In the order of the export dialog's filters.
 const QList<ExportFormat>& ExportFormats();
 const ExportFormat* ExportFormatNamed(const QString& cliName);
+// The first format whose filter names the file's extension ("*.vcf"), or nullptr.
+const ExportFormat* ExportFormatOfFile(const QString& path);
 
 // The joined document of the job, in job.buffer or in scratch.
 RichDocument& BuildExportDocument(ExportJob& job, RichDocument& scratch);
@@ -75,6 +77,8 @@ IoResult Export_csv(ExportJob& job, const QString& path);
 IoResult Export_qdx3(ExportJob& job, const QString& path);
 IoResult Export_pdf(ExportJob& job, const QString& path);
 IoResult Export_md(ExportJob& job, const QString& path);
+// One vCard per card of the set, for address books and phones.
+IoResult Export_vcf(ExportJob& job, const QString& path);
 // Every card of job.file, whatever the card set and List Only say.
 IoResult Export_xmldb(ExportJob& job, const QString& path);
 

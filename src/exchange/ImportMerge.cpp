@@ -1,5 +1,6 @@
 #include "exchange/ImportMerge.h"
 
+#include "exchange/NoteImport.h"
 #include "exchange/XmlDatabase.h"
 
 #include "core/CardModel.h"
@@ -48,21 +49,24 @@ ImportType ImportTypeOfExtension(const QString& path)
     if (ext == QLatin1String("txt") || ext == QLatin1String("csv")) return ImportType::DelimitedText;
     if (ext == QLatin1String("xml")) return ImportType::CardXml;
     if (ext == QLatin1String("xmldb")) return ImportType::XmlDatabase;
+    if (ext == QLatin1String("enex")) return ImportType::Evernote;
+    if (ext == QLatin1String("vcf") || ext == QLatin1String("vcard")) return ImportType::VCard;
+    if (QFileInfo(path).isDir()) return ImportType::NoteFolder;
     return ImportType::None;
 }
 
 ImportType ImportTypeOfFilter(int filterIndex)
 {
     const int kind = filterIndex + 1;
-    return kind >= int(ImportType::ByExtension) && kind <= int(ImportType::XmlDatabase) ? ImportType(kind)
-                                                                                        : ImportType::None;
+    return kind >= int(ImportType::ByExtension) && kind <= int(ImportType::VCard) ? ImportType(kind) : ImportType::None;
 }
 
 QString ImportDialogFilter()
 {
     return QStringLiteral(
-        "files for importing (*.qdx *.qdxx *.xml *.crd *.txt *.csv *.xmldb);;quiddex (*.qdx *.qdxx);;"
-        "xml files (*.xml);;MS cardfile (*.crd);;text files (*.txt *.csv);;XML database (*.xmldb)");
+        "files for importing (*.qdx *.qdxx *.xml *.crd *.txt *.csv *.xmldb *.enex *.vcf);;quiddex (*.qdx *.qdxx);;"
+        "xml files (*.xml);;MS cardfile (*.crd);;text files (*.txt *.csv);;XML database (*.xmldb);;"
+        "Evernote export (*.enex);;vCard contacts (*.vcf)");
 }
 
 bool LoadCardfile_QDX(tCardFile& scratch, const QString& path, int* skipped)
@@ -111,6 +115,9 @@ bool LoadForImport(tCardFile& scratch, const QString& path, ImportType fileType,
         case ImportType::Cardfile: return LoadCardfile_CRD(scratch, path);
         case ImportType::DelimitedText: return LoadCardfile_TXT(scratch, path, txtWizard);
         case ImportType::XmlDatabase: return LoadCardfile_XMLDB(scratch, path, skipped);
+        case ImportType::Evernote:
+        case ImportType::VCard:
+        case ImportType::NoteFolder: return LoadNotesForImport(scratch, path, fileType, skipped);
         case ImportType::None:
         case ImportType::ByExtension:
             ShowWarning(QStringLiteral("file ") + path + QStringLiteral(": this kind of file cannot be imported"));

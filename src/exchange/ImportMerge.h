@@ -54,8 +54,11 @@ enum class ImportType : int {
     Cardfile = 4,  // Microsoft Cardfile .crd
     DelimitedText = 5,
     XmlDatabase = 6,
+    Evernote = 7,    // .enex
+    VCard = 8,       // .vcf
+    NoteFolder = 9,  // a folder of another note program's files (no dialog filter)
 };
-// The kind a file's extension names; None when it names none.
+// The kind a file's extension names (a folder: NoteFolder); None when it names none.
 ImportType ImportTypeOfExtension(const QString& path);
 // The kind the import dialog's filter (counted from 0) chooses.
 ImportType ImportTypeOfFilter(int filterIndex);

@@ -101,13 +101,16 @@ TEST(ImportMerge, ExtensionRule)
     using T = ImportType;
     const Case cases[] = {{"a.qdx", T::CardFile},      {"a.QDXX", T::CardFile},     {"a.crd", T::Cardfile},
                           {"a.txt", T::DelimitedText}, {"a.CSV", T::DelimitedText}, {"a.xml", T::CardXml},
-                          {"a.xmldb", T::XmlDatabase}, {"a.doc", T::None},          {"noext", T::None}};
+                          {"a.xmldb", T::XmlDatabase}, {"a.enex", T::Evernote},     {"a.VCF", T::VCard},
+                          {"a.doc", T::None},          {"noext", T::None}};
     for (const auto& c : cases) EXPECT_EQ(ImportTypeOfExtension(QString::fromUtf8(c.path)), c.type) << c.path;
     // The dialog's filters, counted from 0, in the order of ImportDialogFilter().
     EXPECT_EQ(ImportTypeOfFilter(0), T::ByExtension);
     EXPECT_EQ(ImportTypeOfFilter(5), T::XmlDatabase);
-    EXPECT_EQ(ImportTypeOfFilter(6), T::None);
-    EXPECT_EQ(ImportDialogFilter().count(QLatin1String(";;")) + 1, 6);
+    EXPECT_EQ(ImportTypeOfFilter(6), T::Evernote);
+    EXPECT_EQ(ImportTypeOfFilter(7), T::VCard);
+    EXPECT_EQ(ImportTypeOfFilter(8), T::None);
+    EXPECT_EQ(ImportDialogFilter().count(QLatin1String(";;")) + 1, 8);
 }
 
 // Duplicates are cards the target held before the import: the source's own cards of one

@@ -5,6 +5,7 @@
 #include "core/CardModel.h"
 #include "exchange/Export.h"
 #include "exchange/JoinCards.h"
+#include "exchange/VCard.h"
 #include "mainwindow/base/MainActions.h"
 #include "mainwindow/cardlist/CardListArea.h"
 #include "mainwindow/editor/CardPane.h"
@@ -48,10 +49,15 @@ protected:
     }
     QStringList titles() const { return titlesOf(*file); }
     QAction* action(const QString& name) const { return Action(window.get(), name); }
+    // The format's place among the export dialog's types, which leave out the folder formats.
     static int formatIndex(const char* name)
     {
-        for (int i = 0; i < ExportFormats().size(); ++i)
-            if (ExportFormats()[i].cliName == QLatin1String(name)) return i;
+        int index = 0;
+        for (const ExportFormat& f : ExportFormats()) {
+            if (f.folder) continue;
+            if (f.cliName == QLatin1String(name)) return index;
+            ++index;
+        }
         return -1;
     }
 };
@@ -126,6 +132,13 @@ TEST_F(ExportPrintTest, EveryTypeOfTheSampleFromTheExportDialog)
             // Every card, whatever the card set, and the box that says so.
             EXPECT_EQ(bytes.count("<Row RowState=\"Unchanged\">"), cards);
             EXPECT_EQ(shownTexts().value(shownTexts().size() - 1), QStringLiteral("Database file created"));
+        }
+        if (f.cliName == QLatin1String("vcf")) {
+            // A contact per card, which the vCard import reads back under the same titles.
+            EXPECT_EQ(bytes.count("BEGIN:VCARD\r\nVERSION:3.0\r\n"), cards);
+            tCardFile back;
+            ASSERT_TRUE(ReadVCards(back, out));
+            EXPECT_EQ(titlesOf(back), titles());
         }
         if (f.cliName == QLatin1String("xml")) {
             tCardFile back;

@@ -15,6 +15,7 @@
 #include "mainwindow/files/FileProperties.h"
 #include "mainwindow/groups/Tdlg_Group_Properties.h"
 #include "mainwindow/import/Tdlg_Merge.h"
+#include "mainwindow/import/Tf_ImportNotes.h"
 #include "settings/IniFile.h"
 #include "support/GuiFixture.h"
 
@@ -257,6 +258,7 @@ TEST_F(LayoutTest, DialogsHaveATitleAndCloseButtonButNoMinimiseOrMaximise)
         {"FindInCard", [] { return new FindInCardDialog("a", "b", false, false, true); }},
         {"Symbol", [] { return new SymbolDialog; }},
         {"Paragraph", [] { return new ParagraphDialog(ParaStyle{}, 0); }},
+        {"Tf_ImportNotes", [] { return new Tf_ImportNotes; }},
     };
     for (const auto& [name, make] : dialogs) {
         const std::unique_ptr<QDialog> d(make());
@@ -286,6 +288,7 @@ TEST_F(LayoutTest, FormDialogsKeepOneSizeSoNoResizeHandleOrMaximiseIsOffered)
         {"SymbolDialog", [] { return new SymbolDialog; }},
         {"ParagraphDialog", [] { return new ParagraphDialog(ParaStyle{}, 0); }},
         {"FilePropertiesDialog", [] { return new FilePropertiesDialog(FileProperties::Of(QDir::tempPath())); }},
+        {"Tf_ImportNotes", [] { return new Tf_ImportNotes; }},
     };
     for (const auto& [name, make] : dialogs) {
         const std::unique_ptr<QDialog> d(make());

@@ -25,6 +25,7 @@ std::vector<MainActionSpec> BuildTable()
         {"ac_MRU_Open", "Open file", nullptr},
         {"ac_MRU_Delete", "Delete link", nullptr},
         {"ac_File_Import", "&Import...", nullptr},
+        {"ac_File_ImportNotes", "Import from Note Pro&grams...", nullptr},
         {"ac_File_Export", "&Export...", nullptr},
         {"ac_File_ImportFolder", "Import Fo&lder...", nullptr},
         {"ac_File_ExportFolder", "Export to Markdown Fol&der...", nullptr},

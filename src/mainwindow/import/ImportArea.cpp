@@ -187,6 +187,14 @@ bool ImportArea::Import(const QString& path, ImportType fileType)
     return Merge(scratch);
 }
 
+bool ImportArea::MergeCards(tCardFile& scratch)
+{
+    m_counts = {};
+    if (m_importing) return false;
+    const QScopedValueRollback busy(m_importing, true);
+    return Merge(scratch);
+}
+
 bool ImportArea::Merge(tCardFile& scratch)
 {
     const WaitCursor wait;

@@ -50,6 +50,8 @@ public:
     const ImportCounts& LastCounts() const { return m_counts; }
     // The cards of a file that cannot be opened, copied into the new untitled file.
     void CopyCardsOf(const QString& fileName) { Import(fileName, ImportType::CardFile); }
+    // Merges cards read elsewhere (the import of other note programs' files) as Import does.
+    bool MergeCards(tCardFile& scratch);
     void ImportCommand();
     // File > Import Folder: the folder dialog, then ImportFolder.
     void ImportFolderCommand();

@@ -335,6 +335,7 @@ void Tf_Main::BuildMenusAndToolbars()
                nullptr,
                "ac_File_Import",
                "ac_File_ImportFolder",
+               "ac_File_ImportNotes",
                "ac_File_Export",
                "ac_File_ExportFolder",
                nullptr,

@@ -19,6 +19,7 @@
 #include "mainwindow/help/HelpBrowser.h"
 #include "mainwindow/history/HistoryArea.h"
 #include "mainwindow/import/ImportArea.h"
+#include "mainwindow/import/NotesImportArea.h"
 #include "mainwindow/links/BacklinksArea.h"
 #include "mainwindow/links/LinksArea.h"
 #include "mainwindow/navigation/Navigation.h"
@@ -99,6 +100,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
                                       m_pnTask, ClipboardFileName());
     m_import = new ImportArea(*this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, *m_groupTabs, *m_files,
                               ClipboardFileName());
+    m_notesImport = new NotesImportArea(*this, *m_import);
     m_export = new ExportArea(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane, *m_files);
     m_print = new PrintArea(*this, *m_dialogs, *m_open, m_options, *m_cardList, *m_cardPane);
     m_styles = new StylesArea(*this, *m_dialogs, *m_open, *m_cardList, *m_cardPane, m_options, *m_tasks);
@@ -176,6 +178,7 @@ Tf_Main::Tf_Main(tCardFile& file, tOptions& options, const QStringList& args, co
     connect(m_history, &HistoryArea::helpRequested, m_help, &HelpArea::showTopic);
     connect(m_import, &ImportArea::helpTopicRequested, m_help, &HelpArea::showTopic);
     connect(m_export, &ExportArea::helpTopicRequested, m_help, &HelpArea::showTopic);
+    connect(m_notesImport, &NotesImportArea::helpRequested, m_help, &HelpArea::showTopic);
     connect(Action(this, QStringLiteral("ac_MRU_Open")), &QAction::triggered, this,
             [this] { m_files->OpenRecent(m_tasks->mruMenuIndex()); });
     connect(Action(this, QStringLiteral("ac_MRU_Delete")), &QAction::triggered, this,

@@ -43,6 +43,7 @@ class GroupTabArea;
 class HelpArea;
 class HistoryArea;
 class ImportArea;
+class NotesImportArea;
 class ExportArea;
 class PrintArea;
 class IniFile;
@@ -85,6 +86,7 @@ public:
     HistoryArea& History() const { return *m_history; }
     GroupTabArea& Groups() const { return *m_groupTabs; }
     ImportArea& Importer() const { return *m_import; }
+    NotesImportArea& NotesImporter() const { return *m_notesImport; }
     ExportArea& Exporter() const { return *m_export; }
     PrintArea& Printer() const { return *m_print; }
     StylesArea& Styles() const { return *m_styles; }
@@ -185,6 +187,7 @@ private:
     TasksPanel* m_tasks = nullptr;
     GroupTabArea* m_groupTabs = nullptr;
     ImportArea* m_import = nullptr;
+    NotesImportArea* m_notesImport = nullptr;
     ExportArea* m_export = nullptr;
     PrintArea* m_print = nullptr;
     StylesArea* m_styles = nullptr;
