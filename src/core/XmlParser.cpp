@@ -557,6 +557,27 @@ bool XmlParser::parseEndTag()
     return true;
 }
 
+bool ReadWithoutParsing(const XmlElement* element, const std::function<void(const XmlElement&)>& read)
+{
+    if (!element) return false;
+    const std::string_view kept = element->keptContent();
+    if (kept.empty()) {
+        read(*element);
+        return true;
+    }
+    const std::string name(element->name());
+    QByteArray bytes;
+    bytes.reserve(qsizetype(kept.size() + 2 * name.size()) + 8);
+    bytes.append('<').append(name.data(), qsizetype(name.size())).append('>');
+    bytes.append(kept.data(), qsizetype(kept.size()));
+    bytes.append("\r\n</").append(name.data(), qsizetype(name.size())).append('>');
+    XmlDocument scratch;
+    scratch.setDeferContent(false);
+    if (!scratch.loadFromBuffer(std::move(bytes)) || !scratch.documentElement()) return false;
+    read(*scratch.documentElement());
+    return true;
+}
+
 void XmlElement::expand() const
 {
     auto* self = const_cast<XmlElement*>(this);

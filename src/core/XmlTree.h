@@ -336,4 +336,10 @@ void appendEscapedText(std::string& out, std::string_view text);
 inline std::string_view sv(const QByteArray& b) { return {b.constData(), size_t(b.size())}; }
 inline QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
+// Runs read over element as it is, or, while its content is still kept as read, over a copy
+// parsed into a scratch document: the element stays as it was (a large file keeps its small
+// size), and readers on several threads never parse into one document together. False when
+// kept content cannot be parsed (it was checked while reading, so it can).
+bool ReadWithoutParsing(const XmlElement* element, const std::function<void(const XmlElement&)>& read);
+
 }  // namespace qdx

@@ -99,21 +99,10 @@ QStringList LinkTitlesIn(const XmlElement* card)
 
 QStringList CardLinkTitles(const XmlElement* card)
 {
-    if (!card) return {};
-    const std::string_view kept = card->keptContent();
-    if (kept.empty()) return LinkTitlesIn(card);
-    // A body still kept as read is parsed into a scratch document of its own: the card stays
-    // as it was (the open file keeps its small size), and the index's threads never parse
-    // into the file's document together.
-    QByteArray bytes;
-    bytes.reserve(qsizetype(kept.size()) + 16);
-    bytes.append("<card>");
-    bytes.append(kept.data(), qsizetype(kept.size()));
-    bytes.append("\r\n</card>");
-    XmlDocument scratch;
-    scratch.setDeferContent(false);
-    if (!scratch.loadFromBuffer(std::move(bytes))) return {};
-    return LinkTitlesIn(scratch.documentElement());
+    // The index reads bodies on several threads: a body kept as read stays so.
+    QStringList titles;
+    ReadWithoutParsing(card, [&titles](const XmlElement& e) { titles = LinkTitlesIn(&e); });
+    return titles;
 }
 
 int RetargetCardLinks(XmlElement* card, const QString& oldTitle, const QString& newTitle)

@@ -189,13 +189,16 @@ SearchTerms ParseSearchTerms(const QString& query)
 
 QString SearchableBodyText(const XmlElement* card)
 {
-    const XmlElement* document = card ? card->findChild("document") : nullptr;
-    if (!document) return {};
     // One buffer per thread, reused: no allocation per card once it has grown.
     thread_local std::string out;
     out.clear();
-    Layout l{out};
-    layoutScope(document, l, 0);
+    // A search over the whole file leaves the bodies kept as read: the open file stays small.
+    ReadWithoutParsing(card, [](const XmlElement& c) {
+        const XmlElement* document = c.findChild("document");
+        if (!document) return;
+        Layout l{out};
+        layoutScope(document, l, 0);
+    });
     return QString::fromUtf8(out.data(), qsizetype(out.size()));
 }
 

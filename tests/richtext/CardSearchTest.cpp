@@ -1,8 +1,10 @@
 #include "core/CardModel.h"
+#include "core/Container.h"
 #include "core/XmlTree.h"
 #include "richtext/CardSearch.h"
 #include "richtext/RichDocument.h"
 
+#include <QTemporaryDir>
 #include <QTextCursor>
 
 #include <gtest/gtest.h>
@@ -277,6 +279,36 @@ TEST(CardSearch, MatchesInBodyAndCancel)
     });
     EXPECT_FALSE(cancelled.has_value());
     EXPECT_EQ(asked, 2);
+}
+
+TEST(CardSearch, AFileAsOpenedIsSearchedAsParsedAndStaysAsRead)
+{
+    tCardFile f;
+    add(f, "Green", R"(<text>tea, green tea</text><tab/><text>&amp; more</text>)");
+    add(f, "Table", R"(<table cols="1"><row><cell><text>green tea in a cell</text></cell></row></table>)");
+    add(f, "Plain", R"(<text>coffee</text>)");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.qdxx"));
+    ASSERT_TRUE(WriteContainer(f, path));
+    tCardFile opened, parsed;
+    for (tCardFile* into : {&opened, &parsed}) {
+        ReadResult read = ReadCardFile(path, {});
+        ASSERT_TRUE(read.ok()) << read.message.toStdString();
+        Adopt(*into, std::move(read));
+    }
+    // The bodies of one copy parsed in place, as looking at them does.
+    for (int i = 0; i < parsed.Cards().CardsCount(); ++i) parsed.Cards().GetCard(i)->XMLtag()->firstChild();
+    ASSERT_FALSE(opened.Cards().GetCard(0)->XMLtag()->keptContent().empty());
+    for (const char* query : {"\"green tea\"", "more", "coffee -tea", "cell"}) {
+        SCOPED_TRACE(query);
+        EXPECT_EQ(search(opened, QString::fromLatin1(query)), search(parsed, QString::fromLatin1(query)));
+        EXPECT_FALSE(search(opened, QString::fromLatin1(query)).isEmpty());
+    }
+    for (int i = 0; i < opened.Cards().CardsCount(); ++i) {
+        const XmlElement* card = opened.Cards().GetCard(i)->XMLtag();
+        EXPECT_EQ(SearchableBodyText(card), SearchableBodyText(parsed.Cards().GetCard(i)->XMLtag()));
+        EXPECT_FALSE(card->keptContent().empty()) << "card " << i << " was parsed by the search";
+    }
 }
 
 TEST(CardSearch, GroupCriteriaCombineWithTermsAndDates)
