@@ -146,19 +146,6 @@ std::optional<QByteArray> readIndex(const QString& versionPath, const QString& p
     return ReadPackageData(path, password);
 }
 
-IoResult copyBytes(const QString& source, const QString& target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return IoResult::failure(IoResult::CannotOpen, in.errorString());
-    return WriteFileSafely(target, [&in](QIODevice& out) {
-        QByteArray chunk;
-        while (!(chunk = in.read(1 << 16)).isEmpty())
-            if (out.write(chunk) != chunk.size()) return WriteFailure(out);
-        if (in.error() != QFileDevice::NoError) return IoResult::failure(IoResult::CannotOpen, in.errorString());
-        return IoResult::success();
-    });
-}
-
 bool makePrivateFolder(const QString& folder)
 {
     if (!QDir().mkpath(folder)) return false;
@@ -270,7 +257,7 @@ IoResult KeepPreviousVersion(const PreparedSave& save)
         // Never a weaker copy than the file now being saved, as the backup.
         written = *reprotected;
     } else if (version == FileVersion::Compressed) {
-        written = copyBytes(save.fileName, path);
+        written = CopyFileSafely(save.fileName, path);
     } else if (document) {
         written = WriteFileSafely(path, [&](QIODevice& device) {
             return WritePackageData(*document, QString(), kDefaultProtection, device);
@@ -384,7 +371,7 @@ void RestoreCardBody(XmlElement* card, const XmlElement* from)
 
 IoResult RestoreFileVersion(const HistoryVersion& version, const QString& target)
 {
-    if (!isPlainName(target)) return copyBytes(version.path, target);
+    if (!isPlainName(target)) return CopyFileSafely(version.path, target);
     if (PackageProtection(version.path))
         return IoResult::failure(IoResult::CannotWrite,
                                  QStringLiteral("the version is protected; it is restored as a .qdx file only"));

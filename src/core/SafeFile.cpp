@@ -302,6 +302,19 @@ IoResult WriteFailure(const QIODevice& device)
     return IoResult::failure(IoResult::CannotWrite, WriteErrorText(device));
 }
 
+IoResult CopyFileSafely(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return IoResult::failure(IoResult::CannotOpen, in.errorString());
+    return WriteFileSafely(target, [&in](QIODevice& out) {
+        QByteArray chunk;
+        while (!(chunk = in.read(1 << 16)).isEmpty())
+            if (out.write(chunk) != chunk.size()) return WriteFailure(out);
+        if (in.error() != QFileDevice::NoError) return IoResult::failure(IoResult::CannotOpen, in.errorString());
+        return IoResult::success();
+    });
+}
+
 IoResult WriteFileSafely(const QString& target, const DeviceWriter& write,
                          std::optional<QFileDevice::Permissions> permissions)
 {

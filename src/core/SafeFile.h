@@ -77,6 +77,9 @@ IoResult WriteFileSafely(const QString& target, const QByteArray& data,
 // one sync of the file system for all, then each renamed over its target and each folder synced
 // once. A failure before the renames leaves every target as it was.
 IoResult WriteFilesSafely(const QList<QPair<QString, QByteArray>>& files);
+// Copies source to target through a SafeFile, so an interrupted copy never leaves half a
+// file (backups, history versions).
+IoResult CopyFileSafely(const QString& source, const QString& target);
 // A write that failed on device, with the device's own reason (for a file that took only part
 // of the bytes, the system's: a full disk, a quota).
 IoResult WriteFailure(const QIODevice& device);

@@ -45,20 +45,6 @@ bool SameFile(const QString& a, const QString& b)
 
 QString SystemMessage(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
-// Copies through SafeFile, so an interrupted copy never leaves half a backup.
-IoResult CopyFileSafely(const QString& source, const QString& target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return IoResult::failure(IoResult::CannotOpen, in.errorString());
-    return WriteFileSafely(target, [&in](QIODevice& out) {
-        QByteArray chunk;
-        while (!(chunk = in.read(1 << 16)).isEmpty())
-            if (out.write(chunk) != chunk.size()) return WriteFailure(out);
-        if (in.error() != QFileDevice::NoError) return IoResult::failure(IoResult::CannotOpen, in.errorString());
-        return IoResult::success();
-    });
-}
-
 // The backup, by the file's own protection or as a plain copy.
 IoResult WriteBackup(const QString& fileName, const QString& backup, const std::optional<IoResult>& reprotected)
 {

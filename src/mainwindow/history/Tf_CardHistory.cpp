@@ -16,22 +16,11 @@
 
 namespace qdx {
 
-namespace {
-
-QPushButton* button(const char* name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-}  // namespace
-
 Tf_CardHistory::Tf_CardHistory(HistoryArea& area, CardVersions versions, QWidget* parent)
     : QDialog(parent, DialogFlags()), m_area(area), m_versions(std::move(versions)), m_list(new QListWidget(this)),
-      m_diff(new QTextBrowser(this)), m_restoreBody(button("b_RestoreBody", QStringLiteral("Restore as &Body"), this)),
-      m_restoreNew(button("b_RestoreNew", QStringLiteral("Restore as &New Card"), this))
+      m_diff(new QTextBrowser(this)),
+      m_restoreBody(NamedButton("b_RestoreBody", QStringLiteral("Restore as &Body"), this)),
+      m_restoreNew(NamedButton("b_RestoreNew", QStringLiteral("Restore as &New Card"), this))
 {
     setObjectName(QStringLiteral("Tf_CardHistory"));
     setWindowTitle(QStringLiteral("Card History"));
@@ -50,8 +39,8 @@ Tf_CardHistory::Tf_CardHistory(HistoryArea& area, CardVersions versions, QWidget
         note->setText(note->text() + QStringLiteral(" %1 kept versions could not be read with this file's password.")
                                          .arg(m_versions.unreadable));
 
-    auto* help = button("b_Help", QStringLiteral("&Help"), this);
-    auto* close = button("b_Close", QStringLiteral("Close"), this);
+    auto* help = NamedButton("b_Help", QStringLiteral("&Help"), this);
+    auto* close = NamedButton("b_Close", QStringLiteral("Close"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_restoreBody);
     buttons->addWidget(m_restoreNew);

@@ -83,14 +83,6 @@ QLabel* Label(const char* name, const QString& caption, QWidget* buddy, QWidget*
     return l;
 }
 
-QPushButton* Button(const char* name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 QGroupBox* Group(const char* name, const QString& caption, QWidget* parent)
 {
     auto* g = new QGroupBox(caption, parent);
@@ -146,8 +138,8 @@ Tf_Options::Tf_Options(WindowDialogs& dialogs, StyleSheet& header, QWidget* pare
     });
 
     // The bottom row.
-    auto* save = Button("b_SaveToFile", QStringLiteral("Save settings to File"), this);
-    auto* load = Button("b_LoadFromFile", QStringLiteral("Load settings from File"), this);
+    auto* save = NamedButton("b_SaveToFile", QStringLiteral("Save settings to File"), this);
+    auto* load = NamedButton("b_LoadFromFile", QStringLiteral("Load settings from File"), this);
     auto* restore = new LinkLabel(QStringLiteral("Restore Defaults"), this);
     restore->setObjectName(QStringLiteral("lbl_RestoreDefaults"));
     restore->setToolTip(QStringLiteral("Change all settings to Default"));
@@ -216,7 +208,7 @@ QWidget* Tf_Options::BuildOpenSave()
 {
     QWidget* page = NewPage("ts_OpenSave");
     auto* location = Edit("e_DefaultLocation", page);
-    auto* browse = Button("b_DefaultLocation", QStringLiteral("..."), page);
+    auto* browse = NamedButton("b_DefaultLocation", QStringLiteral("..."), page);
     browse->setToolTip(QStringLiteral("Select default location of Cardfiles"));
     auto* locRow = new QHBoxLayout;
     locRow->addWidget(location, 1);
@@ -243,7 +235,7 @@ QWidget* Tf_Options::BuildOpenSave()
     auto* makeBackups = Check("chb_backup", QStringLiteral("Create &backup copies"), backup);
     bl->addWidget(makeBackups);
     auto* backupLocation = Edit("e_BackupLocation", backup);
-    auto* backupBrowse = Button("b_BackupLocation", QStringLiteral("..."), backup);
+    auto* backupBrowse = NamedButton("b_BackupLocation", QStringLiteral("..."), backup);
     backupBrowse->setToolTip(QStringLiteral("Select location of backup files"));
     bl->addWidget(Label("lbl_BackupLocation", QStringLiteral("&Location of backup copies:"), backupLocation, backup));
     auto* backupRow = new QHBoxLayout;
@@ -321,12 +313,12 @@ QWidget* Tf_Options::BuildListTopic()
 {
     QWidget* page = NewPage("ts_List");
     auto* caption = Check("d_pn_List__ShowCaption", QStringLiteral("Show List &Header"), page);
-    auto* font = Button("b_ListFont", QStringLiteral("&Font ..."), page);
-    auto* color = Button("b_ListColor", QStringLiteral("Co&lor ..."), page);
+    auto* font = NamedButton("b_ListFont", QStringLiteral("&Font ..."), page);
+    auto* color = NamedButton("b_ListColor", QStringLiteral("Co&lor ..."), page);
     auto* icons = Check("chb_LV_Icons", QStringLiteral("&Icons"), page);
     auto* columns = Check("chb_LV_Columns", QStringLiteral("&Columns"), page);
     auto* grid = Check("chb_LV_Gridlines", QStringLiteral("&GridLines"), page);
-    auto* restore = Button("b_RestoreListPosition", QStringLiteral("Restore default list position"), page);
+    auto* restore = NamedButton("b_RestoreListPosition", QStringLiteral("Restore default list position"), page);
 
     m_sampleList = new CardListView(page);
     m_sampleList->setObjectName(QStringLiteral("d_LV"));
@@ -365,8 +357,8 @@ QWidget* Tf_Options::BuildFilterTopic()
 {
     QWidget* page = NewPage("ts_Filter");
     auto* clear = Check("d_b_Filter__Visible", QStringLiteral("Show &Clear Filter button"), page);
-    auto* font = Button("b_FilterFont", QStringLiteral("&Font ..."), page);
-    auto* color = Button("b_FilterColor", QStringLiteral("Co&lor ..."), page);
+    auto* font = NamedButton("b_FilterFont", QStringLiteral("&Font ..."), page);
+    auto* color = NamedButton("b_FilterColor", QStringLiteral("Co&lor ..."), page);
     m_sampleFilter = new QLineEdit(QStringLiteral("filter"), page);
     m_sampleFilter->setObjectName(QStringLiteral("d_e_Filter"));
     m_sampleFilter->setReadOnly(true);
@@ -396,7 +388,7 @@ QWidget* Tf_Options::BuildHeaderTopic()
 {
     QWidget* page = NewPage("ts_Header");
     auto* show = Check("d_rv_Header__Visible", QStringLiteral("Show &Header"), page);
-    auto* font = Button("b_HeaderFont", QStringLiteral("&Font ..."), page);
+    auto* font = NamedButton("b_HeaderFont", QStringLiteral("&Font ..."), page);
     m_headerColor = new ColorChoice(m_dialogs, QStringLiteral("Default"), page);
     m_headerColor->setObjectName(QStringLiteral("cb_HeaderColor"));
     auto* colorRow = new QHBoxLayout;
@@ -490,7 +482,7 @@ QWidget* Tf_Options::BuildGroupsTopic()
     sl->addWidget(m_startupGroup, 2, 1);
     sl->setColumnStretch(2, 1);
 
-    auto* font = Button("b_GroupsFont", QStringLiteral("Font ..."), page);
+    auto* font = NamedButton("b_GroupsFont", QStringLiteral("Font ..."), page);
     m_sampleGroups = new QTabBar(page);
     m_sampleGroups->setObjectName(QStringLiteral("d_ts_Groups"));
     static_cast<QTabBar*>(m_sampleGroups)->addTab(QStringLiteral("all"));
@@ -604,8 +596,8 @@ QWidget* Tf_Options::BuildDial()
     auto* letters = Check("chb_DialLetters", QStringLiteral("Dial Letters as &Numbers"), page);
     auto* modem = Edit("e_Modem", page);
     modem->setReadOnly(true);
-    auto* select = Button("b_SelectModem", QStringLiteral("S&elect Modem ..."), page);
-    auto* configure = Button("b_ConfigureModem", QStringLiteral("&Configure Modem ..."), page);
+    auto* select = NamedButton("b_SelectModem", QStringLiteral("S&elect Modem ..."), page);
+    auto* configure = NamedButton("b_ConfigureModem", QStringLiteral("&Configure Modem ..."), page);
     // Modem settings other than the port are the port's own; nothing to configure here yet.
     configure->setEnabled(false);
     auto* attempts = Spin("d_Modem__MaxAttempts", 1, 1000, page);
@@ -688,7 +680,7 @@ QWidget* Tf_Options::BuildAdvanced()
     m_lvDictionaries->setMinimumHeight(90);
     auto* live = Check("chb_LiveSpellChecking", QStringLiteral("Live Spell Checking"), proofing);
     live->setToolTip(QStringLiteral("errors underlined during editing"));
-    auto* add = Button("b_AddDictionary", QStringLiteral("Add Dictionary"), proofing);
+    auto* add = NamedButton("b_AddDictionary", QStringLiteral("Add Dictionary"), proofing);
     auto* more = new LinkLabel(QStringLiteral("Where get more dictionaries..."), proofing);
     more->setObjectName(QStringLiteral("lbl_MoreDictionaries"));
     auto* office = new LinkLabel(QStringLiteral("from MS Office..."), proofing);

@@ -32,18 +32,6 @@
 
 namespace qdx {
 
-namespace {
-
-QPushButton* button(const char* name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- the dialog
 
 FindReplaceDialog::FindReplaceDialog(bool replace, QWidget* parent) : QDialog(parent, DialogFlags())
@@ -69,19 +57,19 @@ FindReplaceDialog::FindReplaceDialog(bool replace, QWidget* parent) : QDialog(pa
 
     // The search always runs down the list, so there is no direction to choose.
     auto* buttons = new QVBoxLayout;
-    QPushButton* next = button("b_FindNext", QStringLiteral("&Find Next"), this);
+    QPushButton* next = NamedButton("b_FindNext", QStringLiteral("&Find Next"), this);
     next->setDefault(true);
     connect(next, &QPushButton::clicked, this, &FindReplaceDialog::findNext);
     buttons->addWidget(next);
     if (replace) {
-        QPushButton* one = button("b_Replace", QStringLiteral("&Replace"), this);
-        QPushButton* all = button("b_ReplaceAll", QStringLiteral("Replace &All"), this);
+        QPushButton* one = NamedButton("b_Replace", QStringLiteral("&Replace"), this);
+        QPushButton* all = NamedButton("b_ReplaceAll", QStringLiteral("Replace &All"), this);
         connect(one, &QPushButton::clicked, this, &FindReplaceDialog::replace);
         connect(all, &QPushButton::clicked, this, &FindReplaceDialog::replaceAll);
         buttons->addWidget(one);
         buttons->addWidget(all);
     }
-    QPushButton* cancel = button("b_Cancel", QStringLiteral("Cancel"), this);
+    QPushButton* cancel = NamedButton("b_Cancel", QStringLiteral("Cancel"), this);
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
     buttons->addWidget(cancel);
     buttons->addStretch(1);

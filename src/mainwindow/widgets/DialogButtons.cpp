@@ -7,6 +7,14 @@
 
 namespace qdx {
 
+QPushButton* NamedButton(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
 void LayOutWithOkCancel(QDialog* dialog, QLayout* content, const QString& okCaption, const QString& okName)
 {
     auto* buttons = new QDialogButtonBox(dialog);

@@ -5,6 +5,8 @@
 
 class QDialog;
 class QLayout;
+class QPushButton;
+class QWidget;
 
 namespace qdx {
 
@@ -17,5 +19,8 @@ constexpr Qt::WindowFlags DialogFlags()
 // Lays out a dialog as its content above an OK/Cancel row; OK is the default button. The
 // buttons are named okName and "b_Cancel" so tests can press them.
 void LayOutWithOkCancel(QDialog* dialog, QLayout* content, const QString& okCaption, const QString& okName);
+
+// A named push button of a dialog that Enter in a box does not press (it is no default).
+QPushButton* NamedButton(const char* name, const QString& caption, QWidget* parent);
 
 }  // namespace qdx
